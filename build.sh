@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One entry point for building and testing the suite.
+#   ./build.sh test    install what is missing, build, run every test
+#   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
+#   ./build.sh bench   build and run the benchmarks
+#   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
+set -euo pipefail
+cd "$(dirname "$0")"
+
+what=${1:-test}
+jobs=$(nproc)
+
+bash scripts/deps.sh
+
+configure() { # dir, extra cmake args...
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+case "$what" in
+test)
+  configure build
+  cmake --build build -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$jobs"
+  ;;
+asan)
+  configure build-asan -DQEL_SANITIZE=ON
+  cmake --build build-asan -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui
+  ;;
+bench)
+  configure build
+  cmake --build build -j "$jobs"
+  for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
+  ;;
+fuzz)
+  seconds=${2:-60}
+  configure build-fuzz -DQEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build-fuzz -j "$jobs"
+  for f in build-fuzz/fuzz/*_fuzz; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    mkdir -p "build-fuzz/corpus/$name"
+    seeds="fuzz/corpus/${name%_fuzz}"
+    "$f" -max_total_time="$seconds" "build-fuzz/corpus/$name" $([ -d "$seeds" ] && echo "$seeds")
+  done
+  ;;
+*)
+  echo "usage: $0 test|asan|bench|fuzz [seconds]" >&2
+  exit 2
+  ;;
+esac
