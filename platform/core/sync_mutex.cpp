@@ -23,15 +23,13 @@ DWORD Mutex::Wait(DWORD milliseconds) {
 }
 
 bool Mutex::Release() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_count == 0 || m_owner != GetCurrentThreadId())
-            return false;
-        if (--m_count != 0)
-            return true;
+    std::lock_guard lock(m_mutex);
+    if (m_count == 0 || m_owner != GetCurrentThreadId())
+        return false;
+    if (--m_count == 0) {
         m_owner = 0;
+        m_cv.notify_all(); // under the lock, as for events
     }
-    m_cv.notify_all();
     return true;
 }
 
