@@ -81,7 +81,7 @@ struct MediaFileHeaderV3 {
 struct MediaFileHeader {
     uint32_t Magic;
     uint32_t Version;
-    char Name[20]; // NUL-terminated inside the 20 bytes when the recorder wrote it properly
+    char Name[20];       // NUL-terminated inside the 20 bytes when the recorder wrote it properly
     uint32_t Duration;   // whole seconds, 0 = unknown
     uint32_t HeaderWord; // carried into MediaFileInfo unchanged
     uint8_t Reserved;
@@ -262,11 +262,17 @@ inline uint64_t FrameTimestamp(const MediaFrameHeader& h) {
     return (static_cast<uint64_t>(h.TimestampHigh) << 32) | h.TimestampLow;
 }
 // Kind and channel of a normalised Type (kind in the high nibble).
-constexpr uint8_t FrameKind(uint8_t type) { return type >> 4; }
-constexpr uint8_t FrameChannel(uint8_t type) { return type & 0x0F; }
+constexpr uint8_t FrameKind(uint8_t type) {
+    return type >> 4;
+}
+constexpr uint8_t FrameChannel(uint8_t type) {
+    return type & 0x0F;
+}
 // Versions 0x101/0x102 store the kind alone; everything after the reader sees it in the high
 // nibble.
-constexpr uint8_t NormaliseV1Type(uint8_t type) { return static_cast<uint8_t>((type & 0x0F) << 4); }
+constexpr uint8_t NormaliseV1Type(uint8_t type) {
+    return static_cast<uint8_t>((type & 0x0F) << 4);
+}
 
 // Copies a fixed-size name field (`nameSize` bytes, NUL-terminated only when it is shorter) into
 // `out`: cut at the first NUL, at most outSize - 1 characters, the rest of `out` zeroed.

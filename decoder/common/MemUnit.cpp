@@ -56,7 +56,9 @@ BOOL CMemUnitPool::Init(int count, const wchar_t* path) {
     return g_pool ? TRUE : FALSE;
 }
 
-CMemUnitPool* CMemUnitPool::Get() { return g_poolPtr.load(); }
+CMemUnitPool* CMemUnitPool::Get() {
+    return g_poolPtr.load();
+}
 
 void CMemUnitPool::Cleanup() {
     std::lock_guard<std::mutex> guard(g_poolLock);

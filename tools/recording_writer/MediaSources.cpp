@@ -122,8 +122,8 @@ std::vector<AccessUnit> EncodeH264Uncached(const VideoOptions& o) {
 
     std::vector<AccessUnit> units;
     auto collect = [&](const AVPacket& p) {
-        units.push_back({std::vector<uint8_t>(p.data, p.data + p.size),
-                         (p.flags & AV_PKT_FLAG_KEY) != 0});
+        units.push_back(
+            {std::vector<uint8_t>(p.data, p.data + p.size), (p.flags & AV_PKT_FLAG_KEY) != 0});
     };
     for (int i = 0; i < o.frames; ++i) {
         if ((err = av_frame_make_writable(frame.get())) < 0)

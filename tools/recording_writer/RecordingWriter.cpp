@@ -48,7 +48,9 @@ constexpr size_t kHdrDuration = 28;
 constexpr size_t kHdrIndexOffset = 44; // 0x101/0x102/0x200 layout
 constexpr size_t kHdrIndexSize = 48;
 
-bool IsOldLayout(uint32_t version) { return version != kVersion300; }
+bool IsOldLayout(uint32_t version) {
+    return version != kVersion300;
+}
 
 uint8_t TypeByte(uint32_t version, const Frame& f) {
     if (f.typeByte >= 0)
@@ -70,13 +72,13 @@ void WriteHeader(Bytes& out, const FileOptions& o) {
     out.u8(0);
     out.u8(o.framesPerSecond);
     if (IsOldLayout(o.version)) {
-        out.u16(o.width);        // 38
-        out.u16(o.height);       // 40
-        out.u8(o.headerByte);    // 42
-        out.u8(o.hasAudio);      // 43
-        out.u32(0);              // 44 index offset, filled in later
-        out.u32(0);              // 48 index size
-        out.zeros(4);            // 52
+        out.u16(o.width);                  // 38
+        out.u16(o.height);                 // 40
+        out.u8(o.headerByte);              // 42
+        out.u8(o.hasAudio);                // 43
+        out.u32(0);                        // 44 index offset, filled in later
+        out.u32(0);                        // 48 index size
+        out.zeros(4);                      // 52
         for (uint8_t e : o.channelEnabled) // 56
             out.u8(e);
         out.zeros(40); // 60
@@ -154,7 +156,8 @@ void RecordingWriter::Add(Frame frame) {
     m_frames.push_back(std::move(frame));
 }
 
-std::vector<uint8_t> RecordingWriter::Build(Layout* layoutOut, std::vector<uint8_t>* sideOut) const {
+std::vector<uint8_t> RecordingWriter::Build(Layout* layoutOut,
+                                            std::vector<uint8_t>* sideOut) const {
     const FileOptions& o = m_options;
     Layout layout;
     Bytes out;
@@ -194,7 +197,8 @@ std::vector<uint8_t> RecordingWriter::Build(Layout* layoutOut, std::vector<uint8
             out.raw(garbage);
 
     layout.duration = ComputeDuration(m_frames);
-    layout.index = o.indexOverride ? *o.indexOverride : ComputeIndex(layout.frames, layout.duration);
+    layout.index =
+        o.indexOverride ? *o.indexOverride : ComputeIndex(layout.frames, layout.duration);
 
     uint32_t indexOffset = 0, indexSize = 0;
     std::vector<uint8_t> side;
@@ -257,7 +261,8 @@ std::vector<uint8_t> RecordingWriter::Build(Layout* layoutOut, std::vector<uint8
 namespace {
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(file);
 }
 } // namespace
@@ -316,8 +321,8 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
         if (nextVideo < size_t(frameCount) && t == nextVideo * 1000 / fps) {
             for (int c = 0; c < channels; ++c) {
                 const AccessUnit& au = video[c][nextVideo];
-                writer.Add({kKindVideo, static_cast<uint8_t>(c + 1), au.key, spec.startMs + t,
-                            au.data});
+                writer.Add(
+                    {kKindVideo, static_cast<uint8_t>(c + 1), au.key, spec.startMs + t, au.data});
             }
             ++nextVideo;
         }

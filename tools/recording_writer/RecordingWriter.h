@@ -51,18 +51,18 @@ struct ChannelInfo {
 
 struct FileOptions {
     uint32_t version = kVersion102;
-    std::string name = "REC0001";       // up to 20 bytes; 20 bytes leave no NUL
+    std::string name = "REC0001"; // up to 20 bytes; 20 bytes leave no NUL
     uint8_t framesPerSecond = 25;
-    uint16_t width = 352;               // 0x101/0x102/0x200 header, and 0x300 header
+    uint16_t width = 352; // 0x101/0x102/0x200 header, and 0x300 header
     uint16_t height = 288;
-    uint32_t headerWord = 0;            // header offset 32
-    uint8_t headerByte = 0;             // header offset 42 (0x300: 38)
-    bool hasAudio = false;              // header offset 43 (0x300: 39)
+    uint32_t headerWord = 0;                           // header offset 32
+    uint8_t headerByte = 0;                            // header offset 42 (0x300: 38)
+    bool hasAudio = false;                             // header offset 43 (0x300: 39)
     std::array<uint8_t, 4> channelEnabled{1, 0, 0, 0}; // 0x200
     std::array<ChannelInfo, 4> channels{};             // 0x300; all zero: channel 1 from the above
-    std::optional<uint32_t> headerDuration;  // default: the computed duration
-    bool trailer = true;                     // ignored for 0x101
-    std::optional<uint32_t> trailerDuration; // default: the computed duration
+    std::optional<uint32_t> headerDuration;            // default: the computed duration
+    bool trailer = true;                               // ignored for 0x101
+    std::optional<uint32_t> trailerDuration;           // default: the computed duration
     IndexPlace index = IndexPlace::Trailer;
     // Raw header index fields (0x101/0x102), written instead of what `index` implies.
     std::optional<uint32_t> headerIndexOffset, headerIndexSize;
@@ -179,7 +179,8 @@ struct RecordingSpec {
 RecordingWriter MakeRecordingWriter(const RecordingSpec& spec);
 
 // MakeRecordingWriter + damage + Write. Throws std::runtime_error when the file cannot be written.
-Layout WriteRecording(const std::string& path, const RecordingSpec& spec, const Damage& damage = {});
+Layout WriteRecording(const std::string& path, const RecordingSpec& spec,
+                      const Damage& damage = {});
 
 // The video access units of one channel as written (complete frames only), concatenated.
 std::vector<uint8_t> ElementaryStream(const Layout& layout, uint8_t channel = 1);

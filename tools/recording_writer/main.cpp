@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
         if (!esPath.empty()) {
             std::vector<uint8_t> es = recwriter::ElementaryStream(layout, 1);
             std::ofstream out(esPath, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(es.data()), static_cast<std::streamsize>(es.size()));
+            out.write(reinterpret_cast<const char*>(es.data()),
+                      static_cast<std::streamsize>(es.size()));
             if (!out) {
                 std::fprintf(stderr, "recording_writer: cannot write %s\n", esPath.c_str());
                 return 1;

@@ -1,0 +1,124 @@
+#include "decoder/common/MemUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(MemUnit, NewUnitIsZeroedAndShows) {
+    auto unit = std::make_unique<CxMemUnit>();
+    EXPECT_EQ(unit->GetTag(), CxMemUnit::kTagShow);
+    EXPECT_EQ(unit->GetLength(), 0);
+    for (uint32_t i = 0; i < CxMemUnit::kCapacity; i += 997)
+        ASSERT_EQ(unit->GetData()[i], 0);
+}
+
+TEST(MemUnit, AppendSetsLengthToTheEndOfTheBlock) {
+    auto unit = std::make_unique<CxMemUnit>();
+    const uint8_t header[20] = {1, 2, 3};
+    const uint8_t payload[5] = {9, 8, 7, 6, 5};
+    EXPECT_EQ(unit->Append(header, 20, 0), 20u);
+    EXPECT_EQ(unit->Append(payload, 5, 20), 5u);
+    EXPECT_EQ(unit->GetLength(), 25);
+    uint8_t back[5] = {};
+    EXPECT_EQ(unit->Read(back, 5, 20), 5u);
+    EXPECT_EQ(std::memcmp(back, payload, 5), 0);
+}
+
+struct BlockCase {
+    uint32_t length;
+    int32_t position;
+    bool accepted;
+};
+
+class MemUnitBounds : public ::testing::TestWithParam<BlockCase> {};
+
+// Neither Append nor Read may touch a byte outside the unit's data.
+TEST_P(MemUnitBounds, OnlyBlocksInsideTheUnitAreCopied) {
+    const BlockCase& c = GetParam();
+    auto unit = std::make_unique<CxMemUnit>();
+    ASSERT_EQ(unit->Append("abc", 3, 0), 3u);
+    std::vector<uint8_t> data(c.length + 1, 0x5A);
+    EXPECT_EQ(unit->Append(data.data(), c.length, c.position), c.accepted ? c.length : 0u);
+    EXPECT_EQ(unit->GetLength(), c.accepted ? c.position + int32_t(c.length) : 3);
+    EXPECT_EQ(unit->Read(data.data(), c.length, c.position), c.accepted ? c.length : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemUnitBounds,
+                         ::testing::Values(BlockCase{102400, 0, true},    // exactly full
+                                           BlockCase{102401, 0, false},   // longer than the unit
+                                           BlockCase{100, 102300, true},  // ends at the last byte
+                                           BlockCase{101, 102300, false}, // one byte past
+                                           BlockCase{1, 102400, false},   // starts past the end
+                                           BlockCase{0, 102400, true},    // empty, at the end
+                                           BlockCase{10, -1, false},      // negative position
+                                           BlockCase{4000, 0x7FFFFFF0, false})); // wraps
+
+TEST(MemUnit, ReadIntoNullIsRefused) {
+    auto unit = std::make_unique<CxMemUnit>();
+    EXPECT_EQ(unit->Read(nullptr, 20, 0), 0u);
+    EXPECT_EQ(unit->Append(nullptr, 20, 0), 0u);
+    EXPECT_EQ(unit->GetLength(), 0);
+}
+
+class MemUnitPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CMemUnitPool::Init(40, L"ignored")); }
+    void TearDown() override { CMemUnitPool::Cleanup(); }
+};
+
+TEST_F(MemUnitPoolTest, InitOnceGetAndCleanup) {
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_TRUE(CMemUnitPool::Init(1, nullptr));
+    EXPECT_EQ(CMemUnitPool::Get(), pool);
+    CMemUnitPool::Cleanup();
+    EXPECT_EQ(CMemUnitPool::Get(), nullptr);
+    CMemUnitPool::Cleanup();
+}
+
+TEST_F(MemUnitPoolTest, ReleaseClearsThePointerAndToleratesNull) {
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    CxMemUnit* unit = pool->Alloc();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(pool->Outstanding(), 1);
+    pool->Release(&unit);
+    EXPECT_EQ(unit, nullptr);
+    EXPECT_EQ(pool->Outstanding(), 0);
+    pool->Release(&unit); // *unit is NULL
+    pool->Release(nullptr);
+    EXPECT_EQ(pool->Outstanding(), 0);
+}
+
+// A recycled unit must not show what its previous frame held (a short GPS payload would read it).
+TEST_F(MemUnitPoolTest, RecycledUnitsReadLikeNewOnes) {
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    std::vector<CxMemUnit*> units;
+    for (int i = 0; i < 8; ++i) {
+        CxMemUnit* unit = pool->Alloc();
+        std::vector<uint8_t> junk(60000 + i, static_cast<uint8_t>(0xA0 + i));
+        unit->Append(junk.data(), static_cast<uint32_t>(junk.size()), 20);
+        unit->SetTag(CxMemUnit::kTagDecodeOnly);
+        units.push_back(unit);
+    }
+    for (CxMemUnit*& unit : units)
+        pool->Release(&unit);
+    for (int i = 0; i < 8; ++i) {
+        CxMemUnit* unit = pool->Alloc();
+        EXPECT_EQ(unit->GetTag(), CxMemUnit::kTagShow);
+        EXPECT_EQ(unit->GetLength(), 0);
+        for (uint32_t b = 0; b < CxMemUnit::kCapacity; ++b)
+            if (unit->GetData()[b] != 0) {
+                ADD_FAILURE() << "stale byte at " << b;
+                break;
+            }
+        units[i] = unit;
+    }
+    for (CxMemUnit*& unit : units)
+        pool->Release(&unit);
+}
+
+} // namespace
