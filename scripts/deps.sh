@@ -14,6 +14,7 @@ packages=(
   # outside tools that check our formats and protocols
   ffmpeg sqlite3 zip unzip dosfstools mtools desktop-file-utils xdg-utils shared-mime-info
   dante-server microsocks tinyproxy
+  locales  # localedef builds a decimal-comma locale for the locale-independence tests
 )
 
 missing=()
