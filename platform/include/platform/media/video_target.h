@@ -1,0 +1,112 @@
+// A window's video target: where a decoder thread presents pictures for one window, and what
+// the display backend, snapshots and copy-out read from. It keeps the last picture as it was
+// presented (planar 4:2:0 or 24-bit BGR) and converts it to 32-bit BGRA when it is read, so
+// that presenting costs one copy.
+//
+// Targets are found by window handle. The display backend (or a test) tells a target the
+// window's client size and whether the window is visible.
+#pragma once
+
+#include <platform/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+// A picture as 32-bit BGRA, rows from the top, Width * 4 bytes per row.
+struct BgraPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+// Three planes of a 4:2:0 picture with their row strides.
+struct YuvPlanes {
+    const uint8_t* Y = nullptr;
+    const uint8_t* U = nullptr;
+    const uint8_t* V = nullptr;
+    int StrideY = 0;
+    int StrideU = 0;
+    int StrideV = 0;
+};
+
+class VideoTarget {
+public:
+    explicit VideoTarget(HWND window);
+    ~VideoTarget();
+    VideoTarget(const VideoTarget&) = delete;
+    VideoTarget& operator=(const VideoTarget&) = delete;
+
+    HWND Window() const { return m_window; }
+
+    // What the window manager knows about the window.
+    void SetClientSize(int width, int height);
+    RECT ClientRect() const;
+    void SetVisible(bool visible);
+    bool IsVisible() const;
+
+    // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
+    // coordinates). A null plane is taken as mid-grey (Y 128 / U,V 128). False for an empty
+    // size or a missing luma plane.
+    bool PresentYuv(const YuvPlanes& planes, int width, int height, const RECT& destination);
+    // Presents width x height 24-bit pixels (blue, green, red), rows from the bottom of the
+    // picture up, width * 3 bytes per row.
+    bool PresentBgr(const uint8_t* pixels, int width, int height, const RECT& destination);
+    // Asks the display to show the last picture again in `destination`. False without one.
+    bool Redraw(const RECT& destination);
+    // Forgets the last picture.
+    void Clear();
+
+    bool HasPicture() const;
+    int PictureWidth() const;
+    int PictureHeight() const;
+    // The last picture as BGRA. False without one.
+    bool GetPicture(BgraPicture& out) const;
+    // Writes the last picture as a 32-bit BMP. False without a picture or when writing fails.
+    bool SaveBmp(const std::filesystem::path& path) const;
+
+    // Counters and the last destination, for the display backend and tests.
+    uint64_t PresentCount() const;
+    uint64_t RedrawCount() const;
+    RECT LastDestination() const;
+
+    // Called after each present and redraw, on the thread that presented. The display backend
+    // uses it to schedule a repaint. It must not call back into Present*.
+    using Listener = std::function<void(VideoTarget&)>;
+    void SetListener(Listener listener);
+
+private:
+    enum class Format { None, Yuv420, Bgr24BottomUp };
+    void Notify();
+    bool ConvertLocked(BgraPicture& out) const;
+
+    const HWND m_window;
+    mutable std::mutex m_lock;
+    int m_clientWidth = 0;
+    int m_clientHeight = 0;
+    bool m_visible = true;
+    Format m_format = Format::None;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint8_t> m_data; // compact planes (Y, U, V) or BGR rows
+    RECT m_destination{};
+    uint64_t m_presents = 0;
+    uint64_t m_redraws = 0;
+    Listener m_listener;
+    struct Converter;
+    mutable std::unique_ptr<Converter> m_converter;
+};
+
+// The target of a window, made on first use.
+std::shared_ptr<VideoTarget> VideoTargetFor(HWND window);
+// The target of a window if one was made.
+std::shared_ptr<VideoTarget> FindVideoTarget(HWND window);
+// Drops the window's target (when the window is destroyed).
+void RemoveVideoTarget(HWND window);
+
+} // namespace plat

@@ -1,0 +1,173 @@
+#include <platform/media/h264dec.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct CodecContextFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct SwsFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+
+bool IsPlain420(int format) {
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+class Decoder {
+public:
+    bool Open() {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        if (!codec)
+            return false;
+        m_context.reset(avcodec_alloc_context3(codec));
+        m_packet.reset(av_packet_alloc());
+        m_received.reset(av_frame_alloc());
+        m_shown.reset(av_frame_alloc());
+        if (!m_context || !m_packet || !m_received || !m_shown)
+            return false;
+        // One unit in, its picture out in the same call: no frame threads, no reordering delay.
+        m_context->thread_count = 1;
+        m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        return avcodec_open2(m_context.get(), codec, nullptr) == 0;
+    }
+
+    int Decode(const BYTE* unit, UINT length, uint64_t timestamp, Hi264DecPicture* picture,
+               UINT flags) {
+        if (flags & HI264DEC_FLAG_FLUSH) {
+            avcodec_flush_buffers(m_context.get());
+            av_frame_unref(m_shown.get());
+        }
+        if (!unit || length == 0)
+            return HI264DEC_NEED_MORE;
+
+        // libavcodec reads a little past the end of a packet: give it a padded copy.
+        const size_t padded = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (m_input.size() < padded)
+            m_input.resize(padded);
+        std::memcpy(m_input.data(), unit, length);
+        std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        av_packet_unref(m_packet.get());
+        m_packet->data = m_input.data();
+        m_packet->size = static_cast<int>(length);
+        m_packet->pts = static_cast<int64_t>(timestamp);
+
+        int rc = avcodec_send_packet(m_context.get(), m_packet.get());
+        if (rc < 0 && rc != AVERROR(EAGAIN))
+            return rc == AVERROR(ENOMEM) ? HI264DEC_ERR_MEMORY : HI264DEC_ERR_DATA;
+
+        bool got = false;
+        bool damaged = false;
+        for (;;) {
+            rc = avcodec_receive_frame(m_context.get(), m_received.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                break;
+            if (rc < 0)
+                return HI264DEC_ERR_DATA;
+            damaged = m_received->decode_error_flags != 0 ||
+                      (m_received->flags & AV_FRAME_FLAG_CORRUPT) != 0;
+            av_frame_unref(m_shown.get());
+            av_frame_move_ref(m_shown.get(), m_received.get());
+            got = true;
+        }
+        if (!got)
+            return HI264DEC_NEED_MORE;
+        if (damaged)
+            return HI264DEC_ERR_DATA;
+        return Fill(picture);
+    }
+
+private:
+    int Fill(Hi264DecPicture* picture) {
+        AVFrame* f = m_shown.get();
+        if (f->width <= 0 || f->height <= 0)
+            return HI264DEC_ERR_DATA;
+        if (!IsPlain420(f->format) && !Convert())
+            return HI264DEC_ERR_DATA;
+        const AVFrame* out = IsPlain420(f->format) ? f : m_converted.get();
+        picture->Y = out->data[0];
+        picture->U = out->data[1];
+        picture->V = out->data[2];
+        picture->Width = static_cast<UINT>(out->width);
+        picture->Height = static_cast<UINT>(out->height);
+        picture->StrideY = static_cast<UINT>(out->linesize[0]);
+        picture->StrideUV = static_cast<UINT>(out->linesize[1]);
+        return HI264DEC_OK;
+    }
+
+    // Streams in another chroma format or bit depth are brought to 8-bit 4:2:0.
+    bool Convert() {
+        const AVFrame* f = m_shown.get();
+        if (!m_converted)
+            m_converted.reset(av_frame_alloc());
+        if (!m_converted)
+            return false;
+        AVFrame* c = m_converted.get();
+        if (c->width != f->width || c->height != f->height || !c->data[0]) {
+            av_frame_unref(c);
+            c->format = AV_PIX_FMT_YUV420P;
+            c->width = f->width;
+            c->height = f->height;
+            if (av_frame_get_buffer(c, 0) < 0)
+                return false;
+        }
+        m_sws.reset(sws_getCachedContext(
+            m_sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), c->width,
+            c->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!m_sws)
+            return false;
+        sws_scale(m_sws.get(), f->data, f->linesize, 0, f->height, c->data, c->linesize);
+        return true;
+    }
+
+    std::unique_ptr<AVCodecContext, CodecContextFree> m_context;
+    std::unique_ptr<AVPacket, PacketFree> m_packet;
+    std::unique_ptr<AVFrame, FrameFree> m_received;
+    std::unique_ptr<AVFrame, FrameFree> m_shown;
+    std::unique_ptr<AVFrame, FrameFree> m_converted;
+    std::unique_ptr<SwsContext, SwsFree> m_sws;
+    std::vector<uint8_t> m_input;
+};
+
+} // namespace
+
+HI264DEC Hi264DecCreate(const Hi264DecParams* params) {
+    if (!params)
+        return nullptr;
+    auto decoder = std::unique_ptr<Decoder>(new (std::nothrow) Decoder);
+    if (!decoder || !decoder->Open())
+        return nullptr;
+    return decoder.release();
+}
+
+int Hi264DecAU(HI264DEC decoder, const BYTE* unit, UINT length, UINT timestampLow,
+               UINT timestampHigh, Hi264DecPicture* picture, UINT flags) {
+    if (!decoder || !picture)
+        return HI264DEC_ERR_ARG;
+    const uint64_t timestamp = (uint64_t(timestampHigh) << 32) | timestampLow;
+    try {
+        return static_cast<Decoder*>(decoder)->Decode(unit, length, timestamp, picture, flags);
+    } catch (const std::bad_alloc&) {
+        return HI264DEC_ERR_MEMORY;
+    }
+}
+
+void Hi264DecDestroy(HI264DEC decoder) {
+    delete static_cast<Decoder*>(decoder);
+}

@@ -1,0 +1,255 @@
+#include <platform/media/bmp.h>
+#include <platform/media/video_target.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <unordered_map>
+
+namespace plat {
+
+struct VideoTarget::Converter {
+    SwsContext* context = nullptr;
+    ~Converter() { sws_freeContext(context); }
+};
+
+namespace {
+
+// Copies `rows` rows of `bytes` bytes from a strided plane, or fills with `fill` without one.
+void CopyPlane(uint8_t* dst, const uint8_t* src, int stride, int bytes, int rows, uint8_t fill) {
+    for (int r = 0; r < rows; ++r) {
+        if (src)
+            std::memcpy(dst + size_t(r) * bytes, src + ptrdiff_t(r) * stride, size_t(bytes));
+        else
+            std::memset(dst + size_t(r) * bytes, fill, size_t(bytes));
+    }
+}
+
+} // namespace
+
+VideoTarget::VideoTarget(HWND window) : m_window(window) {}
+VideoTarget::~VideoTarget() = default;
+
+void VideoTarget::SetClientSize(int width, int height) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_clientWidth = width > 0 ? width : 0;
+    m_clientHeight = height > 0 ? height : 0;
+}
+
+RECT VideoTarget::ClientRect() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return RECT{0, 0, m_clientWidth, m_clientHeight};
+}
+
+void VideoTarget::SetVisible(bool visible) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_visible = visible;
+}
+
+bool VideoTarget::IsVisible() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_visible;
+}
+
+bool VideoTarget::PresentYuv(const YuvPlanes& planes, int width, int height,
+                             const RECT& destination) {
+    if (width <= 0 || height <= 0 || !planes.Y || planes.StrideY < width)
+        return false;
+    const int cw = (width + 1) / 2;
+    const int ch = (height + 1) / 2;
+    if ((planes.U && planes.StrideU < cw) || (planes.V && planes.StrideV < cw))
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const size_t luma = size_t(width) * size_t(height);
+        const size_t chroma = size_t(cw) * size_t(ch);
+        m_data.resize(luma + 2 * chroma);
+        CopyPlane(m_data.data(), planes.Y, planes.StrideY, width, height, 128);
+        CopyPlane(m_data.data() + luma, planes.U, planes.StrideU, cw, ch, 128);
+        CopyPlane(m_data.data() + luma + chroma, planes.V, planes.StrideV, cw, ch, 128);
+        m_format = Format::Yuv420;
+        m_width = width;
+        m_height = height;
+        m_destination = destination;
+        ++m_presents;
+    }
+    Notify();
+    return true;
+}
+
+bool VideoTarget::PresentBgr(const uint8_t* pixels, int width, int height,
+                             const RECT& destination) {
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const size_t bytes = size_t(width) * size_t(height) * 3;
+        m_data.assign(pixels, pixels + bytes);
+        m_format = Format::Bgr24BottomUp;
+        m_width = width;
+        m_height = height;
+        m_destination = destination;
+        ++m_presents;
+    }
+    Notify();
+    return true;
+}
+
+bool VideoTarget::Redraw(const RECT& destination) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_format == Format::None)
+            return false;
+        m_destination = destination;
+        ++m_redraws;
+    }
+    Notify();
+    return true;
+}
+
+void VideoTarget::Clear() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_format = Format::None;
+    m_width = m_height = 0;
+    m_data.clear();
+}
+
+bool VideoTarget::HasPicture() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_format != Format::None;
+}
+
+int VideoTarget::PictureWidth() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_width;
+}
+
+int VideoTarget::PictureHeight() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_height;
+}
+
+bool VideoTarget::GetPicture(BgraPicture& out) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return ConvertLocked(out);
+}
+
+bool VideoTarget::ConvertLocked(BgraPicture& out) const {
+    if (m_format == Format::None)
+        return false;
+    const int w = m_width;
+    const int h = m_height;
+    out.Width = w;
+    out.Height = h;
+    out.Pixels.resize(size_t(w) * size_t(h) * 4);
+    if (m_format == Format::Bgr24BottomUp) {
+        for (int row = 0; row < h; ++row) {
+            const uint8_t* src = m_data.data() + size_t(h - 1 - row) * size_t(w) * 3;
+            uint8_t* dst = out.Pixels.data() + size_t(row) * size_t(w) * 4;
+            for (int x = 0; x < w; ++x) {
+                dst[4 * x] = src[3 * x];
+                dst[4 * x + 1] = src[3 * x + 1];
+                dst[4 * x + 2] = src[3 * x + 2];
+                dst[4 * x + 3] = 0xFF;
+            }
+        }
+        return true;
+    }
+    if (!m_converter)
+        m_converter = std::make_unique<Converter>();
+    // BT.601 studio range, as ffmpeg converts by default.
+    m_converter->context =
+        sws_getCachedContext(m_converter->context, w, h, AV_PIX_FMT_YUV420P, w, h, AV_PIX_FMT_BGRA,
+                             SWS_BICUBIC, nullptr, nullptr, nullptr);
+    if (!m_converter->context)
+        return false;
+    const int cw = (w + 1) / 2;
+    const int ch = (h + 1) / 2;
+    const size_t luma = size_t(w) * size_t(h);
+    const uint8_t* const src[4] = {m_data.data(), m_data.data() + luma,
+                                   m_data.data() + luma + size_t(cw) * size_t(ch), nullptr};
+    const int srcStride[4] = {w, cw, cw, 0};
+    uint8_t* const dst[4] = {out.Pixels.data(), nullptr, nullptr, nullptr};
+    const int dstStride[4] = {w * 4, 0, 0, 0};
+    sws_scale(m_converter->context, src, srcStride, 0, h, dst, dstStride);
+    return true;
+}
+
+bool VideoTarget::SaveBmp(const std::filesystem::path& path) const {
+    BgraPicture picture;
+    if (!GetPicture(picture))
+        return false;
+    return WriteBmp32(path, picture);
+}
+
+uint64_t VideoTarget::PresentCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_presents;
+}
+
+uint64_t VideoTarget::RedrawCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_redraws;
+}
+
+RECT VideoTarget::LastDestination() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_destination;
+}
+
+void VideoTarget::SetListener(Listener listener) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_listener = std::move(listener);
+}
+
+void VideoTarget::Notify() {
+    Listener listener;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(*this);
+}
+
+namespace {
+
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<HWND, std::shared_ptr<VideoTarget>> targets;
+};
+
+Registry& Targets() {
+    static Registry registry;
+    return registry;
+}
+
+} // namespace
+
+std::shared_ptr<VideoTarget> VideoTargetFor(HWND window) {
+    if (!window)
+        return nullptr;
+    Registry& r = Targets();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto& slot = r.targets[window];
+    if (!slot)
+        slot = std::make_shared<VideoTarget>(window);
+    return slot;
+}
+
+std::shared_ptr<VideoTarget> FindVideoTarget(HWND window) {
+    Registry& r = Targets();
+    std::lock_guard<std::mutex> lock(r.lock);
+    auto it = r.targets.find(window);
+    return it == r.targets.end() ? nullptr : it->second;
+}
+
+void RemoveVideoTarget(HWND window) {
+    Registry& r = Targets();
+    std::lock_guard<std::mutex> lock(r.lock);
+    r.targets.erase(window);
+}
+
+} // namespace plat
