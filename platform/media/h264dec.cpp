@@ -150,6 +150,12 @@ private:
 HI264DEC Hi264DecCreate(const Hi264DecParams* params) {
     if (!params)
         return nullptr;
+    // The decoder libraries write no traces: damaged units are reported by result codes.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);
+        return true;
+    }();
+    (void)quiet;
     auto decoder = std::unique_ptr<Decoder>(new (std::nothrow) Decoder);
     if (!decoder || !decoder->Open())
         return nullptr;

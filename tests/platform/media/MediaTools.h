@@ -75,4 +75,44 @@ inline std::vector<int16_t> ReadPcm(const std::filesystem::path& path) {
     return pcm;
 }
 
+// Encodes `frames` frames of ffmpeg's moving test picture as an H.264 Annex B stream with
+// libx264 (GOP 25, no B-frames, an access unit delimiter before every picture). Returns false
+// when ffmpeg fails.
+inline bool MakeH264(const std::filesystem::path& out, int width, int height, int frames,
+                     const std::string& extra = {}) {
+    bool ok = false;
+    RunTool("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
+                std::to_string(height) + ":rate=25 -frames:v " + std::to_string(frames) +
+                " -c:v libx264 -preset veryfast -g 25 -bf 0 -pix_fmt yuv420p"
+                " -x264-params aud=1 " +
+                extra + " -f h264 " + out.string(),
+            &ok);
+    return ok;
+}
+
+// Splits an Annex B stream before every access unit delimiter (NAL type 9).
+inline std::vector<std::vector<uint8_t>> SplitAccessUnits(const std::vector<uint8_t>& s) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 4 < s.size(); ++i) {
+        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1 && (s[i + 3] & 0x1F) == 9)
+            starts.push_back(i > 0 && s[i - 1] == 0 ? i - 1 : i);
+    }
+    std::vector<std::vector<uint8_t>> units;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : s.size();
+        units.emplace_back(s.begin() + long(starts[k]), s.begin() + long(end));
+    }
+    return units;
+}
+
+// ffmpeg's own decode of an H.264 stream as raw 4:2:0 pictures, one after another.
+inline std::vector<uint8_t> FfmpegDecodeYuv(const std::filesystem::path& stream,
+                                            const std::filesystem::path& scratch) {
+    bool ok = false;
+    RunTool("ffmpeg -v error -y -f h264 -i " + stream.string() + " -f rawvideo -pix_fmt yuv420p " +
+                scratch.string(),
+            &ok);
+    return ok ? ReadFile(scratch) : std::vector<uint8_t>{};
+}
+
 } // namespace qeltest

@@ -1,0 +1,155 @@
+// A DirectSound-shaped looping sound buffer and the sinks that play it.
+//
+// The buffer is a ring of PCM bytes with a play cursor and notification positions. A sink takes
+// sound out of the ring at its own pace (Render), which moves the play cursor and signals the
+// notification events the cursor reaches. What a sink has taken is cleared in the ring, so a
+// writer that falls behind is heard as silence, never as the old sound again.
+//
+// Sinks: NullSoundSink takes sound at the rate of the platform clock (platform/clock.h) and
+// plays nothing; ManualSoundSink takes sound only when a test pulls it.
+#pragma once
+
+#include <platform/handle.h>
+#include <platform/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Results (HRESULT values of the sound interface).
+#define DS_OK 0
+#define DSERR_INVALIDPARAM static_cast<HRESULT>(0x80070057u)
+#define DSERR_INVALIDCALL static_cast<HRESULT>(0x88780032u)
+#define DSERR_BUFFERLOST static_cast<HRESULT>(0x88780096u)
+#define DSERR_NODRIVER static_cast<HRESULT>(0x88780078u)
+
+#define DSBPLAY_LOOPING 0x00000001u
+#define DSBSTATUS_PLAYING 0x00000001u
+#define DSBSTATUS_LOOPING 0x00000004u
+#define DSBLOCK_FROMWRITECURSOR 0x00000001u
+#define DSBLOCK_ENTIREBUFFER 0x00000002u
+#define DSBVOLUME_MIN (-10000)
+#define DSBVOLUME_MAX 0
+#define DSBPN_OFFSETSTOP 0xFFFFFFFFu
+
+#define WAVE_FORMAT_PCM 1
+
+struct WAVEFORMATEX {
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
+};
+
+struct DSBPOSITIONNOTIFY {
+    DWORD dwOffset;
+    HANDLE hEventNotify;
+};
+
+namespace plat {
+
+class SoundBuffer;
+
+// Takes sound out of the buffers attached to it.
+class SoundSink {
+public:
+    virtual ~SoundSink() = default;
+    void Attach(SoundBuffer* buffer);
+    void Detach(SoundBuffer* buffer);
+
+protected:
+    // Renders `bytes` bytes from every attached buffer; the result of the first buffer goes to
+    // `out` when it is not null. Called with no lock of the caller held.
+    void RenderAll(DWORD bytes, std::vector<uint8_t>* out);
+
+private:
+    std::mutex m_lock;
+    std::vector<SoundBuffer*> m_buffers;
+};
+
+// Plays nothing, at the pace of the platform clock. Under a ManualClock it takes sound exactly
+// when the clock is advanced; under the steady clock a thread of its own keeps time.
+class NullSoundSink final : public SoundSink {
+public:
+    // bytesPerSecond: the rate at which sound is taken (16000 for 8 kHz 16-bit mono).
+    explicit NullSoundSink(DWORD bytesPerSecond = 16000);
+    ~NullSoundSink() override;
+    // Takes what the clock says is due now. Called by the sink's thread and clock listener.
+    void Catch();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Takes sound only when Pull is called.
+class ManualSoundSink final : public SoundSink {
+public:
+    // Takes `bytes` bytes from the attached buffers; returns what the first buffer gave.
+    std::vector<uint8_t> Pull(DWORD bytes);
+};
+
+// The sink new sound buffers play to: the one installed with SetDefaultSoundSink, else a
+// process-wide NullSoundSink (no sound device is opened by this layer yet).
+std::shared_ptr<SoundSink> DefaultSoundSink();
+// Installs a sink for the whole process (tests); nullptr restores the default.
+void SetDefaultSoundSink(std::shared_ptr<SoundSink> sink);
+
+// A looping secondary buffer of 16-bit PCM.
+class SoundBuffer {
+public:
+    // `sink` may be null: the buffer then never plays.
+    SoundBuffer(const WAVEFORMATEX& format, DWORD bytes, std::shared_ptr<SoundSink> sink);
+    ~SoundBuffer();
+    SoundBuffer(const SoundBuffer&) = delete;
+    SoundBuffer& operator=(const SoundBuffer&) = delete;
+
+    HRESULT Play(DWORD reserved, DWORD priority, DWORD flags);
+    HRESULT Stop();
+    HRESULT GetStatus(LPDWORD status);
+    HRESULT SetCurrentPosition(DWORD position);
+    HRESULT GetCurrentPosition(LPDWORD play, LPDWORD write);
+    // Hands out the ring bytes [offset, offset + bytes) in up to two parts (the second when the
+    // span wraps to the start). What is written there takes effect at Unlock.
+    HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2,
+                 LPDWORD bytes2, DWORD flags);
+    HRESULT Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2);
+    // Hundredths of a decibel, DSBVOLUME_MIN (silent) to DSBVOLUME_MAX (full).
+    HRESULT SetVolume(LONG volume);
+    HRESULT GetVolume(LPLONG volume);
+    HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions);
+    HRESULT Restore();
+    const WAVEFORMATEX& Format() const { return m_format; }
+    DWORD Size() const { return DWORD(m_ring.size()); }
+
+    // How far the write cursor runs ahead of the play cursor (bytes the sink holds).
+    void SetWriteLead(DWORD bytes);
+
+    // For sinks: takes `bytes` bytes from the play cursor on, scaled by the volume, into `out`
+    // (resized to `bytes`); moves the play cursor and signals the positions it reaches. A
+    // stopped buffer gives silence and does not move.
+    void Render(DWORD bytes, std::vector<uint8_t>& out);
+
+private:
+    void CopyIn(DWORD offset, const uint8_t* data, DWORD bytes);
+
+    const WAVEFORMATEX m_format;
+    std::shared_ptr<SoundSink> m_sink;
+    mutable std::mutex m_lock;
+    std::vector<uint8_t> m_ring;
+    DWORD m_play = 0;
+    DWORD m_writeLead = 0;
+    bool m_playing = false;
+    LONG m_volume = DSBVOLUME_MAX;
+    std::vector<DSBPOSITIONNOTIFY> m_notify;
+    // Lock/Unlock stage the bytes so that the sink never reads a half-written block.
+    std::vector<uint8_t> m_stage;
+    DWORD m_stageOffset = 0;
+    bool m_locked = false;
+};
+
+} // namespace plat

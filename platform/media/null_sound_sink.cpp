@@ -1,0 +1,108 @@
+#include <platform/clock.h>
+#include <platform/media/sound.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+namespace plat {
+namespace {
+
+// Clock listeners may be called after they were removed (the clock calls a copy of its list),
+// so the one listener of all null sinks looks the sink up in this set first.
+struct LiveSinks {
+    std::mutex lock;
+    std::vector<NullSoundSink*> sinks;
+    bool listening = false;
+
+    static void OnClock(void* context) {
+        auto* self = static_cast<LiveSinks*>(context);
+        std::lock_guard<std::mutex> guard(self->lock);
+        for (NullSoundSink* s : self->sinks)
+            s->Catch();
+    }
+};
+
+LiveSinks& Live() {
+    static LiveSinks* live = new LiveSinks; // never destroyed: listeners may outlive statics
+    return *live;
+}
+
+} // namespace
+
+struct NullSoundSink::Impl {
+    DWORD bytesPerSecond;
+    std::mutex lock;
+    const IClock* clock = nullptr; // the clock the origin was read from
+    uint64_t originMicros;
+    uint64_t taken = 0; // bytes taken since origin
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+NullSoundSink::NullSoundSink(DWORD bytesPerSecond) : m_impl(std::make_unique<Impl>()) {
+    m_impl->bytesPerSecond = std::max<DWORD>(bytesPerSecond, 2);
+    m_impl->clock = &Clock();
+    m_impl->originMicros = m_impl->clock->NowMicros();
+    {
+        LiveSinks& live = Live();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.sinks.push_back(this);
+        if (!live.listening) {
+            AddClockListener(&LiveSinks::OnClock, &live);
+            live.listening = true;
+        }
+    }
+    m_impl->thread = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_impl->lock);
+        while (!m_impl->stop) {
+            lock.unlock();
+            Catch();
+            lock.lock();
+            m_impl->wake.wait_for(lock, std::chrono::milliseconds(5),
+                                  [this] { return m_impl->stop; });
+        }
+    });
+}
+
+NullSoundSink::~NullSoundSink() {
+    {
+        LiveSinks& live = Live();
+        std::lock_guard<std::mutex> guard(live.lock);
+        std::erase(live.sinks, this);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_impl->lock);
+        m_impl->stop = true;
+    }
+    m_impl->wake.notify_all();
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+}
+
+void NullSoundSink::Catch() {
+    DWORD due = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->lock);
+        const IClock& clock = Clock();
+        const uint64_t now = clock.NowMicros();
+        if (&clock != m_impl->clock) {
+            // Another clock was installed: time starts again from here.
+            m_impl->clock = &clock;
+            m_impl->originMicros = now;
+            m_impl->taken = 0;
+            return;
+        }
+        const uint64_t elapsed = now > m_impl->originMicros ? now - m_impl->originMicros : 0;
+        uint64_t total = elapsed * m_impl->bytesPerSecond / 1'000'000;
+        total &= ~uint64_t(1); // whole 16-bit samples
+        if (total <= m_impl->taken)
+            return;
+        due = DWORD(std::min<uint64_t>(total - m_impl->taken, 1u << 20));
+        m_impl->taken = total;
+    }
+    RenderAll(due, nullptr);
+}
+
+} // namespace plat

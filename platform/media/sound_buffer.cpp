@@ -1,0 +1,243 @@
+#include <platform/media/sound.h>
+#include <platform/sync.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat {
+
+SoundBuffer::SoundBuffer(const WAVEFORMATEX& format, DWORD bytes, std::shared_ptr<SoundSink> sink)
+    : m_format(format), m_sink(std::move(sink)), m_ring(bytes, 0) {
+    if (m_sink)
+        m_sink->Attach(this);
+}
+
+SoundBuffer::~SoundBuffer() {
+    if (m_sink)
+        m_sink->Detach(this);
+}
+
+HRESULT SoundBuffer::Play(DWORD, DWORD, DWORD flags) {
+    if (!(flags & DSBPLAY_LOOPING))
+        return DSERR_INVALIDPARAM; // only looping buffers are played here
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_playing = true;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::Stop() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_playing = false;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::GetStatus(LPDWORD status) {
+    if (!status)
+        return DSERR_INVALIDPARAM;
+    std::lock_guard<std::mutex> lock(m_lock);
+    *status = m_playing ? (DSBSTATUS_PLAYING | DSBSTATUS_LOOPING) : 0;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::SetCurrentPosition(DWORD position) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (position >= m_ring.size())
+        return DSERR_INVALIDPARAM;
+    m_play = position;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::GetCurrentPosition(LPDWORD play, LPDWORD write) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_ring.empty())
+        return DSERR_INVALIDCALL;
+    if (play)
+        *play = m_play;
+    if (write)
+        *write = DWORD((m_play + m_writeLead) % m_ring.size());
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD bytes1, LPVOID* part2,
+                          LPDWORD bytes2, DWORD flags) {
+    if (!part1 || !bytes1)
+        return DSERR_INVALIDPARAM;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const DWORD size = DWORD(m_ring.size());
+    if (m_locked || size == 0)
+        return DSERR_INVALIDCALL;
+    if (flags & DSBLOCK_FROMWRITECURSOR)
+        offset = (m_play + m_writeLead) % size;
+    if (flags & DSBLOCK_ENTIREBUFFER)
+        bytes = size;
+    if (offset >= size || bytes == 0 || bytes > size)
+        return DSERR_INVALIDPARAM;
+    const DWORD first = std::min(bytes, size - offset);
+    const DWORD second = bytes - first;
+    if (second && (!part2 || !bytes2))
+        return DSERR_INVALIDPARAM;
+    m_stage.assign(bytes, 0);
+    m_stageOffset = offset;
+    m_locked = true;
+    *part1 = m_stage.data();
+    *bytes1 = first;
+    if (part2)
+        *part2 = second ? m_stage.data() + first : nullptr;
+    if (bytes2)
+        *bytes2 = second;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD bytes2) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_locked || part1 != m_stage.data() || size_t(bytes1) + bytes2 > m_stage.size() ||
+        (bytes2 && part2 != m_stage.data() + bytes1))
+        return DSERR_INVALIDPARAM;
+    m_locked = false;
+    CopyIn(m_stageOffset, m_stage.data(), bytes1 + bytes2);
+    return DS_OK;
+}
+
+void SoundBuffer::CopyIn(DWORD offset, const uint8_t* data, DWORD bytes) {
+    const DWORD size = DWORD(m_ring.size());
+    const DWORD first = std::min(bytes, size - offset);
+    std::memcpy(m_ring.data() + offset, data, first);
+    std::memcpy(m_ring.data(), data + first, bytes - first);
+}
+
+HRESULT SoundBuffer::SetVolume(LONG volume) {
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
+        return DSERR_INVALIDPARAM;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_volume = volume;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::GetVolume(LPLONG volume) {
+    if (!volume)
+        return DSERR_INVALIDPARAM;
+    std::lock_guard<std::mutex> lock(m_lock);
+    *volume = m_volume;
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions) {
+    if (count && !positions)
+        return DSERR_INVALIDPARAM;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_playing)
+        return DSERR_INVALIDCALL;
+    for (DWORD i = 0; i < count; ++i)
+        if (positions[i].dwOffset != DSBPN_OFFSETSTOP && positions[i].dwOffset >= m_ring.size())
+            return DSERR_INVALIDPARAM;
+    m_notify.assign(positions, positions + count);
+    return DS_OK;
+}
+
+HRESULT SoundBuffer::Restore() {
+    return DS_OK;
+}
+
+void SoundBuffer::SetWriteLead(DWORD bytes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_writeLead = m_ring.empty() ? 0 : bytes % DWORD(m_ring.size());
+}
+
+void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
+    out.assign(bytes, 0);
+    std::vector<HANDLE> reached;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const DWORD size = DWORD(m_ring.size());
+        if (!m_playing || size == 0)
+            return;
+        // Volume in hundredths of a decibel to a linear gain in 1/65536 steps.
+        const int64_t gain =
+            m_volume <= DSBVOLUME_MIN
+                ? 0
+                : int64_t(std::lround(65536.0 * std::pow(10.0, double(m_volume) / 2000.0)));
+        const DWORD start = m_play;
+        for (DWORD done = 0; done < bytes;) {
+            const DWORD n = std::min(bytes - done, size - m_play);
+            std::memcpy(out.data() + done, m_ring.data() + m_play, n);
+            // What was played is gone: an underrun plays silence, not the old sound.
+            std::memset(m_ring.data() + m_play, 0, n);
+            m_play = (m_play + n) % size;
+            done += n;
+        }
+        if (m_format.wBitsPerSample == 16 && gain != 65536) {
+            for (size_t i = 0; i + 1 < out.size(); i += 2) {
+                const int16_t s = int16_t(out[i] | (out[i + 1] << 8));
+                const int16_t v = int16_t(std::clamp<int64_t>((s * gain) >> 16, -32768, 32767));
+                out[i] = uint8_t(v);
+                out[i + 1] = uint8_t(uint16_t(v) >> 8);
+            }
+        }
+        // A position is reached when the cursor arrives on it; one the cursor starts on is
+        // reached again only after a whole turn.
+        for (const auto& n : m_notify) {
+            if (n.dwOffset == DSBPN_OFFSETSTOP)
+                continue;
+            DWORD distance = (n.dwOffset + size - start) % size;
+            if (distance == 0)
+                distance = size;
+            if (distance <= bytes)
+                reached.push_back(n.hEventNotify);
+        }
+    }
+    for (HANDLE h : reached)
+        SetEvent(h);
+}
+
+// ---- Sinks ---------------------------------------------------------------------------------
+
+void SoundSink::Attach(SoundBuffer* buffer) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_buffers.push_back(buffer);
+}
+
+void SoundSink::Detach(SoundBuffer* buffer) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::erase(m_buffers, buffer);
+}
+
+void SoundSink::RenderAll(DWORD bytes, std::vector<uint8_t>* out) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<uint8_t> scratch;
+    bool first = true;
+    for (SoundBuffer* b : m_buffers) {
+        b->Render(bytes, (first && out) ? *out : scratch);
+        first = false;
+    }
+    if (first && out)
+        out->assign(bytes, 0);
+}
+
+std::vector<uint8_t> ManualSoundSink::Pull(DWORD bytes) {
+    std::vector<uint8_t> out;
+    RenderAll(bytes, &out);
+    return out;
+}
+
+namespace {
+
+std::mutex g_defaultLock;
+std::shared_ptr<SoundSink> g_installed;
+
+} // namespace
+
+std::shared_ptr<SoundSink> DefaultSoundSink() {
+    std::lock_guard<std::mutex> lock(g_defaultLock);
+    if (g_installed)
+        return g_installed;
+    static std::shared_ptr<SoundSink> null = std::make_shared<NullSoundSink>();
+    return null;
+}
+
+void SetDefaultSoundSink(std::shared_ptr<SoundSink> sink) {
+    std::lock_guard<std::mutex> lock(g_defaultLock);
+    g_installed = std::move(sink);
+}
+
+} // namespace plat

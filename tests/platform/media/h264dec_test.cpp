@@ -1,0 +1,154 @@
+#include <platform/media/h264dec.h>
+
+#include "platform/media/MediaTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace qeltest;
+
+namespace {
+
+struct Decoder {
+    Decoder() {
+        Hi264DecParams p{0, 0, 22, 18, 2, 16, nullptr, 0};
+        handle = Hi264DecCreate(&p);
+    }
+    ~Decoder() { Hi264DecDestroy(handle); }
+    int Decode(const std::vector<uint8_t>& unit, Hi264DecPicture& pic, UINT flags = 0) {
+        return Hi264DecAU(handle, unit.data(), UINT(unit.size()), 0, 0, &pic, flags);
+    }
+    HI264DEC handle;
+};
+
+// The picture's planes without their row padding, as ffmpeg writes raw 4:2:0.
+std::vector<uint8_t> Compact(const Hi264DecPicture& p) {
+    std::vector<uint8_t> out;
+    auto plane = [&](const BYTE* data, UINT stride, UINT w, UINT h) {
+        for (UINT r = 0; r < h; ++r)
+            out.insert(out.end(), data + size_t(r) * stride, data + size_t(r) * stride + w);
+    };
+    plane(p.Y, p.StrideY, p.Width, p.Height);
+    plane(p.U, p.StrideUV, (p.Width + 1) / 2, (p.Height + 1) / 2);
+    plane(p.V, p.StrideUV, (p.Width + 1) / 2, (p.Height + 1) / 2);
+    return out;
+}
+
+struct StreamCase {
+    int width;
+    int height;
+};
+
+class DecodeAgainstFfmpeg : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(DecodeAgainstFfmpeg, EveryUnitGivesFfmpegsPicture) {
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    const auto [w, h] = GetParam();
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", w, h, 30));
+    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    ASSERT_EQ(reference.size(), 30 * frameBytes);
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    ASSERT_EQ(units.size(), 30u);
+
+    Decoder d;
+    ASSERT_NE(d.handle, nullptr);
+    for (size_t i = 0; i < units.size(); ++i) {
+        Hi264DecPicture pic{};
+        // One unit in, its own picture out: no delay.
+        ASSERT_EQ(d.Decode(units[i], pic), HI264DEC_OK) << "unit " << i;
+        ASSERT_EQ(pic.Width, UINT(w));
+        ASSERT_EQ(pic.Height, UINT(h));
+        ASSERT_GE(pic.StrideY, pic.Width);
+        ASSERT_GE(pic.StrideUV, pic.Width / 2);
+        const auto got = Compact(pic);
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(i * frameBytes)))
+            << "picture " << i << " differs from ffmpeg's (strides " << pic.StrideY << "/"
+            << pic.StrideUV << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DecodeAgainstFfmpeg,
+                         ::testing::Values(StreamCase{352, 288}, StreamCase{704, 576},
+                                           StreamCase{360, 240}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST(H264Dec, RowsArePaddedBeyondTheWidthAt352) {
+    // The reason callers must use the reported strides: libavcodec pads rows.
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", 352, 288, 1));
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    ASSERT_EQ(units.size(), 1u);
+    Decoder d;
+    Hi264DecPicture pic{};
+    ASSERT_EQ(d.Decode(units[0], pic), HI264DEC_OK);
+    EXPECT_GT(pic.StrideY, 352u);
+}
+
+TEST(H264Dec, FlushForgetsReferencesUntilTheNextKeyFrame) {
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", 352, 288, 30));
+    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    const size_t frameBytes = 352 * 288 * 3 / 2;
+    Decoder d;
+    Hi264DecPicture pic{};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(d.Decode(units[i], pic), HI264DEC_OK);
+    // A seek: the decoder is flushed and fed a P-frame from elsewhere. It shows nothing until
+    // the key frame of the next second, which it then decodes exactly.
+    EXPECT_NE(Hi264DecAU(d.handle, nullptr, 0, 0, 0, &pic, HI264DEC_FLAG_FLUSH), HI264DEC_OK);
+    EXPECT_NE(d.Decode(units[12], pic), HI264DEC_OK);
+    ASSERT_EQ(d.Decode(units[25], pic), HI264DEC_OK);
+    const auto got = Compact(pic);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(25 * frameBytes)));
+}
+
+TEST(H264Dec, DamagedUnitsFailClearly) {
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", 352, 288, 3));
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    Decoder d;
+    Hi264DecPicture pic{};
+
+    std::vector<uint8_t> noise(5000);
+    uint32_t x = 12345;
+    for (auto& b : noise) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 24);
+    }
+    EXPECT_NE(d.Decode(noise, pic), HI264DEC_OK);
+
+    auto truncated = units[0];
+    truncated.resize(truncated.size() / 3);
+    EXPECT_NE(d.Decode(truncated, pic), HI264DEC_OK);
+
+    // The decoder is still usable: the next whole key frame decodes.
+    Decoder fresh;
+    EXPECT_EQ(fresh.Decode(units[0], pic), HI264DEC_OK);
+}
+
+TEST(H264Dec, ArgumentsAreChecked) {
+    EXPECT_EQ(Hi264DecCreate(nullptr), nullptr);
+    Hi264DecPicture pic{};
+    const BYTE unit[4] = {0, 0, 0, 1};
+    EXPECT_EQ(Hi264DecAU(nullptr, unit, 4, 0, 0, &pic, 0), HI264DEC_ERR_ARG);
+    Decoder d;
+    EXPECT_EQ(Hi264DecAU(d.handle, unit, 4, 0, 0, nullptr, 0), HI264DEC_ERR_ARG);
+    EXPECT_EQ(Hi264DecAU(d.handle, nullptr, 0, 0, 0, &pic, 0), HI264DEC_NEED_MORE);
+    Hi264DecDestroy(nullptr);
+}
+
+} // namespace

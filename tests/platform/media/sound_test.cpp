@@ -1,0 +1,193 @@
+#include <platform/clock.h>
+#include <platform/media/sound.h>
+#include <platform/sync.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+WAVEFORMATEX Pcm8k() {
+    return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+}
+
+struct Events {
+    Events() {
+        for (auto& e : handles)
+            e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
+    ~Events() {
+        for (auto e : handles)
+            CloseHandle(e);
+    }
+    bool Signalled(int i) { return WaitForSingleObject(handles[i], 0) == WAIT_OBJECT_0; }
+    HANDLE handles[4];
+};
+
+// A 1280-byte ring with notifications every 320 bytes, each on its own event.
+struct Ring {
+    explicit Ring(std::shared_ptr<plat::SoundSink> sink) : buffer(Pcm8k(), 1280, std::move(sink)) {
+        DSBPOSITIONNOTIFY points[4];
+        for (int i = 0; i < 4; ++i)
+            points[i] = {DWORD(320 * i), events.handles[i]};
+        EXPECT_EQ(buffer.SetNotificationPositions(4, points), DS_OK);
+    }
+    void Write(DWORD offset, const std::vector<uint8_t>& data) {
+        void *p1, *p2;
+        DWORD n1, n2;
+        ASSERT_EQ(buffer.Lock(offset, DWORD(data.size()), &p1, &n1, &p2, &n2, 0), DS_OK);
+        std::memcpy(p1, data.data(), n1);
+        if (n2)
+            std::memcpy(p2, data.data() + n1, n2);
+        ASSERT_EQ(buffer.Unlock(p1, n1, p2, n2), DS_OK);
+    }
+    Events events;
+    plat::SoundBuffer buffer;
+};
+
+std::vector<uint8_t> Samples(size_t count, int16_t value) {
+    std::vector<uint8_t> out(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = uint8_t(value);
+        out[2 * i + 1] = uint8_t(uint16_t(value) >> 8);
+    }
+    return out;
+}
+
+TEST(SoundBuffer, LockSplitsAtTheEndOfTheRing) {
+    plat::SoundBuffer b(Pcm8k(), 1280, nullptr);
+    void *p1, *p2;
+    DWORD n1, n2;
+    ASSERT_EQ(b.Lock(1120, 320, &p1, &n1, &p2, &n2, 0), DS_OK);
+    EXPECT_EQ(n1, 160u);
+    EXPECT_EQ(n2, 160u);
+    EXPECT_NE(p2, nullptr);
+    ASSERT_EQ(b.Unlock(p1, n1, p2, n2), DS_OK);
+
+    ASSERT_EQ(b.Lock(0, 320, &p1, &n1, &p2, &n2, 0), DS_OK);
+    EXPECT_EQ(n1, 320u);
+    EXPECT_EQ(n2, 0u);
+    EXPECT_EQ(p2, nullptr);
+    // One lock at a time; unlocking foreign pointers fails.
+    EXPECT_EQ(b.Lock(0, 10, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDCALL);
+    EXPECT_EQ(b.Unlock(&n1, 4, nullptr, 0), DSERR_INVALIDPARAM);
+    ASSERT_EQ(b.Unlock(p1, n1, nullptr, 0), DS_OK);
+    EXPECT_EQ(b.Lock(1280, 10, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+    EXPECT_EQ(b.Lock(0, 1281, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+}
+
+TEST(SoundBuffer, WrappedWriteIsPlayedInOrderThenSilence) {
+    auto sink = std::make_shared<plat::ManualSoundSink>();
+    Ring r(sink);
+    ASSERT_EQ(r.buffer.SetCurrentPosition(1120), DS_OK);
+    auto a = Samples(80, 1000), b = Samples(80, -1000);
+    std::vector<uint8_t> block = a;
+    block.insert(block.end(), b.begin(), b.end());
+    r.Write(1120, block);
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(sink->Pull(320), block);
+    DWORD play = 0, write = 0;
+    ASSERT_EQ(r.buffer.GetCurrentPosition(&play, &write), DS_OK);
+    EXPECT_EQ(play, 160u);
+    // A turn later nothing new was written: the ring plays silence, not the old block.
+    sink->Pull(960);
+    EXPECT_EQ(sink->Pull(320), std::vector<uint8_t>(320, 0));
+}
+
+TEST(SoundBuffer, NotificationsFireAsThePlayCursorReachesThem) {
+    auto sink = std::make_shared<plat::ManualSoundSink>();
+    Ring r(sink);
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    sink->Pull(319);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(r.events.Signalled(i));
+    sink->Pull(1);
+    EXPECT_TRUE(r.events.Signalled(1));
+    sink->Pull(640);
+    EXPECT_TRUE(r.events.Signalled(2));
+    EXPECT_TRUE(r.events.Signalled(3));
+    EXPECT_FALSE(r.events.Signalled(0));
+    sink->Pull(320); // wraps onto 0
+    EXPECT_TRUE(r.events.Signalled(0));
+}
+
+TEST(SoundBuffer, StoppedBufferNeitherMovesNorNotifies) {
+    auto sink = std::make_shared<plat::ManualSoundSink>();
+    Ring r(sink);
+    r.Write(0, Samples(160, 500));
+    EXPECT_EQ(sink->Pull(640), std::vector<uint8_t>(640, 0));
+    DWORD play = 99;
+    r.buffer.GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 0u);
+    EXPECT_FALSE(r.events.Signalled(1));
+    DWORD status = 1;
+    r.buffer.GetStatus(&status);
+    EXPECT_EQ(status, 0u);
+}
+
+TEST(SoundBuffer, VolumeScalesInHundredthsOfADecibel) {
+    struct Row {
+        LONG volume;
+        int16_t expected; // of a 10000 sample
+    };
+    for (const Row& row : {Row{0, 10000}, Row{-600, 5012}, Row{-2000, 1000}, Row{-10000, 0}}) {
+        auto sink = std::make_shared<plat::ManualSoundSink>();
+        plat::SoundBuffer b(Pcm8k(), 1280, sink);
+        ASSERT_EQ(b.SetVolume(row.volume), DS_OK);
+        LONG v = 1;
+        b.GetVolume(&v);
+        EXPECT_EQ(v, row.volume);
+        void *p1, *p2;
+        DWORD n1, n2;
+        ASSERT_EQ(b.Lock(0, 2, &p1, &n1, &p2, &n2, 0), DS_OK);
+        const auto s = Samples(1, 10000);
+        std::memcpy(p1, s.data(), 2);
+        b.Unlock(p1, n1, p2, n2);
+        b.Play(0, 0, DSBPLAY_LOOPING);
+        const auto out = sink->Pull(2);
+        EXPECT_NEAR(int16_t(out[0] | out[1] << 8), row.expected, 2) << row.volume;
+    }
+    plat::SoundBuffer b(Pcm8k(), 1280, nullptr);
+    EXPECT_EQ(b.SetVolume(1), DSERR_INVALIDPARAM);
+    EXPECT_EQ(b.SetVolume(-10001), DSERR_INVALIDPARAM);
+}
+
+class NullSinkOnManualClock : public ::testing::Test {
+protected:
+    void SetUp() override { plat::SetClock(&clock); }
+    void TearDown() override { plat::SetClock(nullptr); }
+    plat::ManualClock clock;
+};
+
+TEST_F(NullSinkOnManualClock, ConsumesByTheClock) {
+    auto sink = std::make_shared<plat::NullSoundSink>(16000);
+    Ring r(sink);
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    clock.AdvanceMs(19);
+    EXPECT_FALSE(r.events.Signalled(1));
+    DWORD play = 0;
+    r.buffer.GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 304u); // 19 ms at 16000 bytes/s
+    clock.AdvanceMs(1);
+    EXPECT_TRUE(r.events.Signalled(1));
+    clock.AdvanceMs(60); // 80 ms: one whole turn
+    r.buffer.GetCurrentPosition(&play, nullptr);
+    EXPECT_EQ(play, 0u);
+    EXPECT_TRUE(r.events.Signalled(2));
+    EXPECT_TRUE(r.events.Signalled(3));
+    EXPECT_TRUE(r.events.Signalled(0));
+}
+
+TEST(DefaultSoundSink, IsTheInstalledSinkOrANullSink) {
+    auto manual = std::make_shared<plat::ManualSoundSink>();
+    plat::SetDefaultSoundSink(manual);
+    EXPECT_EQ(plat::DefaultSoundSink(), manual);
+    plat::SetDefaultSoundSink(nullptr);
+    auto fallback = plat::DefaultSoundSink();
+    EXPECT_NE(fallback, nullptr);
+    EXPECT_NE(dynamic_cast<plat::NullSoundSink*>(fallback.get()), nullptr);
+}
+
+} // namespace

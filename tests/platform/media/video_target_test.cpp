@@ -1,0 +1,196 @@
+#include <platform/media/bmp.h>
+#include <platform/media/video_target.h>
+
+#include "platform/media/MediaTools.h"
+
+#include <gtest/gtest.h>
+
+using namespace qeltest;
+
+namespace {
+
+HWND FakeWindow(uintptr_t n) {
+    return reinterpret_cast<HWND>(n * 16);
+}
+
+// A 4:2:0 picture of one colour in planes with padded rows.
+struct SolidYuv {
+    SolidYuv(int w, int h, int stride, uint8_t y, uint8_t u, uint8_t v)
+        : Y(size_t(stride) * h, y), U(size_t(stride / 2) * ((h + 1) / 2), u),
+          V(size_t(stride / 2) * ((h + 1) / 2), v), stride(stride) {
+        (void)w;
+    }
+    plat::YuvPlanes Planes() const {
+        return {Y.data(), U.data(), V.data(), stride, stride / 2, stride / 2};
+    }
+    std::vector<uint8_t> Y, U, V;
+    int stride;
+};
+
+TEST(VideoTarget, IsFoundByWindowAndKeptUntilRemoved) {
+    auto a = plat::VideoTargetFor(FakeWindow(1));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(plat::VideoTargetFor(FakeWindow(1)), a);
+    EXPECT_EQ(plat::FindVideoTarget(FakeWindow(1)), a);
+    EXPECT_NE(plat::VideoTargetFor(FakeWindow(2)), a);
+    EXPECT_EQ(plat::VideoTargetFor(nullptr), nullptr);
+    plat::RemoveVideoTarget(FakeWindow(1));
+    plat::RemoveVideoTarget(FakeWindow(2));
+    EXPECT_EQ(plat::FindVideoTarget(FakeWindow(1)), nullptr);
+}
+
+TEST(VideoTarget, ConvertsStudioRangeColours) {
+    struct Row {
+        uint8_t y, u, v;
+        uint8_t b, g, r;
+    };
+    const Row rows[] = {
+        {235, 128, 128, 255, 255, 255}, // white
+        {16, 128, 128, 0, 0, 0},        // black
+        {81, 90, 240, 0, 0, 255},       // red
+        {145, 54, 34, 0, 255, 0},       // green
+        {41, 240, 110, 255, 0, 0},      // blue
+    };
+    for (const Row& c : rows) {
+        plat::VideoTarget t(FakeWindow(3));
+        SolidYuv pic(32, 16, 64, c.y, c.u, c.v);
+        ASSERT_TRUE(t.PresentYuv(pic.Planes(), 32, 16, RECT{0, 0, 32, 16}));
+        plat::BgraPicture out;
+        ASSERT_TRUE(t.GetPicture(out));
+        ASSERT_EQ(out.Width, 32);
+        ASSERT_EQ(out.Height, 16);
+        const uint8_t* px = &out.Pixels[(8 * 32 + 16) * 4];
+        EXPECT_NEAR(px[0], c.b, 3) << int(c.y);
+        EXPECT_NEAR(px[1], c.g, 3) << int(c.y);
+        EXPECT_NEAR(px[2], c.r, 3) << int(c.y);
+    }
+}
+
+TEST(VideoTarget, PaddedRowsDoNotSkewThePicture) {
+    // A vertical edge at x = 100 in planes whose rows are 384 bytes apart: every row of the
+    // result must have the edge at the same column.
+    const int w = 352, h = 288, stride = 384;
+    std::vector<uint8_t> Y(size_t(stride) * h, 0xEE), U(size_t(stride / 2) * h / 2, 128),
+        V(size_t(stride / 2) * h / 2, 128);
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < 100; ++x)
+            Y[size_t(r) * stride + x] = 16;
+    plat::VideoTarget t(FakeWindow(4));
+    ASSERT_TRUE(
+        t.PresentYuv({Y.data(), U.data(), V.data(), stride, stride / 2, stride / 2}, w, h, RECT{}));
+    plat::BgraPicture out;
+    ASSERT_TRUE(t.GetPicture(out));
+    for (int r = 0; r < h; r += 7) {
+        EXPECT_LT(out.Pixels[(size_t(r) * w + 97) * 4], 20) << "row " << r;
+        EXPECT_GT(out.Pixels[(size_t(r) * w + 103) * 4], 230) << "row " << r;
+    }
+}
+
+TEST(VideoTarget, KeepsBottomUpBgrPicturesTheRightWayUp) {
+    // Bottom-up rows: the first row in memory is the bottom of the picture.
+    const int w = 4, h = 2;
+    std::vector<uint8_t> bgr(w * h * 3, 0);
+    for (int x = 0; x < w; ++x)
+        bgr[x * 3 + 2] = 200; // bottom row red
+    for (int x = 0; x < w; ++x)
+        bgr[(w + x) * 3 + 0] = 100; // top row blue
+    plat::VideoTarget t(FakeWindow(5));
+    ASSERT_TRUE(t.PresentBgr(bgr.data(), w, h, RECT{1, 2, 3, 4}));
+    plat::BgraPicture out;
+    ASSERT_TRUE(t.GetPicture(out));
+    EXPECT_EQ(out.Pixels[0], 100); // top-left blue
+    EXPECT_EQ(out.Pixels[2], 0);
+    EXPECT_EQ(out.Pixels[(w * 1) * 4 + 2], 200); // bottom-left red
+    EXPECT_EQ(t.LastDestination().bottom, 4);
+}
+
+TEST(VideoTarget, RedrawNeedsAPictureAndCountsForTheDisplay) {
+    plat::VideoTarget t(FakeWindow(6));
+    int notified = 0;
+    t.SetListener([&](plat::VideoTarget&) { ++notified; });
+    EXPECT_FALSE(t.Redraw(RECT{}));
+    EXPECT_FALSE(t.SaveBmp("/nonexistent/never.bmp"));
+    SolidYuv pic(16, 16, 16, 100, 128, 128);
+    ASSERT_TRUE(t.PresentYuv(pic.Planes(), 16, 16, RECT{}));
+    EXPECT_TRUE(t.Redraw(RECT{2, 15, 98, 98}));
+    EXPECT_EQ(t.PresentCount(), 1u);
+    EXPECT_EQ(t.RedrawCount(), 1u);
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(t.LastDestination().top, 15);
+    t.Clear();
+    EXPECT_FALSE(t.HasPicture());
+}
+
+TEST(VideoTarget, RefusesBadPictures) {
+    plat::VideoTarget t(FakeWindow(7));
+    SolidYuv pic(16, 16, 16, 100, 128, 128);
+    EXPECT_FALSE(t.PresentYuv(pic.Planes(), 0, 16, RECT{}));
+    EXPECT_FALSE(t.PresentYuv(pic.Planes(), 32, 16, RECT{})); // stride shorter than a row
+    EXPECT_FALSE(t.PresentYuv(plat::YuvPlanes{}, 16, 16, RECT{}));
+    EXPECT_FALSE(t.PresentBgr(nullptr, 16, 16, RECT{}));
+    EXPECT_FALSE(t.HasPicture());
+}
+
+TEST(Bmp, HeaderIsAThirtyTwoBitBottomUpBitmap) {
+    plat::BgraPicture p;
+    p.Width = 3;
+    p.Height = 2;
+    p.Pixels.assign(3 * 2 * 4, 0);
+    p.Pixels[0] = 0x11; // top-left blue
+    const auto bmp = plat::EncodeBmp32(p);
+    ASSERT_EQ(bmp.size(), 14u + 40u + 24u);
+    auto u32 = [&](size_t at) {
+        return uint32_t(bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24);
+    };
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(u32(2), bmp.size());
+    EXPECT_EQ(u32(10), 54u);
+    EXPECT_EQ(u32(14), 40u);
+    EXPECT_EQ(u32(18), 3u);
+    EXPECT_EQ(u32(22), 2u); // positive: bottom-up
+    EXPECT_EQ(bmp[28], 32);
+    EXPECT_EQ(u32(30), 0u); // BI_RGB
+    // The top-left pixel is the first pixel of the last row in the file.
+    EXPECT_EQ(bmp[54 + 12], 0x11);
+    EXPECT_TRUE(plat::EncodeBmp32(plat::BgraPicture{}).empty());
+}
+
+TEST(Bmp, SnapshotOpensInFfprobeWithItsSizeAndColours) {
+    if (!HaveTool("ffprobe") || !HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("bmp");
+    plat::VideoTarget t(FakeWindow(8));
+    // Left half red, right half blue, 64 x 48.
+    const int w = 64, h = 48;
+    std::vector<uint8_t> bgr(w * h * 3);
+    for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &bgr[(r * w + x) * 3];
+            p[0] = x < w / 2 ? 0 : 255;
+            p[1] = 0;
+            p[2] = x < w / 2 ? 255 : 0;
+        }
+    ASSERT_TRUE(t.PresentBgr(bgr.data(), w, h, RECT{}));
+    // Saved as a bitmap whatever the extension says.
+    const auto path = dir / "snap.jpg";
+    ASSERT_TRUE(t.SaveBmp(path));
+    bool ok = false;
+    const std::string probe = RunTool(
+        "ffprobe -v error -f bmp_pipe -show_entries stream=codec_name,width,height -of csv=p=0 " +
+            path.string(),
+        &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(probe, "bmp,64,48\n");
+    // Read back through ffmpeg as RGB24: top-left red, top-right blue.
+    const std::string raw = RunTool(
+        "ffmpeg -v error -f bmp_pipe -i " + path.string() + " -f rawvideo -pix_fmt rgb24 -", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(raw.size(), size_t(w * h * 3));
+    EXPECT_EQ(uint8_t(raw[0]), 255);
+    EXPECT_EQ(uint8_t(raw[2]), 0);
+    EXPECT_EQ(uint8_t(raw[(w - 1) * 3 + 2]), 255);
+    EXPECT_EQ(uint8_t(raw[(w - 1) * 3 + 0]), 0);
+}
+
+} // namespace
