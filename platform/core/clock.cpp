@@ -13,10 +13,12 @@ public:
     uint64_t NowMicros() const override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
+        return static_cast<uint64_t>(ts.tv_sec) * 1'000'000u +
+               static_cast<uint64_t>(ts.tv_nsec) / 1000u;
     }
     void SleepMicros(uint64_t micros) override {
-        timespec ts{static_cast<time_t>(micros / 1'000'000u), static_cast<long>((micros % 1'000'000u) * 1000u)};
+        timespec ts{static_cast<time_t>(micros / 1'000'000u),
+                    static_cast<long>((micros % 1'000'000u) * 1000u)};
         while (nanosleep(&ts, &ts) != 0) {
         }
     }
@@ -43,7 +45,9 @@ IClock& Clock() {
     return c ? *c : SteadyClock();
 }
 
-void SetClock(IClock* clock) { g_clock.store(clock, std::memory_order_release); }
+void SetClock(IClock* clock) {
+    g_clock.store(clock, std::memory_order_release);
+}
 
 void ManualClock::Advance(uint64_t micros) {
     m_now.fetch_add(micros);
@@ -63,14 +67,19 @@ void AddClockListener(ClockListener listener, void* context) {
 
 void RemoveClockListener(ClockListener listener, void* context) {
     std::lock_guard lock(g_listenersLock);
-    std::erase_if(g_listeners, [&](const Listener& l) { return l.fn == listener && l.context == context; });
+    std::erase_if(g_listeners,
+                  [&](const Listener& l) { return l.fn == listener && l.context == context; });
 }
 
 } // namespace plat
 
-DWORD GetTickCount() { return static_cast<DWORD>(plat::Clock().NowMicros() / 1000u); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(plat::Clock().NowMicros() / 1000u);
+}
 
-ULONGLONG GetTickCount64() { return plat::Clock().NowMicros() / 1000u; }
+ULONGLONG GetTickCount64() {
+    return plat::Clock().NowMicros() / 1000u;
+}
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (!counter)
