@@ -4,6 +4,9 @@
 #include <atomic>
 #include <pthread.h>
 
+static_assert(sizeof(pthread_t) <= sizeof(unsigned long),
+              "the handle keeps pthread_t in an unsigned long");
+
 namespace plat {
 namespace {
 
