@@ -139,6 +139,11 @@ HRESULT SoundBuffer::Restore() {
     return DS_OK;
 }
 
+uint64_t SoundBuffer::PlayedBytes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_played;
+}
+
 void SoundBuffer::SetWriteLead(DWORD bytes) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_writeLead = m_ring.empty() ? 0 : bytes % DWORD(m_ring.size());
@@ -158,6 +163,7 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
                 ? 0
                 : int64_t(std::lround(65536.0 * std::pow(10.0, double(m_volume) / 2000.0)));
         const DWORD start = m_play;
+        m_played += bytes;
         for (DWORD done = 0; done < bytes;) {
             const DWORD n = std::min(bytes - done, size - m_play);
             std::memcpy(out.data() + done, m_ring.data() + m_play, n);

@@ -5,6 +5,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -136,6 +137,16 @@ bool VideoTarget::GetPicture(BgraPicture& out) const {
     return ConvertLocked(out);
 }
 
+bool VideoTarget::GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& height) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_format != Format::Yuv420)
+        return false;
+    planes = m_data;
+    width = m_width;
+    height = m_height;
+    return true;
+}
+
 bool VideoTarget::ConvertLocked(BgraPicture& out) const {
     if (m_format == Format::None)
         return false;
@@ -212,6 +223,21 @@ void VideoTarget::Notify() {
     }
     if (listener)
         listener(*this);
+}
+
+namespace {
+
+std::atomic<DcPictureBlitter> g_blitter{nullptr};
+
+} // namespace
+
+void SetDcPictureBlitter(DcPictureBlitter blitter) {
+    g_blitter.store(blitter);
+}
+
+bool DrawPictureToDC(HDC dc, int x, int y, const BgraPicture& picture) {
+    const DcPictureBlitter blitter = g_blitter.load();
+    return dc && blitter && blitter(dc, x, y, picture);
 }
 
 namespace {

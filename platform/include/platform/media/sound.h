@@ -126,6 +126,9 @@ public:
     const WAVEFORMATEX& Format() const { return m_format; }
     DWORD Size() const { return DWORD(m_ring.size()); }
 
+    // Bytes the sink has taken while the buffer played, since it was made (never wraps).
+    uint64_t PlayedBytes() const;
+
     // How far the write cursor runs ahead of the play cursor (bytes the sink holds).
     void SetWriteLead(DWORD bytes);
 
@@ -142,6 +145,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<uint8_t> m_ring;
     DWORD m_play = 0;
+    uint64_t m_played = 0;
     DWORD m_writeLead = 0;
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;

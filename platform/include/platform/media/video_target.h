@@ -67,6 +67,9 @@ public:
     int PictureHeight() const;
     // The last picture as BGRA. False without one.
     bool GetPicture(BgraPicture& out) const;
+    // The last picture's planes as presented (Y, U, V without row padding), when it was a
+    // 4:2:0 picture. False otherwise.
+    bool GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& height) const;
     // Writes the last picture as a 32-bit BMP. False without a picture or when writing fails.
     bool SaveBmp(const std::filesystem::path& path) const;
 
@@ -101,6 +104,12 @@ private:
     struct Converter;
     mutable std::unique_ptr<Converter> m_converter;
 };
+
+// Copies a picture into a device context at (x, y). The drawing layer installs the function
+// that does it; without one DrawPictureToDC fails.
+using DcPictureBlitter = bool (*)(HDC dc, int x, int y, const BgraPicture& picture);
+void SetDcPictureBlitter(DcPictureBlitter blitter);
+bool DrawPictureToDC(HDC dc, int x, int y, const BgraPicture& picture);
 
 // The target of a window, made on first use.
 std::shared_ptr<VideoTarget> VideoTargetFor(HWND window);

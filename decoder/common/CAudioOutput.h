@@ -1,0 +1,65 @@
+// Plays decoded sound: one looping buffer of 1280 bytes of 16-bit mono PCM at 8000 samples per
+// second, with four notification points 320 bytes (20 ms) apart that pace the thread feeding
+// it. Stopping the buffer also stops the feeding thread at its next wait: that is how pause
+// works. The buffer plays to the platform's default sound sink.
+#pragma once
+
+#include "decoder/common/MemUnit.h"
+
+#include <platform/media/sound.h>
+#include <platform/types.h>
+
+#include <atomic>
+#include <memory>
+
+class CAudioOutput {
+public:
+    static constexpr DWORD kBufferBytes = 1280;
+    static constexpr DWORD kNotifyStep = 320;
+
+    CAudioOutput();
+    ~CAudioOutput();
+    CAudioOutput(const CAudioOutput&) = delete;
+    CAudioOutput& operator=(const CAudioOutput&) = delete;
+
+    BOOL Init();
+    void Release();
+    void Start();
+    void Stop();
+    // 0..100.
+    void SetVolume(int32_t level);
+    // The buffer's volume in hundredths of a decibel (0 full, -10000 silent).
+    int32_t GetVolume();
+    void Mute();
+    void Unmute();
+    void Write(const void* pcm, uint32_t bytes);
+    BOOL WaitNotification();
+
+    bool IsPlaying() const { return m_playing.load(); }
+    uint32_t WriteCursor() const { return m_writeCursor; }
+
+    // The buffer volume for a 0..100 level: 100 or more gives 0, below 1 gives -10000, else
+    // -trunc((10000 - 100 level)^0.85) in single precision.
+    static LONG VolumeForLevel(int32_t level);
+
+private:
+    WAVEFORMATEX m_format{};
+    DSBPOSITIONNOTIFY m_points[4]{};
+    std::unique_ptr<plat::SoundBuffer> m_buffer;
+    HANDLE m_notifyEvent = nullptr;
+    std::atomic<bool> m_playing{false};
+    int32_t m_savedVolume = 0;
+    uint32_t m_writeCursor = 0;
+    // Bytes written and the play total they are measured against, to tell a writer that fell
+    // behind the play cursor from one that is ahead of it across the end of the ring.
+    uint64_t m_written = 0;
+};
+
+// Called with each decoded frame before it is played (optional).
+using AudioDataCallback = void (*)(const BYTE* pcm, uint32_t bytes, void* user);
+
+// Decodes one audio frame unit with the voice decoder and writes its sound to `out`. A frame
+// that does not fit the decoding buffer, whose header the decoder refuses, or whose codewords
+// run past its payload is dropped: FALSE.
+BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
+                   AudioDataCallback callback = nullptr, void* user = nullptr);
