@@ -61,6 +61,7 @@ public:
     }
     const std::string& Bytes() const { return bytes_; }
     operator std::string() const { return bytes_; }
+    operator std::string_view() const { return bytes_; }
 
 private:
     std::string bytes_;

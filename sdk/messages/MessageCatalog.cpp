@@ -1,0 +1,126 @@
+#include "sdk/messages/MessageCatalog.h"
+
+#include "sdk/messages/AccountMessages.h"
+#include "sdk/messages/DepartMessages.h"
+#include "sdk/messages/DeviceMessages.h"
+#include "sdk/messages/DeviceNotices.h"
+#include "sdk/messages/ListQueries.h"
+#include "sdk/messages/LoginMessages.h"
+#include "sdk/messages/OrgRecordCodecs.h"
+
+#include <cstring>
+
+#define QEL_CATALOG_MESSAGE(Name)                                                                  \
+    CatalogEntry {                                                                                 \
+#Name, &k##Name##Spec, sizeof(Name), false,                                                \
+            [](const void* record, bsp::BStruct* body) {                                           \
+                return Encode##Name(static_cast<const Name*>(record), body);                       \
+            },                                                                                     \
+            [](bsp::BStruct* body, void* record) {                                                 \
+                return Decode##Name(body, static_cast<Name*>(record));                             \
+            }       \
+    }
+
+#define QEL_CATALOG_RECORD(Name)                                                                   \
+    CatalogEntry {                                                                                 \
+#Name, &k##Name##Spec, sizeof(Name), true,                                                 \
+            [](const void* record, bsp::BStruct* body) {                                           \
+                Encode##Name(static_cast<const Name*>(record), body);                              \
+                return 1;                                                                          \
+            },                                                                                     \
+            [](bsp::BStruct* body, void* record) {                                                 \
+                Decode##Name(body, static_cast<Name*>(record));                                    \
+                return 1;                                                                          \
+            }       \
+    }
+
+namespace codec {
+namespace {
+
+const CatalogEntry kCatalog[] = {
+    // Login and heartbeat.
+    QEL_CATALOG_MESSAGE(LoginReq),
+    QEL_CATALOG_MESSAGE(LoginRsp),
+    QEL_CATALOG_MESSAGE(LogoutReq),
+    QEL_CATALOG_MESSAGE(HeartbeatReq),
+    QEL_CATALOG_MESSAGE(HeartbeatRsp),
+    QEL_CATALOG_MESSAGE(ModifyPasswordReq),
+    QEL_CATALOG_MESSAGE(ModifyPasswordRsp),
+    // Device notices.
+    QEL_CATALOG_RECORD(DevReportRecord),
+    QEL_CATALOG_RECORD(DevGpsRecord),
+    QEL_CATALOG_RECORD(DevAlarmRecord),
+    QEL_CATALOG_MESSAGE(DevStateNtf),
+    QEL_CATALOG_MESSAGE(DevReportNtf),
+    QEL_CATALOG_MESSAGE(DevGpsNtf),
+    QEL_CATALOG_MESSAGE(DevAlarmNtf),
+    // Department, device and camera records.
+    QEL_CATALOG_RECORD(DepartRecord),
+    QEL_CATALOG_RECORD(DeviceRecord),
+    QEL_CATALOG_RECORD(DevCamRecord),
+    // List queries.
+    QEL_CATALOG_MESSAGE(QueryDepartListReq),
+    QEL_CATALOG_MESSAGE(QueryDepartListRsp),
+    QEL_CATALOG_MESSAGE(QueryUserListReq),
+    QEL_CATALOG_MESSAGE(QueryUserListRsp),
+    QEL_CATALOG_MESSAGE(QueryDevCamListReq),
+    QEL_CATALOG_MESSAGE(QueryDevCamListRsp),
+    QEL_CATALOG_MESSAGE(QueryRoleListReq),
+    QEL_CATALOG_MESSAGE(QueryRoleListRsp),
+    // Departments.
+    QEL_CATALOG_MESSAGE(QueryDepartReq),
+    QEL_CATALOG_MESSAGE(QueryDepartRsp),
+    QEL_CATALOG_MESSAGE(AddDepartReq),
+    QEL_CATALOG_MESSAGE(AddDepartRsp),
+    QEL_CATALOG_MESSAGE(ModifyDepartReq),
+    QEL_CATALOG_MESSAGE(ModifyDepartRsp),
+    QEL_CATALOG_MESSAGE(DeleteDepartReq),
+    QEL_CATALOG_MESSAGE(DeleteDepartRsp),
+    // Devices and cameras.
+    QEL_CATALOG_MESSAGE(QueryDeviceReq),
+    QEL_CATALOG_MESSAGE(QueryDeviceRsp),
+    QEL_CATALOG_MESSAGE(AddDeviceReq),
+    QEL_CATALOG_MESSAGE(AddDeviceRsp),
+    QEL_CATALOG_MESSAGE(ModifyDeviceReq),
+    QEL_CATALOG_MESSAGE(ModifyDeviceRsp),
+    QEL_CATALOG_MESSAGE(DeleteDeviceReq),
+    QEL_CATALOG_MESSAGE(DeleteDeviceRsp),
+    QEL_CATALOG_MESSAGE(QueryDevCamReq),
+    QEL_CATALOG_MESSAGE(QueryDevCamRsp),
+    QEL_CATALOG_MESSAGE(ModifyDevCamReq),
+    QEL_CATALOG_MESSAGE(ModifyDevCamRsp),
+    // Users and roles.
+    QEL_CATALOG_RECORD(UserRecord),
+    QEL_CATALOG_RECORD(RoleRecord),
+    QEL_CATALOG_MESSAGE(QueryUserReq),
+    QEL_CATALOG_MESSAGE(QueryUserRsp),
+    QEL_CATALOG_MESSAGE(AddUserReq),
+    QEL_CATALOG_MESSAGE(AddUserRsp),
+    QEL_CATALOG_MESSAGE(ModifyUserReq),
+    QEL_CATALOG_MESSAGE(ModifyUserRsp),
+    QEL_CATALOG_MESSAGE(DeleteUserReq),
+    QEL_CATALOG_MESSAGE(DeleteUserRsp),
+    QEL_CATALOG_MESSAGE(QueryRoleReq),
+    QEL_CATALOG_MESSAGE(QueryRoleRsp),
+    QEL_CATALOG_MESSAGE(AddRoleReq),
+    QEL_CATALOG_MESSAGE(AddRoleRsp),
+    QEL_CATALOG_MESSAGE(ModifyRoleReq),
+    QEL_CATALOG_MESSAGE(ModifyRoleRsp),
+    QEL_CATALOG_MESSAGE(DeleteRoleReq),
+    QEL_CATALOG_MESSAGE(DeleteRoleRsp),
+};
+
+} // namespace
+
+std::span<const CatalogEntry> MessageCatalog() {
+    return kCatalog;
+}
+
+const CatalogEntry* FindCatalogEntry(const char* name) {
+    for (const auto& entry : kCatalog)
+        if (name && std::strcmp(entry.name, name) == 0)
+            return &entry;
+    return nullptr;
+}
+
+} // namespace codec
