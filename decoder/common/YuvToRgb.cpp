@@ -1,22 +1,63 @@
 #include "decoder/common/YuvToRgb.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-inline BYTE Clamp8(int v) {
-    return static_cast<BYTE>(std::clamp(v >> 13, 0, 255));
+// The formula's products for every sample value, and the clamp of a scaled sum, as tables:
+// the conversion then costs three additions and lookups per pixel.
+struct Tables {
+    std::array<int, 256> luma{}; // max(Y - 16, 0) * 9576
+    std::array<int, 256> rv{};   // 13123 (V - 128)
+    std::array<int, 256> gu{};   // -3218 (U - 128)
+    std::array<int, 256> gv{};   // -6686 (V - 128)
+    std::array<int, 256> bu{};   // 16591 (U - 128)
+    static constexpr int kClampBias = 512;
+    std::array<uint8_t, 2048> clamp{}; // (sum >> 13) + kClampBias -> 0..255
+
+    Tables() {
+        for (int i = 0; i < 256; ++i) {
+            luma[i] = std::max(i - 16, 0) * 9576;
+            rv[i] = 13123 * (i - 128);
+            gu[i] = -3218 * (i - 128);
+            gv[i] = -6686 * (i - 128);
+            bu[i] = 16591 * (i - 128);
+        }
+        for (int i = 0; i < int(clamp.size()); ++i)
+            clamp[i] = uint8_t(std::clamp(i - kClampBias, 0, 255));
+    }
+};
+
+const Tables& T() {
+    static const Tables tables;
+    return tables;
+}
+
+inline uint8_t Clamp8(const Tables& t, int sum) {
+    return t.clamp[(sum >> 13) + Tables::kClampBias];
+}
+
+inline void Pixel(const Tables& t, int luma, int r, int g, int b, BYTE* out) {
+    out[0] = Clamp8(t, luma + b);
+    out[1] = Clamp8(t, luma + g);
+    out[2] = Clamp8(t, luma + r);
 }
 
 void ConvertRow(const BYTE* y, const BYTE* u, const BYTE* v, int width, BYTE* out) {
-    for (int x = 0; x < width; ++x) {
+    const Tables& t = T();
+    int x = 0;
+    for (; x + 1 < width; x += 2) {
         const int c = x >> 1;
-        const int ys = std::max(int(y[x]) - 16, 0) * 9576;
-        const int du = int(u[c]) - 128;
-        const int dv = int(v[c]) - 128;
-        out[3 * x + 0] = Clamp8(ys + 16591 * du);
-        out[3 * x + 1] = Clamp8(ys - 3218 * du - 6686 * dv);
-        out[3 * x + 2] = Clamp8(ys + 13123 * dv);
+        const int r = t.rv[v[c]];
+        const int g = t.gu[u[c]] + t.gv[v[c]];
+        const int b = t.bu[u[c]];
+        Pixel(t, t.luma[y[x]], r, g, b, out + 3 * x);
+        Pixel(t, t.luma[y[x + 1]], r, g, b, out + 3 * x + 3);
+    }
+    if (x < width) {
+        const int c = x >> 1;
+        Pixel(t, t.luma[y[x]], t.rv[v[c]], t.gu[u[c]] + t.gv[v[c]], t.bu[u[c]], out + 3 * x);
     }
 }
 
