@@ -1,0 +1,516 @@
+// Parsing a document in place: the markup loop, elements and their texts.
+#include "foundations/XmlParser.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace xml_detail {
+
+namespace {
+
+bool IsNameStart(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
+}
+
+bool StartsWith(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+constexpr size_t kLinearGroups = 8;
+
+} // namespace
+
+XmlParser::XmlParser(XmlDocument* doc, char* start, size_t length)
+    : doc_(doc), start_(start), end_(start + length) {
+    doc_->start = start_;
+    doc_->end = end_;
+    savedLast_ = end_[-1];
+    end_[-1] = '\0';
+    budget_ = kExpansionBase + kExpansionPerByte * length;
+    static const char* const predefined[] = {"lt",    "&#60;", "gt",    "&#62;", "quot",
+                                             "&#34;", "apos",  "&#39;", "amp",   "&#38;"};
+    for (size_t i = 0; i < 10; i += 2)
+        general_.emplace(predefined[i], Entity{predefined[i + 1], 5});
+}
+
+XmlParser::~XmlParser() {
+    for (char* text : ownedParameterTexts_)
+        std::free(text);
+}
+
+char* XmlParser::fail(const char* at, const char* format, ...) {
+    if (failed_)
+        return nullptr;
+    failed_ = true;
+    if (!at || at < start_ || at > end_)
+        at = end_ - 1;
+    int line = 1 + static_cast<int>(std::count(static_cast<const char*>(start_), at, '\n'));
+    char message[XML_ERROR_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // Formed in full, then cut to what the document keeps.
+    char full[XML_ERROR_SIZE + 64];
+    int n = std::snprintf(full, sizeof full, "[error near line %d]: %s", line, message);
+    size_t keep = std::min<size_t>(n < 0 ? 0 : size_t(n), XML_ERROR_SIZE - 1);
+    std::memcpy(doc_->error, full, keep);
+    doc_->error[keep] = '\0';
+    return nullptr;
+}
+
+char* XmlParser::findClose(char* from, const char* sequence, char** after) {
+    if (char* hit = std::strstr(from, sequence)) {
+        *after = hit + std::strlen(sequence);
+        return hit;
+    }
+    // The last byte of the buffer stands in for a final '>'.
+    if (savedLast_ != '>')
+        return nullptr;
+    size_t keep = std::strlen(sequence) - 1;
+    char* tail = end_ - 1;
+    if (static_cast<size_t>(tail - from) < keep || std::strlen(from) != size_t(tail - from))
+        return nullptr;
+    char* candidate = tail - keep;
+    if (std::memcmp(candidate, sequence, keep) != 0)
+        return nullptr;
+    *after = tail;
+    return candidate;
+}
+
+void XmlParser::run() {
+    char* lt = std::strchr(start_, '<');
+    if (!lt) {
+        fail(end_ - 1, "root tag missing");
+        finish();
+        return;
+    }
+    while (lt) {
+        char* s = lt + 1;
+        if (IsNameStart(*s))
+            s = startTag(s);
+        else if (*s == '/')
+            s = endTag(s + 1);
+        else if (StartsWith(s, "!--"))
+            s = comment(lt);
+        else if (StartsWith(s, "![CDATA["))
+            s = cdata(lt);
+        else if (StartsWith(s, "!DOCTYPE"))
+            s = doctype(lt);
+        else if (*s == '?')
+            s = processingInstruction(lt);
+        else
+            s = fail(lt, "unexpected <");
+        if (!s || failed_) {
+            finish();
+            return;
+        }
+        // Character data up to the next markup belongs to the open element.
+        char* next = std::strchr(s, '<');
+        if (!next)
+            break; // text running into the end is dropped
+        if (next > s && doc_->current && doc_->current->name) {
+            *next = '\0';
+            appendText(s, kText);
+            if (failed_) {
+                finish();
+                return;
+            }
+        }
+        lt = next;
+    }
+    if (doc_->current) {
+        if (!doc_->root.name)
+            fail(end_ - 1, "root tag missing");
+        else
+            fail(end_ - 1, "unclosed tag <%s>", doc_->current->name);
+    }
+    finish();
+}
+
+char* XmlParser::startTag(char* s) {
+    if (!doc_->current)
+        return fail(s - 1, "markup outside of root element");
+    char* name = s;
+    s += std::strcspn(s, " \t\r\n/>");
+
+    std::vector<char*> list; // name, value, ...
+    std::string flags;
+    auto discard = [&] {
+        for (size_t i = 0; i < flags.size(); ++i)
+            if (flags[i] & XML_TEXT_OWNED)
+                std::free(list[2 * i + 1]);
+    };
+
+    if (IsXmlSpace(*s) && std::strchr(kTagSpaces, *s)) {
+        while (*s && std::strchr(kTagSpaces, *s))
+            *s++ = '\0';
+        const AttlistEntry* declared = nullptr;
+        bool looked = false;
+        while (*s && *s != '/' && *s != '>') {
+            char* attribute = s;
+            s += std::strcspn(s, " \t\r\n=/>");
+            char* value = g_emptyText;
+            bool owned = false;
+            if (*s == '=' || (*s && std::strchr(kTagSpaces, *s))) {
+                *s++ = '\0';
+                s += std::strspn(s, " \t\r\n=");
+                if (*s == '"' || *s == '\'') {
+                    char quote = *s;
+                    char* v = s + 1;
+                    char* close = std::strchr(v, quote);
+                    if (!close) {
+                        discard();
+                        return fail(v, "missing %c", quote);
+                    }
+                    *close = '\0';
+                    s = close + 1;
+                    if (!looked) {
+                        declared = attlistFor(name);
+                        looked = true;
+                    }
+                    char type = kAttrCData;
+                    if (declared)
+                        for (size_t i = 0; i < declared->triples.size(); i += 3)
+                            if (std::strcmp(declared->triples[i], attribute) == 0) {
+                                type = declared->triples[i + 2][0];
+                                break;
+                            }
+                    size_t length;
+                    value = decode(v, type, &length, &owned);
+                    if (failed_) {
+                        if (owned)
+                            std::free(value);
+                        discard();
+                        return nullptr;
+                    }
+                }
+            }
+            list.push_back(attribute);
+            list.push_back(value);
+            flags.push_back(owned ? char(' ' | XML_TEXT_OWNED) : ' ');
+            s += std::strspn(s, kTagSpaces);
+        }
+    }
+
+    char** attributes = g_emptyList;
+    if (!list.empty()) {
+        attributes = static_cast<char**>(std::malloc(sizeof(char*) * (list.size() + 2)));
+        char* flagText = static_cast<char*>(std::malloc(flags.size() + 1));
+        if (!attributes || !flagText) {
+            std::free(attributes);
+            std::free(flagText);
+            discard();
+            return fail(s, "out of memory");
+        }
+        std::copy(list.begin(), list.end(), attributes);
+        attributes[list.size()] = nullptr;
+        std::memcpy(flagText, flags.c_str(), flags.size() + 1);
+        attributes[list.size() + 1] = flagText;
+    }
+
+    char c = *s;
+    if (c == '/') {
+        *s++ = '\0';
+        if (*s == '>')
+            ++s;
+        else if (!acceptedEnd(s)) {
+            FreeAttributes(attributes);
+            return fail(s, "missing >");
+        }
+        openElement(name, attributes);
+        if (!failed_)
+            closeElement();
+        return failed_ ? nullptr : s;
+    }
+    if (c == '>') {
+        *s++ = '\0';
+        openElement(name, attributes);
+        return failed_ ? nullptr : s;
+    }
+    if (acceptedEnd(s)) {
+        openElement(name, attributes);
+        return failed_ ? nullptr : s;
+    }
+    FreeAttributes(attributes);
+    return fail(s, "missing >");
+}
+
+char* XmlParser::endTag(char* s) {
+    char* name = s;
+    s += std::strcspn(s, " \t\r\n>");
+    if (!*s && !acceptedEnd(s))
+        return fail(s, "missing >");
+    char c = *s;
+    if (c)
+        *s++ = '\0';
+    if (c && c != '>') {
+        // Whitespace after the name: the tag ends at the next '>'.
+        s += std::strspn(s, kTagSpaces);
+        if (*s == '>') {
+            ++s;
+        } else if (!acceptedEnd(s)) {
+            char* gt = std::strchr(s, '>');
+            if (gt)
+                s = gt + 1;
+            else if (acceptedEnd(s + std::strlen(s)))
+                s += std::strlen(s);
+            else
+                return fail(s, "missing >");
+        }
+    }
+    XmlNode* current = doc_->current;
+    if (!current || !current->name || std::strcmp(current->name, name) != 0)
+        return fail(name, "unexpected closing tag </%s>", name);
+    closeElement();
+    return s;
+}
+
+char* XmlParser::comment(char* lt) {
+    char* dashes = std::strstr(lt + 4, "--");
+    if (!dashes)
+        return fail(lt, "unclosed <!--");
+    if (dashes[2] == '>')
+        return dashes + 3;
+    if (acceptedEnd(dashes + 2))
+        return dashes + 2;
+    return fail(lt, "unclosed <!--");
+}
+
+char* XmlParser::cdata(char* lt) {
+    char* text = lt + 9;
+    char* after;
+    char* close = findClose(text, "]]>", &after);
+    if (!close)
+        return fail(lt, "unclosed <![CDATA[");
+    *close = '\0';
+    if (doc_->current && doc_->current->name)
+        appendText(text, kCData);
+    return failed_ ? nullptr : after;
+}
+
+char* XmlParser::doctype(char* lt) {
+    char* s = lt + 9;
+    s += std::strcspn(s, "[>");
+    if (*s == '>')
+        return s + 1;
+    if (!*s)
+        return acceptedEnd(s) ? s : fail(lt, "unclosed <!DOCTYPE");
+    // An internal subset runs to the ']' that is followed, after optional whitespace, by '>'.
+    char* subset = s + 1;
+    for (char* close = std::strchr(subset, ']'); close; close = std::strchr(close + 1, ']')) {
+        char* t = close + 1 + std::strspn(close + 1, kTagSpaces);
+        if (*t == '>' || acceptedEnd(t)) {
+            char* after = *t == '>' ? t + 1 : t;
+            *close = '\0';
+            if (!internalSubset(subset))
+                return nullptr;
+            return after;
+        }
+    }
+    return fail(lt, "unclosed <!DOCTYPE");
+}
+
+char* XmlParser::processingInstruction(char* lt) {
+    char* after;
+    char* close = findClose(lt + 2, "?>", &after);
+    if (!close)
+        return fail(lt, "unclosed <?");
+    *close = '\0';
+    recordInstruction(lt + 2);
+    return after;
+}
+
+XmlParser::Frame& XmlParser::pushFrame(XmlNode* node) {
+    if (depth_ == frames_.size())
+        frames_.emplace_back();
+    Frame& f = frames_[depth_++];
+    f.node = node;
+    f.textLength = 0;
+    f.textCapacity = 0;
+    f.lastChild = nullptr;
+    f.groups.clear();
+    f.groupIndex.clear();
+    return f;
+}
+
+XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name) {
+    if (frame.groups.size() <= kLinearGroups) {
+        for (Group& g : frame.groups)
+            if (g.head->name[0] == name[0] && std::strcmp(g.head->name, name) == 0)
+                return &g;
+        return nullptr;
+    }
+    if (frame.groupIndex.empty())
+        for (size_t i = 0; i < frame.groups.size(); ++i)
+            frame.groupIndex.emplace(frame.groups[i].head->name, i);
+    auto it = frame.groupIndex.find(name);
+    return it == frame.groupIndex.end() ? nullptr : &frame.groups[it->second];
+}
+
+void XmlParser::openElement(char* name, char** attributes) {
+    if (!doc_->root.name) {
+        doc_->root.name = name;
+        doc_->root.attributes = attributes;
+        doc_->current = &doc_->root;
+        pushFrame(&doc_->root);
+        return;
+    }
+    auto* node = static_cast<XmlNode*>(std::calloc(1, sizeof(XmlNode)));
+    if (!node) {
+        FreeAttributes(attributes);
+        fail(name, "out of memory");
+        return;
+    }
+    Frame& parentFrame = frames_[depth_ - 1];
+    XmlNode* parent = parentFrame.node;
+    node->name = name;
+    node->attributes = attributes;
+    node->text = g_emptyText;
+    node->offset = static_cast<uint32_t>(parentFrame.textLength);
+    node->parent = parent;
+
+    // Content arrives in document order, so the new element goes last in every chain; this is
+    // what XmlInsert does for an offset not below any other, without walking the chains.
+    if (parentFrame.lastChild)
+        parentFrame.lastChild->ordered = node;
+    else
+        parent->child = node;
+    parentFrame.lastChild = node;
+    if (Group* group = findGroup(parentFrame, name)) {
+        group->last->next = node;
+        group->last = node;
+    } else {
+        if (!parentFrame.groups.empty())
+            parentFrame.groups.back().head->sibling = node;
+        parentFrame.groups.push_back({node, node});
+        if (!parentFrame.groupIndex.empty())
+            parentFrame.groupIndex.emplace(node->name, parentFrame.groups.size() - 1);
+    }
+    doc_->current = node;
+    pushFrame(node); // may move frames_: parentFrame is not used after this
+}
+
+void XmlParser::closeElement() {
+    --depth_;
+    doc_->current = doc_->current->parent;
+}
+
+void XmlParser::appendText(char* piece, char type) {
+    size_t length;
+    bool owned;
+    char* decoded = decode(piece, type, &length, &owned);
+    Frame& f = frames_[depth_ - 1];
+    XmlNode* node = f.node;
+    if (f.textLength == 0) {
+        if ((node->flags & XML_TEXT_OWNED) && node->text != g_emptyText)
+            std::free(node->text);
+        node->text = decoded;
+        node->flags = owned ? (node->flags | XML_TEXT_OWNED) : (node->flags & ~XML_TEXT_OWNED);
+        f.textLength = length;
+        f.textCapacity = owned ? length + 1 : 0;
+        return;
+    }
+    if (length == 0) {
+        if (owned)
+            std::free(decoded);
+        return;
+    }
+    size_t needed = f.textLength + length + 1;
+    if (f.textCapacity < needed) {
+        size_t capacity = std::max<size_t>(needed * 2, 64);
+        char* block;
+        if (f.textCapacity) {
+            block = static_cast<char*>(std::realloc(node->text, capacity));
+        } else {
+            block = static_cast<char*>(std::malloc(capacity));
+            if (block)
+                std::memcpy(block, node->text, f.textLength);
+        }
+        if (!block) {
+            if (owned)
+                std::free(decoded);
+            fail(piece, "out of memory");
+            return;
+        }
+        node->text = block;
+        node->flags |= XML_TEXT_OWNED;
+        f.textCapacity = capacity;
+    }
+    std::memcpy(node->text + f.textLength, decoded, length);
+    f.textLength += length;
+    node->text[f.textLength] = '\0';
+    if (owned)
+        std::free(decoded);
+}
+
+} // namespace xml_detail
+
+using namespace xml_detail;
+
+XmlNode* XmlParseBuffer(char* buffer, uint32_t length) {
+    XmlNode* root = XmlNewDocument(nullptr);
+    if (!root)
+        return nullptr;
+    auto* doc = reinterpret_cast<XmlDocument*>(root);
+    doc->input = buffer;
+    if (!buffer)
+        length = 0;
+
+    char* work = buffer;
+    size_t size = length;
+    if (size && (static_cast<unsigned char>(buffer[0]) == 0xFE ||
+                 static_cast<unsigned char>(buffer[0]) == 0xFF)) {
+        doc->converted = Utf16ToUtf8(reinterpret_cast<const unsigned char*>(buffer), length, &size);
+        if (!doc->converted) {
+            XmlFree(root);
+            return nullptr;
+        }
+        work = doc->converted;
+    }
+    if (size == 0) {
+        std::snprintf(doc->error, sizeof doc->error, "[error near line 1]: root tag missing");
+        return root;
+    }
+    XmlParser parser(doc, work, size);
+    parser.run();
+    return root;
+}
+
+XmlNode* XmlParseFile(FILE* stream) {
+    if (!stream)
+        return nullptr;
+    constexpr size_t kBlock = 1024;
+    size_t capacity = kBlock;
+    size_t length = 0;
+    char* buffer = static_cast<char*>(std::malloc(capacity));
+    if (!buffer)
+        return nullptr;
+    for (;;) {
+        size_t got = std::fread(buffer + length, 1, kBlock, stream);
+        length += got;
+        if (got < kBlock)
+            break;
+        if (length > UINT32_MAX - kBlock)
+            break; // a document is at most 4 GiB long
+        if (length + kBlock > capacity) {
+            capacity *= 2;
+            char* grown = static_cast<char*>(std::realloc(buffer, capacity));
+            if (!grown) {
+                std::free(buffer);
+                return nullptr;
+            }
+            buffer = grown;
+        }
+    }
+    XmlNode* root = XmlParseBuffer(buffer, static_cast<uint32_t>(length));
+    if (!root) {
+        std::free(buffer);
+        return nullptr;
+    }
+    reinterpret_cast<XmlDocument*>(root)->inputLength = -1;
+    return root;
+}

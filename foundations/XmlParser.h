@@ -1,0 +1,147 @@
+// The parse of one document: state that lives only while XmlParseBuffer runs. Not part of the
+// public interface.
+#pragma once
+
+#include "foundations/XmlDocument.h"
+#include "foundations/XmlInternal.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace xml_detail {
+
+// Limits that keep hostile input from exhausting memory or time. Entity expansion is charged one
+// unit per reference plus the length of its replacement text (and the scan of the circular check);
+// a document may spend kExpansionBase plus kExpansionPerByte units per input byte, far above what
+// predefined references in any real document need.
+constexpr size_t kExpansionBase = size_t(4) << 20;
+constexpr size_t kExpansionPerByte = 4;
+constexpr size_t kMaxEntityDepth = 32;
+
+inline bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+constexpr const char kSpaces[] = " \t\r\n\v\f";
+// Whitespace as the tag syntax knows it.
+constexpr const char kTagSpaces[] = " \t\r\n";
+
+// Converts UTF-16 (the first byte tells the byte order: 0xFE big-endian, 0xFF little-endian; the
+// two bytes of the byte-order mark are skipped) into a new NUL-terminated UTF-8 buffer. Unpaired
+// surrogates become U+FFFD. Returns NULL when out of memory; *length receives the byte count.
+char* Utf16ToUtf8(const unsigned char* input, size_t size, size_t* length);
+
+// Appends the UTF-8 form of a code point (U+FFFD for values that are not characters) and returns
+// the number of bytes written (1 to 4).
+int EncodeUtf8(uint32_t code, char* out);
+
+class XmlParser {
+public:
+    XmlParser(XmlDocument* doc, char* start, size_t length);
+    ~XmlParser();
+    XmlParser(const XmlParser&) = delete;
+    XmlParser& operator=(const XmlParser&) = delete;
+
+    void run();
+
+    // Decoding types.
+    static constexpr char kText = '&';
+    static constexpr char kCData = 'c';
+    static constexpr char kAttrCData = ' ';
+    static constexpr char kAttrOther = '*';
+    static constexpr char kEntityValue = '%';
+
+    // Decodes the NUL-terminated string s by type. The result is s itself when it fits in place,
+    // else a malloc'd string (*owned). On running out of the expansion budget the error is
+    // recorded and failed() turns true; the result is still a valid string.
+    char* decode(char* s, char type, size_t* length, bool* owned);
+
+    bool failed() const { return failed_; }
+
+private:
+    struct Entity {
+        const char* text;
+        size_t length;
+    };
+    struct Group {
+        XmlNode* head;
+        XmlNode* last;
+    };
+    struct Frame {
+        XmlNode* node = nullptr;
+        size_t textLength = 0;
+        size_t textCapacity = 0; // non-zero when node->text is a growing block of ours
+        XmlNode* lastChild = nullptr;
+        std::vector<Group> groups;
+        std::unordered_map<std::string_view, size_t> groupIndex; // used once groups grow
+    };
+    struct AttlistEntry {
+        char* element;
+        std::vector<char*> triples; // attribute, default (or NULL), type
+    };
+    struct PiEntry {
+        char* target;
+        std::vector<char*> texts;
+        std::string markers;
+    };
+
+    // Errors: records "[error near line %d]: ..." once and returns nullptr.
+    char* fail(const char* at, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    bool acceptedEnd(const char* p) const { return !*p && p == end_ - 1 && savedLast_ == '>'; }
+    char* findClose(char* from, const char* sequence, char** after);
+
+    // Markup; each returns the position after the markup, or nullptr after an error.
+    char* startTag(char* s);
+    char* endTag(char* s);
+    char* comment(char* lt);
+    char* cdata(char* lt);
+    char* doctype(char* lt);
+    char* processingInstruction(char* lt);
+
+    void openElement(char* name, char** attributes);
+    void closeElement();
+    void appendText(char* piece, char type);
+    Frame& pushFrame(XmlNode* node);
+    Group* findGroup(Frame& frame, const char* name);
+
+    // DTD.
+    bool internalSubset(char* s);
+    char* entityDeclaration(char* s);
+    char* attlistDeclaration(char* s);
+    void recordAttlist(char* element, char* attribute, char* value, const char* type);
+    const AttlistEntry* attlistFor(const char* element) const;
+    bool refersTo(const char* value, std::string_view name);
+    void recordInstruction(char* content);
+
+    // Entities.
+    const Entity* findEntity(std::string_view name, bool parameter) const;
+    bool charge(size_t units, std::string_view name, const char* at);
+
+    // Moves the tables collected during the parse into the document.
+    void finish();
+
+    XmlDocument* doc_;
+    char* start_;
+    char* end_;
+    char savedLast_ = '\0';
+    bool failed_ = false;
+
+    std::vector<Frame> frames_;
+    size_t depth_ = 0;
+
+    std::unordered_map<std::string_view, Entity> general_;
+    std::unordered_map<std::string_view, Entity> parameter_;
+    std::vector<char*> ownedParameterTexts_;
+    std::vector<char*> declared_; // general entities: name, value, ...
+    std::vector<AttlistEntry> attlists_;
+    std::unordered_map<std::string_view, size_t> attlistIndex_;
+    std::vector<PiEntry> instructions_;
+    std::unordered_map<std::string_view, size_t> instructionIndex_;
+
+    size_t budget_ = 0;
+    size_t spent_ = 0;
+};
+
+} // namespace xml_detail
