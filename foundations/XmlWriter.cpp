@@ -214,9 +214,12 @@ private:
             for (size_t i = 1; entry[i]; i += 3) {
                 if (!entry[i + 1])
                     continue;
+                // Not when the element has its own, nor for a repeated declaration.
                 bool overridden = false;
                 for (size_t j = 0; j < count && !overridden; ++j)
                     overridden = std::strcmp(list[2 * j], entry[i]) == 0;
+                for (size_t j = 1; j < i && !overridden; j += 3)
+                    overridden = std::strcmp(entry[j], entry[i]) == 0;
                 if (!overridden)
                     writeAttribute(entry[i], entry[i + 1]);
             }
