@@ -1,0 +1,54 @@
+// The table of live windows. A handle is a number from a counter that only grows, so a handle
+// once destroyed never names another window.
+#pragma once
+
+#include "ThreadQueue.h"
+#include "WindowClass.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+namespace plat::user {
+
+struct Window {
+    // Fixed at creation.
+    HWND hwnd = nullptr;
+    DWORD threadId = 0;
+    std::shared_ptr<ThreadQueue> queue;
+    std::shared_ptr<const WindowClass> cls;
+    bool messageOnly = false;
+
+    // Read without the lock by the owning thread; changed under WindowLock().
+    std::atomic<WNDPROC> proc{nullptr};
+
+    // Guarded by WindowLock().
+    bool unicode = true;
+    LONG_PTR userData = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr; // parent of a child window, owner of a top-level one
+    LONG_PTR id = 0;
+    HINSTANCE instance = nullptr;
+    RECT rect{}; // in the parent's client coordinates (the screen's for top-level windows)
+    std::wstring title;
+    std::vector<BYTE> extra; // cbWndExtra bytes
+    void* peer = nullptr;
+    std::vector<HWND> children;
+    bool destroying = false;
+};
+
+std::shared_mutex& WindowLock();
+// Gives the window its handle and makes it findable.
+HWND InsertWindow(const std::shared_ptr<Window>& window);
+void EraseWindow(HWND hwnd);
+// The window, or null for a handle that names no live window.
+std::shared_ptr<Window> FindWindowByHandle(HWND hwnd);
+// Same, with WindowLock() already held.
+Window* FindWindowLocked(HWND hwnd);
+std::vector<HWND> WindowsOfThread(DWORD threadId);
+
+} // namespace plat::user
