@@ -4,9 +4,9 @@
 #include "ThreadQueue.h"
 
 #include <platform/clock.h>
+#include <platform/sync.h>
 
 #include <mutex>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -74,9 +74,9 @@ std::shared_ptr<ThreadQueue>& MakeCurrentQueue() {
 
 } // namespace
 
+// The thread ids of the platform's threads: what GetCurrentThreadId and CreateThread report.
 DWORD CurrentThreadId() {
-    thread_local DWORD id = static_cast<DWORD>(gettid());
-    return id;
+    return ::GetCurrentThreadId();
 }
 
 ThreadQueue& CurrentQueue() {

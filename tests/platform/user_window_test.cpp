@@ -2,6 +2,8 @@
 
 #include "platform/user_test_support.h"
 
+#include <platform/sync.h>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -334,7 +336,7 @@ TEST_F(UserWindow, ExtraWindowBytesAndBadIndexes) {
 TEST_F(UserWindow, WindowBelongsToItsCreatingThread) {
     TestWindow here;
     DWORD pid = 0;
-    EXPECT_EQ(GetWindowThreadProcessId(here.hwnd(), &pid), plat::CurrentThreadIdForQueue());
+    EXPECT_EQ(GetWindowThreadProcessId(here.hwnd(), &pid), GetCurrentThreadId());
     EXPECT_EQ(pid, static_cast<DWORD>(getpid()));
     DWORD otherThread = 0, reported = 0;
     std::thread([&] {

@@ -364,8 +364,8 @@ namespace plat {
 // TRUE when the queue has something to retrieve, FALSE when the time ran out.
 BOOL WaitMessageTimeout(DWORD milliseconds);
 
-// The thread id that GetWindowThreadProcessId reports and PostThreadMessage accepts for the
-// calling thread.
+// The calling thread's id as GetWindowThreadProcessId reports it and PostThreadMessage takes it:
+// the same as GetCurrentThreadId().
 DWORD CurrentThreadIdForQueue();
 
 // The display backend's peer object of a window (null until a backend attaches one). The window
