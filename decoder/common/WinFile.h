@@ -1,7 +1,7 @@
 // CWinFile: a thin wrapper of one platform file handle with a 32-bit open-flag word, used by the
 // recording readers (and by the duration repair that appends a trailer).
 //
-// Small reads are served from a read-ahead buffer of a few kilobytes while no one else can change
+// Reads are served from a 256 KB read-ahead buffer while no one else can change
 // the file (read-only handle, writing not shared); large reads go straight into the caller's
 // buffer. Positions are kept here, so reading, seeking and the end test cost no system call when
 // the buffer holds the bytes.
@@ -60,7 +60,7 @@ public:
     BOOL SetLength(uint64_t length);
 
 private:
-    static constexpr uint32_t kBufferSize = 8192;
+    static constexpr uint32_t kBufferSize = 262144;
 
     // Reads at `offset` straight from the handle.
     uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
