@@ -349,6 +349,157 @@ class FleetServerTest(unittest.TestCase):
         got = self.ctl({"cmd": "received", "code": "0x2011"})["entries"][-1]["fields"]
         self.assertEqual((got["UsrCode"], got["Password"], got["CliType"]), ("admin", "***", 0))
 
+    # Device services ------------------------------------------------------------------------------
+    def task_head(self, c, dev=b"T001"):
+        return entry(b"TaskID", le32(0)) + c.head() + entry(b"DevID", dev)
+
+    def test_sms_rules(self):
+        c = self.client()
+        c.login()
+        _, _, body = c.request(0x2091, c.head() + entry(b"DevID", b"T001"))
+        f = parse(body)
+        self.assertEqual((s32(f["ErrCode"]), s32(f["SmsCount"])), (0, 2))
+        self.assertEqual(parse(f["Item2"])["SmsMobile"], b"5550299")
+        add = (c.head() + entry(b"SmsID", le32(0)) + entry(b"AlarmType", le32(5))
+               + entry(b"DevID", b"T001") + entry(b"SmsText", b"hi") + entry(b"SmsMobile", b"1")
+               + entry(b"SmsContact", b"x"))
+        cmd, _, body = c.request(0x2093, add)
+        f = parse(body)
+        self.assertEqual((cmd, s32(f["ErrCode"]), s32(f["SmsID"])), (0x2094, 0, 3))
+        cmd, _, body = c.request(0x2097, c.head() + entry(b"DevID", b"T001"))
+        self.assertEqual((cmd, s32(parse(body)["ErrCode"])), (0x2098, 0))
+        _, _, body = c.request(0x2091, c.head() + entry(b"DevID", b"T001"))
+        self.assertEqual(s32(parse(body)["SmsCount"]), 0)
+
+    def test_dvr_configuration_entries_and_round_trip(self):
+        c = self.client()
+        c.login()
+        cmd, _, body = c.request(0x3061, self.task_head(c))
+        self.assertEqual(cmd, 0x3062)
+        self.assertIn(b"\x0A\x00ServerPort\x02\x00\x40\x1F", body)
+        self.assertIn(b"\x0A\x00MainPub_FR\x01\x00\x19", body)
+        f = parse(body)
+        self.assertEqual(len(f), 100)  # TaskID, ErrCode and 98 configuration keys
+        param = entry(b"ServerPort", le16(9000)) + entry(b"CarNum", b"BUS-9")
+        cmd, _, body = c.request(0x3063, self.task_head(c) + entry(b"Param", param))
+        self.assertEqual((cmd, s32(parse(body)["ErrCode"])), (0x3064, 0))
+        f = parse(c.request(0x3061, self.task_head(c))[2])
+        self.assertEqual((f["ServerPort"], f["CarNum"]), (le16(9000), b"BUS-9"))
+        reset = entry(b"TaskID", le32(0)) + entry(b"UsrID", c.usr_id) + entry(b"Token", c.token)
+        cmd, _, body = c.request(0x3065, reset + entry(b"DevID", b"T001"))
+        self.assertEqual((cmd, s32(parse(body)["ErrCode"])), (0x3066, 0))
+        self.assertEqual(parse(c.request(0x3061, self.task_head(c))[2])["CarNum"], b"")
+
+    def test_file_search_by_range(self):
+        c = self.client()
+        c.login()
+        rng = (entry(b"FileType", le32(0)) + entry(b"StartDate", le32(20240115))
+               + entry(b"StartTime", le32(0)) + entry(b"StopDate", le32(20240115))
+               + entry(b"StopTime", le32(235959)))
+        cmd, flags, body = c.request(0x3033, self.task_head(c) + rng)
+        f = parse(body)
+        self.assertEqual((cmd, flags, s32(f["FileCount"])), (0x3034, 0, 2))
+        item = parse(f["Item1"])
+        self.assertEqual((item["CFV1"], item["CFV2"], item["FType"]), (b"\x01", b"\x00", b"\x0a"))
+        self.ctl({"compress": "0x3033"})
+        _, flags, packed = c.request(0x3033, self.task_head(c) + rng)
+        self.assertEqual((flags, zlib.decompress(packed)), (2, body))
+
+    def download(self, c, name, offset):
+        req = self.task_head(c) + entry(b"DownFile", name) + entry(b"DownOffset", le32(offset))
+        cmd, _, body = c.request(0x3041, req)
+        f = parse(body)
+        self.assertEqual((cmd, s32(f["ErrCode"]), f["DevID"]), (0x3042, 0, b"T001"))
+        port = s32(f["DownPort"])
+        data = b""
+        while True:
+            cmd, _, body = c.read_packet()
+            if cmd == 0x8046:
+                self.assertEqual(body, entry(b"DownPort", le32(port)))
+                return data
+            self.assertEqual((cmd, body[:4]), (0x3045, le32(port)))
+            data += body[4:]
+
+    def test_device_file_download_resumes_from_an_offset(self):
+        name = b"/mnt/sd1/20240115/080000.264"
+        self.ctl({"cmd": "file", "kind": "dev", "dev": "T001", "name": name.decode(),
+                  "hex": bytes(range(256)).hex() * 100})
+        c = self.client()
+        c.login()
+        whole = self.download(c, name, 0)
+        self.assertEqual(whole, bytes(range(256)) * 100)
+        self.assertEqual(self.download(c, name, 1000), whole[1000:])
+        cmd, _, body = c.request(0x3041, self.task_head(c) + entry(b"DownFile", b"/nope")
+                                 + entry(b"DownOffset", le32(0)))
+        self.assertEqual((cmd, s32(parse(body)["ErrCode"])), (0x3042, -1))
+
+    def test_download_pauses_then_resumes(self):
+        self.ctl({"cmd": "config", "download_pause_at": 5000, "download_chunk": 4096})
+        c = self.client()
+        c.login()
+        req = (entry(b"TaskID", le32(0)) + c.head()
+               + entry(b"DiskFile", b"/disk1/T001/20240115_080000.rec")
+               + entry(b"FileOffset", le32(0)))
+        cmd, _, body = c.request(0x6101, req)
+        f = parse(body)
+        self.assertEqual((cmd, s32(f["ErrCode"]), s32(f["FileSize"])), (0x6102, 0, 200000))
+        got = 0
+        while got < 5000:
+            cmd, _, body = c.read_packet()
+            self.assertEqual(cmd, 0x6104)
+            got += len(body) - 4
+        self.assertEqual(got, 5000)
+        self.assertIsNone(c.read_packet(timeout=0.2))
+        self.assertEqual(len(self.ctl({"cmd": "resume"})["resumed"]), 1)
+        while True:
+            cmd, _, body = c.read_packet()
+            if cmd == 0x6105:
+                break
+            got += len(body) - 4
+        self.assertEqual(got, 200000)
+
+    def test_live_video_after_ready(self):
+        self.ctl({"cmd": "config", "live_frames": 3, "live_interval_ms": 1, "live_payload": 8})
+        c = self.client()
+        c.login()
+        cmd, _, body = c.request(0x3011, self.task_head(c) + entry(b"DevPort", le32(2)))
+        f = parse(body)
+        self.assertEqual((cmd, s32(f["ErrCode"]), s32(f["DevPort"])), (0x3012, 0, 2))
+        handle = s32(f["CamHandle"])
+        c.send(packet(0x3017, c.head() + entry(b"CamHandle", le32(handle))))
+        for seq in range(3):
+            cmd, _, body = c.read_packet()
+            self.assertEqual((cmd, body[:8]), (0x3015, le32(seq) + le32(handle)))
+        cmd, _, body = c.request(0x3011, self.task_head(c, b"T0002") + entry(b"DevPort", le32(0)))
+        self.assertEqual(s32(parse(body)["ErrCode"]), -1)  # off line
+
+    def test_logs(self):
+        self.ctl({"cmd": "generate", "log": "dev_gps", "subject": "T001", "count": 20})
+        c = self.client()
+        c.login()
+        rng = (entry(b"StartDate", le32(20240115)) + entry(b"StartTime", le32(0))
+               + entry(b"StopDate", le32(0)) + entry(b"StopTime", le32(0)))
+        cmd, _, body = c.request(0x5111, self.task_head(c) + rng)
+        f = parse(body)
+        self.assertEqual((cmd, s32(f["ErrCode"]), s32(f["LogCnt"])), (0x5112, 0, 21))
+        self.assertEqual(parse(f["Item1"])["Lat"], b"22.543100")
+        user = entry(b"TaskID", le32(0)) + c.head() + entry(b"UsrCode", b"ghost")
+        self.assertEqual(s32(parse(c.request(0x5013, user + rng)[2])["ErrCode"]), -32)
+        server_log = entry(b"TaskID", le32(0)) + c.head() + rng
+        cmd, _, body = c.request(0x5011, server_log)
+        self.assertEqual((cmd, body), (0x5012, entry(b"TaskID", le32(0)) + entry(b"ErrCode", le32(0))))
+
+    def test_sms_text_reaches_registered_clients_only(self):
+        registered, other = self.client(), self.client()
+        registered.login()
+        other.login()
+        registered.send(packet(0x7001, registered.head()))
+        self.assertTrue(self.ctl({"cmd": "wait", "code": "0x7001", "count": 1})["ok"])
+        self.assertEqual(self.ctl({"notice": "sms", "phone": "555", "text": "hello"})["ok"], True)
+        self.assertEqual(registered.read_packet(),
+                         (0x7002, 0, entry(b"Phone", b"555") + entry(b"Text", b"hello")))
+        self.assertIsNone(other.read_packet(timeout=0.2))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -160,7 +160,10 @@ def decode_fields(entries, spec):
     out = {}
     for name, kind in spec:
         if name in entries:
-            value = decode_value(kind, entries[name])
+            try:
+                value = decode_value(kind, entries[name])
+            except BodyError:
+                value = None  # a nested body that does not parse counts as missing
             if value is not None:
                 out[name] = value
     return out

@@ -14,6 +14,7 @@ import time
 
 from . import handlers as H
 from . import protocol as P
+from . import services as S
 from .faults import Rule
 
 SHORTHAND_RULES = {
@@ -214,15 +215,22 @@ def fault(server, cmd):
 
 def notice(server, cmd):
     kind = cmd["notice"]
-    dev = cmd.get("dev", "")
-    state = cmd.get("state")
-    reply = H.device_notice(kind, dev, state, cmd.get("data"))
-    if kind == "devstate" and state is not None:
-        known = server.store.device_by_number(dev)
-        if known is not None:
-            known["Online"] = 1 if int(state) else 0
+    reply = S.service_notice(kind, cmd)
+    targets = None
+    if reply is None:
+        dev = cmd.get("dev", "")
+        state = cmd.get("state")
+        reply = H.device_notice(kind, dev, state, cmd.get("data"))
+        if kind == "devstate" and state is not None:
+            known = server.store.device_by_number(dev)
+            if known is not None:
+                known["Online"] = 1 if int(state) else 0
+    elif kind == "sms" and cmd.get("session") is None and not cmd.get("all"):
+        targets = [s for s in server.sessions.values() if s.sms_registered]
+    if targets is None:
+        targets = _targets(server, cmd, True)
     data = server.render([reply], {})
-    ids = server.send_to(_targets(server, cmd, True), data, _delivery(cmd))
+    ids = server.send_to(targets, data, _delivery(cmd))
     return {"ok": True, "sessions": ids}
 
 
@@ -236,9 +244,11 @@ def cmd_quit(server, cmd, conn):
 
 
 def cmd_reset(server, cmd, conn):
+    from .server import DEFAULT_CONFIG
     server.store.reset()
     server.rules.clear()
     server.received.clear()
+    server.config = dict(DEFAULT_CONFIG)
     if cmd.get("drop"):
         for s in list(server.sessions.values()):
             server.close(s, reason="reset")
@@ -337,7 +347,34 @@ def cmd_delete(server, cmd, conn):
 def cmd_generate(server, cmd, conn):
     args = {k: int(cmd[k]) for k in ("departs", "devices", "cams_per_device", "users", "roles",
                                       "parent") if k in cmd}
-    return {"ok": True, "made": server.store.generate(**args)}
+    made = server.store.generate(**args)
+    if "files" in cmd:
+        made["files"] = server.store.generate_found_files(cmd["dev"], int(cmd["files"]),
+                                                          int(cmd.get("date", 20240115)))
+    if "log" in cmd:
+        made["log"] = server.store.generate_log(cmd["log"], cmd["subject"], int(cmd["count"]),
+                                                int(cmd.get("date", 20240115)))
+    return {"ok": True, "made": made}
+
+
+def cmd_file(server, cmd, conn):
+    spec = {k: v for k, v in cmd.items() if k not in ("cmd", "kind")}
+    return {"ok": True, "file": server.store.put_file(cmd.get("kind", "dev"), spec)}
+
+
+def cmd_streams(server, cmd, conn):
+    return {"ok": True, "streams": [st.describe() for st in server.streams]}
+
+
+def cmd_resume(server, cmd, conn):
+    return {"ok": True, "resumed": server.resume_streams(cmd.get("session"), cmd.get("port"))}
+
+
+def cmd_stop_streams(server, cmd, conn):
+    stopped = []
+    for s in _targets(server, cmd, False):
+        stopped += server.stop_streams(s, cmd.get("kind"), cmd.get("port"))
+    return {"ok": True, "stopped": stopped}
 
 
 def cmd_config(server, cmd, conn):
@@ -360,5 +397,6 @@ COMMANDS = {
     "ping": cmd_ping, "quit": cmd_quit, "reset": cmd_reset, "rules": cmd_rules,
     "clear": cmd_clear, "sessions": cmd_sessions, "received": cmd_received, "stats": cmd_stats,
     "wait": cmd_wait, "store": cmd_store, "get": cmd_get, "put": cmd_put, "delete": cmd_delete,
-    "generate": cmd_generate, "config": cmd_config, "seed": cmd_seed,
+    "generate": cmd_generate, "config": cmd_config, "seed": cmd_seed, "file": cmd_file,
+    "streams": cmd_streams, "resume": cmd_resume, "stop_streams": cmd_stop_streams,
 }

@@ -31,6 +31,7 @@ class Context:
         self.session = session
         self.frame = frame
         self.entries = entries
+        self.post = []  # run once the replies are on their way (streams start here)
 
     @property
     def store(self):

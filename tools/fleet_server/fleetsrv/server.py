@@ -13,9 +13,18 @@ import traceback
 from . import body as B
 from . import handlers as H
 from . import protocol as P
+from . import services  # noqa: F401  (registers the device-service handlers)
 from .faults import Rule, RuleBook
 
 RECEIVED_LIMIT = 20000
+STREAM_BACKLOG = 1 << 20  # a stream waits while this much is queued for its session
+DEFAULT_CONFIG = {
+    "check_token": True, "bad_token_errcode": P.ERR_FAIL, "split_gap_ms": 20,
+    "compress_threshold": B.PACKET_BODY_CAPACITY,
+    "download_chunk": 16384, "download_interval_ms": 1, "download_pause_at": None,
+    "download_drop_at": None, "download_end": True, "first_port": 1,
+    "live_frames": 5, "live_interval_ms": 40, "live_payload": 1024,
+}
 
 
 def log(fmt, *args):
@@ -58,6 +67,8 @@ class Session:
         self.token = None
         self.usr_id = None
         self.packets_in = 0
+        self.live = {}  # camera handle -> {"dev", "port"}
+        self.sms_registered = False
 
     def log_in(self, user, token, usr_id):
         self.logged_in = True
@@ -77,7 +88,11 @@ class Session:
     def describe(self):
         return {"id": self.id, "peer": "%s:%d" % self.peer, "logged_in": self.logged_in,
                 "user": self.user_code, "token": self.token, "usr_id": self.usr_id,
-                "packets_in": self.packets_in, "queued": sum(len(i[0]) for i in self.outq)}
+                "packets_in": self.packets_in, "queued": self.queued(),
+                "sms_registered": self.sms_registered, "live": sorted(self.live)}
+
+    def queued(self):
+        return sum(len(i[0]) for i in self.outq)
 
 
 class Server:
@@ -100,8 +115,10 @@ class Server:
         self.verbose = verbose
         self.parent = os.getppid() if exit_with_parent else None
         self.deadline = time.monotonic() + max_lifetime if max_lifetime else None
-        self.config = {"check_token": True, "bad_token_errcode": P.ERR_FAIL,
-                       "split_gap_ms": 20, "compress_threshold": B.PACKET_BODY_CAPACITY}
+        self.config = dict(DEFAULT_CONFIG)
+        self.streams = []
+        self.last_handle = 0
+        self.last_port = 0
         self.listener = self._listen(host, port)
         self.sel.register(self.listener, selectors.EVENT_READ, ("listen", None))
         self.control_listener = self._listen(host, control_port)
@@ -229,6 +246,9 @@ class Server:
         except OSError:
             pass
         self.sessions.pop(s.id, None)
+        for st in [st for st in self.streams if st.session is s]:
+            st.done = True
+            self.streams.remove(st)
         self.closed_count += 1
         log("session %d closed%s", s.id, (": " + reason) if reason else "")
 
@@ -308,10 +328,14 @@ class Server:
             self.deliver(s, os.urandom(int(opts.get("bytes", 64))), opts)
             return
 
-        replies = self._answer(s, frame, entries, fields, req, opts)
+        ctx = H.Context(self, s, frame, entries)
+        replies = self._answer(ctx, fields, req, opts)
         data = self.render(replies, opts)
         if data:
-            self.deliver(s, data, opts)
+            self.deliver(s, data, opts, post=ctx.post)
+        else:
+            for fn in ctx.post:
+                fn()
 
     def _record(self, s, frame, fields, entries, req):
         self.seq += 1
@@ -325,7 +349,8 @@ class Server:
                               "length": len(frame.body), "fields": jsonable(masked(fields)),
                               "extra": extra})
 
-    def _answer(self, s, frame, entries, fields, req, opts):
+    def _answer(self, ctx, fields, req, opts):
+        s, frame = ctx.session, ctx.frame
         if req is None:
             if "reply_code" in opts:
                 return [H.Reply(P.parse_code(opts["reply_code"]), [])]
@@ -341,7 +366,7 @@ class Server:
         handler = H.HANDLERS.get(frame.command)
         if handler is None:
             return []
-        return handler(H.Context(self, s, frame, entries), fields)
+        return handler(ctx, fields)
 
     # Building and sending ----------------------------------------------------------------------
     def render(self, replies, opts):
@@ -407,8 +432,9 @@ class Server:
         length = int(spec.get("length", len(raw)))
         return B.make_header(code, length, flags, int(spec.get("magic", B.PACKET_MAGIC))) + raw
 
-    def deliver(self, s, data, opts=None):
-        """Queue bytes for a session, shaped by the delivery options of a rule."""
+    def deliver(self, s, data, opts=None, post=()):
+        """Queue bytes for a session, shaped by the delivery options of a rule; then run the
+        post hooks."""
         opts = opts or {}
         if "truncate" in opts:
             data = data[:int(opts["truncate"])]
@@ -425,6 +451,8 @@ class Server:
             if then:
                 s.close_after_flush = then
             self.flush(s)
+            for fn in post:
+                fn()
 
         delay = float(opts.get("delay_ms", 0))
         if delay > 0:
@@ -462,6 +490,58 @@ class Server:
         for s in targets:
             self.deliver(s, data, opts)
         return [s.id for s in targets]
+
+    # Streams (live media, downloads) ----------------------------------------------------------
+    def new_handle(self):
+        self.last_handle += 1
+        return self.last_handle
+
+    def new_port(self):
+        self.last_port = max(self.last_port + 1, int(self.config.get("first_port", 1)))
+        return self.last_port
+
+    def start_stream(self, stream):
+        if stream.session.closed:
+            return
+        self.streams.append(stream)
+        self._step_stream(stream)
+
+    def _step_stream(self, stream):
+        if stream.done or stream.session.closed or stream not in self.streams:
+            return
+        if stream.session.queued() > STREAM_BACKLOG:
+            self.after(5, lambda: self._step_stream(stream))
+            return
+        try:
+            delay = stream.step(self)
+        except Exception:
+            log("stream failed:\n%s", traceback.format_exc())
+            delay = None
+            stream.done = True
+        if stream.done and stream in self.streams:
+            self.streams.remove(stream)
+        elif delay is not None:
+            self.after(delay, lambda: self._step_stream(stream))
+
+    def stop_streams(self, s, kind=None, key=None):
+        stopped = []
+        for st in list(self.streams):
+            if st.session is s and (kind is None or st.kind == kind) and \
+                    (key is None or st.key == key):
+                st.done = True
+                self.streams.remove(st)
+                stopped.append(st.describe())
+        return stopped
+
+    def resume_streams(self, session_id=None, key=None):
+        resumed = []
+        for st in self.streams:
+            if st.paused and (session_id is None or st.session.id == int(session_id)) and \
+                    (key is None or st.key == int(key)):
+                st.paused = False
+                resumed.append(st.describe())
+                self._step_stream(st)
+        return resumed
 
     # Waiters for the control channel ------------------------------------------------------------
     def check_waiters(self):
