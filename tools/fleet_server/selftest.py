@@ -243,6 +243,13 @@ class FleetServerTest(unittest.TestCase):
         self.assertEqual((cam["Master"], cam["Port"], cam["ID"]), (b"\x00", b"\x01", le32(11)))
         self.assertEqual(parse(f["Dev10"])["DevID"], b"S0300001")
 
+    def test_device_list_count_beyond_its_entries(self):
+        c = self.client()
+        c.login()
+        req = c.head() + entry(b"DepartCount", le32(0x7FFFFFFF)) + entry(b"Depart1", le32(3))
+        cmd, _, body = c.request(0x2027, req)
+        self.assertEqual((cmd, s32(parse(body)["DevCnt"])), (0x2028, 2))
+
     def test_big_device_list_is_compressed(self):
         self.ctl({"cmd": "generate", "departs": 1, "devices": 8192})
         c = self.client()

@@ -156,7 +156,8 @@ def query_role_list(ctx, req):
 def requested_departs(entries, count):
     """The department ids of a device-and-camera list request (Depart1 ... DepartN)."""
     ids = []
-    for k in range(1, max(0, count) + 1):
+    # A request cannot name more departments than it has entries.
+    for k in range(1, min(max(0, count), len(entries)) + 1):
         value = decode_value(I32, entries.get("Depart%d" % k))
         if value is not None:
             ids.append(value)
