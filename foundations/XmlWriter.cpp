@@ -212,7 +212,8 @@ private:
         }
         if (char** entry = AttlistEntry(doc_, node->name)) {
             for (size_t i = 1; entry[i]; i += 3) {
-                if (!entry[i + 1])
+                // A declared name that could not read back as one attribute is not written.
+                if (!entry[i + 1] || std::strpbrk(entry[i], "=/>"))
                     continue;
                 // Not when the element has its own, nor for a repeated declaration.
                 bool overridden = false;

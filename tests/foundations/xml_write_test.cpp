@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"repeated_default_written_once",
                   "<!DOCTYPE a [<!ATTLIST a d CDATA '1'><!ATTLIST a d CDATA '2'>]><a/>",
                   "<a d=\"1\"></a>"},
+        WriteCase{"default_with_unwritable_name_skipped",
+                  "<!DOCTYPE a [<!ATTLIST a x=y CDATA '1' z CDATA '2'>]><a/>", "<a z=\"2\"></a>"},
         WriteCase{"defaults_alone_are_not_own_attributes",
                   "<!DOCTYPE a [<!ATTLIST a d CDATA 'dv'>]><a/>", "<a d=\"dv\"></a>"},
         WriteCase{"processing_instructions_around_root",
