@@ -92,7 +92,7 @@ struct CustomSpec {
     void (*decode)(const FieldSpec& field, bsp::BStruct& body, char* record);
 };
 
-template <class M> consteval bool MemberFits(FieldType type) {
+template <class M> constexpr bool MemberFits(FieldType type) {
     constexpr bool integral = std::is_integral_v<M> || std::is_enum_v<M>;
     switch (type) {
     case FieldType::Int8:
@@ -122,7 +122,7 @@ template <class M> consteval bool MemberFits(FieldType type) {
 }
 
 template <class M>
-consteval FieldSpec MakeField(const char* key, FieldType type, size_t offset,
+constexpr FieldSpec MakeField(const char* key, FieldType type, size_t offset,
                               uint8_t flags = kBothWays) {
     if (!MemberFits<std::remove_cv_t<M>>(type))
         throw "the member does not fit the wire type";
@@ -130,14 +130,14 @@ consteval FieldSpec MakeField(const char* key, FieldType type, size_t offset,
 }
 
 template <class M>
-consteval FieldSpec MakeRecordField(const char* key, FieldType type, size_t offset,
+constexpr FieldSpec MakeRecordField(const char* key, FieldType type, size_t offset,
                                     const RecordSpec& record) {
     FieldSpec field = MakeField<M>(key, type, offset);
     field.record = &record;
     return field;
 }
 
-consteval FieldSpec MakeListField(const char* countKey, size_t offset, size_t size,
+constexpr FieldSpec MakeListField(const char* countKey, size_t offset, size_t size,
                                   const ListSpec& list) {
     if (list.countOffset + 4 > size || list.itemsOffset + list.capacity * list.itemSize > size)
         throw "the list does not fit its member";
@@ -152,7 +152,7 @@ consteval FieldSpec MakeListField(const char* countKey, size_t offset, size_t si
                      &list};
 }
 
-consteval FieldSpec MakeCustomField(const char* key, size_t offset, size_t size,
+constexpr FieldSpec MakeCustomField(const char* key, size_t offset, size_t size,
                                     const CustomSpec& custom) {
     return FieldSpec{key,
                      FieldType::Custom,

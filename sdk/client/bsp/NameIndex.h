@@ -1,12 +1,13 @@
 // The name index of a structure: field name -> offset of the value's length prefix inside the
 // buffer. Names are views of the name bytes inside the same buffer, so the index copies no text.
-// Small structures (most nested records) are searched linearly; larger ones get a hash table.
+// Small structures (most nested records) live in inline slots and are searched linearly, with no
+// allocation at all; larger ones get an open-addressing hash table over an entry list.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace bsp {
@@ -21,13 +22,26 @@ public:
     bool Insert(std::string_view name, uint32_t location);
     // The location, or null when the name is not present.
     const uint32_t* Find(std::string_view name) const;
-    size_t Size() const { return entries_.size(); }
+    size_t Size() const { return size_; }
 
 private:
-    static constexpr size_t kLinearLimit = 16;
+    static constexpr size_t kInline = 16;
+    static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
 
-    std::vector<std::pair<std::string_view, uint32_t>> entries_;
-    std::unordered_map<std::string_view, uint32_t> table_;
+    struct Entry {
+        std::string_view name;
+        uint32_t location;
+    };
+
+    bool Large() const { return !slots_.empty(); }
+    void Rehash(size_t slotCount);
+    // The slot that holds the name, or the empty slot where it would go.
+    size_t Probe(std::string_view name) const;
+
+    std::array<Entry, kInline> inline_{};
+    size_t size_ = 0;
+    std::vector<Entry> entries_;  // all entries once the inline slots are full
+    std::vector<uint32_t> slots_; // indexes into entries_, kEmptySlot when free
 };
 
 } // namespace bsp
