@@ -113,6 +113,8 @@ bool CxFileReader::ReadFrameHeader(MediaFrameHeader* header) {
 
 bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeader* rawHeader) {
     CMemUnitPool* pool = CMemUnitPool::Get();
+    if (!pool)
+        return false;
     for (;;) {
         if (IsAtEnd())
             return false;
@@ -128,8 +130,6 @@ bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeade
             m_file.Seek(length, FILE_CURRENT);
             continue;
         }
-        if (!pool)
-            return false;
         CxMemUnit* unit = pool->Alloc();
         if (!unit)
             return false;

@@ -90,9 +90,11 @@ TEST(GpsPayload, BlankNumbersAreZero) {
     std::vector<uint8_t> p = Payload("V          W           S");
     GpsRecord r;
     ParseGpsPayload(p.data(), p.size(), &r);
+    // The record is packed: its doubles are copied out, not bound by reference.
+    const double longitude = r.Longitude, latitude = r.Latitude;
     EXPECT_EQ(r.Mark1, 'V');
-    EXPECT_EQ(r.Longitude, 0.0);
-    EXPECT_EQ(r.Latitude, 0.0);
+    EXPECT_EQ(longitude, 0.0);
+    EXPECT_EQ(latitude, 0.0);
 }
 
 TEST(GpsPayload, ShortPayloadReadsNothingPastItsLength) {
@@ -100,12 +102,14 @@ TEST(GpsPayload, ShortPayloadReadsNothingPastItsLength) {
     std::vector<uint8_t> p = Payload("A11356.1234E7999999999N");
     GpsRecord r;
     ParseGpsPayload(p.data(), 13, &r);
-    EXPECT_DOUBLE_EQ(r.Longitude, 11356.1234);
-    EXPECT_DOUBLE_EQ(r.Latitude, 7.0);
+    const double longitude = r.Longitude, latitude = r.Latitude;
+    EXPECT_DOUBLE_EQ(longitude, 11356.1234);
+    EXPECT_DOUBLE_EQ(latitude, 7.0);
     EXPECT_EQ(r.Mark3, 0);
     GpsRecord none;
     ParseGpsPayload(nullptr, 40, &none);
-    EXPECT_EQ(none.Longitude, 0.0);
+    const double nothing = none.Longitude;
+    EXPECT_EQ(nothing, 0.0);
 }
 
 TEST(RecordName, IsCutInsideTheRecord) {
