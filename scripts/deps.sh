@@ -12,7 +12,8 @@ packages=(
   zlib1g-dev libsqlite3-dev libpugixml-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   # outside tools that check our formats and protocols
-  ffmpeg sqlite3 zip unzip dosfstools mtools desktop-file-utils xdg-utils shared-mime-info libfile-mimeinfo-perl
+  ffmpeg sqlite3 zip unzip dosfstools mtools desktop-file-utils xdg-utils shared-mime-info
+  libfile-mimeinfo-perl libxml2-dev libxml2-utils
   dante-server microsocks tinyproxy
   locales  # localedef builds a decimal-comma locale for the locale-independence tests
 )
