@@ -1,10 +1,14 @@
 // Input: one byte that picks what to do, then the bytes.
 //   even: the bytes are a received body: parse it as a structure and as an array, walk what can
 //         be walked, run every decoder over it and encode every decoded record again;
-//   odd:  the bytes fill every record (texts without terminators, any counts) and every encoder
+//   3 mod 4: the bytes are XML text for every FromXml converter;
+//   other odd: the bytes fill every record (texts without terminators, any counts) and every
+//   encoder
 //         runs on it into a small buffer.
 // A body that an encoder reports complete must parse again.
 #include "sdk/client/bsp/Bsp.h"
+#include "sdk/messages/ListQueries.h"
+#include "sdk/messages/LoginMessages.h"
 #include "sdk/messages/MessageCatalog.h"
 
 #include <algorithm>
@@ -104,6 +108,20 @@ void Encode(const uint8_t* data, size_t size, std::vector<char>& scratch) {
     }
 }
 
+template <class M> void FromXml(int (*convert)(char*, int, M*), const uint8_t* data, size_t size) {
+    std::vector<char> text(data, data + size);
+    static std::vector<char> record;
+    record.assign(sizeof(M), 0);
+    convert(text.data(), static_cast<int>(text.size()), reinterpret_cast<M*>(record.data()));
+}
+
+void XmlForms(const uint8_t* data, size_t size) {
+    FromXml(HeartbeatReqFromXml, data, size);
+    FromXml(QueryDepartListReqFromXml, data, size);
+    FromXml(QueryUserListReqFromXml, data, size);
+    FromXml(QueryDevCamListReqFromXml, data, size);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -116,6 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> body(data + 1, data + size);
     if (mode % 2 == 0)
         Decode(body.data(), static_cast<int>(body.size()), scratch);
+    else if (mode % 4 == 3)
+        XmlForms(data + 1, size - 1);
     else
         Encode(data + 1, size - 1, small);
     return 0;

@@ -1,6 +1,7 @@
 #include "sdk/messages/ListQueries.h"
 
 #include "sdk/messages/CodecEngine.h"
+#include "sdk/messages/XmlForm.h"
 
 namespace {
 
@@ -121,6 +122,15 @@ constexpr codec::FieldSpec kQueryDevCamListReqFields[] = {
     QEL_LIST_IN_RECORD(QueryDevCamListReq, "DepartCount", kDepartIdListSpec),
 };
 
+// The XML form of the device-and-camera request has no department ids.
+constexpr codec::FieldSpec kQueryDevCamListReqXmlFields[] = {
+    QEL_FIELD(QueryDevCamListReq, Text, "Token", Token),
+    QEL_FIELD(QueryDevCamListReq, Text, "UsrID", UsrID),
+};
+
+constexpr codec::RecordSpec kQueryDevCamListReqXmlSpec =
+    QEL_RECORD_SPEC(QueryDevCamListReq, kQueryDevCamListReqXmlFields);
+
 constexpr codec::FieldSpec kQueryDepartListRspFields[] = {
     QEL_FIELD(QueryDepartListRsp, Long, "ErrCode", ErrCode),
     QEL_LIST(QueryDepartListRsp, "DepartCount", List, kDepartListSpec),
@@ -168,3 +178,10 @@ QEL_MESSAGE_CODECS(QueryDevCamListReq)
 QEL_MESSAGE_CODECS(QueryDevCamListRsp)
 QEL_MESSAGE_CODECS(QueryRoleListReq)
 QEL_MESSAGE_CODECS(QueryRoleListRsp)
+
+QEL_XML_FROM(QueryDepartListReq, kQueryDepartListReqSpec)
+QEL_XML_TO(QueryDepartListRsp)
+QEL_XML_FROM(QueryUserListReq, kQueryUserListReqSpec)
+QEL_XML_TO(QueryUserListRsp)
+QEL_XML_FROM(QueryDevCamListReq, kQueryDevCamListReqXmlSpec)
+QEL_XML_TO(QueryDevCamListRsp)

@@ -72,6 +72,17 @@ int DecodeQueryRoleListReq(bsp::BStruct* body, QueryRoleListReq* message);
 int EncodeQueryRoleListRsp(const QueryRoleListRsp* message, bsp::BStruct* body);
 int DecodeQueryRoleListRsp(bsp::BStruct* body, QueryRoleListRsp* message);
 
+// XML text forms (see HeartbeatRspToXml for the results). The request forms read "Token",
+// "UsrID" and "DepID"; the device-and-camera request reads only "Token" and "UsrID". The reply
+// forms write the list in its container: departments in "DepartList" as "Depart", users in
+// "DepartList" as "User", devices and cameras in "DevCamList" as "DevCam" (without the position).
+int QueryDepartListReqFromXml(char* text, int length, QueryDepartListReq* message);
+int QueryDepartListRspToXml(const QueryDepartListRsp* message, char* text, int size);
+int QueryUserListReqFromXml(char* text, int length, QueryUserListReq* message);
+int QueryUserListRspToXml(const QueryUserListRsp* message, char* text, int size);
+int QueryDevCamListReqFromXml(char* text, int length, QueryDevCamListReq* message);
+int QueryDevCamListRspToXml(const QueryDevCamListRsp* message, char* text, int size);
+
 extern const codec::RecordSpec kDepartItemSpec;
 extern const codec::RecordSpec kUserItemSpec;
 extern const codec::RecordSpec kRoleItemSpec;

@@ -1,6 +1,7 @@
 #include "sdk/messages/LoginMessages.h"
 
 #include "sdk/messages/CodecEngine.h"
+#include "sdk/messages/XmlForm.h"
 
 namespace {
 
@@ -68,3 +69,6 @@ QEL_MESSAGE_CODECS(HeartbeatReq)
 QEL_MESSAGE_CODECS(HeartbeatRsp)
 QEL_MESSAGE_CODECS(ModifyPasswordReq)
 QEL_MESSAGE_CODECS(ModifyPasswordRsp)
+
+QEL_XML_FROM(HeartbeatReq, kHeartbeatReqSpec)
+QEL_XML_TO(HeartbeatRsp)

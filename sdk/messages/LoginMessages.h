@@ -67,6 +67,12 @@ int DecodeModifyPasswordReq(bsp::BStruct* body, ModifyPasswordReq* message);
 int EncodeModifyPasswordRsp(const ModifyPasswordRsp* message, bsp::BStruct* body);
 int DecodeModifyPasswordRsp(bsp::BStruct* body, ModifyPasswordRsp* message);
 
+// XML text form of the heartbeat. ToXml writes into a buffer of the given size: 1, or 0 when the
+// document cannot be made or the text does not fit. FromXml parses the text in place: 1, or 0
+// when the text holds no element.
+int HeartbeatReqFromXml(char* text, int length, HeartbeatReq* message);
+int HeartbeatRspToXml(const HeartbeatRsp* message, char* text, int size);
+
 extern const codec::RecordSpec kLoginReqSpec;
 extern const codec::RecordSpec kLoginRspSpec;
 extern const codec::RecordSpec kLogoutReqSpec;
