@@ -14,10 +14,10 @@ void UseBody(const char* body, uint32_t length) {
     bsp::BStruct s;
     if (!s.InitRead(body, static_cast<int>(length)))
         return;
-    volatile int32_t sink = s["ErrCode"].GetInt32();
+    volatile uint32_t sink = static_cast<uint32_t>(s["ErrCode"].GetInt32());
     volatile size_t textLength = s["UserName"].GetString().size();
     bsp::BStruct inner = s["Item"].GetStruct();
-    sink = sink + inner["DevID"].GetInt32();
+    sink = sink + static_cast<uint32_t>(inner["DevID"].GetInt32());
     bsp::BArray list = s["List"].GetArray();
     (void)list;
     (void)textLength;
