@@ -137,8 +137,11 @@ char* XmlParser::startTag(char* s) {
     char* name = s;
     s += std::strcspn(s, " \t\r\n/>");
 
-    std::vector<char*> list; // name, value, ...
-    std::string flags;
+    // Collected in buffers of the parser that keep their capacity from tag to tag.
+    std::vector<char*>& list = attributeScratch_; // name, value, ...
+    std::string& flags = flagScratch_;
+    list.clear();
+    flags.clear();
     auto discard = [&] {
         for (size_t i = 0; i < flags.size(); ++i)
             if (flags[i] & XML_TEXT_OWNED)

@@ -140,6 +140,9 @@ private:
     std::vector<PiEntry> instructions_;
     std::unordered_map<std::string_view, size_t> instructionIndex_;
 
+    std::vector<char*> attributeScratch_;
+    std::string flagScratch_;
+
     size_t budget_ = 0;
     size_t spent_ = 0;
 };
