@@ -41,6 +41,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
         height > kMaxPictureSide)
         return FALSE;
     Close();
+    m_doneCount = 0;
     m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_wakeEvent)
         return FALSE;
@@ -185,6 +186,7 @@ void CVideoChannel::ThreadMain() {
             continue;
         DecodeUnit(unit);
         ReleaseUnit(unit);
+        m_doneCount.fetch_add(1);
         // More units may be waiting: go round without waiting for the next signal.
         if (QueueCount())
             SetEvent(m_wakeEvent);

@@ -42,6 +42,8 @@ public:
     // The channel owns the unit from here on.
     void Push(CxMemUnit* unit);
     uint32_t QueueCount();
+    // Units taken off the queue and finished (decoded, drawn or dropped) since Open.
+    uint64_t DoneCount() const { return m_doneCount.load(); }
     // Returns every queued unit to the pool; the decoder forgets its pictures before the next
     // unit (a seek follows).
     void Flush();
@@ -86,6 +88,7 @@ private:
     CLockSection m_queueLock;
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<uint64_t> m_doneCount{0};
     std::atomic<bool> m_flushDecoder{false};
     std::vector<BYTE> m_rgb; // RgbBuffer, Width x Height x 3
     CLockSection m_pictureLock;

@@ -141,7 +141,8 @@ TEST_F(VideoChannelTest, DecodeOnlyUnitsAndHiddenPanesDrawNothing) {
     target->SetVisible(false);
     for (int i = 4; i < 7; ++i)
         ch.Push(MakeUnit(kVideo, fx.units[i].data));
-    ASSERT_TRUE(WaitUntil([&] { return ch.QueueCount() == 0; }));
+    // Wait until the hidden units are finished, not merely taken off the queue.
+    ASSERT_TRUE(WaitUntil([&] { return ch.DoneCount() == 7; }));
     target->SetVisible(true);
     ch.Push(MakeUnit(kVideo, fx.units[7].data));
     ASSERT_TRUE(WaitUntil([&] { return ShownCount() == 2; }));
