@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DecimalCommaLocale.h"
+
 #include <clocale>
 #include <cstdio>
 
@@ -83,17 +85,22 @@ const DegreeCase kDegrees[] = {
     {L"", 4, L"0.0000"},
 };
 
-TEST(DegMinToDegrees, TableIndependentOfTheLocale) {
-    // A decimal-comma locale must not change what is read or written.
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = old ? old : "C";
-    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+void ExpectDegreeTable() {
     for (const DegreeCase& c : kDegrees) {
         CString out = L"unchanged";
         DegMinToDegrees(c.text, out, c.decimals);
-        EXPECT_EQ(out, c.degrees) << plat::Utf8Path(c.text) << (comma ? " (de_DE)" : "");
+        EXPECT_EQ(out, c.degrees) << plat::Utf8Path(c.text);
     }
-    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(DegMinToDegrees, Table) {
+    ExpectDegreeTable();
+}
+
+// A decimal-comma locale must not change what is read or written.
+using DegMinToDegreesUnderDecimalComma = qeltest::DecimalCommaLocale;
+TEST_F(DegMinToDegreesUnderDecimalComma, Table) {
+    ExpectDegreeTable();
 }
 
 TEST(TextConvert, RoundTripsAndCutsUtf8AtNul) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DecimalCommaLocale.h"
+
 #include <cfloat>
 #include <climits>
 #include <clocale>
@@ -150,32 +152,7 @@ TEST(Format, NarrowFormatsMirrorTheWideRules) {
 
 // ---- Under a decimal-comma locale ----------------------------------------------------------
 
-// Builds de_DE.UTF-8 into a private folder with localedef and makes it the process locale.
-class DecimalCommaLocale : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_dir =
-            std::filesystem::temp_directory_path() / ("qel_locale_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-        const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (m_dir / "de_DE.UTF-8").string() +
-                                "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0)
-            GTEST_SKIP() << "localedef could not build de_DE.UTF-8 (Debian package 'locales')";
-        setenv("LOCPATH", m_dir.c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "de_DE.UTF-8 built but not loadable";
-        char probe[16];
-        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-        ASSERT_STREQ(probe, "1,5") << "the locale did not take effect";
-    }
-    void TearDown() override {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
-    std::filesystem::path m_dir;
-};
+using DecimalCommaLocale = qeltest::DecimalCommaLocale;
 
 TEST_F(DecimalCommaLocale, ParsingAndPrintingKeepTheDecimalPoint) {
     EXPECT_DOUBLE_EQ(plat::AtoF("56.1234"), 56.1234);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DecimalCommaLocale.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -44,15 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"\t\n 9", 4, 9.0},       //
                       NumberCase{"1e999", 5, HUGE_VAL})); // out of range like strtod
 
-TEST(GpsNumber, IgnoresTheProcessLocale) {
-    // A locale with a decimal comma must not change how GPS text is read.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+using GpsNumberUnderDecimalComma = qeltest::DecimalCommaLocale;
+
+TEST_F(GpsNumberUnderDecimalComma, IgnoresTheProcessLocale) {
     EXPECT_DOUBLE_EQ(ParseGpsNumber("11356.1234", 10), 11356.1234);
     EXPECT_DOUBLE_EQ(ParseGpsNumber("11356,1234", 10), 11356.0);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 std::vector<uint8_t> Payload(const char* text40) {
