@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/DecimalCommaLocale.h"
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -150,15 +152,9 @@ TEST(XmlForm, TextsAreEscapedAndTheOutputIsWellFormed) {
     EXPECT_FALSE(WellFormed("<DATA><a></DATA>")); // the check itself works
 }
 
-TEST(XmlForm, NumbersIgnoreTheProcessLocale) {
-    const char* chosen = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
-        if (std::setlocale(LC_ALL, name)) {
-            chosen = name;
-            break;
-        }
-    if (!chosen)
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+using XmlFormUnderDecimalComma = qeltest::DecimalCommaLocale;
+
+TEST_F(XmlFormUnderDecimalComma, NumbersIgnoreTheProcessLocale) {
     XmlNode* doc = XmlNewDocument("DATA");
     XmlAddDouble(doc, "Lat", 22.5);
     XmlAddLong(doc, "Big", 1234567);
@@ -168,7 +164,6 @@ TEST(XmlForm, NumbersIgnoreTheProcessLocale) {
     double back = 0;
     XmlGetDouble(doc, "Lat", &back);
     XmlFree(doc);
-    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(written, "<DATA><Lat>22.500000</Lat><Big>1234567</Big></DATA>");
     EXPECT_EQ(back, 22.5);
 }
