@@ -107,6 +107,7 @@ bool ThreadQueue::Send(const std::shared_ptr<SentMessage>& message) {
         if (m_dead)
             return false;
         m_sent.push_back(message);
+        m_hasSent.store(true, std::memory_order_relaxed);
         waiter = TakeWaiter();
     }
     if (waiter)
@@ -240,21 +241,26 @@ bool ThreadQueue::IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc) {
     });
 }
 
-bool ThreadQueue::TakePosted(MSG* out, const MessageFilter& filter, bool remove) {
-    auto it = m_posted.begin();
-    if (filter.hwnd || filter.min || filter.max)
-        it = std::find_if(m_posted.begin(), m_posted.end(),
-                          [&](const MSG& m) { return filter.Accepts(m); });
-    if (it == m_posted.end())
+bool ThreadQueue::TakeLocal(MSG* out, const MessageFilter& filter, bool remove) {
+    if (m_local.empty())
         return false;
-    *out = *it;
-    if (!remove)
+    if (!filter.hwnd && !filter.min && !filter.max)
+        return m_local.TakeFirst(
+            out, [](const MSG&) { return true; }, remove);
+    return m_local.TakeFirst(
+        out, [&](const MSG& m) { return filter.Accepts(m); }, remove);
+}
+
+bool ThreadQueue::TakePosted(MSG* out, const MessageFilter& filter, bool remove) {
+    // Everything in m_local is older than what is in m_posted. Without a filter the owner takes
+    // the whole shared queue at once, so that it need not lock again for each message.
+    bool all = !filter.hwnd && !filter.min && !filter.max;
+    if (all && m_local.empty())
+        m_local.TakeOver(m_posted);
+    if (TakeLocal(out, filter, remove))
         return true;
-    if (it == m_posted.begin())
-        m_posted.pop_front();
-    else
-        m_posted.erase(it);
-    return true;
+    return !all && m_posted.TakeFirst(
+                       out, [&](const MSG& m) { return filter.Accepts(m); }, remove);
 }
 
 bool ThreadQueue::TakeQuit(MSG* out, const MessageFilter& filter, bool remove) {
@@ -300,7 +306,7 @@ bool ThreadQueue::TakeTimer(MSG* out, const MessageFilter& filter, bool remove, 
 }
 
 bool ThreadQueue::HasInput(uint64_t now) const {
-    if (!m_posted.empty() || m_quit || !m_invalid.empty())
+    if (!m_local.empty() || !m_posted.empty() || m_quit || !m_invalid.empty())
         return true;
     return std::any_of(m_timers.begin(), m_timers.end(),
                        [&](const Timer& t) { return t.due <= now; });
@@ -323,6 +329,8 @@ bool ThreadQueue::TakeSent(std::shared_ptr<SentMessage>* out) {
         return false;
     *out = std::move(m_sent.front());
     m_sent.pop_front();
+    if (m_sent.empty())
+        m_hasSent.store(false, std::memory_order_relaxed);
     return true;
 }
 
@@ -335,6 +343,9 @@ void ThreadQueue::Deliver(const std::shared_ptr<SentMessage>& message) {
 // Each of the loops below takes the lock once per round: a message sent from another thread is
 // handled first (outside the lock), then the loop looks again.
 bool ThreadQueue::Retrieve(MSG* out, const MessageFilter& filter, bool remove, bool wait) {
+    // Fast path: a message already taken over from the shared queue, when no sent message waits.
+    if (!m_hasSent.load(std::memory_order_acquire) && TakeLocal(out, filter, remove))
+        return true;
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         std::shared_ptr<IMessagePump> pump;
@@ -405,7 +416,8 @@ LRESULT ThreadQueue::WaitForReply(SentMessage& message) {
 
 void ThreadQueue::ForgetWindow(HWND hwnd) {
     std::lock_guard lock(m_lock);
-    std::erase_if(m_posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    m_posted.EraseIf([&](const MSG& m) { return m.hwnd == hwnd; });
+    m_local.EraseIf([&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(m_timers, [&](const Timer& t) { return t.hwnd == hwnd; });
     std::erase_if(m_invalid, [&](const Invalid& i) { return i.hwnd == hwnd; });
 }
@@ -420,6 +432,7 @@ void ThreadQueue::Shutdown() {
         m_waiting = false;
         sent.swap(m_sent);
         m_posted.clear();
+        m_local.clear();
         m_timers.clear();
         m_invalid.clear();
         pump = std::move(m_pump);

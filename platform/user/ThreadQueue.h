@@ -3,9 +3,12 @@
 // thread; retrieving and waiting only on the owning thread.
 #pragma once
 
+#include "MessageBatch.h"
+
 #include <platform/pump.h>
 #include <platform/user.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -78,7 +81,7 @@ public:
     bool WaitForInput(uint64_t deadlineMicros);
     // Handles sent messages until `message` (sent by this thread) has its result.
     LRESULT WaitForReply(SentMessage& message);
-    // A destroyed window: its posted messages, timers and invalid area go.
+    // A destroyed window: its posted messages, timers and invalid area go (owning thread).
     void ForgetWindow(HWND hwnd);
     // The thread ends: later posts and sends fail, waiting senders get 0.
     void Shutdown();
@@ -111,6 +114,7 @@ private:
 
     // All with m_lock held.
     bool TakeSent(std::shared_ptr<SentMessage>* out);
+    bool TakeLocal(MSG* out, const MessageFilter& filter, bool remove);
     bool TakePosted(MSG* out, const MessageFilter& filter, bool remove);
     bool TakeQuit(MSG* out, const MessageFilter& filter, bool remove);
     bool TakePaint(MSG* out, const MessageFilter& filter);
@@ -130,8 +134,13 @@ private:
     std::mutex m_lock;
     bool m_dead = false;
     bool m_waiting = false;
-    std::deque<MSG> m_posted;
+    MessageBatch m_posted;
     std::deque<std::shared_ptr<SentMessage>> m_sent;
+    // Set while m_sent is not empty; read without the lock to skip it on the fast path.
+    std::atomic<bool> m_hasSent{false};
+    // Posted messages the owner has taken over from m_posted in one go; all older than those in
+    // m_posted. Owning thread only (ForgetWindow and Shutdown run there too).
+    MessageBatch m_local;
     bool m_quit = false;
     int m_quitCode = 0;
     std::vector<Timer> m_timers;

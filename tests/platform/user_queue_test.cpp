@@ -336,6 +336,35 @@ TEST_F(UserQueue, ThreadWaitingInSendHandlesSendsButNotPosts) {
     EXPECT_FALSE(IsWindow(theirs));
 }
 
+// WaitMessage and PeekMessage that find nothing to return still run what other threads send.
+TEST_F(UserQueue, WaitMessageAndAnEmptyPeekHandleSends) {
+    int handled = 0;
+    TestWindow w([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_USER)
+            ++handled;
+        return std::nullopt;
+    });
+    for (bool useWait : {true, false}) {
+        std::latch senderWaiting(1);
+        std::thread sender([&] {
+            plat::InstallThreadPump(std::make_unique<usertest::ReportingPump>(senderWaiting));
+            SendMessageW(w.hwnd(), WM_USER, 0, 0);
+            if (useWait)
+                PostMessageW(w.hwnd(), WM_USER + 1, 0, 0); // lets WaitMessage return
+        });
+        senderWaiting.wait();
+        MSG msg;
+        if (useWait) {
+            EXPECT_TRUE(WaitMessage());
+        } else {
+            EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_REMOVE));
+        }
+        sender.join();
+        usertest::DrainQueue();
+    }
+    EXPECT_EQ(handled, 2);
+}
+
 std::atomic<int> g_plainHandled{0};
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -113,6 +113,29 @@ TEST_F(UserWindow, CreationSendsNcCreateThenCreateWithTheCreateStruct) {
     EXPECT_FALSE(IsWindowVisible(w.hwnd()));
 }
 
+std::string g_narrowTitle;
+LRESULT CALLBACK NarrowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        g_narrowTitle = std::string(cs->lpszName) + "|" + cs->lpszClass;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A class registered with narrow names gets narrow texts in its CREATESTRUCT, whichever form
+// created the window.
+TEST_F(UserWindow, NarrowClassGetsANarrowCreateStruct) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &NarrowProc;
+    wc.lpszClassName = "UserTestNarrow";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExW(0, L"UserTestNarrow", L"wide title", 0, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(g_narrowTitle, "wide title|UserTestNarrow");
+    DestroyWindow(h);
+}
+
 struct CreateRefusal {
     const char* name;
     UINT refusedAt;
