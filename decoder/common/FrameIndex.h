@@ -31,6 +31,8 @@ public:
     // only by the thread that reads frames; takes no lock.
     uint32_t Next();
     uint32_t GetCursor() const { return m_cursor; }
+    // Moves the cursor (a seek repositions key-frames-only play). Same thread rule as Next.
+    void SetCursor(uint32_t cursor) { m_cursor = cursor; }
     // Drops every entry; the cursor keeps its value.
     void Clear();
 

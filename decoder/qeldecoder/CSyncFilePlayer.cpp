@@ -1,0 +1,158 @@
+#include "decoder/qeldecoder/CSyncFilePlayer.h"
+
+#include "decoder/qeldecoder/CSyncGroup.h"
+
+#include <algorithm>
+#include <cstring>
+
+BOOL CSyncFilePlayer::Open(const wchar_t* path, HWND pane, const VideoMargins* margins,
+                           MediaFileInfo* info) {
+    StopAll();
+    if (!path || !margins)
+        return FALSE;
+    m_reader = OpenReader(path, FALSE);
+    if (!m_reader)
+        return FALSE;
+    if (info) {
+        std::memset(info, 0, sizeof *info);
+        m_reader->GetInfo(info);
+    }
+    const uint32_t fps = std::min<uint32_t>(m_reader->GetFramesPerSecond(), 255);
+    if (!m_channel.Open(static_cast<uint8_t>(fps), int32_t(m_reader->GetWidth()),
+                        int32_t(m_reader->GetHeight()), pane, margins)) {
+        m_reader.reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CSyncFilePlayer::StopAll() {
+    m_channel.StopThread();
+    m_channel.Close();
+    if (m_reader)
+        m_reader->Close();
+}
+
+BOOL CSyncFilePlayer::HasAudio() const {
+    return m_reader && m_reader->HasAudio() ? TRUE : FALSE;
+}
+
+uint32_t CSyncFilePlayer::FrameInterval() const {
+    return m_reader ? std::max<uint32_t>(m_reader->GetFrameInterval(), 1) : 40;
+}
+
+int32_t CSyncFilePlayer::Position() const {
+    const uint64_t first = m_firstTs.load();
+    const uint64_t current = m_currentTs.load();
+    if (first == 0 || current < first)
+        return 0;
+    return static_cast<int32_t>(std::min<uint64_t>((current - first) / 1000, INT32_MAX));
+}
+
+int32_t CSyncFilePlayer::Duration() const {
+    return m_reader ? static_cast<int32_t>(std::min<uint32_t>(m_reader->GetDuration(), INT32_MAX))
+                    : 0;
+}
+
+void CSyncFilePlayer::NoteVideo(uint64_t timestamp) {
+    m_currentTs.store(timestamp);
+    if (m_firstTs.load() == 0)
+        m_firstTs.store(timestamp);
+}
+
+BOOL CSyncFilePlayer::Seek(uint32_t second) {
+    if (!m_reader)
+        return FALSE;
+    m_channel.Flush();
+    m_currentTs.store(m_reader->Seek(second));
+    // Key-frames-only play goes on from the key frame sought: the frame read below moves the
+    // cursor past this entry, as when normal play reads it.
+    CFrameIndex& index = m_reader->GetIndex();
+    if (second < index.GetCount())
+        index.SetCursor(second);
+    return ReadVideo(1, FALSE);
+}
+
+BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly) {
+    if (!m_reader || n == 0)
+        return FALSE;
+    if (m_channel.QueueCount() >= n)
+        return TRUE;
+    const int64_t last = int64_t(n) - 1;
+    for (int64_t i = 0; i < int64_t(n); ++i) {
+        CxMemUnit* unit = nullptr;
+        if (!m_reader->ReadFrame(keyFramesOnly, &unit) || !unit)
+            return FALSE;
+        const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+        switch (FrameKind(header.Type)) {
+        case kFrameKindVideo: {
+            const uint64_t ts = FrameTimestamp(header);
+            NoteVideo(ts);
+            bool settles = false; // a frame of another file that caught up with the clock
+            if (IsClock())
+                m_group->SetClockTs(ts);
+            else if (m_group->IsLate(ts))
+                --i; // does not count
+            else
+                settles = true;
+            unit->SetTag(i == last || settles ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
+            m_channel.Push(unit);
+            if (settles)
+                return TRUE;
+            break;
+        }
+        case kFrameKindGps:
+            m_group->OnGpsUnit(unit);
+            CSyncGroup::ReleaseUnit(unit);
+            --i;
+            break;
+        default:
+            CSyncGroup::ReleaseUnit(unit);
+            --i;
+            break;
+        }
+    }
+    return TRUE;
+}
+
+BOOL CSyncFilePlayer::AudioPrefill() {
+    if (!m_reader)
+        return FALSE;
+    for (int audio = 0; audio < 2;) {
+        if (!IsClock() && !m_group->IsLate(m_currentTs.load()))
+            return TRUE;
+        // A file that claims sound but carries none must not be read whole into the queue.
+        if (m_channel.QueueCount() >= kPrefillQueueLimit)
+            return TRUE;
+        CxMemUnit* unit = nullptr;
+        if (!m_reader->ReadFrame(FALSE, &unit) || !unit)
+            return FALSE;
+        const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+        switch (FrameKind(header.Type)) {
+        case kFrameKindVideo: {
+            const uint64_t ts = FrameTimestamp(header);
+            NoteVideo(ts);
+            if (IsClock())
+                m_group->SetClockTs(ts);
+            unit->SetTag(CxMemUnit::kTagShow);
+            m_channel.Push(unit);
+            break;
+        }
+        case kFrameKindAudio:
+            if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0)
+                m_group->QueueAudio(unit);
+            else
+                CSyncGroup::ReleaseUnit(unit);
+            ++audio;
+            break;
+        case kFrameKindGps:
+            m_group->OnGpsUnit(unit);
+            CSyncGroup::ReleaseUnit(unit);
+            break;
+        default:
+            CSyncGroup::ReleaseUnit(unit);
+            break;
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,69 @@
+// One channel file of a sync group: a recording reader and the video channel that draws the
+// file's pictures into its pane. The group's threads read through it under the group's file lock;
+// Position and CurrentTs may be read from any thread.
+#pragma once
+
+#include "decoder/common/CVideoChannel.h"
+#include "decoder/common/FileReader.h"
+#include "decoder/common/MediaFormat.h"
+
+#include <platform/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CSyncGroup;
+
+class CSyncFilePlayer {
+public:
+    // AudioPrefill stops reading while the channel holds this many units.
+    static constexpr uint32_t kPrefillQueueLimit = 50;
+
+    CSyncFilePlayer(CSyncGroup* group, int32_t index) : m_group(group), m_index(index) {}
+    ~CSyncFilePlayer() { Close(); }
+    CSyncFilePlayer(const CSyncFilePlayer&) = delete;
+    CSyncFilePlayer& operator=(const CSyncFilePlayer&) = delete;
+
+    // Opens the recording for playing and the channel on `pane`; fills `info` (zeroed first) when
+    // given. FALSE, and nothing left open, on failure.
+    BOOL Open(const wchar_t* path, HWND pane, const VideoMargins* margins, MediaFileInfo* info);
+    // Stops the channel's thread, closes the channel and the reader.
+    void StopAll();
+    void Close() { StopAll(); }
+
+    BOOL HasAudio() const;
+    uint64_t CurrentTs() const { return m_currentTs.load(); }
+    int32_t Index() const { return m_index; }
+    BOOL IsClock() const { return m_isClock.load() ? TRUE : FALSE; }
+    void SetClock(BOOL on) { m_isClock.store(on != FALSE); }
+    void Redraw() { m_channel.Redraw(); }
+    // The reader's frame interval in ms (at least 1).
+    uint32_t FrameInterval() const;
+    // Whole seconds from the first video frame read to the last one.
+    int32_t Position() const;
+    int32_t Duration() const;
+
+    // Flushes the channel, positions the reader at the key frame of `second` and reads up to the
+    // first video frame there, so that the pane shows the new position even while paused.
+    BOOL Seek(uint32_t second);
+    // Reads until n video frames count (see the group's clock rules) and pushes them to the
+    // channel, the last one shown and the others decoded only. FALSE at the end of the file.
+    BOOL ReadVideo(uint32_t n, BOOL keyFramesOnly);
+    // Reads until two audio frames were met, pushing the video on the way; a file that is not the
+    // clock file stops as soon as it is no longer late. FALSE at the end of the file.
+    BOOL AudioPrefill();
+
+    CVideoChannel& Channel() { return m_channel; }
+
+private:
+    void NoteVideo(uint64_t timestamp);
+
+    std::unique_ptr<CxFileReader> m_reader;
+    CVideoChannel m_channel;
+    std::atomic<uint64_t> m_currentTs{0};
+    std::atomic<uint64_t> m_firstTs{0};
+    std::atomic<bool> m_isClock{false};
+    CSyncGroup* const m_group;
+    const int32_t m_index;
+};

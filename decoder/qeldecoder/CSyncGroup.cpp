@@ -1,0 +1,561 @@
+#include "decoder/qeldecoder/CSyncGroup.h"
+
+#include <platform/clock.h>
+#include <platform/files.h>
+#include <platform/sync.h>
+#include <platform/user.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Records how many PCM bytes a decoded audio frame gave.
+void CountPcmBytes(const BYTE* pcm, uint32_t bytes, void* user) {
+    (void)pcm;
+    *static_cast<uint32_t*>(user) = bytes;
+}
+
+// An interval never reaches 0: it divides the pacer's tick.
+uint32_t UsableInterval(uint32_t interval) {
+    return std::max<uint32_t>(interval, 1);
+}
+
+} // namespace
+
+CSyncGroup::CSyncGroup() {
+    Reset();
+}
+
+CSyncGroup::~CSyncGroup() {
+    Stop();
+}
+
+void CSyncGroup::ReleaseUnit(CxMemUnit* unit) {
+    if (!unit)
+        return;
+    if (CMemUnitPool* pool = CMemUnitPool::Get())
+        pool->Release(&unit);
+    else
+        delete unit;
+}
+
+void CSyncGroup::Reset() {
+    {
+        std::lock_guard<std::mutex> lock(m_notifyLock);
+        m_endWindow = nullptr;
+        m_endMessage = 0;
+        m_endPosted = false;
+        m_gpsCallback = nullptr;
+        m_gpsUser = nullptr;
+        m_lastGps = GpsRecord{};
+        m_lastGpsParseTick = 0;
+        m_lastGpsSentTick = 0;
+        m_gpsPending = false;
+        m_stopRequested = true;
+    }
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        m_fileCount = 0;
+    }
+    m_keyFramesOnly = false;
+    m_paused = false;
+    m_activeIndex = 1;
+    m_baseInterval = 40;
+    m_frameInterval = 40;
+    m_playing = false;
+    m_audioRunning = false;
+    m_pacerRunning = false;
+    m_activeHasAudio = false;
+    m_speedLevel = 0;
+    m_clock = 0;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+int32_t CSyncGroup::AddFile(const wchar_t* path, HWND pane, const VideoMargins* margins,
+                            MediaFileInfo* info) {
+    CScopedSectionLock control(&m_controlLock);
+    if (!path || !margins || !PathFileExistsW(path))
+        return 0;
+    int32_t index = 0;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        index = m_fileCount + 1;
+    }
+    auto player = std::make_unique<CSyncFilePlayer>(this, index);
+    if (!player->Open(path, pane, margins, info))
+        return 0;
+    CScopedSectionLock lock(&m_filesLock);
+    m_fileCount = index;
+    if (!m_activeHasAudio && player->HasAudio()) {
+        // The first file with sound is the sound source and the clock file.
+        m_activeHasAudio = true;
+        m_activeIndex = index;
+        for (auto& f : m_files)
+            f->SetClock(FALSE);
+        player->SetClock(TRUE);
+    }
+    m_files.push_back(std::move(player));
+    return index;
+}
+
+int32_t CSyncGroup::FileCount() {
+    CScopedSectionLock lock(&m_filesLock);
+    return m_fileCount;
+}
+
+CSyncFilePlayer* CSyncGroup::File(int32_t index) {
+    CScopedSectionLock lock(&m_filesLock);
+    for (auto& f : m_files)
+        if (f->Index() == index)
+            return f.get();
+    return nullptr;
+}
+
+void CSyncGroup::SetActive(int32_t index) {
+    bool hasAudio = false;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        if (index < 1 || index > m_fileCount)
+            return;
+        CSyncFilePlayer* active = nullptr;
+        for (auto& f : m_files) {
+            f->SetClock(f->Index() == index ? TRUE : FALSE);
+            if (f->Index() == index)
+                active = f.get();
+        }
+        if (!active)
+            return;
+        m_clock = active->CurrentTs();
+        hasAudio = active->HasAudio() != FALSE;
+        m_activeHasAudio = hasAudio;
+        m_activeIndex = hasAudio ? index : 0;
+    }
+    if (hasAudio)
+        StartSound();
+    else
+        StopSound();
+    if (m_modeEvent)
+        SetEvent(m_modeEvent);
+    if (m_audioWake)
+        SetEvent(m_audioWake);
+}
+
+int32_t CSyncGroup::GetDuration() {
+    CScopedSectionLock lock(&m_filesLock);
+    return m_files.empty() ? 0 : m_files.front()->Duration();
+}
+
+int32_t CSyncGroup::GetPos() {
+    CScopedSectionLock lock(&m_filesLock);
+    return m_files.empty() ? 0 : m_files.front()->Position();
+}
+
+void CSyncGroup::RefreshPlay(int32_t index) {
+    if (!m_paused)
+        return;
+    CScopedSectionLock lock(&m_filesLock);
+    for (auto& f : m_files)
+        if (f->Index() == index)
+            f->Redraw();
+}
+
+void CSyncGroup::SetKeyFramesOnly(BOOL on) {
+    m_keyFramesOnly = on != FALSE;
+}
+
+void CSyncGroup::SetPos(int32_t second) {
+    ReleaseAudioList();
+    bool ok = true;
+    {
+        // The threads read the same files: a seek happens between two of their reads.
+        CScopedSectionLock lock(&m_filesLock);
+        // Frames after a seek are measured against the clock file's new position, not the old.
+        m_clock = 0;
+        const uint32_t at = second > 0 ? uint32_t(second) : 0;
+        for (auto& f : m_files) {
+            if (!f->Seek(at)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok)
+        Resume();
+}
+
+// ---- Sound ------------------------------------------------------------------------------------
+
+void CSyncGroup::StartSound() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    m_audio.Start();
+}
+
+void CSyncGroup::StopSound() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    m_audio.Stop();
+}
+
+void CSyncGroup::SetVolume(int32_t level) {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    m_volumeLevel = std::clamp(level, 0, 100);
+    m_audio.SetVolume(m_volumeLevel);
+}
+
+int32_t CSyncGroup::GetVolume() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_audio.GetVolume();
+}
+
+void CSyncGroup::QueueAudio(CxMemUnit* unit) {
+    CScopedSectionLock lock(&m_audioLock);
+    m_audioUnits.push_back(unit);
+}
+
+CxMemUnit* CSyncGroup::PopAudio() {
+    CScopedSectionLock lock(&m_audioLock);
+    if (m_audioUnits.empty())
+        return nullptr;
+    CxMemUnit* unit = m_audioUnits.front();
+    m_audioUnits.pop_front();
+    return unit;
+}
+
+void CSyncGroup::ReleaseAudioList() {
+    std::deque<CxMemUnit*> units;
+    {
+        CScopedSectionLock lock(&m_audioLock);
+        units.swap(m_audioUnits);
+    }
+    for (CxMemUnit* u : units)
+        ReleaseUnit(u);
+}
+
+size_t CSyncGroup::QueuedAudioUnits() {
+    CScopedSectionLock lock(&m_audioLock);
+    return m_audioUnits.size();
+}
+
+// ---- Speed, pause -----------------------------------------------------------------------------
+
+void CSyncGroup::SetSpeed(int32_t level) {
+    m_speedLevel = level;
+    m_frameInterval =
+        UsableInterval(FrameIntervalForSpeed(m_baseInterval.load(), level, m_frameInterval.load()));
+    if (level == 0)
+        StartSound();
+    else
+        StopSound();
+    if (m_modeEvent)
+        SetEvent(m_modeEvent);
+    if (m_audioWake)
+        SetEvent(m_audioWake);
+}
+
+void CSyncGroup::Pause() {
+    m_paused = true;
+    StopSound();
+}
+
+void CSyncGroup::Resume() {
+    m_paused = false;
+    StartSound();
+    if (m_audioWake)
+        SetEvent(m_audioWake);
+}
+
+// ---- Callbacks and the end message -------------------------------------------------------------
+
+void CSyncGroup::SetGpsCallback(GpsDataCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    m_gpsCallback = callback;
+    m_gpsUser = user;
+}
+
+void CSyncGroup::SetEndMessage(HWND window, UINT message) {
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    m_endWindow = window;
+    m_endMessage = message;
+}
+
+bool CSyncGroup::IsLate(uint64_t timestamp) const {
+    const uint64_t clock = m_clock.load();
+    return timestamp < clock && clock - timestamp >= m_baseInterval.load();
+}
+
+void CSyncGroup::OnGpsUnit(const CxMemUnit* unit) {
+    if (!unit || unit->GetLength() < int32_t(kMediaFrameHeaderSize))
+        return;
+    const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+    const size_t held = size_t(unit->GetLength()) - kMediaFrameHeaderSize;
+    GpsRecord record{};
+    ParseGpsPayload(unit->GetData() + kMediaFrameHeaderSize,
+                    std::min<size_t>(header.PayloadLength, held), &record);
+    const DWORD now = GetTickCount();
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    m_lastGps = record;
+    m_lastGpsParseTick = now;
+    if (m_gpsCallback && m_lastGpsSentTick != m_lastGpsParseTick &&
+        now - m_lastGpsSentTick >= kGpsIntervalMs) {
+        m_pendingGps = m_lastGps;
+        m_gpsPending = true;
+        m_lastGpsSentTick = m_lastGpsParseTick;
+    }
+}
+
+void CSyncGroup::DeliverGps() {
+    GpsDataCallback callback = nullptr;
+    void* user = nullptr;
+    GpsRecord record{};
+    {
+        std::lock_guard<std::mutex> lock(m_notifyLock);
+        if (!m_gpsPending)
+            return;
+        m_gpsPending = false;
+        callback = m_gpsCallback;
+        user = m_gpsUser;
+        record = m_pendingGps;
+    }
+    // Called without any of the group's locks held.
+    if (callback)
+        callback(0, reinterpret_cast<const uint8_t*>(&record), int32_t(sizeof record), user);
+}
+
+void CSyncGroup::PostEndOnce() {
+    std::lock_guard<std::mutex> lock(m_notifyLock);
+    if (m_stopRequested || m_endPosted)
+        return;
+    m_endPosted = true;
+    if (m_endWindow)
+        PostMessageW(m_endWindow, m_endMessage, 0, 0);
+}
+
+// ---- Play and stop ----------------------------------------------------------------------------
+
+void CSyncGroup::CloseEvents() {
+    for (HANDLE* e : {&m_pacerEvent, &m_modeEvent, &m_audioWake}) {
+        if (*e) {
+            CloseHandle(*e);
+            *e = nullptr;
+        }
+    }
+}
+
+BOOL CSyncGroup::Play() {
+    CScopedSectionLock control(&m_controlLock);
+    if (m_playing)
+        return FALSE;
+    uint32_t base = 40;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        if (m_files.empty())
+            return FALSE;
+        base = UsableInterval(m_files.front()->FrameInterval());
+        if (!m_activeHasAudio)
+            for (auto& f : m_files)
+                f->SetClock(f == m_files.front() ? TRUE : FALSE);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        if (!m_audio.Init())
+            return FALSE;
+        if (m_volumeLevel >= 0)
+            m_audio.SetVolume(m_volumeLevel);
+    }
+    m_baseInterval = base;
+    // A level set before Play applies to this file's interval.
+    m_frameInterval = UsableInterval(FrameIntervalForSpeed(base, m_speedLevel.load(), base));
+    m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_modeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_pacerEvent || !m_modeEvent || !m_audioWake) {
+        CloseEvents();
+        return FALSE;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_notifyLock);
+        m_stopRequested = false;
+        m_endPosted = false;
+    }
+    m_audioRunning = true;
+    m_pacerRunning = true;
+    m_pacerThread =
+        CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, nullptr);
+    if (!m_pacerThread) {
+        m_stopRequested = true;
+        m_audioRunning = m_pacerRunning = false;
+        CloseEvents();
+        return FALSE;
+    }
+    m_audioThread =
+        CreateThread(nullptr, 0, &CSyncGroup::AudioMain, this, CREATE_SUSPENDED, nullptr);
+    if (!m_audioThread) {
+        // A thread that was never resumed ends without running.
+        m_stopRequested = true;
+        m_audioRunning = m_pacerRunning = false;
+        CloseHandle(m_pacerThread);
+        m_pacerThread = nullptr;
+        CloseEvents();
+        return FALSE;
+    }
+    m_playing = true;
+    ResumeThread(m_pacerThread);
+    ResumeThread(m_audioThread);
+    if (m_activeHasAudio && m_speedLevel == 0)
+        StartSound();
+    return TRUE;
+}
+
+void CSyncGroup::Stop() {
+    CScopedSectionLock control(&m_controlLock);
+    {
+        std::lock_guard<std::mutex> lock(m_notifyLock);
+        m_stopRequested = true;
+    }
+    m_audioRunning = false;
+    m_pacerRunning = false;
+    m_paused = false;
+    for (HANDLE e : {m_pacerEvent, m_modeEvent, m_audioWake})
+        if (e)
+            SetEvent(e);
+    {
+        // Releases an audio thread that waits for a notification of a stopped or paused output.
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_audio.Start();
+        m_audio.Stop();
+    }
+    for (HANDLE* t : {&m_pacerThread, &m_audioThread}) {
+        if (*t) {
+            WaitForSingleObject(*t, INFINITE);
+            CloseHandle(*t);
+            *t = nullptr;
+        }
+    }
+    CloseEvents();
+    ReleaseAudioList();
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        for (auto& f : m_files)
+            f->StopAll();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_audio.Release();
+    }
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        m_files.clear();
+    }
+    Reset();
+}
+
+// ---- Threads ----------------------------------------------------------------------------------
+
+DWORD WINAPI CSyncGroup::PacerMain(LPVOID self) {
+    static_cast<CSyncGroup*>(self)->PacerLoop();
+    return 0;
+}
+
+DWORD WINAPI CSyncGroup::AudioMain(LPVOID self) {
+    static_cast<CSyncGroup*>(self)->AudioLoop();
+    return 0;
+}
+
+BOOL CSyncGroup::ReadAll(uint32_t n) {
+    CScopedSectionLock lock(&m_filesLock);
+    const BOOL keyFramesOnly = m_keyFramesOnly ? TRUE : FALSE;
+    for (auto& f : m_files)
+        if (!f->ReadVideo(n, keyFramesOnly))
+            return FALSE;
+    return TRUE;
+}
+
+BOOL CSyncGroup::PrefillAll() {
+    CScopedSectionLock lock(&m_filesLock);
+    for (auto& f : m_files)
+        if (!f->AudioPrefill())
+            return FALSE;
+    return TRUE;
+}
+
+void CSyncGroup::PacerLoop() {
+    if (FileCount() == 0) {
+        m_pacerRunning = false;
+        return;
+    }
+    while (!m_stopRequested) {
+        if (m_activeHasAudio && m_speedLevel == 0) {
+            // The audio thread drives; wait for a change of mode.
+            WaitForSingleObject(m_modeEvent, INFINITE);
+            continue;
+        }
+        const DWORD start = GetTickCount();
+        uint32_t tick = UsableInterval(m_frameInterval.load());
+        uint32_t n = 1;
+        if (tick < kMinTickMs) {
+            n = (kMinTickMs + tick - 1) / tick;
+            tick = kMinTickMs;
+        }
+        if (!m_paused) {
+            const uint32_t count = (!m_activeHasAudio && m_speedLevel == 0) ? 1 : n;
+            if (!ReadAll(count))
+                break;
+            DeliverGps();
+        }
+        const DWORD spent = GetTickCount() - start;
+        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+    }
+    DeliverGps();
+    if (!m_stopRequested && (!m_activeHasAudio || m_speedLevel != 0))
+        PostEndOnce();
+    m_pacerRunning = false;
+}
+
+void CSyncGroup::PlayAudioList() {
+    bool played = false;
+    while (m_audioRunning) {
+        if (m_speedLevel != 0) {
+            ReleaseAudioList();
+            return;
+        }
+        if (m_paused || !m_activeHasAudio)
+            return;
+        CxMemUnit* unit = PopAudio();
+        if (!unit)
+            break;
+        uint32_t bytes = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_outputLock);
+            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes);
+        }
+        ReleaseUnit(unit);
+        played = true;
+        // One notification per 20 ms of sound written: the output sets the pace.
+        const uint32_t waits = std::max<uint32_t>(1, (bytes + CAudioOutput::kNotifyStep - 1) /
+                                                         CAudioOutput::kNotifyStep);
+        for (uint32_t w = 0; w < waits && m_audioRunning; ++w)
+            m_audio.WaitNotification();
+    }
+    // A round without sound still keeps the output's pace, so that video does not run free.
+    if (!played && m_audioRunning)
+        m_audio.WaitNotification();
+}
+
+void CSyncGroup::AudioLoop() {
+    while (!m_stopRequested) {
+        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio) {
+            WaitForSingleObject(m_audioWake, INFINITE);
+            continue;
+        }
+        if (!PrefillAll())
+            break;
+        DeliverGps();
+        PlayAudioList();
+    }
+    DeliverGps();
+    StopSound();
+    if (!m_stopRequested && m_activeHasAudio)
+        PostEndOnce();
+    m_audioRunning = false;
+}

@@ -1,0 +1,164 @@
+// A sync group plays several one-channel recordings of one event side by side on one clock.
+//
+// Each file gets a CSyncFilePlayer (reader + video channel on its own pane). Two threads drive
+// playback: the pacer reads video at the frame rate and speed level (one tick every
+// max(interval, 40) ms, several frames per tick when the interval is shorter, all but the last
+// decoded without drawing), and the audio thread, at normal speed with an audible active file,
+// lets the sound output's consumption set the pace instead. The clock file's frames set the
+// group's clock; other files drop frames that are late against it. GPS frames become GpsRecord
+// callbacks at most once a second; when playback ends by itself the end message is posted once.
+//
+// Locks: the file lock guards the file list and every read of the files (the threads' reads,
+// seeks and clock changes from the caller); the audio lock guards the audio frame list; the
+// output lock guards the sound output; the notify lock guards the callback, the end message and
+// the stop flag's transition. Flags read across threads are atomics. Pacing and the GPS throttle
+// run on the platform clock.
+#pragma once
+
+#include "decoder/common/CAudioOutput.h"
+#include "decoder/common/MediaFormat.h"
+#include "decoder/common/MemUnit.h"
+#include "decoder/common/VoiceDecoder.h"
+#include "decoder/qeldecoder/CSyncFilePlayer.h"
+
+#include "foundations/LockSection.h"
+
+#include <platform/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The GPS callback: (0, record, 35, user); the record is valid only during the call. Runs on
+// the group's pacer or audio thread; it must not stop or destroy its own group.
+using GpsDataCallback = void(CALLBACK*)(int32_t reserved, const uint8_t* record, int32_t length,
+                                        void* user);
+
+class CSyncGroup {
+public:
+    // The pacer's tick never gets shorter than this; faster speeds read more frames per tick.
+    static constexpr uint32_t kMinTickMs = 40;
+    // At most one GPS callback per this many ms.
+    static constexpr uint32_t kGpsIntervalMs = 1000;
+
+    CSyncGroup();
+    // Stops the group first: no thread outlives it.
+    ~CSyncGroup();
+    CSyncGroup(const CSyncGroup&) = delete;
+    CSyncGroup& operator=(const CSyncGroup&) = delete;
+
+    // 1-based index of the new file, 0 when the path does not exist or cannot be opened.
+    int32_t AddFile(const wchar_t* path, HWND pane, const VideoMargins* margins,
+                    MediaFileInfo* info);
+    // That file becomes the clock file and, with audio, the sound source. Indexes outside
+    // 1..FileCount are ignored.
+    void SetActive(int32_t index);
+    int32_t GetDuration();
+    void SetVolume(int32_t level);
+    int32_t GetVolume();
+    void SetKeyFramesOnly(BOOL on);
+    // FALSE without files, when already playing, or when the threads cannot be made.
+    BOOL Play();
+    void Pause();
+    void Resume();
+    // Joins the threads, closes and deletes every file player and resets the group (end
+    // message and GPS callback included).
+    void Stop();
+    int32_t GetPos();
+    void SetPos(int32_t second);
+    int32_t GetSpeed() const { return m_speedLevel.load(); }
+    void SetSpeed(int32_t level);
+    void SetGpsCallback(GpsDataCallback callback, void* user);
+    void SetEndMessage(HWND window, UINT message);
+    // While paused, redraws the pane of that file.
+    void RefreshPlay(int32_t index);
+
+    // ---- For the file players (called under the file lock) ----------------------------------
+    // A timestamp of a file that is not the clock file is late when it is at least one base
+    // interval behind the clock.
+    bool IsLate(uint64_t timestamp) const;
+    void SetClockTs(uint64_t timestamp) { m_clock.store(timestamp); }
+    int32_t ActiveIndex() const { return m_activeIndex.load(); }
+    int32_t SpeedLevel() const { return m_speedLevel.load(); }
+    // The group owns the unit from here on.
+    void QueueAudio(CxMemUnit* unit);
+    // Parses a GPS frame into the last record and decides whether it is reported.
+    void OnGpsUnit(const CxMemUnit* unit);
+    static void ReleaseUnit(CxMemUnit* unit);
+
+    // ---- State, for tests ---------------------------------------------------------------------
+    int32_t FileCount();
+    uint32_t FrameIntervalMs() const { return m_frameInterval.load(); }
+    uint32_t BaseIntervalMs() const { return m_baseInterval.load(); }
+    uint64_t ClockTs() const { return m_clock.load(); }
+    bool IsPaused() const { return m_paused.load(); }
+    bool IsPlaying() const { return m_playing.load(); }
+    bool ActiveHasAudio() const { return m_activeHasAudio.load(); }
+    bool AudioOutputPlaying() const { return m_audio.IsPlaying(); }
+    size_t QueuedAudioUnits();
+    CSyncFilePlayer* File(int32_t index);
+
+private:
+    static DWORD WINAPI PacerMain(LPVOID self);
+    static DWORD WINAPI AudioMain(LPVOID self);
+    void PacerLoop();
+    void AudioLoop();
+    // Plays the audio list one frame at a time until it runs dry or the mode changes.
+    void PlayAudioList();
+    BOOL ReadAll(uint32_t n);
+    BOOL PrefillAll();
+    CxMemUnit* PopAudio();
+    void ReleaseAudioList();
+    void DeliverGps();
+    void PostEndOnce();
+    void StartSound();
+    void StopSound();
+    void CloseEvents();
+    void Reset();
+
+    CLockSection m_controlLock; // Play, Stop and AddFile against each other
+    CLockSection m_filesLock;
+    std::vector<std::unique_ptr<CSyncFilePlayer>> m_files;
+    int32_t m_fileCount = 0;
+
+    HANDLE m_pacerThread = nullptr;
+    HANDLE m_audioThread = nullptr;
+    HANDLE m_pacerEvent = nullptr; // the pacer's tick wait, cut short by Stop
+    HANDLE m_modeEvent = nullptr;  // wakes the idle pacer when the mode changes
+    HANDLE m_audioWake = nullptr;  // wakes the idle audio thread when the mode changes
+
+    std::atomic<uint64_t> m_clock{0};
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_audioRunning{false};
+    std::atomic<bool> m_pacerRunning{false};
+    std::atomic<bool> m_stopRequested{true};
+    std::atomic<int32_t> m_speedLevel{0};
+    std::atomic<uint32_t> m_frameInterval{40};
+    std::atomic<uint32_t> m_baseInterval{40};
+    std::atomic<bool> m_activeHasAudio{false};
+    std::atomic<int32_t> m_activeIndex{1};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_keyFramesOnly{false};
+
+    std::mutex m_outputLock;
+    CAudioOutput m_audio;
+    int32_t m_volumeLevel = -1; // last SetVolume level, applied again when the output is made
+    CLockSection m_audioLock;
+    std::deque<CxMemUnit*> m_audioUnits;
+    VoiceDecoderState m_voice;
+
+    std::mutex m_notifyLock;
+    HWND m_endWindow = nullptr;
+    UINT m_endMessage = 0;
+    bool m_endPosted = false;
+    GpsDataCallback m_gpsCallback = nullptr;
+    void* m_gpsUser = nullptr;
+    GpsRecord m_lastGps{};
+    DWORD m_lastGpsParseTick = 0;
+    DWORD m_lastGpsSentTick = 0;
+    bool m_gpsPending = false;
+    GpsRecord m_pendingGps{};
+};
