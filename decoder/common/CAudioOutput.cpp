@@ -75,10 +75,11 @@ void CAudioOutput::Stop() {
         return;
     if (m_buffer)
         m_buffer->Stop();
+    // Cleared before the release, so that the released thread sees the output stopped.
+    m_playing = false;
     // Releases a thread waiting for the next notification.
     if (m_notifyEvent)
         SetEvent(m_notifyEvent);
-    m_playing = false;
 }
 
 LONG CAudioOutput::VolumeForLevel(int32_t level) {
