@@ -158,7 +158,7 @@ std::vector<AccessUnit> EncodeH264(const VideoOptions& o) {
     return it->second;
 }
 
-std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame) {
+std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame, double toneHz) {
     if (count <= 0)
         return {};
     if (samplesPerFrame <= 0 || samplesPerFrame % 4 != 0 || samplesPerFrame / 4 > 510)
@@ -203,7 +203,7 @@ std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFra
             Fail("samples not writable", err);
         auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
         for (int i = 0; i < frameSize; ++i, ++sample)
-            pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * sample / 8000.0));
+            pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * toneHz * sample / 8000.0));
         frame->pts = sample - frameSize;
         Encode(ctx.get(), frame.get(), packet.get(), collect);
     }

@@ -287,23 +287,51 @@ bool RecordingWriter::Write(const std::string& path, Layout* layoutOut) const {
 RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
     FileOptions file = spec.file;
     file.hasAudio = file.hasAudio || spec.audio;
-    int channels = file.version == kVersion200 ? std::clamp(spec.channels, 1, 4) : 1;
-    if (file.version == kVersion200 && spec.channels > 1)
+    const bool multi = file.version == kVersion200 || file.version == kVersion300;
+    // Channel numbers (1..4) that get frames.
+    std::vector<int> recorded;
+    if (multi && spec.channelMask != 0) {
         for (int c = 0; c < 4; ++c)
-            file.channelEnabled[c] = c < channels ? 1 : 0;
+            if (spec.channelMask & (1 << c))
+                recorded.push_back(c + 1);
+    } else {
+        const int count = multi ? std::clamp(spec.channels, 1, 4) : 1;
+        for (int c = 0; c < count; ++c)
+            recorded.push_back(c + 1);
+    }
+    const bool several = multi && (recorded.size() > 1 || recorded.front() != 1);
+    if (file.version == kVersion200 && several) {
+        file.channelEnabled = {0, 0, 0, 0};
+        for (int c : recorded)
+            file.channelEnabled[c - 1] = 1;
+    }
+    if (file.version == kVersion300 && several &&
+        std::all_of(file.channels.begin(), file.channels.end(),
+                    [](const ChannelInfo& c) { return c.present == 0; })) {
+        for (int c : recorded)
+            file.channels[c - 1] = {1, static_cast<uint16_t>(file.hasAudio ? 1 : 0), file.width,
+                                    file.height};
+    }
     RecordingWriter writer(file);
 
     const int fps = std::max<int>(1, file.framesPerSecond);
     const int frameCount = spec.seconds * fps;
     std::vector<std::vector<AccessUnit>> video;
-    for (int c = 0; c < channels; ++c)
-        video.push_back(EncodeH264({file.width, file.height, fps, spec.gop, frameCount, c}));
+    for (int c : recorded)
+        video.push_back(EncodeH264({file.width, file.height, fps, spec.gop, frameCount, c - 1}));
 
     // Voice: one 320-sample frame per 40 ms.
     const int voicePerSecond = 25;
-    std::vector<std::vector<uint8_t>> voice;
-    if (spec.audio)
-        voice = EncodeVoiceFrames(spec.seconds * voicePerSecond);
+    std::vector<std::vector<std::vector<uint8_t>>> voice; // per recorded channel
+    if (spec.audio) {
+        if (spec.distinctVoice) {
+            for (int c : recorded)
+                voice.push_back(EncodeVoiceFrames(spec.seconds * voicePerSecond, 320, 400.0 * c));
+        } else {
+            voice.assign(recorded.size(), EncodeVoiceFrames(spec.seconds * voicePerSecond));
+        }
+    }
+    const size_t voiceCount = voice.empty() ? 0 : voice.front().size();
 
     // Events in timestamp order: for each millisecond step, GPS first, then video per channel,
     // then voice per channel.
@@ -319,17 +347,17 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
             ++nextGpsSecond;
         }
         if (nextVideo < size_t(frameCount) && t == nextVideo * 1000 / fps) {
-            for (int c = 0; c < channels; ++c) {
-                const AccessUnit& au = video[c][nextVideo];
-                writer.Add(
-                    {kKindVideo, static_cast<uint8_t>(c + 1), au.key, spec.startMs + t, au.data});
+            for (size_t i = 0; i < recorded.size(); ++i) {
+                const AccessUnit& au = video[i][nextVideo];
+                writer.Add({kKindVideo, static_cast<uint8_t>(recorded[i]), au.key, spec.startMs + t,
+                            au.data});
             }
             ++nextVideo;
         }
-        if (nextVoice < voice.size() && t == nextVoice * 1000 / voicePerSecond) {
-            for (int c = 0; c < channels; ++c)
-                writer.Add({kKindAudio, static_cast<uint8_t>(c + 1), false, spec.startMs + t,
-                            voice[nextVoice]});
+        if (nextVoice < voiceCount && t == nextVoice * 1000 / voicePerSecond) {
+            for (size_t i = 0; i < recorded.size(); ++i)
+                writer.Add({kKindAudio, static_cast<uint8_t>(recorded[i]), false, spec.startMs + t,
+                            voice[i][nextVoice]});
             ++nextVoice;
         }
     }

@@ -144,10 +144,11 @@ struct VideoOptions {
 // Results are cached per options within the process. Throws std::runtime_error on failure.
 std::vector<AccessUnit> EncodeH264(const VideoOptions& options);
 
-// `count` voice frames of a 440 Hz tone: 4-byte header (0x00, 0x01, codeword length in 16-bit
-// words, frame counter) and G.726 at 16 kbit/s, little-endian packing (`samplesPerFrame` / 4
-// bytes). Throws std::runtime_error on failure.
-std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame = 320);
+// `count` voice frames of a tone (440 Hz unless `toneHz` says otherwise): 4-byte header (0x00,
+// 0x01, codeword length in 16-bit words, frame counter) and G.726 at 16 kbit/s, little-endian
+// packing (`samplesPerFrame` / 4 bytes). Throws std::runtime_error on failure.
+std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame = 320,
+                                                    double toneHz = 440.0);
 
 struct GpsFix {
     uint8_t mark1 = 'A';
@@ -167,8 +168,13 @@ std::vector<uint8_t> MakeGpsPayload(const GpsFix& fix);
 struct RecordingSpec {
     FileOptions file;
     int seconds = 2;
-    int channels = 1; // 0x200: interleaved channels 1..n; others: 1
-    int gop = 25;     // frames between key frames
+    int channels = 1; // 0x200 and 0x300: interleaved channels 1..n; others: 1
+    // 0x200 and 0x300: bit c-1 set = channel c recorded; 0 = channels 1..`channels`.
+    uint8_t channelMask = 0;
+    // Each channel's voice is a tone of its own (channel c: 400 x c Hz) instead of one shared
+    // 440 Hz tone, so that a listener can tell the channels apart.
+    bool distinctVoice = false;
+    int gop = 25; // frames between key frames
     bool audio = false;
     bool gps = false;
     uint64_t startMs = 1700000000000ull; // first timestamp (the high word is not zero)
@@ -176,6 +182,8 @@ struct RecordingSpec {
 
 // The frames of a recording: video of every channel (pattern = channel), one voice frame per
 // 40 ms per channel when `audio`, one GPS frame per second when `gps`, in timestamp order.
+// Version 0x300 with several channels gets one channel record per recorded channel (unless the
+// file options name them).
 RecordingWriter MakeRecordingWriter(const RecordingSpec& spec);
 
 // MakeRecordingWriter + damage + Write. Throws std::runtime_error when the file cannot be written.

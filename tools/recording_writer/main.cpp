@@ -18,7 +18,7 @@ void Usage() {
         "  --size WxH           picture size (default 352x288)\n"
         "  --fps N              frames per second (default 25)\n"
         "  --gop N              frames between key frames (default: fps)\n"
-        "  --channels N         0x200: interleaved channels 1..N (default 1)\n"
+        "  --channels N         0x200/0x300: interleaved channels 1..N (default 1)\n"
         "  --audio              add G.726 voice frames (one per 40 ms per channel)\n"
         "  --gps                add a GPS frame per second\n"
         "  --index PLACE        none, header, trailer or side (default: trailer; 0x101: header)\n"
