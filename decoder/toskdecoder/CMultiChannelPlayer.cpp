@@ -1,0 +1,640 @@
+#include "decoder/toskdecoder/CMultiChannelPlayer.h"
+
+#include <platform/clock.h>
+#include <platform/user.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tosk {
+
+namespace {
+
+class Hold {
+public:
+    explicit Hold(CxSyncObject& object) : m_lock(&object, TRUE) {}
+
+private:
+    CxSingleLock m_lock;
+};
+
+MediaFrameHeader UnitHeader(const CxMemUnit* unit) {
+    return LoadRecord<MediaFrameHeader>(unit->GetData());
+}
+
+} // namespace
+
+CMultiChannelPlayer::CMultiChannelPlayer() = default;
+
+CMultiChannelPlayer::~CMultiChannelPlayer() {
+    Close();
+}
+
+void CMultiChannelPlayer::ReleaseUnit(CxMemUnit* unit) {
+    if (!unit)
+        return;
+    if (CMemUnitPool* pool = CMemUnitPool::Get())
+        pool->Release(&unit);
+    else
+        delete unit;
+}
+
+HWND CMultiChannelPlayer::ChannelWindow(int slot) const {
+    return slot >= 0 && slot < 4 && m_opened[slot] ? m_channel[slot].Window() : nullptr;
+}
+
+// ---- Open and close -----------------------------------------------------------------------------
+
+BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins, HWND window1,
+                               HWND window2, HWND window3, HWND window4) {
+    std::lock_guard api(m_apiLock);
+    if (m_open)
+        Close();
+    if (!path || !m_file.Open(path, FALSE)) {
+        Close();
+        return FALSE;
+    }
+
+    const MediaFileHeader& header = m_file.GetHeader();
+    MediaFileInfoEx info{};
+    if (m_file.HasTrailer()) {
+        info.IndexOffset = m_file.Trailer().IndexOffset;
+        info.IndexSize = m_file.Trailer().IndexSize;
+    }
+    info.Duration = m_file.GetDuration();
+    CopyRecordName(header.Name, sizeof(header.Name), info.Name, sizeof(info.Name));
+    info.HeaderWord = header.HeaderWord;
+    info.FramesPerSecond = header.FramesPerSecond;
+    info.VideoFound = 1;
+    m_framesPerSecond = header.FramesPerSecond;
+    int32_t count = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        m_channels[slot] = m_file.Channel(slot);
+        if (m_channels[slot].Present)
+            ++count;
+    }
+    if (header.Version == kMediaVersion200) {
+        std::memcpy(info.ChannelEnabled, header.v1.ChannelEnabled, 4);
+        info.Width = header.v1.Width;
+        info.Height = header.v1.Height;
+        info.HeaderByte = header.v1.HeaderByte;
+    } else {
+        info.HeaderByte = header.v3.HeaderByte;
+    }
+    info.ChannelCount = uint32_t(count);
+    m_info = info;
+    m_channelCount = count;
+    m_fileHasAudio = m_file.HasAudio() != 0;
+    m_voice = VoiceDecoderState();
+
+    const VideoMargins noMargins{};
+    const VideoMargins* useMargins = margins ? margins : &noMargins;
+    const HWND windows[4] = {window1, window2, window3, window4};
+    int i = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+        const ChannelRecord& record = m_channels[slot];
+        if (!record.Present)
+            continue;
+        // A record without a size takes the header's; the channel takes the decoded size anyway.
+        int32_t width = record.Width ? record.Width : int32_t(m_file.GetWidth());
+        int32_t height = record.Height ? record.Height : int32_t(m_file.GetHeight());
+        if (width == 0 || height == 0) {
+            width = kCopyWidth;
+            height = kCopyHeight;
+        }
+        m_opened[slot] = m_channel[slot].Open(uint8_t(m_framesPerSecond), width, height, windows[i],
+                                              useMargins) != FALSE;
+        m_channelMap[i] = uint8_t(slot);
+        ++i;
+    }
+    // The first recorded channel's sound plays until another is chosen.
+    m_activeChannel = count > 0 ? m_channelMap[0] + 1 : 0;
+    m_currentTs = 0;
+    m_firstTs = 0;
+
+    if (!m_audio.Init())
+        m_fileHasAudio = false;
+    m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_pacerEvent || !m_audioWake) {
+        Close();
+        return FALSE;
+    }
+    m_baseInterval = 1000u / uint32_t(m_framesPerSecond);
+    m_frameInterval = FrameIntervalForSpeed(m_baseInterval, m_speedLevel, m_baseInterval);
+    m_open = true;
+    return TRUE;
+}
+
+void CMultiChannelPlayer::Close() {
+    std::lock_guard api(m_apiLock);
+    Stop();
+    {
+        Hold hold(m_fileLock);
+        m_file.GetIndex().Clear();
+        m_file.Close();
+    }
+    for (CVideoChannel& channel : m_channel) {
+        channel.StopThread();
+        channel.Close();
+    }
+    m_audio.Stop();
+    m_audio.Release();
+    ReleaseAudioList();
+    if (m_pacerEvent) {
+        CloseHandle(m_pacerEvent);
+        m_pacerEvent = nullptr;
+    }
+    if (m_audioWake) {
+        CloseHandle(m_audioWake);
+        m_audioWake = nullptr;
+    }
+    ResetState();
+}
+
+void CMultiChannelPlayer::ResetState() {
+    m_open = false;
+    m_endWindow = nullptr;
+    m_endMessage = 0;
+    {
+        std::lock_guard lock(m_callbackLock);
+        m_audioCallback = nullptr;
+        m_audioUser = nullptr;
+        m_gpsCallback = nullptr;
+        m_gpsUser = nullptr;
+    }
+    m_fileHasAudio = false;
+    m_speedLevel = 0;
+    m_paused = false;
+    m_stopRequested = true;
+    m_pacerRunning = false;
+    m_audioRunning = false;
+    m_atEnd = false;
+    m_endPosted = false;
+    m_frameInterval = 40;
+    m_baseInterval = 40;
+    m_activeChannel = 0;
+    std::memset(m_channelMap, 0, sizeof m_channelMap);
+    std::memset(m_channels, 0, sizeof m_channels);
+    std::fill(std::begin(m_opened), std::end(m_opened), false);
+    m_currentTs = 0;
+    m_firstTs = 0;
+    m_framesPerSecond = 25;
+    m_lastGps = {};
+    m_lastGpsParseTick = 0;
+    m_lastGpsSentTick = 0;
+    m_info = {};
+    m_channelCount = 0;
+}
+
+// ---- Threads ------------------------------------------------------------------------------------
+
+bool CMultiChannelPlayer::StartThreads() {
+    m_paused = false;
+    m_stopRequested = false;
+    m_atEnd = false;
+    m_endPosted = false;
+    m_pacerRunning = true;
+    m_pacer = std::make_unique<plat::Thread>([this] { return PacerMain(); }, true, kThreadStack);
+    if (!m_pacer->Started()) {
+        m_pacer.reset();
+        m_pacerRunning = false;
+        m_stopRequested = true;
+        return false;
+    }
+    if (m_fileHasAudio) {
+        m_audioRunning = true;
+        m_audioThread =
+            std::make_unique<plat::Thread>([this] { return AudioMain(); }, true, kThreadStack);
+        if (!m_audioThread->Started()) {
+            m_audioThread.reset();
+            m_audioRunning = false;
+            m_stopRequested = true;
+            m_pacer->Resume();
+            m_pacer->Wait(INFINITE);
+            m_pacer.reset();
+            return false;
+        }
+    }
+    m_pacer->Resume();
+    if (m_audioThread)
+        m_audioThread->Resume();
+    return true;
+}
+
+void CMultiChannelPlayer::JoinThreads() {
+    if (m_pacer) {
+        m_pacer->Wait(INFINITE);
+        m_pacer.reset();
+    }
+    if (m_audioThread) {
+        m_audioThread->Wait(INFINITE);
+        m_audioThread.reset();
+    }
+}
+
+void CMultiChannelPlayer::WakeThreads() {
+    // The pacer keeps its tick; only a stop cuts its wait short.
+    if (m_audioWake)
+        SetEvent(m_audioWake);
+}
+
+BOOL CMultiChannelPlayer::Play() {
+    if (!m_open)
+        return FALSE;
+    if (m_pacer && (m_pacerRunning || m_audioRunning))
+        return TRUE; // playing already
+    // Threads that ended at the end of the data are joined and made anew.
+    m_stopRequested = true;
+    JoinThreads();
+    if (m_fileHasAudio)
+        m_audio.Start();
+    return StartThreads() ? TRUE : FALSE;
+}
+
+void CMultiChannelPlayer::Stop() {
+    if (m_stopRequested && !m_pacer && !m_audioThread)
+        return;
+    if (m_paused)
+        Resume();
+    m_stopRequested = true;
+    if (m_pacerEvent)
+        SetEvent(m_pacerEvent);
+    WakeThreads();
+    // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause) is let go:
+    // stopping a playing buffer signals its notification once.
+    m_audio.Start();
+    m_audio.Stop();
+    JoinThreads();
+    m_pacerRunning = false;
+    m_audioRunning = false;
+    ReleaseAudioList();
+}
+
+DWORD CMultiChannelPlayer::PacerMain() {
+    bool readFailed = false;
+    while (!m_stopRequested && !m_atEnd) {
+        const int32_t level = m_speedLevel;
+        if (m_fileHasAudio && level == 0) {
+            WaitForSingleObject(m_pacerEvent, 1); // the audio thread drives
+            continue;
+        }
+        const DWORD start = GetTickCount();
+        uint32_t tick = std::max<uint32_t>(m_frameInterval, 1);
+        uint32_t n = 1;
+        if (tick < 40) {
+            n = (40 + tick - 1) / tick;
+            tick = 40;
+        }
+        if (!m_paused) {
+            if (!m_fileHasAudio && level == 0)
+                n = 1;
+            if (!ReadVideo(n, true)) {
+                readFailed = true;
+                break;
+            }
+        }
+        const DWORD spent = GetTickCount() - start;
+        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+    }
+    if (readFailed)
+        m_atEnd = true;
+    if (!m_stopRequested && readFailed && (!m_fileHasAudio || m_speedLevel != 0))
+        PostEnd();
+    m_pacerRunning = false;
+    return 0;
+}
+
+DWORD CMultiChannelPlayer::AudioMain() {
+    bool readFailed = false;
+    while (!m_stopRequested && !m_atEnd) {
+        if (m_speedLevel != 0 || m_paused) {
+            WaitForSingleObject(m_audioWake, 1);
+            continue;
+        }
+        bool readAny = false;
+        if (!AudioPrefill(&readAny)) {
+            readFailed = true;
+            break;
+        }
+        bool played = false;
+        while (!m_stopRequested) {
+            if (m_speedLevel != 0) {
+                ReleaseAudioList();
+                break;
+            }
+            if (m_paused)
+                break;
+            CxMemUnit* unit = PopAudio();
+            if (!unit)
+                break;
+            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
+                          this);
+            ReleaseUnit(unit);
+            played = true;
+            m_audio.WaitNotification();
+        }
+        // The channels are still decoding what was read: look again shortly.
+        if (!readAny && !played)
+            WaitForSingleObject(m_audioWake, 1);
+    }
+    if (readFailed)
+        m_atEnd = true;
+    m_audio.Stop();
+    if (!m_stopRequested && readFailed && m_fileHasAudio)
+        PostEnd();
+    m_audioRunning = false;
+    return 0;
+}
+
+void CMultiChannelPlayer::PostEnd() {
+    const HWND window = m_endWindow;
+    if (!window || m_endPosted.exchange(true))
+        return;
+    PostMessageW(window, m_endMessage, 0, 0);
+}
+
+// ---- Reading ------------------------------------------------------------------------------------
+
+bool CMultiChannelPlayer::ReadFrame(CxMemUnit** unit) {
+    *unit = nullptr;
+    return m_file.ReadFrame(FALSE, unit) && *unit;
+}
+
+bool CMultiChannelPlayer::AnyQueued(uint32_t atLeast) {
+    for (int slot = 0; slot < 4; ++slot)
+        if (m_opened[slot] && m_channel[slot].QueueCount() >= atLeast)
+            return true;
+    return false;
+}
+
+bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
+    Hold hold(m_fileLock);
+    if (AnyQueued(n))
+        return true;
+    int32_t budget[4];
+    bool any = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        budget[slot] = m_opened[slot] ? int32_t(n) : 0;
+        any = any || budget[slot] > 0;
+    }
+    auto remaining = [&] {
+        return std::any_of(std::begin(budget), std::end(budget), [](int32_t b) { return b > 0; });
+    };
+    while (!(honourStop && m_stopRequested) && any && remaining()) {
+        CxMemUnit* unit = nullptr;
+        if (!ReadFrame(&unit))
+            return false;
+        const MediaFrameHeader header = UnitHeader(unit);
+        const uint8_t kind = FrameKind(header.Type);
+        const uint8_t channel = FrameChannel(header.Type);
+        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+            if (channel == m_activeChannel) {
+                m_currentTs = FrameTimestamp(header);
+                if (m_firstTs == 0)
+                    m_firstTs = m_currentTs.load();
+            }
+            int32_t& left = budget[channel - 1];
+            --left;
+            unit->SetTag(left == 0 ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
+            m_channel[channel - 1].Push(unit);
+        } else if (kind == kFrameKindGps) {
+            OnGpsFrame(unit);
+            ReleaseUnit(unit);
+        } else {
+            ReleaseUnit(unit); // audio, other kinds, channels that are not open
+        }
+    }
+    return true;
+}
+
+bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
+    *readAny = false;
+    Hold hold(m_fileLock);
+    if (AnyQueued(1))
+        return true;
+    int audio = 0;
+    while (!m_stopRequested && audio < 2) {
+        CxMemUnit* unit = nullptr;
+        if (!ReadFrame(&unit))
+            return false;
+        *readAny = true;
+        const MediaFrameHeader header = UnitHeader(unit);
+        const uint8_t kind = FrameKind(header.Type);
+        const uint8_t channel = FrameChannel(header.Type);
+        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+            unit->SetTag(CxMemUnit::kTagShow);
+            if (channel == m_activeChannel) {
+                m_currentTs = FrameTimestamp(header);
+                if (m_firstTs == 0)
+                    m_firstTs = m_currentTs.load();
+            }
+            m_channel[channel - 1].Push(unit);
+        } else if (kind == kFrameKindAudio && channel == m_activeChannel) {
+            {
+                Hold list(m_audioLock);
+                m_audioList.push_back(unit);
+            }
+            ++audio;
+        } else if (kind == kFrameKindGps) {
+            OnGpsFrame(unit);
+            ReleaseUnit(unit);
+        } else {
+            ReleaseUnit(unit);
+        }
+    }
+    return true;
+}
+
+void CMultiChannelPlayer::OnGpsFrame(CxMemUnit* unit) {
+    const MediaFrameHeader header = UnitHeader(unit);
+    const size_t available =
+        size_t(std::max(unit->GetLength(), int32_t(kMediaFrameHeaderSize))) - kMediaFrameHeaderSize;
+    ParseGpsPayload(unit->GetData() + kMediaFrameHeaderSize,
+                    std::min<size_t>(header.PayloadLength, available), &m_lastGps);
+    m_lastGpsParseTick = GetTickCount();
+    QEL_GPSDataCallBack callback;
+    void* user;
+    {
+        std::lock_guard lock(m_callbackLock);
+        callback = m_gpsCallback;
+        user = m_gpsUser;
+    }
+    if (callback && m_lastGpsSentTick != m_lastGpsParseTick &&
+        GetTickCount() - m_lastGpsSentTick >= 1000) {
+        GpsRecord record = m_lastGps;
+        callback(reinterpret_cast<const uint8_t*>(&record), int32_t(sizeof record), user);
+        m_lastGpsSentTick = m_lastGpsParseTick;
+    }
+}
+
+CxMemUnit* CMultiChannelPlayer::PopAudio() {
+    Hold hold(m_audioLock);
+    if (m_audioList.empty())
+        return nullptr;
+    CxMemUnit* unit = m_audioList.front();
+    m_audioList.pop_front();
+    return unit;
+}
+
+void CMultiChannelPlayer::ReleaseAudioList() {
+    std::deque<CxMemUnit*> units;
+    {
+        Hold hold(m_audioLock);
+        units.swap(m_audioList);
+    }
+    for (CxMemUnit* unit : units)
+        ReleaseUnit(unit);
+}
+
+void CMultiChannelPlayer::AudioTrampoline(const BYTE* pcm, uint32_t bytes, void* self) {
+    auto* player = static_cast<CMultiChannelPlayer*>(self);
+    QEL_AudioDataCallBack callback;
+    void* user;
+    {
+        std::lock_guard lock(player->m_callbackLock);
+        callback = player->m_audioCallback;
+        user = player->m_audioUser;
+    }
+    if (callback)
+        callback(reinterpret_cast<const int16_t*>(pcm), int32_t(bytes), user);
+}
+
+// ---- Controls -----------------------------------------------------------------------------------
+
+void CMultiChannelPlayer::SetActivePort(int32_t n) {
+    if (n >= 1 && n <= m_channelCount)
+        m_activeChannel = m_channelMap[n - 1] + 1;
+}
+
+void CMultiChannelPlayer::Pause() {
+    m_paused = true;
+    m_audio.Stop();
+    WakeThreads();
+}
+
+void CMultiChannelPlayer::Resume() {
+    m_paused = false;
+    m_audio.Start();
+    WakeThreads();
+}
+
+void CMultiChannelPlayer::SetSpeed(int32_t level) {
+    m_speedLevel = level;
+    m_frameInterval = FrameIntervalForSpeed(m_baseInterval, level, m_frameInterval);
+    if (level != 0)
+        m_audio.Stop();
+    else if (!m_paused)
+        m_audio.Start();
+    WakeThreads();
+}
+
+BOOL CMultiChannelPlayer::SetPos(int32_t second) {
+    if (!m_open)
+        return TRUE;
+    bool ok;
+    {
+        Hold hold(m_fileLock);
+        ReleaseAudioList();
+        for (int slot = 0; slot < 4; ++slot)
+            if (m_opened[slot])
+                m_channel[slot].Flush();
+        ok = second >= 0 && m_info.Duration != 0 && m_file.Seek(uint32_t(second)) != 0;
+        // Shows the picture at the new position, also while paused or stopped.
+        if (ok)
+            ok = ReadVideo(1, false);
+    }
+    if (!ok)
+        Resume();
+    return TRUE;
+}
+
+int32_t CMultiChannelPlayer::GetPos() const {
+    const uint64_t current = m_currentTs;
+    const uint64_t first = m_firstTs;
+    return current > first ? int32_t((current - first) / 1000) : 0;
+}
+
+void CMultiChannelPlayer::SetFileEndMsg(HWND window, UINT message) {
+    m_endMessage = message;
+    m_endWindow = window;
+}
+
+void CMultiChannelPlayer::SetVolume(int32_t level) {
+    m_audio.SetVolume(level);
+}
+
+int32_t CMultiChannelPlayer::GetVolume() {
+    return m_audio.GetVolume();
+}
+
+void CMultiChannelPlayer::StopSound() {
+    if (!m_fileHasAudio)
+        return;
+    ReleaseAudioList();
+    m_audio.Stop();
+}
+
+void CMultiChannelPlayer::PlaySound() {
+    ReleaseAudioList();
+    if (m_fileHasAudio && m_speedLevel == 0 && !m_paused)
+        m_audio.Start();
+    WakeThreads();
+}
+
+BOOL CMultiChannelPlayer::DrawFileFrame(int32_t port, HDC dc, const POINT* at) {
+    std::lock_guard api(m_apiLock);
+    if (port < 1 || port > 4)
+        return FALSE;
+    return m_channel[port - 1].DrawToDC(dc, at);
+}
+
+BOOL CMultiChannelPlayer::CapturePicture(int32_t port, const wchar_t* path) {
+    std::lock_guard api(m_apiLock);
+    if (port < 1 || port > 4 || !path)
+        return FALSE;
+    return m_channel[port - 1].SaveSnapshot(path);
+}
+
+void CMultiChannelPlayer::RefreshPlay(int32_t port) {
+    std::lock_guard api(m_apiLock);
+    if (m_paused && port >= 1 && port <= 4)
+        m_channel[port - 1].Redraw();
+}
+
+BOOL CMultiChannelPlayer::CopyFrameData(int32_t port, void* buffer, int32_t* length) {
+    std::lock_guard api(m_apiLock);
+    const int32_t slot = port - kFirstCopyPort;
+    if (!buffer || !length || slot < 0 || slot >= 4 || !m_opened[slot])
+        return FALSE;
+    if (*length < kCopyBytes) {
+        *length = kCopyBytes;
+        return FALSE;
+    }
+    if (!m_channel[slot].CopyScaledRgb(static_cast<uint8_t*>(buffer), kCopyWidth, kCopyHeight))
+        return FALSE;
+    *length = kCopyBytes;
+    return TRUE;
+}
+
+void CMultiChannelPlayer::SetAudioDataCallBack(QEL_AudioDataCallBack callback, void* user) {
+    std::lock_guard lock(m_callbackLock);
+    m_audioCallback = callback;
+    m_audioUser = user;
+}
+
+void CMultiChannelPlayer::SetGPSDataCallBack(QEL_GPSDataCallBack callback, void* user) {
+    std::lock_guard lock(m_callbackLock);
+    m_gpsCallback = callback;
+    m_gpsUser = user;
+}
+
+BOOL CMultiChannelPlayer::GetFileInfo(MediaFileInfoEx* out) {
+    if (!out)
+        return FALSE;
+    std::lock_guard api(m_apiLock);
+    *out = m_info;
+    return TRUE;
+}
+
+} // namespace tosk

@@ -1,0 +1,173 @@
+// CMultiChannelPlayer plays one recording that holds up to four channels in one file (versions
+// 0x200 and 0x300): one video channel per recorded channel, each drawing into one of four windows,
+// the sound of one chosen channel, GPS records to a callback, and a posted message at the end.
+//
+// Threads: Play starts a pacer and, when the file has sound, an audio thread. Without sound, or at
+// a speed level other than 0, the pacer reads n video frames per channel per tick (tick =
+// max(frame interval, 40 ms), n = how many intervals fit into it, all but the last decode-only).
+// At level 0 with sound the audio thread drives: it reads until two audio frames of the active
+// channel are waiting, pushing the video on the way, and writes one decoded frame per
+// notification of the sound buffer. Polls and ticks wait on the platform clock, so tests drive
+// them with a manual clock.
+//
+// The file is read under one lock by whichever thread reads, including a seek from the caller's
+// thread. Frames of channels that are not open are dropped. Stop and Close never wait for threads
+// that were not started, and Stop releases an audio thread held by StopSound.
+#pragma once
+
+#include "decoder/toskdecoder/CMultiChannelFile.h"
+#include "decoder/toskdecoder/CVideoChannel.h"
+#include "decoder/toskdecoder/CxSyncObject.h"
+#include "decoder/toskdecoder/TOSKDecoder.h"
+
+#include "decoder/common/CAudioOutput.h"
+#include "decoder/common/MediaFormat.h"
+#include "decoder/common/MemUnit.h"
+#include "decoder/common/VoiceDecoder.h"
+
+#include <platform/sync.h>
+#include <platform/types.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace tosk {
+
+class CMultiChannelPlayer {
+public:
+    // The size of the picture CopyFrameData delivers.
+    static constexpr int32_t kCopyWidth = 352;
+    static constexpr int32_t kCopyHeight = 288;
+    static constexpr int32_t kCopyBytes = kCopyWidth * kCopyHeight * 3;
+    // CopyFrameData's ports: 65 to 68 name channels 1 to 4.
+    static constexpr int32_t kFirstCopyPort = 65;
+    // Stack size of the pacer and the audio thread.
+    static constexpr size_t kThreadStack = 200000;
+
+    CMultiChannelPlayer();
+    // Closes the file (stopping the threads) first.
+    ~CMultiChannelPlayer();
+    CMultiChannelPlayer(const CMultiChannelPlayer&) = delete;
+    CMultiChannelPlayer& operator=(const CMultiChannelPlayer&) = delete;
+
+    // Opens a recording whose recorded channels draw, in channel order, into window1 to window4.
+    // A file already open is closed first. FALSE for a file that is not a recording of version
+    // 0x200 or 0x300 or has no frame rate. The threads start with Play.
+    BOOL Open(const wchar_t* path, const VideoMargins* margins, HWND window1, HWND window2,
+              HWND window3, HWND window4);
+    // Stops, closes the file and the channels, and resets everything, including the end message
+    // and the callbacks.
+    void Close();
+    bool IsOpen() const { return m_open.load(); }
+
+    // n: 1-based among the recorded channels; other values are ignored.
+    void SetActivePort(int32_t n);
+    // Starts (or, after Stop or the end of the file, restarts) the threads. FALSE without a file
+    // or when a thread cannot be made.
+    BOOL Play();
+    // Ends and joins the threads; the file stays open.
+    void Stop();
+    void Pause();
+    void Resume();
+    int32_t GetSpeed() const { return m_speedLevel.load(); }
+    void SetSpeed(int32_t level);
+    BOOL SetPos(int32_t second);
+    // Seconds played of the active channel.
+    int32_t GetPos() const;
+    void SetFileEndMsg(HWND window, UINT message);
+    void SetVolume(int32_t level);
+    int32_t GetVolume();
+    void StopSound();
+    void PlaySound();
+    // port: channel 1 to 4.
+    BOOL DrawFileFrame(int32_t port, HDC dc, const POINT* at);
+    BOOL CapturePicture(int32_t port, const wchar_t* path);
+    void RefreshPlay(int32_t port);
+    // port 65 to 68: channel 1 to 4's current picture as 352 x 288 blue-green-red rows from the
+    // bottom up (scaled when the channel's pictures have another size). On entry *length is the
+    // buffer's capacity, on return the picture's size. FALSE when there is no such picture or the
+    // buffer is too small.
+    BOOL CopyFrameData(int32_t port, void* buffer, int32_t* length);
+    void SetAudioDataCallBack(QEL_AudioDataCallBack callback, void* user);
+    void SetGPSDataCallBack(QEL_GPSDataCallBack callback, void* user);
+    BOOL GetFileInfo(MediaFileInfoEx* out);
+
+    // State, for tests of the engine.
+    int32_t ActiveChannel() const { return m_activeChannel.load(); }
+    uint32_t FrameInterval() const { return m_frameInterval.load(); }
+    int32_t ChannelCount() const { return m_channelCount; }
+    bool IsChannelOpen(int slot) const { return slot >= 0 && slot < 4 && m_opened[slot]; }
+    uint8_t ChannelSlot(int i) const { return i >= 0 && i < 4 ? m_channelMap[i] : 0; }
+    HWND ChannelWindow(int slot) const;
+    bool IsPlaying() const { return m_pacer != nullptr; }
+
+private:
+    void ResetState();
+    bool StartThreads();
+    void JoinThreads();
+    void WakeThreads();
+    DWORD PacerMain();
+    DWORD AudioMain();
+    // Reads until every open channel got n video frames; FALSE at the end of the data.
+    // honourStop: give up early when a stop is requested.
+    bool ReadVideo(uint32_t n, bool honourStop);
+    // Reads until two audio frames of the active channel wait; FALSE at the end of the data.
+    // *readAny tells whether anything was read.
+    bool AudioPrefill(bool* readAny);
+    bool ReadFrame(CxMemUnit** unit);
+    void OnGpsFrame(CxMemUnit* unit);
+    void PostEnd();
+    CxMemUnit* PopAudio();
+    void ReleaseAudioList();
+    bool AnyQueued(uint32_t atLeast);
+    static void ReleaseUnit(CxMemUnit* unit);
+    static void AudioTrampoline(const BYTE* pcm, uint32_t bytes, void* self);
+
+    std::recursive_mutex m_apiLock; // Open, Close and what reaches the channels from outside
+    std::atomic<bool> m_open{false};
+
+    std::atomic<HWND> m_endWindow{nullptr};
+    std::atomic<UINT> m_endMessage{0};
+    std::unique_ptr<plat::Thread> m_pacer;
+    std::unique_ptr<plat::Thread> m_audioThread;
+    std::atomic<bool> m_fileHasAudio{false};
+    std::atomic<int32_t> m_speedLevel{0};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_stopRequested{true};
+    std::atomic<bool> m_pacerRunning{false};
+    std::atomic<bool> m_audioRunning{false};
+    std::atomic<bool> m_atEnd{false};
+    std::atomic<bool> m_endPosted{false};
+    std::atomic<uint32_t> m_frameInterval{40};
+    std::atomic<uint32_t> m_baseInterval{40};
+    HANDLE m_pacerEvent = nullptr; // auto-reset: the pacer's tick and poll wait
+    HANDLE m_audioWake = nullptr;  // auto-reset: the audio thread's poll wait
+    std::atomic<int32_t> m_activeChannel{0};
+    uint8_t m_channelMap[4] = {};
+    ChannelRecord m_channels[4] = {};
+    bool m_opened[4] = {};
+    std::deque<CxMemUnit*> m_audioList;
+    CxCriticalSection m_audioLock;
+    std::atomic<uint64_t> m_currentTs{0};
+    std::atomic<uint64_t> m_firstTs{0};
+    CVideoChannel m_channel[4];
+    CMultiChannelFile m_file;
+    CxCriticalSection m_fileLock;
+    int32_t m_framesPerSecond = 25;
+    CAudioOutput m_audio;
+    std::mutex m_callbackLock;
+    QEL_AudioDataCallBack m_audioCallback = nullptr;
+    void* m_audioUser = nullptr;
+    QEL_GPSDataCallBack m_gpsCallback = nullptr;
+    void* m_gpsUser = nullptr;
+    GpsRecord m_lastGps{};
+    uint32_t m_lastGpsParseTick = 0;
+    uint32_t m_lastGpsSentTick = 0;
+    MediaFileInfoEx m_info{};
+    VoiceDecoderState m_voice;
+    int32_t m_channelCount = 0;
+};
+
+} // namespace tosk

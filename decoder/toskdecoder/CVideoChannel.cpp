@@ -1,0 +1,306 @@
+#include "decoder/toskdecoder/CVideoChannel.h"
+
+#include "decoder/common/CxDrawDib.h"
+#include "decoder/common/YuvToRgb.h"
+
+#include <platform/sync.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tosk {
+
+namespace {
+
+// Holds a CxSyncObject locked for a scope (the object's own lock, without a time limit).
+class Hold {
+public:
+    explicit Hold(CxSyncObject& object) : m_lock(&object, TRUE) {}
+
+private:
+    CxSingleLock m_lock;
+};
+
+} // namespace
+
+CVideoChannel::~CVideoChannel() {
+    Close();
+}
+
+Hi264DecParams CVideoChannel::DecoderParamsFor(int32_t width, uint8_t framesPerSecond) {
+    const bool large = width >= 360;
+    return Hi264DecParams{0,       0, large ? 45u : 23u, large ? 36u : 18u, framesPerSecond, 16,
+                          nullptr, 0};
+}
+
+BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height, HWND window,
+                         const VideoMargins* margins) {
+    if (!margins || !window || width <= 0 || height <= 0 || width > kMaxPictureSide ||
+        height > kMaxPictureSide)
+        return FALSE;
+    Close();
+    m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_wakeEvent)
+        return FALSE;
+    m_window = window;
+    m_margins = *margins;
+    m_framesPerSecond = framesPerSecond;
+    m_width = width;
+    m_height = height;
+
+    const Hi264DecParams params = DecoderParamsFor(width, framesPerSecond);
+    m_decoder = Hi264DecCreate(&params);
+    auto device = std::make_unique<CxDrawDib>();
+    if (!m_decoder || !device->Create(window, &m_margins, width, height)) {
+        device->Release();
+        Close();
+        return FALSE;
+    }
+    {
+        std::lock_guard lock(m_deviceLock);
+        m_device = std::move(device);
+    }
+    {
+        Hold hold(m_pictureLock);
+        m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+        m_hasPicture = false;
+    }
+    m_stopRequested = false;
+    m_flushDecoder = false;
+    m_thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID self) -> DWORD {
+            static_cast<CVideoChannel*>(self)->ThreadMain();
+            return 0;
+        },
+        this, 0, nullptr);
+    if (!m_thread) {
+        Close();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CVideoChannel::Close() {
+    StopThread();
+    {
+        std::lock_guard lock(m_deviceLock);
+        if (m_device)
+            m_device->Release();
+        m_device.reset();
+    }
+    if (m_decoder) {
+        Hi264DecDestroy(m_decoder);
+        m_decoder = nullptr;
+    }
+    Flush();
+    m_flushDecoder = false;
+    {
+        Hold hold(m_pictureLock);
+        m_rgb.clear();
+        m_rgb.shrink_to_fit();
+        m_hasPicture = false;
+    }
+    if (m_wakeEvent) {
+        CloseHandle(m_wakeEvent);
+        m_wakeEvent = nullptr;
+    }
+    m_window = nullptr;
+}
+
+void CVideoChannel::ReleaseUnit(CxMemUnit* unit) {
+    if (CMemUnitPool* pool = CMemUnitPool::Get())
+        pool->Release(&unit);
+    else
+        delete unit;
+}
+
+void CVideoChannel::Push(CxMemUnit* unit) {
+    if (!unit)
+        return;
+    {
+        Hold hold(m_queueLock);
+        m_queue.push_back(unit);
+    }
+    if (m_wakeEvent)
+        SetEvent(m_wakeEvent);
+}
+
+uint32_t CVideoChannel::QueueCount() {
+    Hold hold(m_queueLock);
+    return static_cast<uint32_t>(m_queue.size());
+}
+
+void CVideoChannel::Flush() {
+    std::deque<CxMemUnit*> units;
+    {
+        Hold hold(m_queueLock);
+        units.swap(m_queue);
+        m_flushDecoder = true;
+    }
+    for (CxMemUnit* u : units)
+        ReleaseUnit(u);
+}
+
+void CVideoChannel::StopThread() {
+    if (!m_thread)
+        return;
+    m_stopRequested = true;
+    if (m_wakeEvent)
+        SetEvent(m_wakeEvent);
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+}
+
+void CVideoChannel::ThreadMain() {
+    while (!m_stopRequested) {
+        WaitForSingleObject(m_wakeEvent, 1);
+        CxMemUnit* unit = nullptr;
+        {
+            Hold hold(m_queueLock);
+            if (!m_queue.empty()) {
+                unit = m_queue.front();
+                m_queue.pop_front();
+            }
+        }
+        if (!unit)
+            continue;
+        DecodeUnit(unit);
+        ReleaseUnit(unit);
+        // More units may be waiting: go round without waiting for the next signal.
+        if (QueueCount())
+            SetEvent(m_wakeEvent);
+    }
+}
+
+void CVideoChannel::DecodeUnit(CxMemUnit* unit) {
+    MediaFrameHeader header;
+    if (unit->GetLength() < int32_t(sizeof header))
+        return;
+    std::memcpy(&header, unit->GetData(), sizeof header);
+    if (header.PayloadLength == 0)
+        return;
+    // A header that claims more payload than the unit holds is not read past the unit.
+    if (size_t(header.PayloadLength) + sizeof header > size_t(unit->GetLength()))
+        return;
+    const UINT flags = m_flushDecoder.exchange(false) ? HI264DEC_FLAG_FLUSH : 0;
+    Hi264DecPicture picture{};
+    if (Hi264DecAU(m_decoder, unit->GetData() + sizeof header, header.PayloadLength,
+                   header.TimestampLow, header.TimestampHigh, &picture, flags) != HI264DEC_OK)
+        return; // no picture yet, or a unit the decoder rejects: dropped
+    if (unit->GetTag() != CxMemUnit::kTagShow)
+        return; // the picture only advanced the decoder
+    Show(picture);
+}
+
+bool CVideoChannel::AdoptPictureSize(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return false;
+    if (width == m_width && height == m_height)
+        return true;
+    if (m_device && !m_device->Create(m_window, &m_margins, width, height))
+        return false;
+    m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void CVideoChannel::Show(const Hi264DecPicture& picture) {
+    std::lock_guard deviceLock(m_deviceLock);
+    Hold hold(m_pictureLock);
+    if (!AdoptPictureSize(int32_t(picture.Width), int32_t(picture.Height)))
+        return;
+    // Hidden windows are drawn too: the picture is always current for copying out.
+    ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
+                            int(picture.StrideUV), m_width, m_height, m_rgb.data());
+    m_hasPicture = true;
+    if (m_device)
+        m_device->DrawRgb(m_rgb.data());
+}
+
+BOOL CVideoChannel::Redraw() {
+    std::lock_guard lock(m_deviceLock);
+    if (m_window && m_device)
+        m_device->Redraw();
+    return TRUE;
+}
+
+BOOL CVideoChannel::DrawToDC(HDC dc, const POINT* at) {
+    if (!dc || !at)
+        return FALSE;
+    std::lock_guard lock(m_deviceLock);
+    return m_device ? m_device->DrawToDC(dc, at) : FALSE;
+}
+
+BOOL CVideoChannel::SaveSnapshot(const wchar_t* path) {
+    std::lock_guard lock(m_deviceLock);
+    return m_device ? m_device->SaveSnapshot(path) : FALSE;
+}
+
+BOOL CVideoChannel::CopyRgb(void* destination, int32_t* length) {
+    if (!destination || !length)
+        return FALSE;
+    Hold hold(m_pictureLock);
+    const int32_t size = static_cast<int32_t>(m_rgb.size());
+    const int32_t capacity = *length;
+    *length = size;
+    if (!m_hasPicture || capacity < size)
+        return FALSE;
+    std::memcpy(destination, m_rgb.data(), size_t(size));
+    return TRUE;
+}
+
+bool CVideoChannel::CopyScaledRgb(uint8_t* destination, int32_t width, int32_t height) {
+    if (!destination || width <= 0 || height <= 0)
+        return false;
+    Hold hold(m_pictureLock);
+    if (!m_hasPicture || m_rgb.empty())
+        return false;
+    ScaleBgr(m_rgb.data(), m_width, m_height, destination, width, height);
+    return true;
+}
+
+void ScaleBgr(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+              uint8_t* destination, int32_t width, int32_t height) {
+    if (sourceWidth == width && sourceHeight == height) {
+        std::memcpy(destination, source, size_t(width) * size_t(height) * 3);
+        return;
+    }
+    // Source span [begin, end) covered by destination index i of n over a source of m.
+    auto span = [](int32_t i, int32_t n, int32_t m) {
+        int32_t begin = int32_t(int64_t(i) * m / n);
+        int32_t end = int32_t(int64_t(i + 1) * m / n);
+        if (end <= begin) { // enlarging: the source pixel under the centre
+            begin = std::min<int32_t>(int32_t((int64_t(2 * i + 1) * m) / (2 * n)), m - 1);
+            end = begin + 1;
+        }
+        return std::pair<int32_t, int32_t>(begin, end);
+    };
+    std::vector<std::pair<int32_t, int32_t>> columns(static_cast<size_t>(width));
+    for (int32_t x = 0; x < width; ++x)
+        columns[size_t(x)] = span(x, width, sourceWidth);
+    const size_t sourceStride = size_t(sourceWidth) * 3;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto [rowBegin, rowEnd] = span(y, height, sourceHeight);
+        uint8_t* out = destination + size_t(y) * size_t(width) * 3;
+        for (int32_t x = 0; x < width; ++x) {
+            const auto [colBegin, colEnd] = columns[size_t(x)];
+            uint32_t sum[3] = {0, 0, 0};
+            for (int32_t sy = rowBegin; sy < rowEnd; ++sy) {
+                const uint8_t* in = source + size_t(sy) * sourceStride + size_t(colBegin) * 3;
+                for (int32_t sx = colBegin; sx < colEnd; ++sx, in += 3) {
+                    sum[0] += in[0];
+                    sum[1] += in[1];
+                    sum[2] += in[2];
+                }
+            }
+            const uint32_t count = uint32_t(rowEnd - rowBegin) * uint32_t(colEnd - colBegin);
+            for (int c = 0; c < 3; ++c)
+                out[size_t(x) * 3 + size_t(c)] = uint8_t((sum[c] + count / 2) / count);
+        }
+    }
+}
+
+} // namespace tosk

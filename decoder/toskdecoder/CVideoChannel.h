@@ -1,0 +1,103 @@
+// This library's video channel: decodes the H.264 video of one recorded channel and shows it in one
+// window. The player pushes frame units into the channel's queue; the channel's thread decodes
+// them in order and draws every picture not tagged decode-only through the 24-bit device, also
+// when the window is hidden. The last drawn picture stays in RgbBuffer (blue-green-red, rows from
+// the bottom up) for copying out.
+//
+// A picture whose size differs from the size the channel was opened with is never copied into
+// buffers of the old size: the channel takes the decoded size (buffer and device are remade).
+#pragma once
+
+#include "decoder/toskdecoder/CxSyncObject.h"
+
+#include "decoder/common/CxDrawDevice.h"
+#include "decoder/common/MediaFormat.h"
+#include "decoder/common/MemUnit.h"
+
+#include <platform/media/h264dec.h>
+#include <platform/types.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tosk {
+
+class CVideoChannel {
+public:
+    // Largest picture side the channel accepts from a stream.
+    static constexpr int32_t kMaxPictureSide = 4096;
+
+    CVideoChannel() = default;
+    ~CVideoChannel();
+    CVideoChannel(const CVideoChannel&) = delete;
+    CVideoChannel& operator=(const CVideoChannel&) = delete;
+
+    // `margins` must not be NULL; a window is required. FALSE (nothing left created) on failure.
+    BOOL Open(uint8_t framesPerSecond, int32_t width, int32_t height, HWND window,
+              const VideoMargins* margins);
+    // Stops the thread if it still runs, then releases everything Open created.
+    void Close();
+    bool IsOpen() const { return m_thread != nullptr || m_decoder != nullptr; }
+
+    // The channel owns the unit from here on.
+    void Push(CxMemUnit* unit);
+    uint32_t QueueCount();
+    // Returns every queued unit to the pool; the decoder forgets its reference pictures before
+    // the next unit (a seek follows).
+    void Flush();
+    void StopThread();
+
+    BOOL Redraw();
+    BOOL DrawToDC(HDC dc, const POINT* at);
+    BOOL SaveSnapshot(const wchar_t* path);
+    // On entry *length is the capacity of `destination`; on return the picture's size in bytes
+    // (Width x Height x 3). FALSE, nothing copied, for a capacity too small or no picture yet.
+    BOOL CopyRgb(void* destination, int32_t* length);
+    // The last picture scaled to width x height (blue-green-red, rows from the bottom up,
+    // width x 3 bytes per row). FALSE when there is no picture yet.
+    bool CopyScaledRgb(uint8_t* destination, int32_t width, int32_t height);
+    bool HasPicture() const { return m_hasPicture.load(); }
+
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    HWND Window() const { return m_window; }
+
+    // The decoder's creation block for a channel of `width` pixels at `framesPerSecond`.
+    static Hi264DecParams DecoderParamsFor(int32_t width, uint8_t framesPerSecond);
+
+private:
+    void ThreadMain();
+    void DecodeUnit(CxMemUnit* unit);
+    bool AdoptPictureSize(int32_t width, int32_t height);
+    void Show(const Hi264DecPicture& picture);
+    static void ReleaseUnit(CxMemUnit* unit);
+
+    HWND m_window = nullptr;
+    int32_t m_width = 702;
+    int32_t m_height = 576;
+    uint8_t m_framesPerSecond = 25;
+    HI264DEC m_decoder = nullptr;
+    std::unique_ptr<CxDrawDevice> m_device;
+    VideoMargins m_margins{};
+    std::deque<CxMemUnit*> m_queue;
+    CxCriticalSection m_queueLock;
+    HANDLE m_thread = nullptr;
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_flushDecoder{false};
+    std::vector<uint8_t> m_rgb; // RgbBuffer, Width x Height x 3
+    CxMutex m_pictureLock;
+    std::atomic<bool> m_hasPicture{false};
+    // Guards the device against being remade while a caller redraws or saves through it.
+    std::recursive_mutex m_deviceLock;
+    HANDLE m_wakeEvent = nullptr;
+};
+
+// Scales a bottom-up 24-bit picture into another size: each destination pixel is the average of
+// the source pixels it covers (at least the one under its centre).
+void ScaleBgr(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+              uint8_t* destination, int32_t width, int32_t height);
+
+} // namespace tosk
