@@ -4,9 +4,16 @@
 #include "sdk/messages/DepartMessages.h"
 #include "sdk/messages/DeviceMessages.h"
 #include "sdk/messages/DeviceNotices.h"
+#include "sdk/messages/DeviceServiceMessages.h"
+#include "sdk/messages/DownloadMessages.h"
+#include "sdk/messages/DvrConfigMessages.h"
+#include "sdk/messages/FileSearchMessages.h"
 #include "sdk/messages/ListQueries.h"
+#include "sdk/messages/LogMessages.h"
 #include "sdk/messages/LoginMessages.h"
 #include "sdk/messages/OrgRecordCodecs.h"
+#include "sdk/messages/RealPlayMessages.h"
+#include "sdk/messages/SmsMessages.h"
 
 #include <cstring>
 
@@ -108,6 +115,83 @@ const CatalogEntry kCatalog[] = {
     QEL_CATALOG_MESSAGE(ModifyRoleRsp),
     QEL_CATALOG_MESSAGE(DeleteRoleReq),
     QEL_CATALOG_MESSAGE(DeleteRoleRsp),
+    // SMS alarm-notification rules.
+    QEL_CATALOG_RECORD(DevSmsRecord),
+    QEL_CATALOG_MESSAGE(QueryDevSmsReq),
+    QEL_CATALOG_MESSAGE(QueryDevSmsRsp),
+    QEL_CATALOG_MESSAGE(AddDevSmsReq),
+    QEL_CATALOG_MESSAGE(AddDevSmsRsp),
+    QEL_CATALOG_MESSAGE(DeleteDevSmsReq),
+    QEL_CATALOG_MESSAGE(DeleteDevSmsRsp),
+    QEL_CATALOG_MESSAGE(ClearDevSmsReq),
+    QEL_CATALOG_MESSAGE(ClearDevSmsRsp),
+    // Live video and PTZ.
+    QEL_CATALOG_MESSAGE(StartRealPlayReq),
+    QEL_CATALOG_MESSAGE(StartRealPlayRsp),
+    QEL_CATALOG_MESSAGE(StopRealPlayReq),
+    QEL_CATALOG_MESSAGE(RealDataExpNtf),
+    QEL_CATALOG_MESSAGE(RealPlayReadyReq),
+    QEL_CATALOG_MESSAGE(PTZControlReq),
+    QEL_CATALOG_MESSAGE(PTZControlWithSpeedReq),
+    QEL_CATALOG_MESSAGE(PTZPresetReq),
+    QEL_CATALOG_MESSAGE(PTZCruiseReq),
+    // DVR configuration.
+    QEL_CATALOG_RECORD(DvrConfigRecord),
+    QEL_CATALOG_MESSAGE(GetDvrConfigReq),
+    QEL_CATALOG_MESSAGE(GetDvrConfigRsp),
+    QEL_CATALOG_MESSAGE(SetDvrConfigReq),
+    QEL_CATALOG_MESSAGE(SetDvrConfigRsp),
+    QEL_CATALOG_MESSAGE(ResetDvrConfigReq),
+    QEL_CATALOG_MESSAGE(ResetDvrConfigRsp),
+    // Device-file and recorded-file downloads.
+    QEL_CATALOG_MESSAGE(DownDevFileReq),
+    QEL_CATALOG_MESSAGE(DownDevFileRsp),
+    QEL_CATALOG_MESSAGE(StopDevFileReq),
+    QEL_CATALOG_MESSAGE(DevFileExpNtf),
+    QEL_CATALOG_MESSAGE(DevFileNoticeNtf),
+    QEL_CATALOG_MESSAGE(DevFileOverNtf),
+    QEL_CATALOG_MESSAGE(DownRecFileReq),
+    QEL_CATALOG_MESSAGE(DownRecFileRsp),
+    QEL_CATALOG_MESSAGE(StopDownRecReq),
+    QEL_CATALOG_MESSAGE(DownRecOverNtf),
+    // Server time, playback, voice, serial port and the SMS client.
+    QEL_CATALOG_MESSAGE(ServerTimeReq),
+    QEL_CATALOG_MESSAGE(SyncServerTimeReq),
+    QEL_CATALOG_MESSAGE(PlayBackFileReq),
+    QEL_CATALOG_MESSAGE(StartVoiceTalkReq),
+    QEL_CATALOG_MESSAGE(StopVoiceTalkReq),
+    QEL_CATALOG_MESSAGE(SerialStartReq),
+    QEL_CATALOG_MESSAGE(SmsCliRegReq),
+    QEL_CATALOG_MESSAGE(SmsCliDataNtf),
+    // Picture capture and recorded-file search.
+    QEL_CATALOG_RECORD(FileItem),
+    QEL_CATALOG_MESSAGE(CapturePictureReq),
+    QEL_CATALOG_MESSAGE(CapturePictureRsp),
+    QEL_CATALOG_MESSAGE(FindFileReq),
+    QEL_CATALOG_MESSAGE(FindFileRsp),
+    // Log queries.
+    QEL_CATALOG_RECORD(UsrLnkLogItem),
+    QEL_CATALOG_RECORD(UsrActLogItem),
+    QEL_CATALOG_RECORD(DevLnkLogItem),
+    QEL_CATALOG_RECORD(DevActLogItem),
+    QEL_CATALOG_RECORD(DevAlmLogItem),
+    QEL_CATALOG_RECORD(DevFluxLogItem),
+    QEL_CATALOG_MESSAGE(QueryServerLogReq),
+    QEL_CATALOG_MESSAGE(QueryServerLogRsp),
+    QEL_CATALOG_MESSAGE(QueryUsrLnkLogReq),
+    QEL_CATALOG_MESSAGE(QueryUsrLnkLogRsp),
+    QEL_CATALOG_MESSAGE(QueryUsrActLogReq),
+    QEL_CATALOG_MESSAGE(QueryUsrActLogRsp),
+    QEL_CATALOG_MESSAGE(QueryDevLnkLogReq),
+    QEL_CATALOG_MESSAGE(QueryDevLnkLogRsp),
+    QEL_CATALOG_MESSAGE(QueryDevActLogReq),
+    QEL_CATALOG_MESSAGE(QueryDevActLogRsp),
+    QEL_CATALOG_MESSAGE(QueryDevAlmLogReq),
+    QEL_CATALOG_MESSAGE(QueryDevAlmLogRsp),
+    QEL_CATALOG_MESSAGE(QueryDevFluxLogReq),
+    QEL_CATALOG_MESSAGE(QueryDevFluxLogRsp),
+    QEL_CATALOG_MESSAGE(QueryDevGpsLogReq),
+    QEL_CATALOG_MESSAGE(QueryDevGpsLogRsp),
 };
 
 } // namespace
