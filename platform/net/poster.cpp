@@ -1,15 +1,13 @@
 #include "socket_table.h"
 
+#include <platform/user.h>
+
 #include <atomic>
 
 namespace plat {
 namespace {
 
 std::atomic<SocketMessagePoster> g_poster{nullptr};
-
-BOOL DropMessage(HWND, UINT, WPARAM, LPARAM) {
-    return FALSE;
-}
 
 } // namespace
 
@@ -21,7 +19,7 @@ namespace net {
 
 SocketMessagePoster CurrentPoster() {
     SocketMessagePoster p = g_poster.load();
-    return p ? p : &DropMessage;
+    return p ? p : &PostMessageW;
 }
 
 } // namespace net

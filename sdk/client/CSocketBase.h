@@ -1,0 +1,152 @@
+// The connection to the server: sends messages as packets, cuts the received stream back into
+// packets (OnPacket), and lets a caller wait for a reply in a nested message loop.
+//
+// Sending: a packet goes out whole or not at all as far as the peer can tell. What the socket
+// does not take at once waits in the connection's send queue and goes out on FD_WRITE; if the
+// queue would grow past its limit, or the socket fails, the message is refused, and a packet
+// already partly on the wire closes the connection rather than leave the stream out of step.
+//
+// Receiving: one receive buffer and one reassembler per connection. A wrong magic or an
+// over-long body is a framing error: the connection is closed through OnClose(WSAECONNABORTED),
+// the same path as a connection lost on the network.
+//
+// Waiting: WaitReply runs a nested message loop until its own wait is completed, its deadline
+// passes (on the platform clock, 32-bit tick arithmetic) or WM_QUIT arrives (which is posted
+// again for the outer loop). Each wait belongs to its connection and expects one reply code:
+//   SendMessage(request); SetExpectedReply(reply code); ok = WaitReply(10);
+// and the reply handler calls CompleteReply(code, ok), which ends only the innermost pending
+// wait of this connection that expects that code. A reply nobody waits for (late, foreign or
+// repeated) ends nothing. PostReplyOk / PostReplyFail end this connection's innermost pending
+// wait whatever it expects (a connect result, a socket error, a cancel); AbortWaits ends all of
+// them (the connection is gone). Waits nest: a handler inside a wait may start another request.
+#pragma once
+
+#include "foundations/LockSection.h"
+#include "sdk/client/CAsyncEventSocket.h"
+#include "sdk/client/CPacket.h"
+#include "sdk/client/CPacketReassembler.h"
+#include "sdk/client/CTimerWnd.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace bsp {
+class BStruct;
+}
+
+// Connection states.
+constexpr uint8_t CONN_STATE_NONE = 0;
+constexpr uint8_t CONN_STATE_CONNECTED = 1;
+constexpr uint8_t CONN_STATE_CLOSED = 0xFF;
+
+class CSocketBase : public CAsyncEventSocket, public CTimerWnd {
+public:
+    // Bytes a connection may hold back for sending before SendMessage refuses more.
+    static constexpr size_t kMaxSendQueue = 8u * PACKET_BODY_CAPACITY;
+    // Bytes read per receive notification.
+    static constexpr size_t kReceiveChunk = 256u * 1024u;
+
+    CSocketBase();
+    ~CSocketBase() override;
+
+    // Frames and sends a structure body. False when no packet can be made, the body exceeds
+    // PACKET_BODY_CAPACITY, there is no connection, the send queue is full or the socket failed.
+    bool SendMessage(uint16_t command, const bsp::BStruct& body);
+    // The same for a body given as bytes.
+    bool SendBody(uint16_t command, const char* body, uint32_t length);
+
+    // Closes any socket, creates a new one and connects to the server text and port. True when
+    // the connect started (the result arrives through OnConnect).
+    virtual bool ConnectToServer();
+    // Marks the close as the client's own and closes (no close notification).
+    virtual void CloseByClient();
+    void SetClosedByClient(int closed) { m_closedByClient = closed; }
+    int IsClosedByClient() const { return m_closedByClient; }
+    bool IsConnected() const { return m_connState == CONN_STATE_CONNECTED; }
+    uint8_t GetConnState() const { return m_connState; }
+
+    void OnClose(int error) override;
+    void OnConnect(int error) override;
+    void OnReceive(int error) override;
+    void OnSend(int error) override;
+    bool OnHostResolved(const sockaddr* address) override;
+    void Close() override;
+
+    virtual void OnSocketError(int error) = 0;
+    // One complete received packet; it is freed when the call returns.
+    virtual void OnPacket(CPacket* packet) = 0;
+
+    // ---- Waiting for replies ----
+    void SetExpectedReply(int code) { m_expectedReply = code; }
+    int GetExpectedReply() const { return m_expectedReply; }
+    // Ends the innermost pending wait of this connection that expects `code`; false when none.
+    bool CompleteReply(int code, bool ok);
+    // End this connection's innermost pending wait with success / failure and clear the
+    // expected code. Without a pending wait nothing is kept for a later one.
+    void PostReplyOk();
+    void PostReplyFail();
+    // Ends every pending wait of this connection with failure and forgets the requests.
+    void AbortWaits();
+    // Ends this connection's innermost pending wait as cancelled; any thread may call it.
+    void CancelWait() { PostReplyFail(); }
+    bool HasPendingWait() const;
+    // The nested wait: true only when this wait was completed with success.
+    bool WaitReply(unsigned seconds);
+
+    // ---- Server address (filled by the client connection) ----
+    // False (nothing changed) for a null text or one of 100 bytes or more.
+    bool SetServer(const char* text, uint16_t port);
+    const char* GetServerText() const { return m_serverText; }
+    uint16_t GetServerPort() const { return m_serverPort; }
+    uint32_t GetServerAddress() const { return m_serverAddress; }
+    uint32_t m_heartbeatReplyTick = 0;
+
+    size_t GetSendQueueLength() const { return m_sendQueue.size() - m_sendQueueHead; }
+
+protected:
+    enum class WaitState { Pending, Succeeded, Failed };
+    struct ReplyWait {
+        int code;
+        uint64_t sequence;
+        WaitState state;
+        ReplyWait* outer;
+    };
+
+    // Sends what the queue holds; false on a socket error (the queue is then dropped).
+    bool FlushSendQueue();
+    void DispatchPackets();
+    void OnFramingError();
+    void EndInnermostWait(WaitState state);
+
+    uint8_t m_connState = CONN_STATE_NONE;
+    CLockSection m_lock;
+    int m_expectedReply = 0;
+    char m_serverText[100] = {};
+    uint32_t m_serverAddress = 0;
+    uint16_t m_serverPort = 0;
+    int m_closedByClient = 0;
+
+private:
+    CPacketReassembler m_reassembler;
+    std::vector<char> m_receiveBuffer;
+    std::vector<char> m_sendQueue; // bytes not yet taken by the socket, from m_sendQueueHead
+    size_t m_sendQueueHead = 0;
+    // Requests that expect a reply code, oldest first. Replies of one code arrive in the order
+    // of their requests, so a reply belongs to the oldest entry of its code. An entry whose wait
+    // has ended (time-out, cancel) stays for a while to take its late reply, which then ends
+    // nothing.
+    struct Outstanding {
+        int code;
+        uint64_t sequence;
+        ReplyWait* wait;      // null once the wait has ended
+        uint64_t endedMicros; // when the wait ended
+    };
+    static constexpr uint64_t kLateReplyMicros = 60'000'000;
+    void ForgetExpiredRequests();
+
+    ReplyWait* m_innermostWait = nullptr;
+    uint64_t m_waitSequence = 0;
+    std::deque<Outstanding> m_outstanding;
+    DWORD m_ownerThread = 0;
+};
