@@ -369,6 +369,15 @@ bool CSocketBase::WaitReply(unsigned seconds) {
     {
         CScopedSectionLock guard(&m_lock);
         m_innermostWait = wait.outer;
+        // Each SetExpectedReply belongs to one wait: what is expected now is the code of the
+        // wait this one was nested in, if that still runs.
+        m_expectedReply = 0;
+        for (ReplyWait* w = m_innermostWait; w; w = w->outer) {
+            if (w->state == WaitState::Pending) {
+                m_expectedReply = w->code;
+                break;
+            }
+        }
         succeeded = wait.state == WaitState::Succeeded;
         wait.state = succeeded ? WaitState::Succeeded : WaitState::Failed;
         // The request keeps its place for its late reply, which then ends nothing.

@@ -211,6 +211,7 @@ TEST_F(SocketBaseTest, ALateReplyEndsNoLaterWait) {
     c.SetExpectedReply(0x2012);
     clock.Advance(11000);
     EXPECT_FALSE(c.WaitReply(10)) << "the first reply is held back";
+    EXPECT_EQ(c.GetExpectedReply(), 0) << "an ended wait expects nothing any more";
     peer.Go("late");
     ASSERT_TRUE(PumpUntil([&] { return c.packets.size() == 1; }));
     EXPECT_TRUE(c.completed.empty()) << "the late reply completes nothing";
