@@ -95,6 +95,8 @@ protected:
         });
     }
     uint64_t Presents0() { return Presents(panes[0].hwnd()); }
+    // One step of the clock once the pacer and the four decoding threads wait on it.
+    void Tick(uint64_t ms = 40) { time->AdvanceParkedMs(ms, 5); }
     // Every pane shows picture `index` of its channel, and the copy-out gives the same.
     void ExpectPictures(const Fixture& f, size_t index) {
         for (int c = 1; c <= 4; ++c) {
@@ -124,7 +126,7 @@ TEST_P(ToskPlayback, PicturesReachTheFourTargetsInStep) {
     ASSERT_TRUE(QEL_Play());
     for (size_t k = 1; k <= 6; ++k) {
         if (k > 1)
-            time->AdvanceMs(40); // one tick of 25 frames per second
+            Tick(); // one tick of 25 frames per second
         ASSERT_TRUE(WaitPresents(k)) << "tick " << k;
         ExpectPictures(f, k - 1);
     }
@@ -138,18 +140,18 @@ TEST_P(ToskPlayback, SpeedLevelsChangeFramesPerTick) {
     // Level 2: interval 10 ms, four frames per 40 ms tick, three of them only decoded.
     QEL_SetPlaySpeed(2);
     EXPECT_EQ(QEL_GetPlaySpeed(), 2);
-    time->AdvanceMs(40);
+    Tick();
     ASSERT_TRUE(WaitPresents(2));
     ExpectPictures(f, 4);
     // Level -1: the tick under way ends as it was set, then one frame per 80 ms.
     QEL_SetPlaySpeed(-1);
-    time->AdvanceMs(40);
+    Tick();
     ASSERT_TRUE(WaitPresents(3));
     ExpectPictures(f, 5);
-    time->AdvanceMs(40);
+    Tick();
     Settle();
     EXPECT_EQ(Presents0(), 3u);
-    time->AdvanceMs(40);
+    Tick();
     ASSERT_TRUE(WaitPresents(4));
     ExpectPictures(f, 6);
 }
@@ -161,12 +163,12 @@ TEST_P(ToskPlayback, PauseHoldsThePicturesAndResumeGoesOn) {
     ASSERT_TRUE(WaitPresents(1));
     ASSERT_TRUE(QEL_Pause());
     for (int i = 0; i < 3; ++i)
-        time->AdvanceMs(40);
+        Tick();
     Settle();
     EXPECT_EQ(Presents0(), 1u);
     QEL_RefreshPlay(1);
     ASSERT_TRUE(QEL_Resume());
-    time->AdvanceMs(40);
+    Tick();
     ASSERT_TRUE(WaitPresents(2));
     ExpectPictures(f, 1);
 }
@@ -182,7 +184,7 @@ TEST_P(ToskPlayback, SeekShowsThePictureOfTheSecondWhilePaused) {
     ExpectPictures(f, 25);
     EXPECT_EQ(QEL_GetPlayPos(), 1);
     ASSERT_TRUE(QEL_Resume());
-    time->AdvanceMs(40);
+    Tick();
     ASSERT_TRUE(WaitPresents(3));
     ExpectPictures(f, 26);
 }
@@ -195,7 +197,7 @@ TEST_P(ToskPlayback, StopKeepsTheFileAndPlayStartsAgain) {
     ASSERT_TRUE(QEL_Stop());
     ASSERT_TRUE(QEL_Stop()); // nothing the second time
     for (int i = 0; i < 5; ++i)
-        time->AdvanceMs(40);
+        time->AdvanceMs(40); // no pacer any more
     Settle();
     EXPECT_EQ(Presents0(), 1u);
     ASSERT_TRUE(QEL_Play());
@@ -223,14 +225,14 @@ TEST_P(ToskPlayback, EndOfFileIsPostedOnce) {
     ASSERT_TRUE(QEL_Play());
     int posted = 0;
     for (int i = 0; i < 20 && posted == 0; ++i) {
-        time->AdvanceMs(40);
+        Tick();
         WaitUntil([&] { return (posted += endWindow.Take(kFileEnd)) > 0; }, 50);
     }
     ASSERT_EQ(posted, 1);
     QEL_SetPlaySpeed(0);
     QEL_SetPlaySpeed(1);
     for (int i = 0; i < 10; ++i)
-        time->AdvanceMs(40);
+        time->AdvanceMs(40); // the pacer has ended
     Settle();
     EXPECT_EQ(endWindow.Take(kFileEnd), 0);
     // Two ticks showed a picture; the third ran into the end with decode-only frames.
@@ -352,6 +354,31 @@ TEST_P(ToskPlayback, CapturePictureWritesTheChannelsPicture) {
     EXPECT_EQ(bytes[0], 'B');
     EXPECT_EQ(bytes[1], 'M');
     EXPECT_FALSE(QEL_CapturePicture(5, Wide(shot).c_str()));
+}
+
+TEST_P(ToskPlayback, RepairedRecordingStillPlays) {
+    FixtureSpec spec = Spec(GetParam());
+    spec.trailer = false;
+    const Fixture& f = Get(Name(GetParam(), "untrailered"), spec);
+    const auto before = qeltest::ReadFile(f.path);
+    MediaFileInfoEx info{};
+    ASSERT_TRUE(QEL_GetFileInfoEx(Wide(f.path).c_str(), &info));
+    // Four channels every 40 ms up to 1960 ms: the 51st video frame from the end lies at 1480 ms.
+    EXPECT_EQ(info.Duration, 1u);
+    const auto after = qeltest::ReadFile(f.path);
+    ASSERT_EQ(after.size(), before.size() + 20);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+    ASSERT_TRUE(Open(f));
+    MediaFileInfoEx open{};
+    ASSERT_TRUE(QEL_GetFileInfo(&open));
+    EXPECT_EQ(open.Duration, 1u);
+    ASSERT_TRUE(QEL_Play());
+    for (size_t k = 1; k <= 3; ++k) {
+        if (k > 1)
+            Tick();
+        ASSERT_TRUE(WaitPresents(k));
+        ExpectPictures(f, k - 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ToskPlayback, ::testing::Values(0x200u, 0x300u),

@@ -11,6 +11,7 @@
 #include <platform/clock.h>
 #include <platform/media/video_target.h>
 #include <platform/media/voice.h>
+#include <platform/sync.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,13 @@ public:
     ManualTime() { plat::SetClock(&m_clock); }
     ~ManualTime() { plat::SetClock(nullptr); }
     void AdvanceMs(uint64_t ms) { m_clock.AdvanceMs(ms); }
+    // Advances once `waiters` timed waits are parked on the clock (the pacer and the channels'
+    // decoding threads), so that a wait that is about to start does not miss the step. Advances
+    // anyway when they do not all park.
+    void AdvanceParkedMs(uint64_t ms, size_t waiters) {
+        WaitUntil([&] { return plat::detail::ManualClockWaiters() >= waiters; }, 2000);
+        m_clock.AdvanceMs(ms);
+    }
     uint32_t NowMs() const { return uint32_t(m_clock.NowMicros() / 1000); }
 
 private:

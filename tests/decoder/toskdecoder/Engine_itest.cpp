@@ -1,0 +1,281 @@
+// The player's classes directly: channel mapping, refused files, intervals, dropped frames, the
+// library's sync objects and the picture scaler.
+#include "decoder/toskdecoder/CMultiChannelPlayer.h"
+#include "decoder/toskdecoder/CVideoChannel.h"
+#include "decoder/toskdecoder/CxSyncObject.h"
+
+#include "decoder/toskdecoder/ToskTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tosktest;
+
+namespace {
+
+HWND Pane(uintptr_t n) {
+    return reinterpret_cast<HWND>(0x7100 + n * 16);
+}
+
+class ToskEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qeltest::HaveTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg not installed";
+        time = std::make_unique<ManualTime>();
+        CMemUnitPool::Init(40, nullptr);
+        baseline = CMemUnitPool::Get()->Outstanding();
+    }
+    void TearDown() override { time.reset(); }
+
+    BOOL Open(tosk::CMultiChannelPlayer& player, const std::filesystem::path& path,
+              uintptr_t first) {
+        return player.Open(Wide(path).c_str(), nullptr, Pane(first), Pane(first + 1),
+                           Pane(first + 2), Pane(first + 3));
+    }
+    std::filesystem::path WriteWith(const std::string& name, recwriter::RecordingSpec spec,
+                                    const std::function<void(recwriter::FileOptions&)>& change) {
+        recwriter::RecordingWriter made = recwriter::MakeRecordingWriter(spec);
+        recwriter::FileOptions options = made.Options();
+        change(options);
+        recwriter::RecordingWriter writer(options);
+        for (const auto& frame : made.Frames())
+            writer.Add(frame);
+        const auto path = dir / name;
+        EXPECT_TRUE(writer.Write(path.string()));
+        return path;
+    }
+
+    std::unique_ptr<ManualTime> time;
+    TempDir dir{"tosk-engine"};
+    long baseline = 0;
+};
+
+TEST_F(ToskEngine, RecordedChannelsTakeTheWindowsInOrder) {
+    FixtureSpec spec;
+    spec.channelMask = 0b0101; // channels 1 and 3
+    spec.decode = false;
+    for (uint32_t version : {0x200u, 0x300u}) {
+        SCOPED_TRACE(version);
+        spec.version = version;
+        const Fixture f = MakeFixture(dir / ("gaps" + std::to_string(version)), spec);
+        tosk::CMultiChannelPlayer player;
+        ASSERT_TRUE(Open(player, f.path, 0));
+        EXPECT_EQ(player.ChannelCount(), 2);
+        EXPECT_EQ(player.ChannelWindow(0), Pane(0));
+        EXPECT_EQ(player.ChannelWindow(2), Pane(1));
+        EXPECT_FALSE(player.IsChannelOpen(1));
+        EXPECT_FALSE(player.IsChannelOpen(3));
+        EXPECT_EQ(player.ActiveChannel(), 1);
+        player.SetActivePort(2);
+        EXPECT_EQ(player.ActiveChannel(), 3);
+        player.SetActivePort(3); // two recorded channels: ignored
+        player.SetActivePort(0);
+        EXPECT_EQ(player.ActiveChannel(), 3);
+        MediaFileInfoEx info{};
+        ASSERT_TRUE(player.GetFileInfo(&info));
+        EXPECT_EQ(info.ChannelCount, 2u);
+        if (version == 0x200) {
+            EXPECT_EQ(info.ChannelEnabled[0], 1);
+            EXPECT_EQ(info.ChannelEnabled[1], 0);
+            EXPECT_EQ(info.ChannelEnabled[2], 1);
+        } else {
+            EXPECT_EQ(info.ChannelEnabled[0], 0); // version 0x300 names its channels otherwise
+        }
+    }
+}
+
+TEST_F(ToskEngine, CloseAfterFourChannelsThenOpenOneChannel) {
+    FixtureSpec four;
+    four.decode = false;
+    FixtureSpec one = four;
+    one.channels = 1;
+    const Fixture a = MakeFixture(dir / "four.rec", four);
+    const Fixture b = MakeFixture(dir / "one.rec", one);
+    tosk::CMultiChannelPlayer player;
+    ASSERT_TRUE(Open(player, a.path, 10));
+    EXPECT_EQ(player.ChannelCount(), 4);
+    player.Close();
+    ASSERT_TRUE(Open(player, b.path, 20));
+    EXPECT_EQ(player.ChannelCount(), 1);
+    EXPECT_TRUE(player.IsChannelOpen(0));
+    for (int slot = 1; slot < 4; ++slot)
+        EXPECT_FALSE(player.IsChannelOpen(slot));
+}
+
+TEST_F(ToskEngine, FilesItCannotPlayAreRefused) {
+    struct Row {
+        const char* what;
+        uint32_t version;
+        uint8_t fps;
+    } rows[] = {{"version 0x102", 0x102, 25},
+                {"version 0x101", 0x101, 25},
+                {"an unknown version", 0x250, 25},
+                {"no frame rate", 0x200, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        recwriter::FileOptions o;
+        o.version = row.version;
+        o.framesPerSecond = row.fps;
+        recwriter::RecordingWriter w(o);
+        w.Add({recwriter::kKindVideo, 1, true, 1000, {0, 0, 0, 1, 0x65}});
+        const auto path = dir / "refused.rec";
+        ASSERT_TRUE(w.Write(path.string()));
+        tosk::CMultiChannelPlayer player;
+        EXPECT_FALSE(Open(player, path, 30));
+        EXPECT_FALSE(player.IsOpen());
+    }
+    tosk::CMultiChannelPlayer player;
+    EXPECT_FALSE(Open(player, dir / "missing.rec", 30));
+}
+
+TEST_F(ToskEngine, SpeedLevelsSetTheFrameInterval) {
+    FixtureSpec spec;
+    spec.decode = false;
+    const Fixture f = MakeFixture(dir / "speed.rec", spec);
+    tosk::CMultiChannelPlayer player;
+    ASSERT_TRUE(Open(player, f.path, 40));
+    struct Row {
+        int32_t level;
+        uint32_t interval;
+    } rows[] = {{1, 20}, {2, 10}, {4, 2}, {-1, 80}, {-4, 640}, {0, 40}, {7, 40}};
+    for (const Row& row : rows) {
+        player.SetSpeed(row.level);
+        EXPECT_EQ(player.FrameInterval(), row.interval) << "level " << row.level;
+        EXPECT_EQ(player.GetSpeed(), row.level);
+    }
+}
+
+TEST_F(ToskEngine, FramesOfChannelsThatAreNotOpenAreDropped) {
+    // Four channels of frames, but only channel 1 enabled (0x200) or present (0x300).
+    recwriter::RecordingSpec spec;
+    spec.channels = 4;
+    spec.seconds = 1;
+    for (uint32_t version : {0x200u, 0x300u}) {
+        SCOPED_TRACE(version);
+        spec.file.version = version;
+        const auto path = WriteWith("one-of-four.rec", spec, [](recwriter::FileOptions& o) {
+            o.channelEnabled = {1, 0, 0, 0};
+            o.channels = {};
+            o.channels[0] = {1, 0, 352, 288};
+        });
+        tosk::CMultiChannelPlayer player;
+        ASSERT_TRUE(Open(player, path, version == 0x200 ? 50 : 54));
+        ASSERT_EQ(player.ChannelCount(), 1);
+        ASSERT_TRUE(player.Play());
+        const HWND pane = Pane(version == 0x200 ? 50 : 54);
+        for (uint64_t k = 1; k <= 25; ++k) {
+            if (k > 1)
+                time->AdvanceParkedMs(40, 2); // the pacer and one decoding thread
+            ASSERT_TRUE(WaitUntil([&] { return Presents(pane) == k; })) << "tick " << k;
+            // Frames of the three other channels do not pile up anywhere.
+            EXPECT_LT(CMemUnitPool::Get()->Outstanding() - baseline, 4);
+        }
+        player.Close();
+        EXPECT_EQ(CMemUnitPool::Get()->Outstanding(), baseline);
+    }
+}
+
+TEST_F(ToskEngine, TypeByteNamesTheChannel) {
+    // Channel 3's pictures arrive under Type 0x13; frames of Type 0x15 (no such channel) are
+    // released.
+    recwriter::RecordingSpec spec;
+    spec.channels = 4;
+    spec.seconds = 1;
+    spec.file.version = 0x200;
+    recwriter::RecordingWriter made = recwriter::MakeRecordingWriter(spec);
+    recwriter::RecordingWriter writer(made.Options());
+    for (auto frame : made.Frames()) {
+        writer.Add(frame);
+        if (frame.kind == recwriter::kKindVideo && frame.channel == 4) {
+            frame.typeByte = 0x15;
+            writer.Add(frame);
+        }
+    }
+    const auto path = dir / "types.rec";
+    ASSERT_TRUE(writer.Write(path.string()));
+    tosk::CMultiChannelPlayer player;
+    ASSERT_TRUE(Open(player, path, 60));
+    ASSERT_TRUE(player.Play());
+    for (uint64_t k = 1; k <= 25; ++k) {
+        if (k > 1)
+            time->AdvanceParkedMs(40, 5); // the pacer and four decoding threads
+        // Every channel shows its picture, so none holds a unit that would skip the next tick.
+        ASSERT_TRUE(WaitUntil([&] {
+            for (uintptr_t pane = 60; pane < 64; ++pane)
+                if (Presents(Pane(pane)) != k)
+                    return false;
+            return true;
+        })) << "tick "
+            << k;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return CMemUnitPool::Get()->Outstanding() == baseline; }));
+    // Channel 4 got its own frames only.
+    EXPECT_EQ(Presents(Pane(63)), 25u);
+    player.Close();
+}
+
+TEST(ToskSyncObjects, MutexAndCriticalSectionLockAndUnlock) {
+    tosk::CxMutex mutex;
+    tosk::CxCriticalSection section;
+    for (tosk::CxSyncObject* object :
+         {static_cast<tosk::CxSyncObject*>(&mutex), static_cast<tosk::CxSyncObject*>(&section)}) {
+        {
+            tosk::CxSingleLock lock(object, TRUE);
+            EXPECT_TRUE(lock.IsLocked());
+            // Another thread cannot take it while it is held.
+            bool taken = true;
+            std::thread([&] {
+                if (object == &mutex)
+                    taken = object->Lock(0);
+                else
+                    taken = false; // a section's Lock waits without a time limit
+            }).join();
+            EXPECT_FALSE(taken);
+            EXPECT_TRUE(lock.Unlock());
+            EXPECT_FALSE(lock.IsLocked());
+            EXPECT_TRUE(lock.Unlock()); // not locked: nothing to do
+        }
+        bool taken = false;
+        std::thread([&] {
+            taken = object->Lock(0);
+            object->Unlock();
+        }).join();
+        EXPECT_TRUE(taken);
+        int32_t previous = -1;
+        EXPECT_TRUE(object->Unlock(1, &previous));
+    }
+    // Both are recursive for their owner.
+    tosk::CxSingleLock outer(&section, TRUE);
+    tosk::CxSingleLock inner(&section, TRUE);
+    EXPECT_TRUE(inner.IsLocked());
+}
+
+TEST(ToskScale, HalvingAveragesEachTwoByTwoBlock) {
+    const int w = 8, h = 6;
+    std::vector<uint8_t> source(size_t(w) * h * 3);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t((i * 37) & 0xFF);
+    std::vector<uint8_t> half(size_t(w / 2) * (h / 2) * 3);
+    tosk::ScaleBgr(source.data(), w, h, half.data(), w / 2, h / 2);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int sx, int sy) { return source[(size_t(sy) * w + sx) * 3 + c]; };
+                const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                at(2 * x + 1, 2 * y + 1);
+                EXPECT_EQ(half[(size_t(y) * (w / 2) + x) * 3 + c], (sum + 2) / 4);
+            }
+    // Same size: a copy. Doubling: each source pixel covers two by two.
+    std::vector<uint8_t> same(source.size());
+    tosk::ScaleBgr(source.data(), w, h, same.data(), w, h);
+    EXPECT_TRUE(same == source);
+    std::vector<uint8_t> twice(size_t(w) * 2 * h * 2 * 3);
+    tosk::ScaleBgr(source.data(), w, h, twice.data(), w * 2, h * 2);
+    for (int y = 0; y < h * 2; ++y)
+        for (int x = 0; x < w * 2; ++x)
+            EXPECT_EQ(twice[(size_t(y) * w * 2 + x) * 3], source[(size_t(y / 2) * w + x / 2) * 3]);
+}
+
+} // namespace
