@@ -1,6 +1,7 @@
 #include "sdk/client/CAsyncEventSocket.h"
 
 #include "foundations/LockSection.h"
+#include "sdk/client/CAsyncEventSocketLayer.h"
 
 #include <platform/sync.h>
 
@@ -88,6 +89,8 @@ bool CAsyncEventSocket::Create(unsigned port, int type, long events, const char*
         WSASetLastError(WSANOTINITIALISED);
         return false;
     }
+    if (m_firstLayer)
+        return m_firstLayer->Create(port, type, events, address);
     SOCKET s = socket(AF_INET, type, 0);
     if (s == INVALID_SOCKET)
         return false;
@@ -140,7 +143,8 @@ bool CAsyncEventSocket::Bind(unsigned port, const char* address) {
 
 bool CAsyncEventSocket::AsyncSelect(long events) {
     m_events = events;
-    if (m_socket == INVALID_SOCKET || m_slot < 0 || !Helper())
+    // A layered socket stays selected for every event; the mask filters what reaches the object.
+    if (m_socket == INVALID_SOCKET || m_slot < 0 || !Helper() || m_firstLayer)
         return true;
     return WSAAsyncSelect(m_socket, Helper()->GetHwnd(),
                           static_cast<UINT>(WM_ASYNCSOCK_SOCKET_EVENT + m_slot),
@@ -148,6 +152,8 @@ bool CAsyncEventSocket::AsyncSelect(long events) {
 }
 
 void CAsyncEventSocket::Close() {
+    if (m_firstLayer)
+        m_firstLayer->Close();
     if (m_socket != INVALID_SOCKET) {
         if (Helper())
             Helper()->RemoveSocket(this, m_slot);
@@ -168,6 +174,8 @@ void CAsyncEventSocket::CancelLookup() {
 }
 
 bool CAsyncEventSocket::Accept(CAsyncEventSocket& target, sockaddr* address, int* length) {
+    if (m_firstLayer)
+        return m_firstLayer->Accept(target, address, length);
     SOCKET s = accept(m_socket, address, length);
     if (s == INVALID_SOCKET)
         return false;
@@ -181,6 +189,8 @@ bool CAsyncEventSocket::Accept(CAsyncEventSocket& target, sockaddr* address, int
 }
 
 bool CAsyncEventSocket::Connect(const sockaddr* address, int length) {
+    if (m_firstLayer)
+        return m_firstLayer->Connect(address, length);
     return connect(m_socket, address, length) != SOCKET_ERROR;
 }
 
@@ -197,6 +207,8 @@ bool CAsyncEventSocket::Connect(const char* host, unsigned port) {
         WSASetLastError(WSAEINVAL);
         return false;
     }
+    if (m_firstLayer)
+        return m_firstLayer->Connect(host, port);
     u_long ip = inet_addr(host);
     if (ip != INADDR_NONE)
         return Connect(static_cast<uint32_t>(ip), port);
@@ -244,10 +256,14 @@ void CAsyncEventSocket::HostLookupDone(WPARAM, LPARAM reply) {
 }
 
 int CAsyncEventSocket::Receive(void* buffer, int length, int flags) {
+    if (m_firstLayer)
+        return m_firstLayer->Receive(buffer, length, flags);
     return recv(m_socket, static_cast<char*>(buffer), length, flags);
 }
 
 int CAsyncEventSocket::Send(const void* data, int length, int flags) {
+    if (m_firstLayer)
+        return m_firstLayer->Send(data, length, flags);
     return send(m_socket, static_cast<const char*>(data), length, flags);
 }
 
@@ -272,11 +288,13 @@ int CAsyncEventSocket::OnLayerCallback(CAsyncEventSocketLayer*, int, int, WPARAM
 }
 
 bool CAsyncEventSocket::Listen(int backlog) {
+    if (m_firstLayer)
+        return m_firstLayer->Listen(backlog);
     return listen(m_socket, backlog) != SOCKET_ERROR;
 }
 
 bool CAsyncEventSocket::ShutDown(int how) {
-    if (shutdown(m_socket, how) == SOCKET_ERROR)
+    if (m_firstLayer ? !m_firstLayer->ShutDown(how) : shutdown(m_socket, how) == SOCKET_ERROR)
         return false;
     // The object holds no socket afterwards; release it rather than leave it open.
     if (Helper())
@@ -287,6 +305,8 @@ bool CAsyncEventSocket::ShutDown(int how) {
 }
 
 bool CAsyncEventSocket::GetPeerName(sockaddr* address, int* length) {
+    if (m_firstLayer)
+        return m_firstLayer->GetPeerName(address, length);
     return getpeername(m_socket, address, length) != SOCKET_ERROR;
 }
 
@@ -305,6 +325,8 @@ bool AddressText(const sockaddr_in& a, std::string& address, unsigned& port) {
 } // namespace
 
 bool CAsyncEventSocket::GetPeerName(std::string& address, unsigned& port) {
+    if (m_firstLayer)
+        return m_firstLayer->GetPeerName(address, port);
     sockaddr_in a{};
     int length = sizeof(a);
     return GetPeerName(reinterpret_cast<sockaddr*>(&a), &length) && AddressText(a, address, port);
@@ -374,8 +396,67 @@ bool CAsyncEventSocket::TriggerEvent(long event, int error) {
         WSASetLastError(WSAENOTSOCK);
         return false;
     }
+    if (m_firstLayer) {
+        // Delivered by the helper window to the object's own event operations by its mask.
+        auto record = std::make_unique<AsyncSocketLayerEvent>();
+        record->layer = nullptr;
+        record->eventAndError = static_cast<LPARAM>(static_cast<DWORD>(
+            WSAMAKESELECTREPLY(static_cast<WORD>(event), static_cast<WORD>(error))));
+        if (!PostMessageA(Helper()->GetHwnd(), WM_ASYNCSOCK_LAYER_EVENT,
+                          reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(record.get())))
+            return false;
+        record.release(); // the helper window frees it
+        return true;
+    }
     return PostMessageA(Helper()->GetHwnd(), static_cast<UINT>(WM_ASYNCSOCK_SOCKET_EVENT + m_slot),
                         static_cast<WPARAM>(m_socket),
                         static_cast<LPARAM>(static_cast<DWORD>(WSAMAKESELECTREPLY(
                             static_cast<WORD>(event), static_cast<WORD>(error))))) != FALSE;
+}
+
+bool CAsyncEventSocket::AddLayer(CAsyncEventSocketLayer* layer) {
+    if (!layer || m_socket != INVALID_SOCKET) {
+        WSASetLastError(layer ? WSAEISCONN : WSAEINVAL);
+        return false;
+    }
+    if (m_firstLayer) {
+        m_lastLayer = m_firstLayer->AddLayer(layer, this);
+    } else {
+        layer->Init(nullptr, this);
+        m_firstLayer = m_lastLayer = layer;
+    }
+    return true;
+}
+
+bool CAsyncEventSocket::HasLayer(const void* layer) const {
+    for (const CAsyncEventSocketLayer* l = m_firstLayer; l; l = l->GetNextLayer())
+        if (l == layer)
+            return true;
+    return false;
+}
+
+bool CAsyncEventSocket::CreateLayeredSocket(unsigned port, int type, long events,
+                                            const char* address) {
+    if (!AttachHelperWindow()) {
+        WSASetLastError(WSANOTINITIALISED);
+        return false;
+    }
+    SOCKET s = socket(AF_INET, type, 0);
+    if (s == INVALID_SOCKET)
+        return false;
+    m_socket = s;
+    int error = 0;
+    if (!Helper()->AddSocket(this, m_slot))
+        error = WSAENOBUFS;
+    else if (!AsyncSelect(events) ||
+             WSAAsyncSelect(m_socket, Helper()->GetHwnd(),
+                            static_cast<UINT>(WM_ASYNCSOCK_SOCKET_EVENT + m_slot),
+                            FD_ALL_EVENTS) == SOCKET_ERROR ||
+             !Bind(port, address))
+        error = WSAGetLastError();
+    if (error == 0)
+        return true;
+    Close();
+    WSASetLastError(error);
+    return false;
 }

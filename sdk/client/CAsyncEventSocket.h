@@ -86,8 +86,22 @@ public:
     // Posts `event` as if the network had signalled it. Fails without a socket.
     bool TriggerEvent(long event, int error);
 
+    // Adds a layer at the end of the chain; only while the object has no socket. With layers,
+    // Create, Accept, the Connect forms, Receive, Send, Listen, GetPeerName and ShutDown go to
+    // the first layer, and the network events to the last one. Close forgets the chain. The
+    // layers are not owned.
+    bool AddLayer(CAsyncEventSocketLayer* layer);
+    bool HasLayers() const { return m_firstLayer != nullptr; }
+
 private:
     friend class CAsyncEventSocketHelperWindow;
+    friend class CAsyncEventSocketLayer;
+
+    // The socket of a layered object, made by the last layer: registered, selected for every
+    // event on behalf of the chain, bound. Closes the object on failure.
+    bool CreateLayeredSocket(unsigned port, int type, long events, const char* address);
+    // True when `layer` is in this object's chain.
+    bool HasLayer(const void* layer) const;
 
     bool AttachHelperWindow();
     void ReleaseHelperWindow();

@@ -1,6 +1,7 @@
 #include "sdk/client/CAsyncEventSocketHelperWindow.h"
 
 #include "sdk/client/CAsyncEventSocket.h"
+#include "sdk/client/CAsyncEventSocketLayer.h"
 
 #include <algorithm>
 #include <memory>
@@ -71,6 +72,17 @@ void CAsyncEventSocketHelperWindow::OnSocketEvent(UINT message, WPARAM wParam, L
         return;
     int event = WSAGETSELECTEVENT(lParam);
     int error = WSAGETSELECTERROR(lParam);
+    if (socket->m_lastLayer) {
+        if (event == FD_READ) {
+            u_long readable = 0;
+            if (ioctlsocket(socket->m_socket, FIONREAD, &readable) == SOCKET_ERROR)
+                error = WSAGetLastError();
+            if (readable == 0 && error == 0)
+                return;
+        }
+        socket->m_lastLayer->CallEvent(event, error);
+        return;
+    }
     switch (event) {
     case FD_READ: {
         u_long readable = 0;
@@ -106,7 +118,7 @@ void CAsyncEventSocketHelperWindow::OnSocketEvent(UINT message, WPARAM wParam, L
 void CAsyncEventSocketHelperWindow::OnLayerEvent(WPARAM wParam, LPARAM lParam) {
     std::unique_ptr<AsyncSocketLayerEvent> record(reinterpret_cast<AsyncSocketLayerEvent*>(lParam));
     auto* socket = reinterpret_cast<CAsyncEventSocket*>(wParam);
-    if (!record || !socket || record->layer)
+    if (!record || !socket)
         return;
     // The socket must still be one of this window's.
     if (std::find(m_slots.begin(), m_slots.end(), socket) == m_slots.end() ||
@@ -114,6 +126,12 @@ void CAsyncEventSocketHelperWindow::OnLayerEvent(WPARAM wParam, LPARAM lParam) {
         return;
     int event = WSAGETSELECTEVENT(record->eventAndError);
     int error = WSAGETSELECTERROR(record->eventAndError);
+    if (record->layer) {
+        // Only a layer that is still in the socket's chain (the chain is forgotten on Close).
+        if (socket->HasLayer(record->layer))
+            static_cast<CAsyncEventSocketLayer*>(record->layer)->CallEvent(event, error);
+        return;
+    }
     long mask = socket->m_events;
     switch (event) {
     case FD_READ:
