@@ -2,9 +2,9 @@
 
 #include "sdk/client/CAsyncEventSocket.h"
 #include "sdk/client/CBase64Coding.h"
+#include "sdk/client/ProxyReplyParsing.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string.h> // explicit_bzero
 
@@ -28,33 +28,6 @@ void Wipe(std::vector<unsigned char>& bytes) {
     if (!bytes.empty())
         explicit_bzero(bytes.data(), bytes.size());
     bytes.clear();
-}
-
-// The status of "HTTP/<digits>.<digits> <status>"; false when the line is not of that form.
-bool ParseHttpStatus(const std::string& header, unsigned& status) {
-    const char* p = header.data();
-    const char* end = p + header.size();
-    auto digits = [&]() {
-        const char* start = p;
-        while (p < end && *p >= '0' && *p <= '9')
-            ++p;
-        return p > start;
-    };
-    if (header.compare(0, 5, "HTTP/") != 0)
-        return false;
-    p += 5;
-    if (!digits() || p >= end || *p != '.')
-        return false;
-    ++p;
-    if (!digits())
-        return false;
-    while (p < end && (*p == ' ' || *p == '\t'))
-        ++p;
-    const char* start = p;
-    if (!digits() || p - start > 9)
-        return false;
-    std::from_chars(start, p, status);
-    return true;
 }
 
 } // namespace
@@ -609,25 +582,17 @@ void CProxyHandshakeLayer::ReceiveSocks5() {
         Abort(PROXYERROR_REQUESTFAILED, text.c_str());
         return;
     }
-    size_t total;
-    switch (m_reply[3]) {
-    case 1:
-        total = 4 + 4 + 2;
-        break;
-    case 4:
-        total = 4 + 16 + 2;
-        break;
-    case 3:
-        if (Collect(5) != Collected::kDone)
+    for (;;) {
+        size_t total = Socks5ReplyLength(m_reply.data(), m_reply.size());
+        if (total == 0) {
+            Abort(PROXYERROR_REQUESTFAILED, "Unexpected ATYP received");
             return;
-        total = 5 + m_reply[4] + 2;
-        break;
-    default:
-        Abort(PROXYERROR_REQUESTFAILED, "Unexpected ATYP received");
-        return;
+        }
+        if (m_reply.size() >= total)
+            break;
+        if (Collect(total) != Collected::kDone)
+            return;
     }
-    if (Collect(total) != Collected::kDone)
-        return;
     const unsigned char* b = m_reply.data();
     uint32_t address = 0;
     uint16_t port = 0;
@@ -666,20 +631,19 @@ void CProxyHandshakeLayer::ReceiveHttp() {
         }
         if (n == 0)
             return; // the end of the stream comes as a close event
-        size_t searchFrom = m_header.size() > 3 ? m_header.size() - 3 : 0;
+        size_t searchFrom = m_header.size();
         m_header.append(buffer, static_cast<size_t>(n));
-        size_t end = m_header.find("\r\n\r\n", searchFrom);
-        size_t headerLength = end == std::string::npos ? m_header.size() : end + 4;
+        size_t headerLength = HttpHeaderLength(m_header, searchFrom);
         if (headerLength > kMaxHttpHeader ||
-            (end == std::string::npos && headerLength >= kMaxHttpHeader)) {
+            (headerLength == 0 && m_header.size() >= kMaxHttpHeader)) {
             Abort(PROXYERROR_REQUESTFAILED, "Invalid HTTP response - Header size exceeds limit");
             return;
         }
-        if (end == std::string::npos)
+        if (headerLength == 0)
             continue;
 
         unsigned status = 0;
-        bool parsed = ParseHttpStatus(m_header, status);
+        bool parsed = ParseHttpStatusLine(m_header, status);
         if (parsed && status == 200) {
             // What the target sent behind the header is the owner's.
             m_early.assign(m_header, headerLength, std::string::npos);

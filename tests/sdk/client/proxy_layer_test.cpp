@@ -5,6 +5,7 @@
 #include "sdk/client/CAsyncEventSocketLayer.h"
 #include "sdk/client/CBase64Coding.h"
 #include "sdk/client/CProxyHandshakeLayer.h"
+#include "sdk/client/ProxyReplyParsing.h"
 #include "sdk/client/ProxyReplyTexts.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,58 @@ TEST(ProxyTextsTest, DottedIpTakesTheBytesInMemoryOrder) {
     std::memcpy(&address, bytes, 4);
     EXPECT_EQ(FormatDottedIp(address), "192.168.0.255");
     EXPECT_EQ(FormatDottedIp(0), "0.0.0.0");
+}
+
+// --- reading proxy answers ----------------------------------------------------------------------
+
+TEST(ProxyReplyParsingTest, HttpStatusLine) {
+    struct {
+        const char* header;
+        bool parsed;
+        unsigned status;
+    } cases[] = {{"HTTP/1.0 200 Connection established\r\n", true, 200},
+                 {"HTTP/1.1 407 Proxy Authentication Required\r\n", true, 407},
+                 {"HTTP/1.1   502 Bad Gateway", true, 502},
+                 {"HTTP/1.1 abc\r\n", false, 0},
+                 {"HTTP/1.1\r\n\r\n", false, 0},
+                 {"HTTP/x.1 200", false, 0},
+                 {"HTTP/1 200", false, 0},
+                 {"http/1.1 200", false, 0},
+                 {"SSH-2.0-x", false, 0},
+                 {"HTTP/1.1 999999999", true, 999999999},
+                 {"HTTP/1.1 4294967296", false, 0},
+                 {"", false, 0}};
+    for (const auto& c : cases) {
+        unsigned status = 12345;
+        EXPECT_EQ(ParseHttpStatusLine(c.header, status), c.parsed) << c.header;
+        if (c.parsed)
+            EXPECT_EQ(status, c.status) << c.header;
+        else
+            EXPECT_EQ(status, 12345u) << c.header;
+    }
+}
+
+TEST(ProxyReplyParsingTest, HttpHeaderEndsAtTheEmptyLine) {
+    EXPECT_EQ(HttpHeaderLength("HTTP/1.1 200 OK\r\n\r\nDATA"), 19u);
+    EXPECT_EQ(HttpHeaderLength("HTTP/1.1 200 OK\r\n\r"), 0u);
+    EXPECT_EQ(HttpHeaderLength("HTTP/1.1 200 OK\n\n"), 0u);
+    // An empty line split between two reads.
+    EXPECT_EQ(HttpHeaderLength("HTTP/1.1 200 OK\r\n\r\n", 17), 19u);
+    EXPECT_EQ(HttpHeaderLength("HTTP/1.1 200 OK\r\n\r\n", 16), 19u);
+}
+
+TEST(ProxyReplyParsingTest, Socks5ReplyLengthFollowsTheAddressType) {
+    const unsigned char ipv4[] = {5, 0, 0, 1};
+    const unsigned char domain[] = {5, 0, 0, 3, 16};
+    const unsigned char ipv6[] = {5, 0, 0, 4};
+    const unsigned char unknown[] = {5, 0, 0, 2};
+    EXPECT_EQ(Socks5ReplyLength(ipv4, 0), 4u);
+    EXPECT_EQ(Socks5ReplyLength(ipv4, 3), 4u);
+    EXPECT_EQ(Socks5ReplyLength(ipv4, 4), 10u);
+    EXPECT_EQ(Socks5ReplyLength(domain, 4), 5u);
+    EXPECT_EQ(Socks5ReplyLength(domain, 5), 5u + 16 + 2);
+    EXPECT_EQ(Socks5ReplyLength(ipv6, 4), 22u);
+    EXPECT_EQ(Socks5ReplyLength(unknown, 4), 0u);
 }
 
 // --- Base64 --------------------------------------------------------------------------------
