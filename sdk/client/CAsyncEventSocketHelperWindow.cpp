@@ -26,6 +26,11 @@ CAsyncEventSocketHelperWindow::CAsyncEventSocketHelperWindow() : m_slots(kInitia
 
 CAsyncEventSocketHelperWindow::~CAsyncEventSocketHelperWindow() {
     if (m_hWnd) {
+        // Layer events still queued for the window carry records that only it frees.
+        MSG pending;
+        while (PeekMessageA(&pending, m_hWnd, WM_ASYNCSOCK_LAYER_EVENT, WM_ASYNCSOCK_LAYER_EVENT,
+                            PM_REMOVE))
+            delete reinterpret_cast<AsyncSocketLayerEvent*>(pending.lParam);
         SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hWnd);
     }
