@@ -8,6 +8,18 @@
 #include <platform/types.h>
 
 // Converts a width x height picture (strides are the planes' row distances) into `bgr`, whose
-// rows are width * 3 bytes. `bgr` holds at least width * height * 3 bytes.
+// rows are width * 3 bytes. `bgr` holds at least width * height * 3 bytes. Uses the fastest
+// conversion the processor supports; every one gives the same bytes.
 void ConvertYuvToBgrBottomUp(const BYTE* y, const BYTE* u, const BYTE* v, int strideY, int strideUV,
                              int width, int height, BYTE* bgr);
+
+// The conversions behind ConvertYuvToBgrBottomUp: the plain one (the reference) and the vector
+// ones, so that each can be checked against the reference.
+enum class YuvToRgbPath { Scalar, Ssse3, Avx2 };
+
+// True when this build and processor can run `path`.
+bool YuvToRgbPathSupported(YuvToRgbPath path);
+
+// ConvertYuvToBgrBottomUp through `path`; false (nothing written) when it is not supported.
+bool ConvertYuvToBgrBottomUpWith(YuvToRgbPath path, const BYTE* y, const BYTE* u, const BYTE* v,
+                                 int strideY, int strideUV, int width, int height, BYTE* bgr);
