@@ -1,4 +1,5 @@
 // Building and changing documents: adding, linking, cutting elements, texts and attributes.
+#include "foundations/XmlArena.h"
 #include "foundations/XmlDocument.h"
 #include "foundations/XmlInternal.h"
 
@@ -49,7 +50,7 @@ void RebuildGroups(XmlNode* parent) {
 XmlNode* XmlAddChild(XmlNode* parent, const char* name, uint32_t offset) {
     if (!parent)
         return nullptr;
-    auto* node = static_cast<XmlNode*>(std::calloc(1, sizeof(XmlNode)));
+    XmlNode* node = NewNode(nullptr);
     if (!node)
         return nullptr;
     node->name = const_cast<char*>(name);
@@ -61,11 +62,13 @@ XmlNode* XmlAddChild(XmlNode* parent, const char* name, uint32_t offset) {
 XmlNode* XmlInsert(XmlNode* node, XmlNode* parent, uint32_t offset) {
     if (!node)
         return nullptr;
+    Touch(node);
     node->next = node->sibling = node->ordered = nullptr;
     node->offset = offset;
     node->parent = parent;
     if (!parent)
         return node;
+    Touch(parent);
     if (!parent->child) {
         parent->child = node;
         return node;
@@ -124,8 +127,9 @@ XmlNode* XmlInsert(XmlNode* node, XmlNode* parent, uint32_t offset) {
 XmlNode* XmlSetText(XmlNode* node, const char* text) {
     if (!node)
         return nullptr;
+    Touch(node);
     if ((node->flags & XML_TEXT_OWNED) && node->text != text && node->text != g_emptyText)
-        std::free(node->text);
+        ReleaseString(ArenaOf(node), node->text);
     node->flags &= ~XML_TEXT_OWNED;
     node->text = text ? const_cast<char*>(text) : g_emptyText;
     return node;
@@ -134,6 +138,7 @@ XmlNode* XmlSetText(XmlNode* node, const char* text) {
 XmlNode* XmlSetFlag(XmlNode* node, int16_t flags) {
     if (!node)
         return nullptr;
+    Touch(node);
     node->flags |= flags;
     return node;
 }
@@ -141,6 +146,7 @@ XmlNode* XmlSetFlag(XmlNode* node, int16_t flags) {
 XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
     if (!node)
         return nullptr;
+    Touch(node);
     const bool handOver = node->flags & XML_DUP_ATTR;
     node->flags &= ~XML_DUP_ATTR;
     if (!name) {
@@ -149,6 +155,7 @@ XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
         return node;
     }
 
+    const XmlArena* arena = ArenaOf(node);
     char** list = node->attributes;
     size_t count = AttributeCount(list);
     size_t index = 0;
@@ -163,14 +170,31 @@ XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
             return node;
         }
         // Append a new attribute.
+        // A list or flags string that a parse carved from the document's arena is copied out, not
+        // reallocated.
         char* flags = list == g_emptyList ? nullptr : list[2 * count + 1];
-        auto* grown = static_cast<char**>(
-            list == g_emptyList ? std::malloc(sizeof(char*) * 4)
-                                : std::realloc(list, sizeof(char*) * (2 * count + 4)));
+        const size_t size = sizeof(char*) * (2 * count + 4);
+        char** grown;
+        if (list == g_emptyList) {
+            grown = static_cast<char**>(std::malloc(size));
+        } else if (!HeapOwned(arena, list)) {
+            grown = static_cast<char**>(std::malloc(size));
+            if (grown)
+                std::memcpy(grown, list, sizeof(char*) * (2 * count + 2));
+        } else {
+            grown = static_cast<char**>(std::realloc(list, size));
+        }
         if (!grown)
             return node;
         list = node->attributes = grown;
-        auto* grownFlags = static_cast<char*>(std::realloc(flags, count + 2));
+        char* grownFlags;
+        if (flags && !HeapOwned(arena, flags)) {
+            grownFlags = static_cast<char*>(std::malloc(count + 2));
+            if (grownFlags)
+                std::memcpy(grownFlags, flags, count);
+        } else {
+            grownFlags = static_cast<char*>(std::realloc(flags, count + 2));
+        }
         if (!grownFlags) {
             // Keep the list consistent without the new attribute.
             list[2 * count] = nullptr;
@@ -196,7 +220,7 @@ XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
     if (value) {
         char* old = list[2 * index + 1];
         if (old && old != value && (flags[index] & XML_TEXT_OWNED))
-            std::free(old);
+            ReleaseString(arena, old);
         list[2 * index + 1] = const_cast<char*>(value);
         if (handOver)
             flags[index] |= XML_TEXT_OWNED;
@@ -207,9 +231,9 @@ XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
 
     // Remove: free what is owned, close the gap in the list and in the flags string.
     if (flags[index] & XML_NAME_OWNED)
-        std::free(list[2 * index]);
+        ReleaseString(arena, list[2 * index]);
     if (flags[index] & XML_TEXT_OWNED)
-        std::free(list[2 * index + 1]);
+        ReleaseString(arena, list[2 * index + 1]);
     std::memmove(list + 2 * index, list + 2 * index + 2,
                  sizeof(char*) * (2 * (count - index - 1) + 2));
     std::memmove(flags + index, flags + index + 1, count - index);
@@ -219,6 +243,7 @@ XmlNode* XmlSetAttr(XmlNode* node, const char* name, const char* value) {
 XmlNode* XmlCut(XmlNode* node) {
     if (!node)
         return nullptr;
+    Touch(node);
     XmlNode* parent = node->parent;
     if (parent && parent->child) {
         XmlNode* head = FindGroup(parent, node->name, nullptr);

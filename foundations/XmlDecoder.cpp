@@ -103,10 +103,36 @@ size_t ParseCharRef(const char* s, uint32_t* code) {
 // no ';' before a character that cannot be in a name.
 std::string_view ReferenceName(const char* s) {
     const char* p = s + 1;
-    p += std::strcspn(p, ";&%<>\"' \t\r\n");
+    while (!(CharClass(*p) & kClassRefEnd))
+        ++p;
     if (*p != ';' || p == s + 1)
         return {};
     return {s + 1, static_cast<size_t>(p - s - 1)};
+}
+
+// The five predefined entities stand for a character reference ("&#60;" and so on) each, which
+// always decodes to the one character; the predefined pairs come first, so a declaration cannot
+// change them.
+constexpr size_t kPredefinedLength = 5;
+char PredefinedCharacter(std::string_view name) {
+    switch (name.size()) {
+    case 2:
+        if (name == "lt")
+            return '<';
+        if (name == "gt")
+            return '>';
+        return '\0';
+    case 3:
+        return name == "amp" ? '&' : '\0';
+    case 4:
+        if (name == "quot")
+            return '"';
+        if (name == "apos")
+            return '\'';
+        return '\0';
+    default:
+        return '\0';
+    }
 }
 
 // Output of a decode: written over the input while it stays behind the read position, moved into
@@ -255,20 +281,27 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
             }
         } else if (c == refChar) {
             std::string_view name = ReferenceName(p);
-            const Entity* entity = name.empty() ? nullptr : findEntity(name, c == '%');
-            if (entity) {
+            char predefined = c == '&' ? PredefinedCharacter(name) : '\0';
+            const Entity* entity =
+                name.empty() || predefined ? nullptr : findEntity(name, c == '%');
+            if (entity || predefined) {
                 if (depth == kMaxEntityDepth) {
                     fail(r, "entity expansion limit exceeded &%.*s;",
                          static_cast<int>(std::min<size_t>(name.size(), 64)), name.data());
                     break;
                 }
-                if (!charge(1 + entity->length, name, r))
+                if (!charge(1 + (entity ? entity->length : kPredefinedLength), name, r))
                     break;
                 size_t n = name.size() + 2;
                 if (depth)
                     stack[depth - 1] += n;
                 else
                     r += n;
+                if (predefined) {
+                    // The replacement is the character reference of this character.
+                    ok = out.put(predefined, r);
+                    continue;
+                }
                 stack[depth++] = entity->text;
                 continue;
             }

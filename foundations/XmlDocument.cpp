@@ -1,5 +1,6 @@
 // Documents: creation, look-ups and freeing.
 #include "foundations/XmlDocument.h"
+#include "foundations/XmlArena.h"
 #include "foundations/XmlInternal.h"
 
 #include <cstdlib>
@@ -18,21 +19,22 @@ const char* const kPredefined[2 * kPredefinedEntities] = {
     "lt;", "&#60;", "gt;", "&#62;", "quot;", "&#34;", "apos;", "&#39;", "amp;", "&#38;",
 };
 
-void FreeNodeStrings(XmlNode* node) {
+void FreeNodeStrings(XmlNode* node, const XmlArena* arena) {
     if (node->flags & XML_NAME_OWNED)
-        std::free(node->name);
+        ReleaseString(arena, node->name);
     if ((node->flags & XML_TEXT_OWNED) && node->text != g_emptyText)
-        std::free(node->text);
-    FreeAttributes(node->attributes);
+        ReleaseString(arena, node->text);
+    FreeAttributes(node->attributes, arena);
 }
 
-void FreeDocumentTables(XmlDocument* doc) {
+void FreeDocumentTables(XmlDocument* doc, const XmlArena* arena) {
     if (doc->entities) {
         // Names point into the work buffer; replacement texts outside it were allocated.
         for (int i = 2 * kPredefinedEntities; doc->entities[i]; i += 2)
             if (!InWorkBuffer(doc, doc->entities[i + 1]))
-                std::free(doc->entities[i + 1]);
-        std::free(doc->entities);
+                ReleaseString(arena, doc->entities[i + 1]);
+        ReleaseString(arena, doc->entities);
+        doc->entities = nullptr;
     }
     if (doc->attributeDefaults && doc->attributeDefaults != g_emptyTable) {
         for (char*** entry = doc->attributeDefaults; *entry; ++entry) {
@@ -43,6 +45,7 @@ void FreeDocumentTables(XmlDocument* doc) {
             std::free(e);
         }
         std::free(doc->attributeDefaults);
+        doc->attributeDefaults = g_emptyTable;
     }
     if (doc->processingInstr && doc->processingInstr != g_emptyTable) {
         for (char*** entry = doc->processingInstr; *entry; ++entry) {
@@ -54,28 +57,58 @@ void FreeDocumentTables(XmlDocument* doc) {
             std::free(e);
         }
         std::free(doc->processingInstr);
+        doc->processingInstr = g_emptyTable;
     }
     if (doc->inputLength == -1)
         std::free(doc->input);
     std::free(doc->converted);
+    doc->input = doc->converted = doc->start = doc->end = nullptr;
+    doc->inputLength = 0;
 }
 
 } // namespace
 
-void FreeAttributes(char** attributes) {
+void FreeAttributes(char** attributes, const XmlArena* arena) {
     if (!attributes || attributes == g_emptyList)
         return;
     size_t count = AttributeCount(attributes);
-    const char* flags = attributes[2 * count + 1];
-    for (size_t i = 0; i < count; ++i) {
-        char f = flags ? flags[i] : ' ';
-        if (f & XML_NAME_OWNED)
-            std::free(attributes[2 * i]);
-        if (f & XML_TEXT_OWNED)
-            std::free(attributes[2 * i + 1]);
+    char* flags = attributes[2 * count + 1];
+    if (flags) {
+        for (size_t i = 0; i < count; ++i) {
+            char f = flags[i];
+            if (f & XML_NAME_OWNED)
+                ReleaseString(arena, attributes[2 * i]);
+            if (f & XML_TEXT_OWNED)
+                ReleaseString(arena, attributes[2 * i + 1]);
+        }
     }
-    std::free(attributes[2 * count + 1]);
-    std::free(attributes);
+    ReleaseString(arena, flags);
+    ReleaseString(arena, attributes);
+}
+
+XmlDocument* NewDocument(const char* name, XmlArena* arena) {
+    XmlDocument* doc = NewDocumentRecord(arena);
+    if (!doc)
+        return nullptr;
+    constexpr size_t kSize = sizeof(char*) * (2 * kPredefinedEntities + 1);
+    auto** entities = static_cast<char**>(arena ? arena->allocate(kSize) : std::malloc(kSize));
+    if (!entities) {
+        ReleaseNode(&doc->root);
+        return nullptr;
+    }
+    for (int i = 0; i < 2 * kPredefinedEntities; ++i)
+        entities[i] = const_cast<char*>(kPredefined[i]);
+    entities[2 * kPredefinedEntities] = nullptr;
+
+    doc->root.name = const_cast<char*>(name);
+    doc->root.attributes = g_emptyList;
+    doc->root.text = g_emptyText;
+    doc->current = &doc->root;
+    doc->entities = entities;
+    doc->attributeDefaults = g_emptyTable;
+    doc->processingInstr = g_emptyTable;
+    doc->error[0] = '\0';
+    return doc;
 }
 
 char** AttlistEntry(XmlDocument* doc, const char* element) {
@@ -92,28 +125,8 @@ char** AttlistEntry(XmlDocument* doc, const char* element) {
 using namespace xml_detail;
 
 XmlNode* XmlNewDocument(const char* name) {
-    auto* doc = static_cast<XmlDocument*>(std::calloc(1, sizeof(XmlDocument)));
-    if (!doc)
-        return nullptr;
-    auto** entities =
-        static_cast<char**>(std::malloc(sizeof(char*) * (2 * kPredefinedEntities + 1)));
-    if (!entities) {
-        std::free(doc);
-        return nullptr;
-    }
-    for (int i = 0; i < 2 * kPredefinedEntities; ++i)
-        entities[i] = const_cast<char*>(kPredefined[i]);
-    entities[2 * kPredefinedEntities] = nullptr;
-
-    doc->root.name = const_cast<char*>(name);
-    doc->root.attributes = g_emptyList;
-    doc->root.text = g_emptyText;
-    doc->current = &doc->root;
-    doc->entities = entities;
-    doc->attributeDefaults = g_emptyTable;
-    doc->processingInstr = g_emptyTable;
-    doc->error[0] = '\0';
-    return &doc->root;
+    XmlDocument* doc = NewDocument(name, nullptr);
+    return doc ? &doc->root : nullptr;
 }
 
 XmlNode* XmlChild(XmlNode* node, const char* name) {
@@ -187,6 +200,15 @@ void XmlFree(XmlNode* node) {
         return;
     // Post-order walk without recursion: descend by detaching each first child, free leaves, then
     // move on to the next element in document order or back up to the parent.
+    if (!node->parent) {
+        // A parsed document that nothing has changed holds nothing outside its arena.
+        XmlArena* arena = ArenaOf(node);
+        if (arena && arena->pristine()) {
+            FreeDocumentTables(reinterpret_cast<XmlDocument*>(node), arena);
+            arena->discard();
+            return;
+        }
+    }
     XmlNode* stop = node->parent;
     XmlNode* current = node;
     while (current) {
@@ -199,14 +221,11 @@ void XmlFree(XmlNode* node) {
         XmlNode* following = current->ordered;
         if (!following && current->parent != stop)
             following = current->parent;
-        FreeNodeStrings(current);
-        if (!current->parent) {
-            auto* doc = reinterpret_cast<XmlDocument*>(current);
-            FreeDocumentTables(doc);
-            std::free(doc);
-        } else {
-            std::free(current);
-        }
+        const XmlArena* arena = ArenaOf(current);
+        FreeNodeStrings(current, arena);
+        if (!current->parent)
+            FreeDocumentTables(reinterpret_cast<XmlDocument*>(current), arena);
+        ReleaseNode(current);
         current = following;
     }
 }

@@ -4,7 +4,9 @@
 // attribute values and texts point into that buffer wherever decoding did not make them longer.
 // Built documents take the strings they are given without copying them; a string belongs to the
 // document only when it is flagged as owned (XML_NAME_OWNED, XML_TEXT_OWNED, or XML_DUP_ATTR
-// before XmlSetAttr), and owned strings are released with free().
+// before XmlSetAttr), and owned strings are released with free(). A parsed document keeps its
+// element records, attribute lists and joined texts in a few blocks of its own; strings handed
+// to it go through XmlSetText, XmlSetFlag and XmlSetAttr, which is how it knows what to free.
 //
 // The reader serves server replies and language files, so it treats its input as hostile: it
 // never reads past the buffer, entity expansion is bounded per document, and writing and freeing

@@ -281,12 +281,17 @@ void XmlParser::recordInstruction(char* content) {
 }
 
 void XmlParser::finish() {
+    // Elements left open keep the text they have so far.
+    for (size_t i = 0; i < depth_; ++i)
+        storeJoinedText(frames_[i]);
+
     // General entities: appended to the predefined pairs.
     if (!declared_.empty()) {
         size_t base = 2 * kPredefinedEntities;
-        auto* list = static_cast<char**>(
-            std::realloc(doc_->entities, sizeof(char*) * (base + declared_.size() + 1)));
+        auto* list =
+            static_cast<char**>(arena_->allocate(sizeof(char*) * (base + declared_.size() + 1)));
         if (list) {
+            std::copy(doc_->entities, doc_->entities + base, list);
             std::copy(declared_.begin(), declared_.end(), list + base);
             list[base + declared_.size()] = nullptr;
             doc_->entities = list;

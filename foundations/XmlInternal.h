@@ -43,9 +43,14 @@ inline bool InWorkBuffer(const XmlDocument* doc, const char* p) {
     return doc->start && p >= doc->start && p < doc->end;
 }
 
-// Frees an attribute list with the strings its flags mark as owned; the shared empty list is
-// left alone.
-void FreeAttributes(char** attributes);
+class XmlArena;
+
+// Frees an attribute list of an element carved from arena (NULL: a malloc'd element) with the
+// strings its flags mark as owned; the shared empty list is left alone.
+void FreeAttributes(char** attributes, const XmlArena* arena);
+
+// A new document record, carved from arena or malloc'd when arena is NULL.
+XmlDocument* NewDocument(const char* name, XmlArena* arena);
 
 // The <!ATTLIST entry for an element name, or NULL.
 char** AttlistEntry(XmlDocument* doc, const char* element);

@@ -23,8 +23,8 @@ constexpr size_t kLinearGroups = 8;
 
 } // namespace
 
-XmlParser::XmlParser(XmlDocument* doc, char* start, size_t length)
-    : doc_(doc), start_(start), end_(start + length) {
+XmlParser::XmlParser(XmlDocument* doc, XmlArena* arena, char* start, size_t length)
+    : doc_(doc), arena_(arena), start_(start), end_(start + length) {
     doc_->start = start_;
     doc_->end = end_;
     savedLast_ = end_[-1];
@@ -108,13 +108,20 @@ void XmlParser::run() {
             finish();
             return;
         }
-        // Character data up to the next markup belongs to the open element.
-        char* next = std::strchr(s, '<');
-        if (!next)
+        // Character data up to the next markup belongs to the open element; it needs decoding
+        // only when it holds a reference.
+        char* next = s;
+        bool references = false;
+        for (char c; (c = *next) != '<'; ++next) {
+            if (!c)
+                break;
+            references |= c == '&';
+        }
+        if (!*next)
             break; // text running into the end is dropped
         if (next > s && doc_->current && doc_->current->name) {
             *next = '\0';
-            appendText(s, kText);
+            appendText(s, static_cast<size_t>(next - s), references, kText);
             if (failed_) {
                 finish();
                 return;
@@ -135,7 +142,8 @@ char* XmlParser::startTag(char* s) {
     if (!doc_->current)
         return fail(s - 1, "markup outside of root element");
     char* name = s;
-    s += std::strcspn(s, " \t\r\n/>");
+    while (!(CharClass(*s) & kClassNameEnd))
+        ++s;
 
     // Collected in buffers of the parser that keep their capacity from tag to tag.
     std::vector<char*>& list = attributeScratch_; // name, value, ...
@@ -148,69 +156,85 @@ char* XmlParser::startTag(char* s) {
                 std::free(list[2 * i + 1]);
     };
 
-    if (IsXmlSpace(*s) && std::strchr(kTagSpaces, *s)) {
-        while (*s && std::strchr(kTagSpaces, *s))
+    if (CharClass(*s) & kClassTagSpace) {
+        do
             *s++ = '\0';
+        while (CharClass(*s) & kClassTagSpace);
         const AttlistEntry* declared = nullptr;
         bool looked = false;
         while (*s && *s != '/' && *s != '>') {
             char* attribute = s;
-            s += std::strcspn(s, " \t\r\n=/>");
+            while (!(CharClass(*s) & kClassAttrNameEnd))
+                ++s;
             char* value = g_emptyText;
             bool owned = false;
-            if (*s == '=' || (*s && std::strchr(kTagSpaces, *s))) {
+            if (*s == '=' || (CharClass(*s) & kClassTagSpace)) {
                 *s++ = '\0';
-                s += std::strspn(s, " \t\r\n=");
+                while (*s == '=' || (CharClass(*s) & kClassTagSpace))
+                    ++s;
                 if (*s == '"' || *s == '\'') {
                     char quote = *s;
                     char* v = s + 1;
-                    char* close = std::strchr(v, quote);
-                    if (!close) {
-                        discard();
-                        return fail(v, "missing %c", quote);
+                    char* close = v;
+                    uint8_t seen = 0;
+                    for (char c; (c = *close) != quote; ++close) {
+                        if (!c) {
+                            discard();
+                            return fail(v, "missing %c", quote);
+                        }
+                        seen |= CharClass(c);
                     }
                     *close = '\0';
                     s = close + 1;
-                    if (!looked) {
-                        declared = attlistFor(name);
-                        looked = true;
-                    }
-                    char type = kAttrCData;
-                    if (declared)
-                        for (size_t i = 0; i < declared->triples.size(); i += 3)
-                            if (std::strcmp(declared->triples[i], attribute) == 0) {
-                                type = declared->triples[i + 2][0];
-                                break;
-                            }
-                    size_t length;
-                    value = decode(v, type, &length, &owned);
-                    if (failed_) {
-                        if (owned)
-                            std::free(value);
-                        discard();
-                        return nullptr;
+                    value = v;
+                    // Without references and whitespace a value reads the same under every type.
+                    if (seen & kClassAttrDecode) {
+                        if (!looked) {
+                            declared = attlistFor(name);
+                            looked = true;
+                        }
+                        char type = kAttrCData;
+                        if (declared)
+                            for (size_t i = 0; i < declared->triples.size(); i += 3)
+                                if (std::strcmp(declared->triples[i], attribute) == 0) {
+                                    type = declared->triples[i + 2][0];
+                                    break;
+                                }
+                        size_t length;
+                        value = decode(v, type, &length, &owned);
+                        if (failed_) {
+                            if (owned)
+                                std::free(value);
+                            discard();
+                            return nullptr;
+                        }
                     }
                 }
             }
             list.push_back(attribute);
             list.push_back(value);
+            if (owned)
+                arena_->touch(); // a value that decoding moved to the heap
             flags.push_back(owned ? char(' ' | XML_TEXT_OWNED) : ' ');
-            s += std::strspn(s, kTagSpaces);
+            while (CharClass(*s) & kClassTagSpace)
+                ++s;
         }
     }
 
     char** attributes = g_emptyList;
     if (!list.empty()) {
-        attributes = static_cast<char**>(std::malloc(sizeof(char*) * (list.size() + 2)));
-        char* flagText = static_cast<char*>(std::malloc(flags.size() + 1));
-        if (!attributes || !flagText) {
-            std::free(attributes);
-            std::free(flagText);
+        // The list and its flags string in one piece of the arena.
+        const size_t pointers = list.size() + 2;
+        auto* block =
+            static_cast<char**>(arena_->allocate(sizeof(char*) * pointers + flags.size() + 1));
+        if (!block) {
             discard();
             return fail(s, "out of memory");
         }
+        attributes = block;
         std::copy(list.begin(), list.end(), attributes);
         attributes[list.size()] = nullptr;
+        char* flagText = reinterpret_cast<char*>(attributes + pointers);
         std::memcpy(flagText, flags.c_str(), flags.size() + 1);
         attributes[list.size() + 1] = flagText;
     }
@@ -221,7 +245,7 @@ char* XmlParser::startTag(char* s) {
         if (*s == '>')
             ++s;
         else if (!acceptedEnd(s)) {
-            FreeAttributes(attributes);
+            FreeAttributes(attributes, arena_);
             return fail(s, "missing >");
         }
         openElement(name, attributes);
@@ -238,13 +262,14 @@ char* XmlParser::startTag(char* s) {
         openElement(name, attributes);
         return failed_ ? nullptr : s;
     }
-    FreeAttributes(attributes);
+    FreeAttributes(attributes, arena_);
     return fail(s, "missing >");
 }
 
 char* XmlParser::endTag(char* s) {
     char* name = s;
-    s += std::strcspn(s, " \t\r\n>");
+    while (!(CharClass(*s) & kClassEndNameEnd))
+        ++s;
     if (!*s && !acceptedEnd(s))
         return fail(s, "missing >");
     char c = *s;
@@ -252,7 +277,8 @@ char* XmlParser::endTag(char* s) {
         *s++ = '\0';
     if (c && c != '>') {
         // Whitespace after the name: the tag ends at the next '>'.
-        s += std::strspn(s, kTagSpaces);
+        while (CharClass(*s) & kClassTagSpace)
+            ++s;
         if (*s == '>') {
             ++s;
         } else if (!acceptedEnd(s)) {
@@ -266,7 +292,7 @@ char* XmlParser::endTag(char* s) {
         }
     }
     XmlNode* current = doc_->current;
-    if (!current || !current->name || std::strcmp(current->name, name) != 0)
+    if (!current || !current->name || !SameText(current->name, name))
         return fail(name, "unexpected closing tag </%s>", name);
     closeElement();
     return s;
@@ -291,7 +317,7 @@ char* XmlParser::cdata(char* lt) {
         return fail(lt, "unclosed <![CDATA[");
     *close = '\0';
     if (doc_->current && doc_->current->name)
-        appendText(text, kCData);
+        appendText(text, static_cast<size_t>(close - text), false, kCData);
     return failed_ ? nullptr : after;
 }
 
@@ -333,17 +359,19 @@ XmlParser::Frame& XmlParser::pushFrame(XmlNode* node) {
     Frame& f = frames_[depth_++];
     f.node = node;
     f.textLength = 0;
-    f.textCapacity = 0;
+    f.joining = false;
+    f.joined.clear();
     f.lastChild = nullptr;
     f.groups.clear();
-    f.groupIndex.clear();
+    if (!f.groupIndex.empty())
+        f.groupIndex.clear();
     return f;
 }
 
 XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name) {
     if (frame.groups.size() <= kLinearGroups) {
         for (Group& g : frame.groups)
-            if (g.head->name[0] == name[0] && std::strcmp(g.head->name, name) == 0)
+            if (SameText(g.head->name, name))
                 return &g;
         return nullptr;
     }
@@ -362,9 +390,9 @@ void XmlParser::openElement(char* name, char** attributes) {
         pushFrame(&doc_->root);
         return;
     }
-    auto* node = static_cast<XmlNode*>(std::calloc(1, sizeof(XmlNode)));
+    XmlNode* node = NewNode(arena_);
     if (!node) {
-        FreeAttributes(attributes);
+        FreeAttributes(attributes, arena_);
         fail(name, "out of memory");
         return;
     }
@@ -398,23 +426,37 @@ void XmlParser::openElement(char* name, char** attributes) {
 }
 
 void XmlParser::closeElement() {
+    storeJoinedText(frames_[depth_ - 1]);
     --depth_;
     doc_->current = doc_->current->parent;
 }
 
-void XmlParser::appendText(char* piece, char type) {
-    size_t length;
-    bool owned;
-    char* decoded = decode(piece, type, &length, &owned);
+void XmlParser::storeJoinedText(Frame& f) {
+    if (!f.joining)
+        return;
+    f.joining = false;
+    char* text = arena_->copy(f.joined.data(), f.joined.size());
+    if (!text) {
+        fail(nullptr, "out of memory");
+        return;
+    }
+    f.node->text = text;
+    f.node->flags |= XML_TEXT_OWNED;
+}
+
+void XmlParser::appendText(char* piece, size_t length, bool decodeIt, char type) {
+    bool owned = false;
+    char* decoded = decodeIt ? decode(piece, type, &length, &owned) : piece;
     Frame& f = frames_[depth_ - 1];
     XmlNode* node = f.node;
     if (f.textLength == 0) {
         if ((node->flags & XML_TEXT_OWNED) && node->text != g_emptyText)
-            std::free(node->text);
+            ReleaseString(arena_, node->text);
         node->text = decoded;
         node->flags = owned ? (node->flags | XML_TEXT_OWNED) : (node->flags & ~XML_TEXT_OWNED);
+        if (owned)
+            arena_->touch(); // a text that decoding moved to the heap
         f.textLength = length;
-        f.textCapacity = owned ? length + 1 : 0;
         return;
     }
     if (length == 0) {
@@ -422,30 +464,17 @@ void XmlParser::appendText(char* piece, char type) {
             std::free(decoded);
         return;
     }
-    size_t needed = f.textLength + length + 1;
-    if (f.textCapacity < needed) {
-        size_t capacity = std::max<size_t>(needed * 2, 64);
-        char* block;
-        if (f.textCapacity) {
-            block = static_cast<char*>(std::realloc(node->text, capacity));
-        } else {
-            block = static_cast<char*>(std::malloc(capacity));
-            if (block)
-                std::memcpy(block, node->text, f.textLength);
-        }
-        if (!block) {
-            if (owned)
-                std::free(decoded);
-            fail(piece, "out of memory");
-            return;
-        }
-        node->text = block;
-        node->flags |= XML_TEXT_OWNED;
-        f.textCapacity = capacity;
+    if (!f.joining) {
+        // A second piece: the text is joined in the frame until the element closes.
+        f.joined.assign(node->text, f.textLength);
+        if (node->flags & XML_TEXT_OWNED)
+            ReleaseString(arena_, node->text);
+        node->text = g_emptyText;
+        node->flags &= ~XML_TEXT_OWNED;
+        f.joining = true;
     }
-    std::memcpy(node->text + f.textLength, decoded, length);
+    f.joined.append(decoded, length);
     f.textLength += length;
-    node->text[f.textLength] = '\0';
     if (owned)
         std::free(decoded);
 }
@@ -455,13 +484,19 @@ void XmlParser::appendText(char* piece, char type) {
 using namespace xml_detail;
 
 XmlNode* XmlParseBuffer(char* buffer, uint32_t length) {
-    XmlNode* root = XmlNewDocument(nullptr);
-    if (!root)
-        return nullptr;
-    auto* doc = reinterpret_cast<XmlDocument*>(root);
-    doc->input = buffer;
     if (!buffer)
         length = 0;
+    // Room for the records of a typical document in the first block.
+    XmlArena* arena = XmlArena::Create(1024 + size_t(length) * 3);
+    if (!arena)
+        return nullptr;
+    XmlDocument* doc = NewDocument(nullptr, arena);
+    if (!doc) {
+        arena->discard();
+        return nullptr;
+    }
+    XmlNode* root = &doc->root;
+    doc->input = buffer;
 
     char* work = buffer;
     size_t size = length;
@@ -478,7 +513,7 @@ XmlNode* XmlParseBuffer(char* buffer, uint32_t length) {
         std::snprintf(doc->error, sizeof doc->error, "[error near line 1]: root tag missing");
         return root;
     }
-    XmlParser parser(doc, work, size);
+    XmlParser parser(doc, arena, work, size);
     parser.run();
     return root;
 }

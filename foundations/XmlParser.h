@@ -2,9 +2,11 @@
 // public interface.
 #pragma once
 
+#include "foundations/XmlArena.h"
 #include "foundations/XmlDocument.h"
 #include "foundations/XmlInternal.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,8 +23,50 @@ constexpr size_t kExpansionBase = size_t(4) << 20;
 constexpr size_t kExpansionPerByte = 4;
 constexpr size_t kMaxEntityDepth = 32;
 
+// Character classes of the scanner, one table look-up per byte.
+enum : uint8_t {
+    kClassTagSpace = 1,    // " \t\r\n"
+    kClassNameEnd = 2,     // NUL, tag space, '/', '>': ends a tag name
+    kClassAttrNameEnd = 4, // NUL, tag space, '=', '/', '>': ends an attribute name
+    kClassEndNameEnd = 8,  // NUL, tag space, '>': ends the name of an end tag
+    kClassSpace = 16,      // " \t\r\n\v\f"
+    kClassAttrDecode = 32, // '&' and kClassSpace: an attribute value needs decoding
+    kClassRefEnd = 64,     // NUL, ";&%<>\"'" and tag space: ends the name of a reference
+};
+
+constexpr std::array<uint8_t, 256> MakeCharClasses() {
+    std::array<uint8_t, 256> table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n'})
+        table[c] |= kClassTagSpace | kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f'})
+        table[c] |= kClassSpace | kClassAttrDecode;
+    table[0] |= kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
+    table['/'] |= kClassNameEnd | kClassAttrNameEnd;
+    table['>'] |= kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
+    table['='] |= kClassAttrNameEnd;
+    table['&'] |= kClassAttrDecode;
+    for (unsigned char c : {'\0', ';', '&', '%', '<', '>', '"', '\'', ' ', '\t', '\r', '\n'})
+        table[c] |= kClassRefEnd;
+    return table;
+}
+inline constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
+
+inline uint8_t CharClass(char c) {
+    return kCharClasses[static_cast<unsigned char>(c)];
+}
+// strcmp() == 0 for the short names of markup.
+inline bool SameText(const char* a, const char* b) {
+    while (*a == *b) {
+        if (!*a)
+            return true;
+        ++a;
+        ++b;
+    }
+    return false;
+}
+
 inline bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    return CharClass(c) & kClassSpace;
 }
 constexpr const char kSpaces[] = " \t\r\n\v\f";
 // Whitespace as the tag syntax knows it.
@@ -39,7 +83,8 @@ int EncodeUtf8(uint32_t code, char* out);
 
 class XmlParser {
 public:
-    XmlParser(XmlDocument* doc, char* start, size_t length);
+    // The document's records and lists are carved from arena.
+    XmlParser(XmlDocument* doc, XmlArena* arena, char* start, size_t length);
     ~XmlParser();
     XmlParser(const XmlParser&) = delete;
     XmlParser& operator=(const XmlParser&) = delete;
@@ -72,7 +117,9 @@ private:
     struct Frame {
         XmlNode* node = nullptr;
         size_t textLength = 0;
-        size_t textCapacity = 0; // non-zero when node->text is a growing block of ours
+        // Text of more than one piece is joined here and stored once the element closes.
+        bool joining = false;
+        std::string joined;
         XmlNode* lastChild = nullptr;
         std::vector<Group> groups;
         std::unordered_map<std::string_view, size_t> groupIndex; // used once groups grow
@@ -102,7 +149,11 @@ private:
 
     void openElement(char* name, char** attributes);
     void closeElement();
-    void appendText(char* piece, char type);
+    // Appends a piece of character data (NUL-terminated, length bytes) to the open element,
+    // decoded by type when decodeIt.
+    void appendText(char* piece, size_t length, bool decodeIt, char type);
+    // Stores the joined text of an element in the arena.
+    void storeJoinedText(Frame& frame);
     Frame& pushFrame(XmlNode* node);
     Group* findGroup(Frame& frame, const char* name);
 
@@ -123,6 +174,7 @@ private:
     void finish();
 
     XmlDocument* doc_;
+    XmlArena* arena_;
     char* start_;
     char* end_;
     char savedLast_ = '\0';

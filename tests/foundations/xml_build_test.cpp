@@ -116,6 +116,39 @@ TEST(XmlBuild, CutNodeCanBeInsertedElsewhere) {
     EXPECT_EQ(ToText(p.root()), "<r><x></x><z><y>1</y></z></r>");
 }
 
+TEST(XmlBuild, CutNodeOutlivesTheParsedDocumentItCameFrom) {
+    // The parse keeps its records in blocks of the document; a cut element must stay usable,
+    // changeable and freeable after that document is gone.
+    std::string text = "<r><a k=\"1 &amp; 2\">x<![CDATA[y]]>z<b n=\"&#x20AC;\"/></a><c/></r>";
+    std::vector<char> buffer(text.begin(), text.end());
+    XmlNode* doc = XmlParseBuffer(buffer.data(), static_cast<uint32_t>(buffer.size()));
+    ASSERT_STREQ(XmlError(doc), "");
+    XmlNode* a = XmlCut(XmlChild(doc, "a"));
+    XmlFree(doc);
+
+    EXPECT_STREQ(a->text, "xyz");
+    EXPECT_STREQ(a->attributes[1], "1 & 2");
+    XmlSetAttr(a, "k", nullptr);                                     // remove in place
+    XmlSetAttr(XmlSetFlag(a, XML_DUP_ATTR), Dup("added"), Dup("v")); // the list grows
+    XmlSetFlag(XmlSetText(a, Dup("new")), XML_TEXT_OWNED);
+    XmlNode* other = XmlNewDocument("o");
+    XmlInsert(a, other, 0);
+    EXPECT_EQ(ToText(other), "<o><a added=\"v\">new<b n=\"\xE2\x82\xAC\"/></a></o>");
+    XmlFree(other);
+}
+
+TEST(XmlBuild, ChangedParsedDocumentFreesWhatWasHandedOver) {
+    Parsed p("<r><a k=\"1\">t</a><a/></r>");
+    XmlNode* a = XmlChild(p.root(), "a");
+    XmlSetFlag(XmlSetText(a, Dup("owned")), XML_TEXT_OWNED);
+    XmlSetAttr(XmlSetFlag(a, XML_DUP_ATTR), Dup("k"), Dup("2"));
+    XmlSetAttr(XmlSetFlag(a->next, XML_DUP_ATTR), Dup("m"), Dup("3"));
+    XmlSetFlag(XmlSetText(XmlAddChild(a, Dup("c"), 0), Dup("d")), XML_TEXT_OWNED | XML_NAME_OWNED);
+    XmlFree(XmlCut(a->next));
+    EXPECT_EQ(ToText(p.root()), "<r><a k=\"2\"><c>d</c>owned</a></r>");
+    // Leaks or a free() of the document's own memory show under the sanitizers.
+}
+
 // A model of one parent's children: (name, offset) in document order.
 struct ModelChild {
     std::string name;
