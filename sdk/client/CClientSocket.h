@@ -1,0 +1,241 @@
+// One session of the client library with the server: a single connection that carries the
+// client's requests, the server's replies and notices. One CClientSocket exists per client handle.
+//
+// The class has no thread of its own: socket events, timers, replies and callbacks all run on the
+// thread that created it (and called Login), inside that thread's message loop or inside a
+// synchronous wait.
+//
+// Session: Login connects (10 s), sends the login request and waits 10 s for the reply. Only an
+// accepted login (ErrCode 0) stores the session values, raises CONSTATE_LOGGED_IN and starts the
+// 30 s heartbeat; a refused one closes the connection again. A connection lost without the
+// client closing it raises CONSTATE_DISCONNECTED and reconnects every 5 s (CONSTATE_RECONNECTING),
+// logging in again by itself; a re-login without a reply within 5 s raises
+// CONSTATE_CONNECT_FAILED and is retried, a refused re-login raises CONSTATE_CONNECT_FAILED and
+// ends the reconnection (the caller must log in again).
+//
+// Requests: one synchronous request of a record, a reply area per reply code that is cleared and
+// preset to QELNET_ERR_NO_RESULT before each request, and a wait that only the request's own
+// reply can end (see CSocketBase). The dispatcher OnPacket routes every received packet by its
+// command code: replies through the reply routes (ReplyRoutes.h), notices to the callbacks.
+//
+// Destruction from inside the client's own callback is made safe by the owner (CClientManager):
+// the client is held by shared_ptr, every event handler keeps it alive while it runs, and
+// Shutdown() ends waits, timers, callbacks and the connection at once while the object itself
+// goes when the outermost handler returns.
+#pragma once
+
+#include "sdk/client/CSocketBase.h"
+#include "sdk/client/ClientCallbacks.h"
+#include "sdk/client/ClientCodes.h"
+#include "sdk/client/CommandCode.h"
+#include "sdk/messages/AccountRecords.h"
+#include "sdk/messages/ListItems.h"
+#include "sdk/messages/LoginMessages.h"
+#include "sdk/messages/OrgRecords.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct ReplyRoute;
+
+// A callback with the user value registered together with it.
+template <typename Fn> struct CallbackPair {
+    Fn callback = nullptr;
+    void* user = nullptr;
+    void Set(Fn fn, void* value) {
+        callback = fn;
+        user = value;
+    }
+};
+
+// The fourteen callbacks of a client.
+struct ClientCallbackSet {
+    CallbackPair<QELNET_Client_DevStateCB> devState;
+    CallbackPair<QELNET_Client_DevReportCB> devReport;
+    CallbackPair<QELNET_Client_DevGpsCB> devGps;
+    CallbackPair<QELNET_Client_DevAlarmCB> devAlarm;
+    CallbackPair<QELNET_Client_CliConStateCB> cliConState;
+    CallbackPair<QELNET_Client_RealDataCB> realData;
+    CallbackPair<QELNET_Client_RealDataExpCB> realDataExp;
+    CallbackPair<QELNET_Client_DevFileDataCB> devFileData;
+    CallbackPair<QELNET_Client_DevFileOverCB> devFileOver;
+    CallbackPair<QELNET_Client_DevFileExpCB> devFileExp;
+    CallbackPair<QELNET_Client_DownRecDataCB> downRecData;
+    CallbackPair<QELNET_Client_DownRecOverCB> downRecOver;
+    CallbackPair<QELNET_Client_SmsCliDataCB> smsCliData;
+    CallbackPair<QELNET_Client_MessageCB> message;
+};
+
+class CClientSocket : public CSocketBase, public std::enable_shared_from_this<CClientSocket> {
+public:
+    // Timers on the client's timer window.
+    static constexpr unsigned TIMER_HEARTBEAT = 1;
+    static constexpr unsigned TIMER_RECONNECT = 2;
+    static constexpr unsigned TIMER_RELOGIN = 3;
+    static constexpr unsigned kHeartbeatPeriodMs = 30000;
+    static constexpr unsigned kReconnectPeriodMs = 5000;
+    static constexpr unsigned kReloginWaitMs = 5000;
+    // Waits in seconds.
+    static constexpr unsigned kConnectWait = 10;
+    static constexpr unsigned kReplyWait = 10;
+    static constexpr unsigned kLongReplyWait = 20;
+    // The kind of client sent with every login.
+    static constexpr int32_t kCliType = 0;
+
+    CClientSocket();
+    ~CClientSocket() override;
+
+    // ---- Session ----
+    // The login reply's ErrCode, QELNET_ERR_SEND (-8) when the connection could not be opened or
+    // the request not sent, QELNET_ERR_LOGIN_TIMEOUT (-35) when no reply came (the connection is
+    // then closed), QELNET_ERR_NULL_ARG (-11) for a null or over-long text (server text of 100
+    // bytes or more, user code of 21 or more, password of 23 or more).
+    int Login(const char* server, uint16_t port, const char* usrCode, const char* password);
+    // Sends the logout and, when it was sent, closes without reconnecting.
+    void Logout();
+    // The values of the last accepted login; null pointers are skipped.
+    void GetRights(int* adminRights, int* localRights) const;
+    void GetServerVer(int* serverVer) const;
+    void GetAppInfo(int* appVer, int* appDate) const;
+    // Ends the client's innermost pending synchronous call with failure (QELNET_ERR_TIMEOUT).
+    void CancelAction() { CancelWait(); }
+
+    // ---- Callbacks ----
+    ClientCallbackSet& Callbacks() { return m_callbacks; }
+
+    // ---- Requests: results as the exported functions give them ----
+    int ModifyPassword(const char* usrCode, const char* oldPwd, const char* newPwd);
+    int QueryDepartList(DepartList* out);
+    int QueryDevCamList(const DepartList* departs, DevCamList* out);
+    int QueryUserList(UserList* out);
+    int QueryRoleList(RoleList* out);
+    int QueryDepart(int depId, DepartRecord* out);
+    int AddDepart(const DepartRecord* record, int* newDepId);
+    int ModifyDepart(const DepartRecord* record);
+    int DeleteDepart(int depId);
+    int QueryDevice(int devId, DeviceRecord* out);
+    int AddDevice(const DeviceRecord* record, int* newDevId, DevCamList* cams);
+    int ModifyDevice(const DeviceRecord* record);
+    int DeleteDevice(int devId);
+    int QueryDevCam(int devCamId, DevCamRecord* out);
+    int ModifyDevCam(const DevCamRecord* record);
+    int QueryUser(const char* usrCode, UserRecord* out);
+    int AddUser(const UserRecord* record, int* newId);
+    int ModifyUser(const UserRecord* record);
+    int DeleteUser(const char* usrCode);
+    int QueryRole(int roleId, RoleRecord* out);
+    int AddRole(const RoleRecord* record, int* newRoleId);
+    int ModifyRole(const RoleRecord* record);
+    int DeleteRole(int roleId);
+
+    // ---- Life ----
+    // The handle is gone: no callback runs any more, every pending wait ends with failure, the
+    // timers stop, the stored password is wiped and (on the client's thread) the connection
+    // closes. The object itself is deleted by its last owner.
+    void Shutdown();
+    bool IsShutDown() const { return m_shutDown; }
+
+    // ---- Events ----
+    void OnConnect(int error) override;
+    void OnClose(int error) override;
+    void OnReceive(int error) override;
+    void OnSend(int error) override;
+    void OnTimer(unsigned id) override;
+    void OnSocketError(int error) override;
+    void OnPacket(CPacket* packet) override;
+    void CloseByClient() override;
+
+    // Session values, for tests and the export layer.
+    const char* GetToken() const { return m_token; }
+    const char* GetUsrID() const { return m_usrID; }
+    int GetDepID() const { return m_depID; }
+    bool IsReconnecting() const { return m_reconnecting; }
+
+protected:
+    // A synchronous request: encodes `request`, sends it under `code`, presets the reply area of
+    // code + 1, waits and hands the area to `copyOut` on success. Returns the reply's ErrCode,
+    // QELNET_ERR_SEND or QELNET_ERR_TIMEOUT.
+    template <typename Rsp, typename Req, typename CopyOut>
+    int Request(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*),
+                unsigned seconds, CopyOut&& copyOut);
+    template <typename Rsp, typename Req>
+    int Request(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*),
+                unsigned seconds = kReplyWait) {
+        return Request<Rsp>(code, request, encode, seconds, [](const Rsp&) {});
+    }
+    // A one-way message: true when it was sent whole (or queued whole).
+    template <typename Req>
+    bool SendRecord(uint16_t code, Req& record, int (*encode)(const Req*, bsp::BStruct*));
+    // Token and UsrID of the session into a request record.
+    template <typename Req> void FillSession(Req& request) const {
+        std::memcpy(request.Token, m_token, sizeof(request.Token));
+        std::memcpy(request.UsrID, m_usrID, sizeof(request.UsrID));
+        request.Token[sizeof(request.Token) - 1] = '\0';
+        request.UsrID[sizeof(request.UsrID) - 1] = '\0';
+    }
+    // The reply area of a reply code (created on first use), or null for a code without a
+    // route or whose record is not `size` bytes long.
+    void* ReplyArea(uint16_t replyCode, size_t size);
+
+    // Calls the connection-state callback.
+    void RaiseState(int state);
+
+private:
+    // A serialisation buffer for one request; nested requests each take their own.
+    class SendBuffer;
+
+    std::shared_ptr<CClientSocket> KeepAlive() { return weak_from_this().lock(); }
+    void StopTimers();
+    // Opens the connection and waits for it (or, while reconnecting, for the re-login reply).
+    bool ConnectAndWait();
+    // The automatic re-login after a reconnect: sends and returns without waiting.
+    bool SendRelogin();
+    bool SendLoginRequest();
+    void StoreSession(const LoginRsp& reply);
+    void WipePassword();
+
+    // Dispatch (ClientDispatch.cpp).
+    // The body of a structure packet, inflated when compressed; false for an empty or damaged one.
+    bool ParseBody(CPacket* packet, bsp::BStruct& body);
+    void OnLoginReply(CPacket* packet);
+    void OnHeartbeatReply(CPacket* packet);
+    void OnReply(const ReplyRoute& route, CPacket* packet);
+    void OnDevState(CPacket* packet);
+    void OnDevReport(CPacket* packet);
+    void OnDevGps(CPacket* packet);
+    void OnDevAlarm(CPacket* packet);
+
+    // Session.
+    char m_usrCode[sizeof(LoginReq::UsrCode)] = {};
+    char m_password[sizeof(LoginReq::Password)] = {};
+    char m_token[sizeof(LoginRsp::Token)] = {};
+    char m_usrID[sizeof(LoginRsp::UsrID)] = {};
+    int32_t m_depID = 0;
+    int32_t m_roleID = 0;
+    int32_t m_adminRights = 0;
+    int32_t m_localRights = 0;
+    int32_t m_serverVer = 0;
+    int32_t m_appVer = 0;
+    int32_t m_appDate = 0;
+    LoginRsp m_loginReply{};
+
+    bool m_reconnecting = false;    // a loss started the automatic reconnection
+    bool m_reloginPending = false;  // the automatic re-login awaits its reply
+    bool m_reconnectEnabled = true; // false after a refused re-login, until the next Login
+    int m_loginWaits = 0;           // Login is waiting for its reply
+    bool m_shutDown = false;
+    DWORD m_ownerThread = 0;
+
+    ClientCallbackSet m_callbacks;
+
+    std::unordered_map<uint16_t, std::unique_ptr<char[]>> m_replyAreas;
+    std::vector<char> m_decodeScratch;
+    std::vector<char> m_inflateBuffer;
+    std::vector<std::unique_ptr<char[]>> m_sendBuffers;
+    size_t m_sendDepth = 0;
+};
+
+#include "sdk/client/CClientSocketRequest.inl"
