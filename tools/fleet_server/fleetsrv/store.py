@@ -1,5 +1,6 @@
 """Organisation records kept in memory, seeded from a JSON data file."""
 
+import collections
 import copy
 import hashlib
 import json
@@ -187,15 +188,20 @@ class Store:
         """
         if dep_id not in self.departs:
             return sorted(self.departs)
+        children = {}
+        for d in self.departs.values():
+            if d["ParentID"] != d["ID"]:
+                children.setdefault(d["ParentID"], []).append(d["ID"])
         out = []
-        todo = [dep_id]
+        seen = set()
+        todo = collections.deque([dep_id])
         while todo:
-            cur = todo.pop(0)
-            if cur in out:
+            cur = todo.popleft()
+            if cur in seen:
                 continue
+            seen.add(cur)
             out.append(cur)
-            todo.extend(sorted(d["ID"] for d in self.departs.values()
-                               if d["ParentID"] == cur and d["ID"] != cur))
+            todo.extend(sorted(children.get(cur, ())))
         return out
 
     def cameras_of(self, dev_id):

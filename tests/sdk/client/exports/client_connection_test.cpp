@@ -112,17 +112,17 @@ TEST_F(ConnectionTest, NoticesReachTheCallbacksOnTheThreadThatCreatedTheHandle) 
                                   {"T001", 0}, {"T0002", 1}, {"S0300001", -1}}));
     for (std::thread::id id : seen.threads)
         EXPECT_EQ(id, worker);
-    EXPECT_EQ(seen.reports, 1);
-    EXPECT_EQ(seen.report.SD1Valid, 1);
-    EXPECT_EQ(seen.report.SD1Total, 64000);
-    EXPECT_EQ(seen.report.G3Signal, 21);
-    EXPECT_EQ(seen.fixes, 1);
+    EXPECT_EQ(+seen.reports, 1);
+    EXPECT_EQ(+seen.report.SD1Valid, 1);
+    EXPECT_EQ(+seen.report.SD1Total, 64000);
+    EXPECT_EQ(+seen.report.G3Signal, 21);
+    EXPECT_EQ(+seen.fixes, 1);
     EXPECT_STREQ(seen.gps.Lat, "22.5431");
-    EXPECT_EQ(seen.gps.LatDir, 'N');
-    EXPECT_FLOAT_EQ(seen.gps.Speed, 42.5f);
-    EXPECT_EQ(seen.alarms, 1);
-    EXPECT_EQ(seen.alarm.Type, 3);
-    EXPECT_EQ(seen.alarm.Data, 7);
+    EXPECT_EQ(+seen.gps.LatDir, 'N');
+    EXPECT_FLOAT_EQ(+seen.gps.Speed, 42.5f);
+    EXPECT_EQ(+seen.alarms, 1);
+    EXPECT_EQ(+seen.alarm.Type, 3);
+    EXPECT_EQ(+seen.alarm.Data, 7);
 }
 
 TEST_F(ConnectionTest, ACallbackSetToNullIsNotCalled) {
@@ -246,8 +246,8 @@ TEST_F(ConnectionTest, TwoHandlesAtOnce) {
     DepartList departsA{}, departsB{};
     ASSERT_EQ(QELNET_Client_QueryDepartList(a, &departsA), 0);
     ASSERT_EQ(QELNET_Client_QueryDepartList(b, &departsB), 0);
-    EXPECT_EQ(departsA.DepartCount, 4);
-    EXPECT_EQ(departsB.DepartCount, 2);
+    EXPECT_EQ(+departsA.DepartCount, 4);
+    EXPECT_EQ(+departsB.DepartCount, 2);
     ASSERT_TRUE(Server().Ok(R"({"notice":"devstate","dev":"T001","state":0})"));
     ASSERT_TRUE(
         PumpUntil([&] { return first.devStates.size() == 1 && second.devStates.size() == 1; }));
@@ -268,7 +268,7 @@ TEST_F(ConnectionTest, DestroyInsideACallbackDuringTheClientsOwnWait) {
     departs.DepartCount = 9;
     // The call resumes on a client that is gone: it ends, and touches nothing of the caller's.
     EXPECT_EQ(QELNET_Client_QueryDepartList(h, &departs), QELNET_ERR_TIMEOUT);
-    EXPECT_EQ(departs.DepartCount, 9);
+    EXPECT_EQ(+departs.DepartCount, 9);
     EXPECT_EQ(seen.devStates.size(), 1u);
     EXPECT_EQ(QELNET_Client_QueryDepartList(h, &departs), QELNET_ERR_BAD_HANDLE);
     EXPECT_TRUE(Server().Ok(R"({"cmd":"wait","open":0})"));

@@ -219,7 +219,7 @@ TEST_F(ClientLibraryTest, RequestsWithoutAConnectionAreNotSent) {
     };
     for (const auto& [name, result] : results)
         EXPECT_EQ(result, QELNET_ERR_SEND) << name;
-    EXPECT_EQ(departs.DepartCount, 3); // untouched
+    EXPECT_EQ(+departs.DepartCount, 3); // untouched
     // Logout without a connection sends nothing and does nothing else.
     QELNET_Client_Logout(h);
     int admin = -5, local = -5, version = -5, appVer = -5, appDate = -5;

@@ -30,19 +30,19 @@ template <typename T> std::unique_ptr<T> Zeroed() {
 TEST_F(RequestTest, ListsAreFilledIntoTheCallersBuffers) {
     auto departs = Zeroed<DepartList>();
     ASSERT_EQ(QELNET_Client_QueryDepartList(m_h, departs.get()), 0);
-    ASSERT_EQ(departs->DepartCount, 4);
+    ASSERT_EQ(+departs->DepartCount, 4);
     std::set<std::string> names;
     for (int i = 0; i < departs->DepartCount; ++i)
         names.insert(departs->Items[i].Name);
     EXPECT_EQ(names, (std::set<std::string>{"Head office", "North depot", "South depot",
                                             "North night shift"}));
-    EXPECT_EQ(departs->Items[0].ID, 1);
-    EXPECT_EQ(departs->Items[0].ParentID, 0);
+    EXPECT_EQ(+departs->Items[0].ID, 1);
+    EXPECT_EQ(+departs->Items[0].ParentID, 0);
 
     auto devcams = Zeroed<DevCamList>();
     ASSERT_EQ(QELNET_Client_QueryDevCamList(m_h, departs.get(), devcams.get()), 0);
     // Three devices, each followed by its cameras: 1 + 4, 1 + 2, 1 + 1.
-    ASSERT_EQ(devcams->DevCnt, 10);
+    ASSERT_EQ(+devcams->DevCnt, 10);
     int devices = 0;
     for (int i = 0; i < devcams->DevCnt; ++i)
         devices += devcams->Items[i].Master != 0;
@@ -50,30 +50,30 @@ TEST_F(RequestTest, ListsAreFilledIntoTheCallersBuffers) {
     const DevCamItem& bus = devcams->Items[0];
     EXPECT_STREQ(bus.DevID, "T001");
     EXPECT_STREQ(bus.Name, "Bus 101");
-    EXPECT_EQ(bus.Master, 1);
-    EXPECT_EQ(bus.Online, 1);
+    EXPECT_EQ(+bus.Master, 1);
+    EXPECT_EQ(+bus.Online, 1);
     EXPECT_STREQ(bus.GpsLng, "113.9412");
-    EXPECT_EQ(devcams->Items[1].Master, 0);
-    EXPECT_EQ(devcams->Items[1].Port, 1);
-    EXPECT_EQ(devcams->Items[1].ID, 11);
+    EXPECT_EQ(+devcams->Items[1].Master, 0);
+    EXPECT_EQ(+devcams->Items[1].Port, 1);
+    EXPECT_EQ(+devcams->Items[1].ID, 11);
     EXPECT_STREQ(devcams->Items[1].Name, "Front");
 
     auto users = Zeroed<UserList>();
     ASSERT_EQ(QELNET_Client_QueryUserList(m_h, users.get()), 0);
-    EXPECT_EQ(users->UserCount, 3);
+    EXPECT_EQ(+users->UserCount, 3);
     EXPECT_STREQ(users->Items[0].Code, "admin");
     auto roles = Zeroed<RoleList>();
     ASSERT_EQ(QELNET_Client_QueryRoleList(m_h, roles.get()), 0);
-    EXPECT_EQ(roles->RoleCount, 3);
+    EXPECT_EQ(+roles->RoleCount, 3);
     EXPECT_STREQ(roles->Items[0].Name, "Administrators");
-    EXPECT_EQ(roles->Items[0].AdminRights, 65535);
+    EXPECT_EQ(+roles->Items[0].AdminRights, 65535);
 }
 
 TEST_F(RequestTest, ListsFollowTheLoggedInUsersDepartment) {
     int north = LoggedIn("north", "north1");
     auto departs = Zeroed<DepartList>();
     ASSERT_EQ(QELNET_Client_QueryDepartList(north, departs.get()), 0);
-    ASSERT_EQ(departs->DepartCount, 2);
+    ASSERT_EQ(+departs->DepartCount, 2);
     EXPECT_STREQ(departs->Items[0].Name, "North depot");
     EXPECT_STREQ(departs->Items[1].Name, "North night shift");
 }
@@ -95,12 +95,12 @@ TEST_F(RequestTest, DeviceListCountsOutsideTheListAreBounded) {
     departs->Items[0].ID = 2;
     auto devcams = Zeroed<DevCamList>();
     ASSERT_EQ(QELNET_Client_QueryDevCamList(m_h, departs.get(), devcams.get()), 0);
-    EXPECT_EQ(devcams->DevCnt, 8); // department 2: T001 and T0002 with their cameras
+    EXPECT_EQ(+devcams->DevCnt, 8); // department 2: T001 and T0002 with their cameras
     std::string request = Server().Control(R"({"cmd":"received","code":"0x2027","last":1})");
     EXPECT_NE(request.find("\"DepartCount\": 512"), std::string::npos) << request;
     departs->DepartCount = -3;
     EXPECT_EQ(QELNET_Client_QueryDevCamList(m_h, departs.get(), devcams.get()), 0);
-    EXPECT_EQ(devcams->DevCnt, 0);
+    EXPECT_EQ(+devcams->DevCnt, 0);
 }
 
 TEST_F(RequestTest, DepartmentRoundTrip) {
@@ -117,11 +117,11 @@ TEST_F(RequestTest, DepartmentRoundTrip) {
 
     DepartRecord read{};
     ASSERT_EQ(QELNET_Client_QueryDepart(m_h, id, &read), 0);
-    EXPECT_EQ(read.ID, id);
-    EXPECT_EQ(read.ParentID, 1);
+    EXPECT_EQ(+read.ID, id);
+    EXPECT_EQ(+read.ParentID, 1);
     EXPECT_STREQ(read.Name, "West depot");
     EXPECT_STREQ(read.Memo, "new");
-    EXPECT_EQ(read.CreateDate, 20240301);
+    EXPECT_EQ(+read.CreateDate, 20240301);
 
     std::strcpy(read.Name, "West depot 2");
     ASSERT_EQ(QELNET_Client_ModifyDepart(m_h, &read), 0);
@@ -135,7 +135,7 @@ TEST_F(RequestTest, DepartmentRoundTrip) {
     EXPECT_EQ(QELNET_Client_QueryDepart(m_h, id, &gone), -1);
     // The failure reply carries no record: the missing keys read as -1 and empty texts, never
     // as the previous reply's department.
-    EXPECT_EQ(gone.ID, -1);
+    EXPECT_EQ(+gone.ID, -1);
     EXPECT_STREQ(gone.Name, "");
 }
 
@@ -151,17 +151,17 @@ TEST_F(RequestTest, DeviceAndCameraRoundTrip) {
     auto cams = Zeroed<DevCamList>();
     ASSERT_EQ(QELNET_Client_AddDevice(m_h, &device, &id, cams.get()), 0);
     EXPECT_GT(id, 3);
-    ASSERT_EQ(cams->DevCnt, 2);
+    ASSERT_EQ(+cams->DevCnt, 2);
     EXPECT_STREQ(cams->Items[0].Name, "CH1");
     EXPECT_STREQ(cams->Items[1].Name, "CH2");
-    EXPECT_EQ(cams->Items[0].DepID, 3);
+    EXPECT_EQ(+cams->Items[0].DepID, 3);
     EXPECT_EQ(QELNET_Client_AddDevice(m_h, &device, nullptr, nullptr), SRV_ERR_DEVICE_EXISTS);
 
     DeviceRecord read{};
     ASSERT_EQ(QELNET_Client_QueryDevice(m_h, id, &read), 0);
     EXPECT_STREQ(read.DevID, "V777");
     EXPECT_STREQ(read.Name, "Van 7");
-    EXPECT_EQ(read.TCam, 2);
+    EXPECT_EQ(+read.TCam, 2);
     std::strcpy(read.Name, "Van 7b");
     ASSERT_EQ(QELNET_Client_ModifyDevice(m_h, &read), 0);
     ASSERT_EQ(QELNET_Client_QueryDevice(m_h, id, &read), 0);
@@ -171,7 +171,7 @@ TEST_F(RequestTest, DeviceAndCameraRoundTrip) {
     DevCamRecord cam{};
     ASSERT_EQ(QELNET_Client_QueryDevCam(m_h, cams->Items[0].ID, &cam), 0);
     EXPECT_STREQ(cam.Name, "CH1");
-    EXPECT_EQ(cam.CamID, cams->Items[0].ID);
+    EXPECT_EQ(+cam.CamID, +cams->Items[0].ID);
     std::strcpy(cam.Name, "Dashboard");
     std::strcpy(cam.DevID, "V777");
     ASSERT_EQ(QELNET_Client_ModifyDevCam(m_h, &cam), 0);
@@ -208,7 +208,7 @@ TEST_F(RequestTest, UserRoundTrip) {
     ASSERT_EQ(QELNET_Client_QueryUser(m_h, "kim", &read), 0);
     EXPECT_STREQ(read.Name, "Kim Driver");
     EXPECT_STREQ(read.Phone, "555-0444");
-    EXPECT_EQ(read.ExpireDate, 20301231);
+    EXPECT_EQ(+read.ExpireDate, 20301231);
     std::strcpy(read.Name, "Kim D.");
     ASSERT_EQ(QELNET_Client_ModifyUser(m_h, &read), 0);
     ASSERT_EQ(QELNET_Client_QueryUser(m_h, "kim", &read), 0);
@@ -235,7 +235,7 @@ TEST_F(RequestTest, RoleRoundTrip) {
     RoleRecord read{};
     ASSERT_EQ(QELNET_Client_QueryRole(m_h, id, &read), 0);
     EXPECT_STREQ(read.Name, "Night watch");
-    EXPECT_EQ(read.LocalRights, 7);
+    EXPECT_EQ(+read.LocalRights, 7);
     std::strcpy(read.Name, "Viewers"); // the name of role 3 in the same department
     EXPECT_EQ(QELNET_Client_ModifyRole(m_h, &read), SRV_ERR_ROLE_EXISTS);
     ASSERT_EQ(QELNET_Client_DeleteRole(m_h, id), 0);
@@ -286,8 +286,8 @@ TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {
         EXPECT_FALSE(early) << c.code;
     }
     // The caller's buffers are left as they were.
-    EXPECT_EQ(depart.ID, 42);
-    EXPECT_EQ(devcams->DevCnt, 5);
+    EXPECT_EQ(+depart.ID, 42);
+    EXPECT_EQ(+devcams->DevCnt, 5);
 }
 
 TEST_F(RequestTest, ALateReplyEndsNoOtherRequest) {
@@ -299,7 +299,7 @@ TEST_F(RequestTest, ALateReplyEndsNoOtherRequest) {
     // The late reply (department 1) is on its way while the next request waits for its own.
     ASSERT_TRUE(Server().Ok(R"({"cmd":"wait","ms":500})"));
     ASSERT_EQ(QELNET_Client_QueryDepart(m_h, 2, &depart), 0);
-    EXPECT_EQ(depart.ID, 2);
+    EXPECT_EQ(+depart.ID, 2);
     EXPECT_STREQ(depart.Name, "North depot");
 }
 
@@ -313,7 +313,7 @@ TEST_F(RequestTest, EmptyAndDamagedRepliesAreIgnoredAndTheWaitGoesOn) {
     });
     DepartRecord depart{};
     ASSERT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), 0);
-    EXPECT_EQ(depart.ID, 9);
+    EXPECT_EQ(+depart.ID, 9);
     EXPECT_STREQ(depart.Name, "Sent by hand");
 }
 
@@ -321,7 +321,7 @@ TEST_F(RequestTest, AReplyWithoutErrCodeGivesMinusOne) {
     ASSERT_TRUE(Server().Ok(R"({"omit":"0x2032","keys":["ErrCode"],"count":1})"));
     DepartRecord depart{};
     EXPECT_EQ(QELNET_Client_QueryDepart(m_h, 2, &depart), -1);
-    EXPECT_EQ(depart.ID, 2);
+    EXPECT_EQ(+depart.ID, 2);
 }
 
 struct Notices {
@@ -342,7 +342,7 @@ TEST_F(RequestTest, ANoticeDuringAWaitIsDeliveredAndTheWaitGoesOn) {
                             R"("before":[{"notice":"devstate","dev":"T0002","state":1}]}})"));
     auto departs = Zeroed<DepartList>();
     ASSERT_EQ(QELNET_Client_QueryDepartList(m_h, departs.get()), 0);
-    EXPECT_EQ(departs->DepartCount, 4);
+    EXPECT_EQ(+departs->DepartCount, 4);
     EXPECT_EQ(notices.states, (std::vector<std::pair<std::string, int>>{{"T0002", 1}}));
 }
 
