@@ -23,9 +23,13 @@
 #include "sdk/client/ClientCallbacks.h"
 #include "sdk/client/ClientCodes.h"
 #include "sdk/messages/AccountRecords.h"
+#include "sdk/messages/DvrConfigRecord.h"
+#include "sdk/messages/FileSearchRecords.h"
 #include "sdk/messages/ListItems.h"
+#include "sdk/messages/LogRecords.h"
 #include "sdk/messages/NoticeRecords.h"
 #include "sdk/messages/OrgRecords.h"
+#include "sdk/messages/SmsRecords.h"
 
 #if defined(_WIN32)
 #define QELNET_API __declspec(dllexport)
@@ -34,21 +38,6 @@
 #define QELNET_API __attribute__((visibility("default")))
 #define QELNET_CDECL
 #endif
-
-/* Records of the device services, the downloads and the logs. */
-typedef struct DevSmsRecord DevSmsRecord;
-typedef struct SmsList SmsList;
-typedef struct FindFileCond FindFileCond;
-typedef struct FileList FileList;
-typedef struct DvrConfigRecord DvrConfigRecord;
-typedef struct ServerLogList ServerLogList;
-typedef struct UsrLnkLogList UsrLnkLogList;
-typedef struct UsrActLogList UsrActLogList;
-typedef struct DevLnkLogList DevLnkLogList;
-typedef struct DevActLogList DevActLogList;
-typedef struct DevAlmLogList DevAlmLogList;
-typedef struct DevFluxLogList DevFluxLogList;
-typedef struct DevGpsLogList DevGpsLogList;
 
 #ifdef __cplusplus
 extern "C" {

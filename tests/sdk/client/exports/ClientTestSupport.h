@@ -102,6 +102,38 @@ private:
     std::thread m_thread;
 };
 
+// Once the stand-in has received `count` requests of `code`, runs `action` on another thread
+// every 2 ms until Stop(): e.g. moves the clock on in steps while the test thread waits inside a
+// call, whenever exactly that wait began. Stop() before using the server again on the test
+// thread.
+class Repeater {
+public:
+    Repeater(qeltest::FleetServer& server, std::string code, int count,
+             std::function<void()> action)
+        : m_thread([this, &server, code, count, action] {
+              server.Control(R"({"cmd":"wait","code":")" + code + R"(","since":0,"count":)" +
+                             std::to_string(count) + R"(,"timeout_ms":20000})");
+              while (!m_stop) {
+                  action();
+                  ++m_calls;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~Repeater() { Stop(); }
+    // The number of times the action ran.
+    int Stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_calls;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_calls{0};
+    std::thread m_thread;
+};
+
 // A suite against one stand-in; each test starts from the seed records with the library
 // initialised, handles from 1 and the manual clock installed.
 class StandInTest : public ::testing::Test {

@@ -9,9 +9,9 @@
 
 namespace {
 
-using clienttest::Later;
 using clienttest::PumpFor;
 using clienttest::PumpUntil;
+using clienttest::Repeater;
 
 // Everything a client's callbacks saw.
 struct Seen {
@@ -174,10 +174,11 @@ TEST_F(ConnectionTest, AReloginWithoutReplyGivesUpAfterFiveSecondsAndRetries) {
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x2011","count":1})"));
     Drop(seen);
     {
-        // The re-login waits inside the reconnect; its 5 s pass while it waits.
-        Later clock(Server(), "0x2011", 2, [this] { m_time.AdvanceMs(5000); });
+        // The re-login waits inside the reconnect; time passes while it waits.
         m_time.AdvanceMs(5000);
+        Repeater clock(Server(), "0x2011", 2, [this] { m_time.AdvanceMs(100); });
         ASSERT_TRUE(PumpUntil([&] { return seen.states.size() >= 4; }));
+        EXPECT_GE(clock.Stop() * 100, 5000);
     }
     EXPECT_EQ(seen.states, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(Server().Ok(R"({"cmd":"wait","open":0})")); // closed by the client
@@ -214,7 +215,7 @@ TEST_F(ConnectionTest, ANewLoginAfterATimeOutReconnectsAgainAfterALoss) {
     seen.Register(h);
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x2011","count":1})"));
     {
-        Later clock(Server(), "0x2011", 1, [this] { m_time.AdvanceMs(10000); });
+        Repeater clock(Server(), "0x2011", 1, [this] { m_time.AdvanceMs(500); });
         ASSERT_EQ(QELNET_Client_Login(h, "127.0.0.1", Port(), "admin", "admin123"),
                   QELNET_ERR_LOGIN_TIMEOUT);
     }

@@ -4,9 +4,9 @@
 
 namespace {
 
-using clienttest::Later;
 using clienttest::PumpFor;
 using clienttest::PumpUntil;
+using clienttest::Repeater;
 
 class LoginTest : public clienttest::StandInTest {
 protected:
@@ -105,15 +105,11 @@ TEST_F(LoginTest, NoListenerGivesConnectFailedAndMinusEight) {
 TEST_F(LoginTest, ASilentServerGivesMinusThirtyFiveAfterTenSeconds) {
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x2011","count":1})"));
     int h = NewClient();
-    // 9.9 s pass: still waiting; at 10 s the login gives up.
-    Later clock(Server(), "0x2011", 1, [this] {
-        m_time.AdvanceMs(9900);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        m_time.AdvanceMs(100);
-    });
+    // Time moves on in 100 ms steps from when the request is out until the call returns.
+    Repeater clock(Server(), "0x2011", 1, [this] { m_time.AdvanceMs(100); });
     EXPECT_EQ(QELNET_Client_Login(h, "127.0.0.1", Port(), "admin", "admin123"),
               QELNET_ERR_LOGIN_TIMEOUT);
-    clock.Join();
+    EXPECT_GE(clock.Stop() * 100, 10000); // not before the 10 s were over
     // The connection was closed by the client: no disconnect state, no reconnection.
     EXPECT_TRUE(Server().Ok(R"({"cmd":"wait","open":0})"));
     m_time.AdvanceMs(60000);
@@ -168,7 +164,7 @@ TEST_F(LoginTest, AHostNameIsLookedUpAndItsAddressReported) {
 TEST_F(LoginTest, CancelEndsAPendingLogin) {
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x2011","count":1})"));
     int h = NewClient();
-    Later cancel(Server(), "0x2011", 1, [h] { QELNET_Client_CancelAction(h); });
+    Repeater cancel(Server(), "0x2011", 1, [h] { QELNET_Client_CancelAction(h); });
     EXPECT_EQ(QELNET_Client_Login(h, "127.0.0.1", Port(), "admin", "admin123"),
               QELNET_ERR_LOGIN_TIMEOUT);
 }

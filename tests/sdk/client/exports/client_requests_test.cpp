@@ -10,6 +10,7 @@ namespace {
 
 using clienttest::Later;
 using clienttest::PumpUntil;
+using clienttest::Repeater;
 
 class RequestTest : public clienttest::StandInTest {
 protected:
@@ -272,18 +273,9 @@ TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Server().Ok(std::string(R"({"stall":")") + c.code + R"(","count":1})"));
-        std::atomic<bool> returned{false};
-        bool early = false;
-        Later clock(Server(), c.code, 1, [&] {
-            m_time.AdvanceMs(c.waitMs - 100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            early = returned.load();
-            m_time.AdvanceMs(100);
-        });
+        Repeater clock(Server(), c.code, 1, [this] { m_time.AdvanceMs(100); });
         EXPECT_EQ(c.call(), QELNET_ERR_TIMEOUT) << c.code;
-        returned = true;
-        clock.Join();
-        EXPECT_FALSE(early) << c.code;
+        EXPECT_GE(clock.Stop() * 100, static_cast<int>(c.waitMs)) << c.code;
     }
     // The caller's buffers are left as they were.
     EXPECT_EQ(+depart.ID, 42);
@@ -293,9 +285,9 @@ TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {
 TEST_F(RequestTest, ALateReplyEndsNoOtherRequest) {
     ASSERT_TRUE(Server().Ok(R"({"rule":{"code":"0x2031","count":1,"delay_ms":300}})"));
     DepartRecord depart{};
-    Later clock(Server(), "0x2031", 1, [this] { m_time.AdvanceMs(10000); });
+    Repeater clock(Server(), "0x2031", 1, [this] { m_time.AdvanceMs(500); });
     EXPECT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), QELNET_ERR_TIMEOUT);
-    clock.Join();
+    clock.Stop();
     // The late reply (department 1) is on its way while the next request waits for its own.
     ASSERT_TRUE(Server().Ok(R"({"cmd":"wait","ms":500})"));
     ASSERT_EQ(QELNET_Client_QueryDepart(m_h, 2, &depart), 0);
@@ -366,7 +358,7 @@ TEST_F(RequestTest, CancelFromInsideTheWaitEndsTheCall) {
 
 TEST_F(RequestTest, CancelFromAnotherThreadEndsTheCall) {
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x2031","count":1})"));
-    Later cancel(Server(), "0x2031", 1, [this] { QELNET_Client_CancelAction(m_h); });
+    Repeater cancel(Server(), "0x2031", 1, [this] { QELNET_Client_CancelAction(m_h); });
     DepartRecord depart{};
     EXPECT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), QELNET_ERR_TIMEOUT);
 }
