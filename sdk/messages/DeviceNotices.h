@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sdk/client/bsp/BStruct.h"
-#include "sdk/messages/FieldSpec.h"
+#include "sdk/messages/FieldTable.h"
 #include "sdk/messages/NoticeRecords.h"
 
 #include <cstdint>

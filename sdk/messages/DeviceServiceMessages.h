@@ -5,7 +5,7 @@
 #pragma once
 
 #include "sdk/client/bsp/BStruct.h"
-#include "sdk/messages/FieldSpec.h"
+#include "sdk/messages/FieldTable.h"
 
 #include <cstdint>
 

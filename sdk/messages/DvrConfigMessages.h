@@ -5,7 +5,7 @@
 
 #include "sdk/client/bsp/BStruct.h"
 #include "sdk/messages/DvrConfigRecord.h"
-#include "sdk/messages/FieldSpec.h"
+#include "sdk/messages/FieldTable.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // nothing and the packet goes out with a body length of 0.
 #pragma once
 
-#include "sdk/messages/FieldSpec.h"
+#include "sdk/messages/FieldTable.h"
 
 #define QEL_EMPTY_RECORD_SPEC(Rec)                                                                 \
     ::codec::RecordSpec {                                                                          \

@@ -4,7 +4,7 @@
 // each holding the entry's fields. Written without the XML declaration.
 #pragma once
 
-#include "sdk/messages/FieldSpec.h"
+#include "sdk/messages/FieldTable.h"
 
 #include <string>
 
