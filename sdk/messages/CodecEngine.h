@@ -1,5 +1,5 @@
 // The engine behind every message and record codec: encodes a record into a structure body and
-// decodes it back by the record's field table (FieldSpec.h).
+// decodes it back by the record's field table (FieldTable.h).
 //
 // Decoding follows the codec conventions: keys are looked up by name in any order; a number that
 // is missing or of another width takes the getter's fixed result (Int32 -1, Int8 0xFF, Int16
