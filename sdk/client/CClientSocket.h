@@ -24,14 +24,20 @@
 // goes when the outermost handler returns.
 #pragma once
 
+#include "sdk/client/CDownloadTaskMap.h"
 #include "sdk/client/CSocketBase.h"
+#include "sdk/client/CThreadPoster.h"
 #include "sdk/client/ClientCallbacks.h"
 #include "sdk/client/ClientCodes.h"
 #include "sdk/client/CommandCode.h"
 #include "sdk/messages/AccountRecords.h"
+#include "sdk/messages/DvrConfigRecord.h"
+#include "sdk/messages/FileSearchRecords.h"
 #include "sdk/messages/ListItems.h"
+#include "sdk/messages/LogRecords.h"
 #include "sdk/messages/LoginMessages.h"
 #include "sdk/messages/OrgRecords.h"
+#include "sdk/messages/SmsRecords.h"
 
 #include <cstdint>
 #include <cstring>
@@ -131,6 +137,71 @@ public:
     int ModifyRole(const RoleRecord* record);
     int DeleteRole(int roleId);
 
+    // ---- Device services and logs (ClientSocketDevice.cpp) ----
+    // Device ids of 21 bytes or more are refused (QELNET_ERR_NULL_ARG); null outputs are skipped.
+    // Every reply area is preset, so a wait that ends without its reply never hands back an
+    // earlier reply's data.
+    int QueryDevSms(const char* devId, SmsList* out);
+    int AddDevSms(const DevSmsRecord* record, int* newSmsId);
+    int DeleteDevSms(int smsId);
+    int ClearDevSms(const char* devId);
+    void SmsCliReg();
+    // On ErrCode 0 the ready message for the new camera handle goes out at once.
+    int StartRealPlay(const char* devId, uint8_t channel, int* camHandle);
+    int RealPlayReady(int camHandle);
+    int StopRealPlay(const char* devId, uint8_t channel);
+    // The PTZ messages carry the device and channel only (preset and cruise: an empty body).
+    int PTZControl(uint16_t code, const char* devId, uint16_t channel);
+    int CapturePicture(const char* devId, int channel);
+    int FindFile(const FindFileCond* cond, FileList* out);
+    int GetDvrConfig(const char* devId, DvrConfigRecord* out);
+    int SetDvrConfig(const char* devId, const DvrConfigRecord* config);
+    int ResetDvrConfig(const char* devId);
+    // Empty-body requests whose replies have no handler: QELNET_ERR_TIMEOUT once the wait ends.
+    int PlayBackFile();
+    int StartVoiceTalk();
+    int SerialStart();
+    // Empty-body one-way requests.
+    int StopVoiceTalk();
+    int SerialSend();
+    int SerialStop();
+    int ServerTime(const char* devId);
+    int SyncServerTime(const char* devId);
+    // Logs: the list is copied out only when ErrCode is 0.
+    int QueryServerLog(const int start[2], const int stop[2], ServerLogList* out);
+    int QueryUsrLnkLog(const char* usrCode, const int start[2], const int stop[2],
+                       UsrLnkLogList* out);
+    int QueryUsrActLog(const char* usrCode, const int start[2], const int stop[2],
+                       UsrActLogList* out);
+    int QueryDevLnkLog(const char* devId, const int start[2], const int stop[2],
+                       DevLnkLogList* out);
+    int QueryDevActLog(const char* devId, const int start[2], const int stop[2],
+                       DevActLogList* out);
+    int QueryDevAlmLog(const char* devId, const int start[2], const int stop[2],
+                       DevAlmLogList* out);
+    int QueryDevFluxLog(const char* devId, const int start[2], const int stop[2],
+                        DevFluxLogList* out);
+    int QueryDevGpsLog(const char* devId, const int start[2], const int stop[2],
+                       DevGpsLogList* out);
+
+    // ---- Downloads (ClientSocketDownload.cpp) ----
+    // Starts a download into localPath (ANSI code page), resuming where the file ends. 0 and the
+    // server's task id in *taskId; QELNET_ERR_NULL_ARG for an over-long device id or remote name,
+    // QELNET_ERR_FILE_OPEN when the file cannot be opened or is too large to resume,
+    // QELNET_ERR_SEND, QELNET_ERR_TIMEOUT, or the server's ErrCode.
+    int DownDevFile(const char* devId, const char* remoteFile, const char* localPath,
+                    unsigned* taskId);
+    int DownRecFile(const char* devId, const char* diskFile, const char* localPath,
+                    unsigned* taskId);
+    // Any thread: the task's file closes at once; the stop request goes out on the client's
+    // thread.
+    void StopDevFile(unsigned taskId);
+    void StopDownRec(unsigned taskId);
+    // Any thread: 0 and the file's size; QELNET_ERR_NO_TASK when the task does not run;
+    // QELNET_ERR_FILE_OPEN when it ended because its file could not be written.
+    int GetDevFileSize(unsigned taskId, int* size);
+    int GetDownRecSize(unsigned taskId, int* size);
+
     // ---- Life ----
     // The handle is gone: no callback runs any more, every pending wait ends with failure, the
     // timers stop, the stored password is wiped and (on the client's thread) the connection
@@ -207,6 +278,33 @@ private:
     void OnDevReport(CPacket* packet);
     void OnDevGps(CPacket* packet);
     void OnDevAlarm(CPacket* packet);
+
+    // Device services and downloads: the packets they add to the dispatcher; false for any
+    // other code (ClientSocketDevice.cpp, ClientSocketDownload.cpp).
+    bool OnServicePacket(CPacket* packet);
+    void OnRealData(CPacket* packet);
+    void OnRealDataExp(CPacket* packet);
+    void OnSmsCliData(CPacket* packet);
+    bool OnDownloadPacket(CPacket* packet);
+    void OnDownloadData(CPacket* packet, bool recorded);
+    void OnDownloadOver(CPacket* packet, bool recorded);
+    void OnDevFileExp(CPacket* packet);
+    void OnDownloadReply(CPacket* packet, bool recorded);
+    int StartDownload(bool recorded, const char* devId, const char* remoteFile,
+                      const char* localPath, unsigned* taskId);
+    void StopDownload(bool recorded, unsigned taskId);
+    void SendDownloadStop(bool recorded, unsigned taskId);
+    template <typename Rsp, typename Req, typename List>
+    int QueryLog(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*), List* out);
+    int AwaitUnhandledReply(uint16_t code, unsigned seconds);
+
+    CDownloadTaskMap m_devFileTasks;
+    CDownloadTaskMap m_recFileTasks;
+    // A download start waiting for its reply; the reply handler lists it at once, so that data
+    // packets right behind the reply find it.
+    std::unique_ptr<CDownloadTask>* m_pendingDownload[2] = {nullptr, nullptr};
+    // Stops called from other threads send their request through it.
+    std::unique_ptr<CThreadPoster> m_poster;
 
     // Session.
     char m_usrCode[sizeof(LoginReq::UsrCode)] = {};

@@ -32,6 +32,8 @@ void CClientSocket::OnPacket(CPacket* packet) {
     default:
         break;
     }
+    if (OnServicePacket(packet)) // device services and downloads (ClientSocketDevice.cpp)
+        return;
     if (const ReplyRoute* route = FindReplyRoute(code))
         OnReply(*route, packet);
     // Any other code is dropped.

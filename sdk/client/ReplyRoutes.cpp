@@ -4,8 +4,14 @@
 #include "sdk/messages/AccountMessages.h"
 #include "sdk/messages/DepartMessages.h"
 #include "sdk/messages/DeviceMessages.h"
+#include "sdk/messages/DownloadMessages.h"
+#include "sdk/messages/DvrConfigMessages.h"
+#include "sdk/messages/FileSearchMessages.h"
 #include "sdk/messages/ListQueries.h"
+#include "sdk/messages/LogMessages.h"
 #include "sdk/messages/LoginMessages.h"
+#include "sdk/messages/RealPlayMessages.h"
+#include "sdk/messages/SmsMessages.h"
 
 #include <algorithm>
 #include <array>
@@ -47,6 +53,27 @@ constexpr auto kRoutes = std::to_array<ReplyRoute>({
     QEL_REPLY_ROUTE(CMD_ADD_ROLE_RSP, AddRoleRsp),
     QEL_REPLY_ROUTE(CMD_MODIFY_ROLE_RSP, ModifyRoleRsp),
     QEL_REPLY_ROUTE(CMD_DELETE_ROLE_RSP, DeleteRoleRsp),
+    // Device services, downloads and logs.
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_SMS_RSP, QueryDevSmsRsp),
+    QEL_REPLY_ROUTE(CMD_ADD_DEV_SMS_RSP, AddDevSmsRsp),
+    QEL_REPLY_ROUTE(CMD_DELETE_DEV_SMS_RSP, DeleteDevSmsRsp),
+    QEL_REPLY_ROUTE(CMD_CLEAR_DEV_SMS_RSP, ClearDevSmsRsp),
+    QEL_REPLY_ROUTE(CMD_START_REAL_PLAY_RSP, StartRealPlayRsp),
+    QEL_REPLY_ROUTE(CMD_CAPTURE_PICTURE_RSP, CapturePictureRsp),
+    QEL_REPLY_ROUTE(CMD_FIND_FILE_RSP, FindFileRsp),
+    QEL_REPLY_ROUTE(CMD_DOWN_DEV_FILE_RSP, DownDevFileRsp),
+    QEL_REPLY_ROUTE(CMD_GET_DVR_CONFIG_RSP, GetDvrConfigRsp),
+    QEL_REPLY_ROUTE(CMD_SET_DVR_CONFIG_RSP, SetDvrConfigRsp),
+    QEL_REPLY_ROUTE(CMD_RESET_DVR_CONFIG_RSP, ResetDvrConfigRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_SERVER_LOG_RSP, QueryServerLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_USR_LNK_LOG_RSP, QueryUsrLnkLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_USR_ACT_LOG_RSP, QueryUsrActLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_LNK_LOG_RSP, QueryDevLnkLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_ACT_LOG_RSP, QueryDevActLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_ALM_LOG_RSP, QueryDevAlmLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_FLUX_LOG_RSP, QueryDevFluxLogRsp),
+    QEL_REPLY_ROUTE(CMD_QUERY_DEV_GPS_LOG_RSP, QueryDevGpsLogRsp),
+    QEL_REPLY_ROUTE(CMD_DOWN_REC_FILE_RSP, DownRecFileRsp),
 });
 
 constexpr bool SortedByCode() {
