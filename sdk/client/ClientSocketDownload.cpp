@@ -5,8 +5,8 @@
 // it. Data packets [u32 DownPort][bytes] are appended and flushed one by one; the end notice
 // raises the end callback and then closes the file. A write that does not reach the file whole
 // ends the task: the server is told to stop, the file is closed, device files report it through
-// the error callback (QELNET_ERR_FILE_OPEN), and the size query of either kind answers
-// QELNET_ERR_FILE_OPEN for it.
+// the error callback (QELNET_ERR_FILE_OPEN), the size query of either kind answers
+// QELNET_ERR_FILE_OPEN for it, and data or an end notice still in flight for it raise nothing.
 #include "sdk/client/CClientSocket.h"
 #include "sdk/client/ReplyRoutes.h"
 #include "sdk/messages/DownloadMessages.h"
@@ -203,7 +203,8 @@ void CClientSocket::OnDownloadData(CPacket* packet, bool recorded) {
                                             m_callbacks.devFileExp.user);
         return;
     }
-    if (m_shutDown)
+    // Data still in flight for a task that failed is not passed on as if it had been stored.
+    if (m_shutDown || (result == CDownloadTaskMap::WriteResult::NoTask && tasks.Failed(id)))
         return;
     if (recorded) {
         const auto& cb = m_callbacks.downRecData;
@@ -235,6 +236,10 @@ void CClientSocket::OnDownloadOver(CPacket* packet, bool recorded) {
     }
     const uint32_t id = static_cast<uint32_t>(port);
     auto keep = KeepAlive();
+    CDownloadTaskMap& tasks = recorded ? m_recFileTasks : m_devFileTasks;
+    // A task that ended on a write failure has not completed, whatever the server sent.
+    if (tasks.Failed(id))
+        return;
     // The callback first, while the task is still listed (a size query from it sees the end).
     if (!m_shutDown) {
         if (recorded && m_callbacks.downRecOver.callback)
@@ -242,7 +247,7 @@ void CClientSocket::OnDownloadOver(CPacket* packet, bool recorded) {
         if (!recorded && m_callbacks.devFileOver.callback)
             m_callbacks.devFileOver.callback(id, m_callbacks.devFileOver.user);
     }
-    (recorded ? m_recFileTasks : m_devFileTasks).Remove(id);
+    tasks.Remove(id);
 }
 
 void CClientSocket::OnDevFileExp(CPacket* packet) {

@@ -246,13 +246,16 @@ TEST_F(DownloadTest, AFullDeviceIsAnErrorForRecordedFilesToo) {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "/dev/full is not writable";
     Source("rec", "/rec/full.rec", 50000, 4);
+    // Packets back to back: the rest of the stream and its end notice are on their way before
+    // the stop reaches the server, and must not look like a completed download.
+    ASSERT_TRUE(Server().Ok(R"({"cmd":"config","download_interval_ms":0})"));
     unsigned task = 0;
     ASSERT_EQ(QELNET_Client_DownRecFile(m_h, "T001", "/rec/full.rec", "/dev/full", &task), 0);
     int size = 0;
     ASSERT_TRUE(PumpUntil(
         [&] { return QELNET_Client_GetDownRecSize(m_h, task, &size) == QELNET_ERR_FILE_OPEN; }));
     ASSERT_TRUE(Server().Ok(R"({"cmd":"wait","code":"0x6103","count":1})"));
-    clienttest::PumpFor(50);
+    clienttest::PumpFor(200);
     EXPECT_TRUE(m_seen.over.empty());
     EXPECT_EQ(m_seen.dataBytes, 0);
 }
