@@ -33,6 +33,12 @@ std::string EncodeRecord(void (*encoder)(const M*, bsp::BStruct*), const M& reco
     return std::string(body.GetData(), static_cast<size_t>(body.GetSize()));
 }
 
+// A field of a byte-packed record, by value. The comparison macros take their arguments by
+// reference, and a packed field need not be aligned for its type.
+template <class T> T Val(T field) {
+    return field;
+}
+
 // Decodes into message as it is (the caller zero-fills it, as the receive handlers do).
 template <class M>
 void DecodeInto(int (*decoder)(bsp::BStruct*, M*), const std::string& bytes, M& message) {

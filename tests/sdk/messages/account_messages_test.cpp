@@ -13,6 +13,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 UserRecord SampleUser() {
     UserRecord u{};
@@ -84,22 +85,22 @@ TEST(AccountMessages, LongPasswordIsCutWithoutTouchingItsNeighbour) {
     DecodeInto(DecodeQueryUserRsp,
                wire::Body().Add("Pwd", std::string(30, 'p')).Add("LoginTimes", wire::I32(9)), rsp);
     EXPECT_EQ(std::string(rsp.Record.Pwd), std::string(19, 'p'));
-    EXPECT_EQ(rsp.Record.LoginTimes, 9);
+    EXPECT_EQ(Val(rsp.Record.LoginTimes), 9);
 }
 
 TEST(AccountMessages, AddUserReplyCarriesNoId) {
     AddUserRsp rsp{};
     DecodeInto(DecodeAddUserRsp, wire::Body().Add("ErrCode", wire::I32(0)).Add("ID", wire::I32(5)),
                rsp);
-    EXPECT_EQ(rsp.NewID, 0);
-    EXPECT_EQ(rsp.ErrCode, 0);
+    EXPECT_EQ(Val(rsp.NewID), 0);
+    EXPECT_EQ(Val(rsp.ErrCode), 0);
 }
 
 TEST(AccountMessages, AddRoleReplyWithoutRoleId) {
     AddRoleRsp rsp{};
     DecodeInto(DecodeAddRoleRsp, wire::Entry("ErrCode", wire::I32(-31)), rsp);
-    EXPECT_EQ(rsp.RoleID, -1);
-    EXPECT_EQ(rsp.ErrCode, -31);
+    EXPECT_EQ(Val(rsp.RoleID), -1);
+    EXPECT_EQ(Val(rsp.ErrCode), -31);
     AddRoleRsp out{};
     out.RoleID = 12;
     out.ErrCode = 0;

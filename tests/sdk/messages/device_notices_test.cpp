@@ -11,6 +11,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 std::string GpsBody() {
     return wire::Body()
@@ -47,10 +48,10 @@ TEST(DeviceNotices, MissingSpeedIsTheFloatSentinel) {
     const std::string gps = wire::Body().Add("Lat", "1").Add("Course", wire::F32(1.0f));
     DevGpsNtf ntf{};
     DecodeInto(DecodeDevGpsNtf, wire::Body().Add("DevID", "D").Add("GpsData", gps), ntf);
-    EXPECT_EQ(ntf.GpsData.Speed, 4294967296.0f);
-    EXPECT_EQ(ntf.GpsData.Course, 1.0f);
-    EXPECT_EQ(ntf.GpsData.LatDir, static_cast<char>(0xFF));
-    EXPECT_EQ(ntf.GpsData.Date, -1);
+    EXPECT_EQ(Val(ntf.GpsData.Speed), 4294967296.0f);
+    EXPECT_EQ(Val(ntf.GpsData.Course), 1.0f);
+    EXPECT_EQ(Val(ntf.GpsData.LatDir), static_cast<char>(0xFF));
+    EXPECT_EQ(Val(ntf.GpsData.Date), -1);
 }
 
 TEST(DeviceNotices, LatitudeOfTwentyFiveCharactersIsCutToNineteen) {
@@ -59,7 +60,7 @@ TEST(DeviceNotices, LatitudeOfTwentyFiveCharactersIsCutToNineteen) {
     std::memset(&ntf, 0x55, sizeof ntf); // the neighbours must keep their bytes
     DecodeInto(DecodeDevGpsNtf, wire::Entry("GpsData", gps), ntf);
     EXPECT_EQ(std::string(ntf.GpsData.Lat), std::string(19, '9'));
-    EXPECT_EQ(ntf.GpsData.LatDir, static_cast<char>(0xFF)); // decoded as missing, not overrun
+    EXPECT_EQ(Val(ntf.GpsData.LatDir), static_cast<char>(0xFF)); // decoded as missing, not overrun
 }
 
 TEST(DeviceNotices, ReportWithoutItsRecordIsZeroed) {
@@ -80,15 +81,15 @@ TEST(DeviceNotices, ReportFieldsAndMissizedCounter) {
                                    .Add("VideoFlux", wire::I32(12));
     DevReportNtf ntf{};
     DecodeInto(DecodeDevReportNtf, wire::Body().Add("DevID", "T7").Add("Report", report), ntf);
-    EXPECT_EQ(ntf.Report.DevIP, 0x0100007F);
-    EXPECT_EQ(ntf.Report.SD1Valid, 1);
-    EXPECT_EQ(ntf.Report.SD1Total, 32000);
-    EXPECT_EQ(ntf.Report.SD1Free, -1);
-    EXPECT_EQ(ntf.Report.HDValid, 0);
-    EXPECT_EQ(ntf.Report.SD2Valid, static_cast<char>(0xFF));
-    EXPECT_EQ(ntf.Report.TotalInFlux, int64_t{5} << 33);
-    EXPECT_EQ(ntf.Report.VideoFlux, 4294967295LL);
-    EXPECT_EQ(ntf.Report.VoiceFlux, 4294967295LL);
+    EXPECT_EQ(Val(ntf.Report.DevIP), 0x0100007F);
+    EXPECT_EQ(Val(ntf.Report.SD1Valid), 1);
+    EXPECT_EQ(Val(ntf.Report.SD1Total), 32000);
+    EXPECT_EQ(Val(ntf.Report.SD1Free), -1);
+    EXPECT_EQ(Val(ntf.Report.HDValid), 0);
+    EXPECT_EQ(Val(ntf.Report.SD2Valid), static_cast<char>(0xFF));
+    EXPECT_EQ(Val(ntf.Report.TotalInFlux), int64_t{5} << 33);
+    EXPECT_EQ(Val(ntf.Report.VideoFlux), 4294967295LL);
+    EXPECT_EQ(Val(ntf.Report.VoiceFlux), 4294967295LL);
 }
 
 TEST(DeviceNotices, ReportRecordKeysInOrder) {
@@ -117,7 +118,7 @@ TEST(DeviceNotices, ReportRecordKeysInOrder) {
 TEST(DeviceNotices, StateWithoutOnlineReadsAsMinusOne) {
     DevStateNtf ntf{};
     DecodeInto(DecodeDevStateNtf, wire::Entry("DevID", "T9"), ntf);
-    EXPECT_EQ(ntf.Online, -1);
+    EXPECT_EQ(Val(ntf.Online), -1);
     DevStateNtf on{};
     SetText(on.DevID, "T9");
     on.Online = 1;

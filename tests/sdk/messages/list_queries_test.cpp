@@ -11,6 +11,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 using codectest::Zeroed;
 
 TEST(ListQueries, DevCamRequestCarriesPlainDepartmentIds) {
@@ -33,9 +34,9 @@ TEST(ListQueries, DevCamRequestCarriesPlainDepartmentIds) {
 
     auto back = Zeroed<QueryDevCamListReq>();
     DecodeInto(DecodeQueryDevCamListReq, expected, *back);
-    EXPECT_EQ(back->DepartCount, 3);
-    EXPECT_EQ(back->DepartIDs[2], 12);
-    EXPECT_EQ(back->DepartIDs[3], 0);
+    EXPECT_EQ(Val(back->DepartCount), 3);
+    EXPECT_EQ(Val(back->DepartIDs[2]), 12);
+    EXPECT_EQ(Val(back->DepartIDs[3]), 0);
 }
 
 TEST(ListQueries, SingleFilterRequests) {
@@ -64,8 +65,8 @@ TEST(ListQueries, DepartmentCountAboveCapacityIsClamped) {
                                                    .Add("Name", "d" + std::to_string(k)));
     auto rsp = Zeroed<QueryDepartListRsp>();
     DecodeInto(DecodeQueryDepartListRsp, body, *rsp);
-    EXPECT_EQ(rsp->List.DepartCount, 512);
-    EXPECT_EQ(rsp->List.Items[511].ID, 512);
+    EXPECT_EQ(Val(rsp->List.DepartCount), 512);
+    EXPECT_EQ(Val(rsp->List.Items[511].ID), 512);
     EXPECT_STREQ(rsp->List.Items[511].Name, "d512");
 }
 
@@ -78,12 +79,12 @@ TEST(ListQueries, MissingEntryKeepsItsSlot) {
             .Add("User3", wire::Body().Add("ID", wire::I32(3)).Add("Code", "c").Add("Name", "C"));
     auto rsp = Zeroed<QueryUserListRsp>();
     DecodeInto(DecodeQueryUserListRsp, body, *rsp);
-    EXPECT_EQ(rsp->List.UserCount, 3);
-    EXPECT_EQ(rsp->List.Items[0].ID, 1);
-    EXPECT_EQ(rsp->List.Items[0].DepID, -1);
+    EXPECT_EQ(Val(rsp->List.UserCount), 3);
+    EXPECT_EQ(Val(rsp->List.Items[0].ID), 1);
+    EXPECT_EQ(Val(rsp->List.Items[0].DepID), -1);
     const UserItem zero{};
     EXPECT_EQ(std::memcmp(&rsp->List.Items[1], &zero, sizeof zero), 0);
-    EXPECT_EQ(rsp->List.Items[2].ID, 3);
+    EXPECT_EQ(Val(rsp->List.Items[2].ID), 3);
     EXPECT_STREQ(rsp->List.Items[2].Name, "C");
 }
 
@@ -96,8 +97,8 @@ TEST(ListQueries, MissingOrNegativeCountDecodesNothing) {
         body.Add("Role1", wire::Entry("ID", wire::I32(1)));
         auto rsp = Zeroed<QueryRoleListRsp>();
         DecodeInto(DecodeQueryRoleListRsp, body, *rsp);
-        EXPECT_EQ(rsp->List.RoleCount, 0);
-        EXPECT_EQ(rsp->List.Items[0].ID, 0);
+        EXPECT_EQ(Val(rsp->List.RoleCount), 0);
+        EXPECT_EQ(Val(rsp->List.Items[0].ID), 0);
     }
 }
 
@@ -113,9 +114,9 @@ TEST(ListQueries, RoleEntryKeepsLocalBeforeAdmin) {
         wire::Body().Add("ErrCode", wire::I32(0)).Add("RoleCount", wire::I32(1)).Add("Role1", role);
     auto rsp = Zeroed<QueryRoleListRsp>();
     DecodeInto(DecodeQueryRoleListRsp, body, *rsp);
-    EXPECT_EQ(rsp->List.Items[0].LocalRights, 1);
-    EXPECT_EQ(rsp->List.Items[0].AdminRights, 2);
-    EXPECT_EQ(rsp->List.Items[0].Valid, 1);
+    EXPECT_EQ(Val(rsp->List.Items[0].LocalRights), 1);
+    EXPECT_EQ(Val(rsp->List.Items[0].AdminRights), 2);
+    EXPECT_EQ(Val(rsp->List.Items[0].Valid), 1);
     ExpectSameBody(Encode(EncodeQueryRoleListRsp, *rsp), body);
 }
 
@@ -134,9 +135,9 @@ TEST(ListQueries, DevCamEntryWithoutMasterReadsFF) {
     auto rsp = Zeroed<QueryDevCamListRsp>();
     DecodeInto(DecodeQueryDevCamListRsp, body, *rsp);
     const DevCamItem& item = rsp->List.Items[0];
-    EXPECT_EQ(rsp->List.DevCnt, 1);
-    EXPECT_EQ(item.Master, 0xFF);
-    EXPECT_EQ(item.Port, 2);
+    EXPECT_EQ(Val(rsp->List.DevCnt), 1);
+    EXPECT_EQ(Val(item.Master), 0xFF);
+    EXPECT_EQ(Val(item.Port), 2);
     EXPECT_STREQ(item.GpsLat, "22.54");
 }
 

@@ -9,6 +9,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 TEST(LoginMessages, LoginRequestKeysInOrder) {
     LoginReq req{};
@@ -56,30 +57,30 @@ TEST(LoginMessages, LoginReplyInAnyOrderWithLongTokenCut) {
                                  .Add("ErrCode", wire::I32(0));
     LoginRsp rsp{};
     DecodeInto(DecodeLoginRsp, body, rsp);
-    EXPECT_EQ(rsp.ErrCode, 0);
+    EXPECT_EQ(Val(rsp.ErrCode), 0);
     EXPECT_STREQ(rsp.UsrID, "user-7");
     EXPECT_EQ(std::string(rsp.Token), std::string(37, 'T'));
-    EXPECT_EQ(rsp.DepID, 12);
-    EXPECT_EQ(rsp.AppDate, 9);
-    EXPECT_EQ(rsp.RoleID, -1); // missing numbers
-    EXPECT_EQ(rsp.ServerVer, -1);
+    EXPECT_EQ(Val(rsp.DepID), 12);
+    EXPECT_EQ(Val(rsp.AppDate), 9);
+    EXPECT_EQ(Val(rsp.RoleID), -1); // missing numbers
+    EXPECT_EQ(Val(rsp.ServerVer), -1);
 }
 
 TEST(LoginMessages, ReplyWithoutOrWithMissizedErrCodeIsMinusOne) {
     HeartbeatRsp rsp{};
     DecodeInto(DecodeHeartbeatRsp, "", rsp);
-    EXPECT_EQ(rsp.ErrCode, -1);
+    EXPECT_EQ(Val(rsp.ErrCode), -1);
     HeartbeatRsp two{};
     DecodeInto(DecodeHeartbeatRsp, wire::Entry("ErrCode", wire::I16(0)), two);
-    EXPECT_EQ(two.ErrCode, -1);
+    EXPECT_EQ(Val(two.ErrCode), -1);
 }
 
 TEST(LoginMessages, ModifyPasswordReplyLeavesItsLeadingFieldZero) {
     ModifyPasswordRsp rsp{};
     DecodeInto(DecodeModifyPasswordRsp,
                wire::Body().Add("Unused", wire::I32(5)).Add("ErrCode", wire::I32(-32)), rsp);
-    EXPECT_EQ(rsp.Unused, 0);
-    EXPECT_EQ(rsp.ErrCode, -32);
+    EXPECT_EQ(Val(rsp.Unused), 0);
+    EXPECT_EQ(Val(rsp.ErrCode), -32);
     ModifyPasswordRsp out{};
     out.Unused = 77;
     out.ErrCode = 0;

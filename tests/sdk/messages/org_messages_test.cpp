@@ -13,6 +13,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 const std::string kHead = wire::Body().Add("Token", "tk").Add("UsrID", "u1");
 
@@ -43,12 +44,12 @@ TEST(DepartMessages, AddReplyFillsFieldsByKey) {
     AddDepartRsp rsp{};
     DecodeInto(DecodeAddDepartRsp,
                wire::Body().Add("ErrCode", wire::I32(0)).Add("DepID", wire::I32(17)), rsp);
-    EXPECT_EQ(rsp.DepID, 17);
-    EXPECT_EQ(rsp.ErrCode, 0);
+    EXPECT_EQ(Val(rsp.DepID), 17);
+    EXPECT_EQ(Val(rsp.ErrCode), 0);
     AddDepartRsp none{};
     DecodeInto(DecodeAddDepartRsp, wire::Entry("ErrCode", wire::I32(-41)), none);
-    EXPECT_EQ(none.DepID, -1);
-    EXPECT_EQ(none.ErrCode, -41);
+    EXPECT_EQ(Val(none.DepID), -1);
+    EXPECT_EQ(Val(none.ErrCode), -41);
     ExpectSameBody(Encode(EncodeAddDepartRsp, rsp),
                    wire::Body().Add("ErrCode", wire::I32(0)).Add("DepID", wire::I32(17)));
 }
@@ -56,7 +57,7 @@ TEST(DepartMessages, AddReplyFillsFieldsByKey) {
 TEST(DepartMessages, QueryReplyWithOnlyErrCode) {
     QueryDepartRsp rsp{};
     DecodeInto(DecodeQueryDepartRsp, wire::Entry("ErrCode", wire::I32(-41)), rsp);
-    EXPECT_EQ(rsp.ErrCode, -41);
+    EXPECT_EQ(Val(rsp.ErrCode), -41);
     DepartRecord expected{};
     expected.ID = -1;
     expected.ParentID = -1;
@@ -138,7 +139,7 @@ TEST(DeviceMessages, QueryReplyDecodesTheRecordButNotReserved) {
                wire::Body().Add("ErrCode", wire::I32(0)).Raw(SampleDeviceBody()), *rsp);
     DeviceRecord expected = SampleDevice();
     std::memset(expected.Reserved, 0, sizeof expected.Reserved);
-    EXPECT_EQ(rsp->ErrCode, 0);
+    EXPECT_EQ(Val(rsp->ErrCode), 0);
     EXPECT_EQ(std::memcmp(&rsp->Record, &expected, sizeof expected), 0);
 }
 
@@ -146,10 +147,10 @@ TEST(DeviceMessages, MissizedByteAndOverlongName) {
     QueryDeviceRsp rsp{};
     DecodeInto(DecodeQueryDeviceRsp,
                wire::Body().Add("Valid", wire::I16(1)).Add("Name", std::string(120, 'n')), rsp);
-    EXPECT_EQ(rsp.Record.Valid, 0xFF);
+    EXPECT_EQ(Val(rsp.Record.Valid), 0xFF);
     EXPECT_EQ(std::string(rsp.Record.Name), std::string(100, 'n'));
-    EXPECT_EQ(rsp.Record.Valid, 0xFF); // the cut text did not run into its neighbours
-    EXPECT_EQ(rsp.ErrCode, -1);
+    EXPECT_EQ(Val(rsp.Record.Valid), 0xFF); // the cut text did not run into its neighbours
+    EXPECT_EQ(Val(rsp.ErrCode), -1);
 }
 
 TEST(DeviceMessages, QueryRequestCarriesTheNumericIdAsFourBytes) {
@@ -173,13 +174,13 @@ TEST(DeviceMessages, AddReplyListIsClampedAndCarriesIdDepAndName) {
                                                    .Add("Port", wire::I8(9)));
     auto rsp = codectest::Zeroed<AddDeviceRsp>();
     DecodeInto(DecodeAddDeviceRsp, body, *rsp);
-    EXPECT_EQ(rsp->DevID, 31);
-    EXPECT_EQ(rsp->ErrCode, 0);
-    EXPECT_EQ(rsp->List.DevCnt, 8192);
-    EXPECT_EQ(rsp->List.Items[0].ID, 1001);
+    EXPECT_EQ(Val(rsp->DevID), 31);
+    EXPECT_EQ(Val(rsp->ErrCode), 0);
+    EXPECT_EQ(Val(rsp->List.DevCnt), 8192);
+    EXPECT_EQ(Val(rsp->List.Items[0].ID), 1001);
     EXPECT_STREQ(rsp->List.Items[8191].Name, "cam8192");
-    EXPECT_EQ(rsp->List.Items[0].Port, 0); // only ID, DepID and Name are read
-    EXPECT_EQ(rsp->List.Items[0].Master, 0);
+    EXPECT_EQ(Val(rsp->List.Items[0].Port), 0); // only ID, DepID and Name are read
+    EXPECT_EQ(Val(rsp->List.Items[0].Master), 0);
 }
 
 TEST(DeviceMessages, AddReplyEncodesItsShortEntries) {
@@ -248,18 +249,18 @@ TEST(DeviceMessages, CameraRecordDecoderIsTolerant) {
                        .Add("Number", wire::I32(1)),
                    rsp);
         EXPECT_STREQ(rsp.Record.DevID, c.devId);
-        EXPECT_EQ(rsp.Record.DevRecID, c.devRecId);
-        EXPECT_EQ(rsp.Record.CamID, 3);
-        EXPECT_EQ(rsp.Record.Number, 1);
+        EXPECT_EQ(Val(rsp.Record.DevRecID), c.devRecId);
+        EXPECT_EQ(Val(rsp.Record.CamID), 3);
+        EXPECT_EQ(Val(rsp.Record.Number), 1);
     }
 }
 
 TEST(DeviceMessages, ReplyWithoutDevIdGivesMinusOne) {
     auto rsp = codectest::Zeroed<AddDeviceRsp>();
     DecodeInto(DecodeAddDeviceRsp, wire::Entry("ErrCode", wire::I32(-51)), *rsp);
-    EXPECT_EQ(rsp->ErrCode, -51);
-    EXPECT_EQ(rsp->DevID, -1);
-    EXPECT_EQ(rsp->List.DevCnt, 0);
+    EXPECT_EQ(Val(rsp->ErrCode), -51);
+    EXPECT_EQ(Val(rsp->DevID), -1);
+    EXPECT_EQ(Val(rsp->List.DevCnt), 0);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 namespace {
 
 using codectest::SetText;
+using codectest::Val;
 using codectest::Zeroed;
 
 // Runs xmllint --noout over the text; false when it is not well-formed.
@@ -121,19 +122,19 @@ TEST(XmlForm, ListRequestsFromXml) {
     QueryDepartListReq depart{};
     ASSERT_EQ(QueryDepartListReqFromXml(text.data(), static_cast<int>(text.size()), &depart), 1);
     EXPECT_STREQ(depart.Token, "tk");
-    EXPECT_EQ(depart.DepID, 7);
+    EXPECT_EQ(Val(depart.DepID), 7);
 
     QueryUserListReq user{};
     ASSERT_EQ(QueryUserListReqFromXml(again.data(), static_cast<int>(again.size()), &user), 1);
     EXPECT_STREQ(user.UsrID, "u1");
-    EXPECT_EQ(user.DepID, 7);
+    EXPECT_EQ(Val(user.DepID), 7);
 
     auto devcam = Zeroed<QueryDevCamListReq>();
     ASSERT_EQ(QueryDevCamListReqFromXml(third.data(), static_cast<int>(third.size()), devcam.get()),
               1);
     EXPECT_STREQ(devcam->Token, "tk");
-    EXPECT_EQ(devcam->DepartCount, 0);
-    EXPECT_EQ(devcam->DepartIDs[0], 0);
+    EXPECT_EQ(Val(devcam->DepartCount), 0);
+    EXPECT_EQ(Val(devcam->DepartIDs[0]), 0);
 }
 
 TEST(XmlForm, TextsAreEscapedAndTheOutputIsWellFormed) {
