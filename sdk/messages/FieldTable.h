@@ -141,8 +141,8 @@ constexpr FieldSpec MakeListField(const char* countKey, size_t offset, size_t si
                                   const ListSpec& list) {
     if (list.countOffset + 4 > size || list.itemsOffset + list.capacity * list.itemSize > size)
         throw "the list does not fit its member";
-    if (!list.item && list.itemSize != 4)
-        throw "plain list elements are Int32";
+    // That plain elements are Int32 is checked by the catalog test: an element record defined in
+    // another file cannot be compared with null here when the compiler keeps null checks.
     return FieldSpec{countKey,
                      FieldType::List,
                      kBothWays,

@@ -33,6 +33,8 @@ void CheckSpec(const RecordSpec& spec, const std::string& where) {
             if (f.list->item) {
                 EXPECT_EQ(f.list->item->size, f.list->itemSize) << at;
                 CheckSpec(*f.list->item, at + "[]");
+            } else {
+                EXPECT_EQ(f.list->itemSize, 4u) << at << ": plain list elements are Int32";
             }
         }
         // A key appears once per body unless a field only reads another view of it.
