@@ -9,6 +9,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 template <class M> void FillHead(M& m) {
     SetText(m.Token, "tk");
@@ -70,34 +71,34 @@ TEST(DownloadMessages, RepliesReadByNameInAnyOrder) {
                    .Add("ErrCode", wire::I32(0))
                    .Add("TaskID", wire::I32(0)),
                dev);
-    EXPECT_EQ(dev.ErrCode, 0);
-    EXPECT_EQ(dev.DownPort, 17);
+    EXPECT_EQ(Val(dev.ErrCode), 0);
+    EXPECT_EQ(Val(dev.DownPort), 17);
     EXPECT_STREQ(dev.DevID, "T1");
 
     DownRecFileRsp rec{};
     DecodeInto(DecodeDownRecFileRsp,
                wire::Body().Add("ErrCode", wire::I32(0)).Add("DownPort", wire::I32(3)), rec);
-    EXPECT_EQ(rec.DownPort, 3);
-    EXPECT_EQ(rec.FileSize, -1);
+    EXPECT_EQ(Val(rec.DownPort), 3);
+    EXPECT_EQ(Val(rec.FileSize), -1);
 
     DownDevFileRsp bare{};
     DecodeInto(DecodeDownDevFileRsp, "", bare);
-    EXPECT_EQ(bare.ErrCode, -1);
-    EXPECT_EQ(bare.DownPort, -1);
+    EXPECT_EQ(Val(bare.ErrCode), -1);
+    EXPECT_EQ(Val(bare.DownPort), -1);
 }
 
 TEST(DownloadMessages, Notices) {
     DevFileExpNtf exp{};
     DecodeInto(DecodeDevFileExpNtf,
                wire::Body().Add("DownPort", wire::I32(5)).Add("DownError", wire::I32(3)), exp);
-    EXPECT_EQ(exp.DownPort, 5);
-    EXPECT_EQ(exp.DownError, 3);
+    EXPECT_EQ(Val(exp.DownPort), 5);
+    EXPECT_EQ(Val(exp.DownError), 3);
     DevFileNoticeNtf notice{};
     DecodeInto(DecodeDevFileNoticeNtf, wire::Entry("DownPort", wire::I32(9)), notice);
-    EXPECT_EQ(notice.DownPort, 9);
+    EXPECT_EQ(Val(notice.DownPort), 9);
     DevFileOverNtf over{};
     DecodeInto(DecodeDevFileOverNtf, wire::Entry("Other", wire::I32(9)), over);
-    EXPECT_EQ(over.DownPort, -1);
+    EXPECT_EQ(Val(over.DownPort), -1);
 }
 
 } // namespace

@@ -14,6 +14,7 @@ using codectest::Encode;
 using codectest::EncodeRecord;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 // The record's keys in wire order with their widths (0: text), written out from the layout.
 std::vector<std::pair<std::string, int>> WireKeys() {
@@ -89,9 +90,9 @@ TEST(DvrConfigMessages, RecordGoesOutInWireOrderWithoutReservedBytes) {
     bsp::BStruct reader;
     ASSERT_TRUE(reader.InitRead(body.data(), static_cast<int>(body.size())));
     DecodeDvrConfigRecord(&reader, &back);
-    EXPECT_EQ(back.MainCH1_RV, 5);
-    EXPECT_EQ(back.MainCH1_VR, 7);
-    EXPECT_EQ(back.SubCH3_FR, 0x11);
+    EXPECT_EQ(Val(back.MainCH1_RV), 5);
+    EXPECT_EQ(Val(back.MainCH1_VR), 7);
+    EXPECT_EQ(Val(back.SubCH3_FR), 0x11);
     EXPECT_STREQ(back.ServerIP, "10.0.0.1");
     for (const uint8_t* pad :
          {back.SubCH1_Reserved, back.SubCH2_Reserved, back.SubCH3_Reserved, back.SubCH4_Reserved})
@@ -113,12 +114,12 @@ TEST(DvrConfigMessages, GetReplyWithoutTheRecordGivesTheMissingValues) {
     GetDvrConfigRsp rsp{};
     DecodeInto(DecodeGetDvrConfigRsp,
                wire::Body().Add("TaskID", wire::I32(1)).Add("ErrCode", wire::I32(0)), rsp);
-    EXPECT_EQ(rsp.ErrCode, 0);
+    EXPECT_EQ(Val(rsp.ErrCode), 0);
     const DvrConfigRecord& c = rsp.Config;
-    EXPECT_EQ(c.DateFormat, -1);
-    EXPECT_EQ(c.Sensor4_Record, -1);
-    EXPECT_EQ(c.ServerPort, 65535);
-    EXPECT_EQ(c.G3NetType, 65535);
+    EXPECT_EQ(Val(c.DateFormat), -1);
+    EXPECT_EQ(Val(c.Sensor4_Record), -1);
+    EXPECT_EQ(Val(c.ServerPort), 65535);
+    EXPECT_EQ(Val(c.G3NetType), 65535);
     for (uint8_t v :
          {c.MainPub_FR, c.MainPub_PL, c.SubCH1_FR, c.SubCH2_FR, c.SubCH3_FR, c.SubCH4_FR})
         EXPECT_EQ(v, 255);
@@ -127,7 +128,7 @@ TEST(DvrConfigMessages, GetReplyWithoutTheRecordGivesTheMissingValues) {
     // A port of 65535 on the wire reads the same as a missing one.
     GetDvrConfigRsp max{};
     DecodeInto(DecodeGetDvrConfigRsp, wire::Entry("ServerPort", wire::I16(65535)), max);
-    EXPECT_EQ(max.Config.ServerPort, 65535);
+    EXPECT_EQ(Val(max.Config.ServerPort), 65535);
 }
 
 TEST(DvrConfigMessages, GetReplyIsFlatAndCarriesNoOwnDevID) {
@@ -166,7 +167,7 @@ TEST(DvrConfigMessages, SetRequestNestsTheRecordUnderParam) {
     SetDvrConfigReq noParam{};
     noParam.Param.ZoneInfo = 8;
     DecodeInto(DecodeSetDvrConfigReq, wire::Body().Add("DevID", "T1"), noParam);
-    EXPECT_EQ(noParam.Param.ZoneInfo, 8);
+    EXPECT_EQ(Val(noParam.Param.ZoneInfo), 8);
 }
 
 TEST(DvrConfigMessages, ResetWritesUsrIDBeforeToken) {
@@ -196,12 +197,12 @@ TEST(DvrConfigMessages, SetAndResetReplies) {
         DecodeSetDvrConfigRsp,
         wire::Body().Add("ErrCode", wire::I32(-2)).Add("DevID", "T1").Add("TaskID", wire::I32(4)),
         set);
-    EXPECT_EQ(set.ErrCode, -2);
+    EXPECT_EQ(Val(set.ErrCode), -2);
     EXPECT_STREQ(set.DevID, "T1");
-    EXPECT_EQ(set.TaskID, 4);
+    EXPECT_EQ(Val(set.TaskID), 4);
     ResetDvrConfigRsp reset{};
     DecodeInto(DecodeResetDvrConfigRsp, "", reset);
-    EXPECT_EQ(reset.ErrCode, -1);
+    EXPECT_EQ(Val(reset.ErrCode), -1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ using codectest::Encode;
 using codectest::EncodeRecord;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 using codectest::Zeroed;
 
 std::string FileEntry(int date, int time, int cfv1, int cfv2, int cfv3, int cfv4, int type,
@@ -71,7 +72,7 @@ TEST(FileSearchMessages, FlagEntriesFillOnlyTheirBits) {
         bsp::BStruct body;
         ASSERT_TRUE(body.InitRead(c.body.data(), static_cast<int>(c.body.size())));
         DecodeFileItem(&body, &item);
-        EXPECT_EQ(item.Flags, c.after) << wire::Hex(c.body);
+        EXPECT_EQ(Val(item.Flags), c.after) << wire::Hex(c.body);
         EXPECT_EQ((item.Flags & FILE_ITEM_FTYPE_MASK) >> FILE_ITEM_FTYPE_SHIFT, c.after >> 4);
     }
 }
@@ -117,8 +118,8 @@ TEST(FileSearchMessages, CaptureReplyFillsTheRecordByKey) {
                    .Add("DevID", "T1")
                    .Add("DevPort", wire::I32(2)),
                rsp);
-    EXPECT_EQ(rsp.ErrCode, -9);
-    EXPECT_EQ(rsp.DevPort, 2);
+    EXPECT_EQ(Val(rsp.ErrCode), -9);
+    EXPECT_EQ(Val(rsp.DevPort), 2);
     EXPECT_STREQ(rsp.DevID, "T1");
 }
 
@@ -132,9 +133,9 @@ TEST(FileSearchMessages, FileListReply) {
         body.Add("Item" + std::to_string(k), FileEntry(k, 0, 0, 0, 0, 0, 3, k));
     auto rsp = Zeroed<FindFileRsp>();
     DecodeInto(DecodeFindFileRsp, body, *rsp);
-    EXPECT_EQ(rsp->List.FileCount, FILE_LIST_CAPACITY);
-    EXPECT_EQ(rsp->List.Items[1023].FDate, 1024);
-    EXPECT_EQ(rsp->List.Items[1023].Flags, 0x30);
+    EXPECT_EQ(Val(rsp->List.FileCount), FILE_LIST_CAPACITY);
+    EXPECT_EQ(Val(rsp->List.Items[1023].FDate), 1024);
+    EXPECT_EQ(Val(rsp->List.Items[1023].Flags), 0x30);
 
     auto empty = Zeroed<FindFileRsp>();
     const std::string head = wire::Body()
@@ -146,8 +147,8 @@ TEST(FileSearchMessages, FileListReply) {
     ExpectSameBody(Encode(EncodeFindFileRsp, *empty), head);
     auto back = Zeroed<FindFileRsp>();
     DecodeInto(DecodeFindFileRsp, head, *back);
-    EXPECT_EQ(back->List.FileCount, 0);
-    EXPECT_EQ(back->List.Items[0].FDate, 0);
+    EXPECT_EQ(Val(back->List.FileCount), 0);
+    EXPECT_EQ(Val(back->List.Items[0].FDate), 0);
 }
 
 TEST(FileSearchMessages, XmlForms) {
@@ -172,10 +173,10 @@ TEST(FileSearchMessages, XmlForms) {
                       "<StartTime>2</StartTime><StopDate>3</StopDate><StopTime>4</StopTime></DATA>";
     FindFileReq req{};
     ASSERT_EQ(FindFileReqFromXml(xml.data(), static_cast<int>(xml.size()), &req), 1);
-    EXPECT_EQ(req.TaskID, 4);
+    EXPECT_EQ(Val(req.TaskID), 4);
     EXPECT_STREQ(req.DevID, "T1");
-    EXPECT_EQ(req.FileType, 2);
-    EXPECT_EQ(req.StopTime, 4);
+    EXPECT_EQ(Val(req.FileType), 2);
+    EXPECT_EQ(Val(req.StopTime), 4);
 }
 
 } // namespace

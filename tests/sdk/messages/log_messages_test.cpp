@@ -11,6 +11,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 using codectest::Zeroed;
 
 template <class M> void FillRequest(M& m) {
@@ -83,11 +84,11 @@ TEST(LogMessages, UserLinkCountClampedTo1024) {
                                                  .Add("ClientPort", wire::I32(8000)));
     auto rsp = Zeroed<QueryUsrLnkLogRsp>();
     DecodeInto(DecodeQueryUsrLnkLogRsp, body, *rsp);
-    EXPECT_EQ(rsp->ErrCode, 0);
+    EXPECT_EQ(Val(rsp->ErrCode), 0);
     EXPECT_STREQ(rsp->UsrCode, "S1");
-    EXPECT_EQ(rsp->List.LogCnt, 1024);
-    EXPECT_EQ(rsp->List.Items[1023].StartDate, 1024);
-    EXPECT_EQ(rsp->List.Items[1023].ClientPort, 8000);
+    EXPECT_EQ(Val(rsp->List.LogCnt), 1024);
+    EXPECT_EQ(Val(rsp->List.Items[1023].StartDate), 1024);
+    EXPECT_EQ(Val(rsp->List.Items[1023].ClientPort), 8000);
 }
 
 std::string GpsEntry(int k) {
@@ -111,11 +112,11 @@ TEST(LogMessages, FullGpsLogArrivesWholeAndMoreIsClamped) {
             body.Add("Item" + std::to_string(k), GpsEntry(k));
         auto rsp = Zeroed<QueryDevGpsLogRsp>();
         DecodeInto(DecodeQueryDevGpsLogRsp, body, *rsp);
-        ASSERT_EQ(rsp->List.LogCnt, GPS_LOG_LIST_CAPACITY);
+        ASSERT_EQ(Val(rsp->List.LogCnt), GPS_LOG_LIST_CAPACITY);
         for (int k = 0; k < GPS_LOG_LIST_CAPACITY; ++k)
-            ASSERT_EQ(rsp->List.Items[k].Time, k + 1);
+            ASSERT_EQ(Val(rsp->List.Items[k].Time), k + 1);
         EXPECT_STREQ(rsp->List.Items[10239].Lng, "114.057865");
-        EXPECT_EQ(rsp->List.Items[10239].LngDir, 'E');
+        EXPECT_EQ(Val(rsp->List.Items[10239].LngDir), 'E');
         float speed;
         std::memcpy(&speed, &rsp->List.Items[5].Speed, 4);
         EXPECT_EQ(speed, 60.5f);
@@ -130,9 +131,9 @@ TEST(LogMessages, SixtyFourBitCountersAndTheirMissingValue) {
                    .Add("Item1", wire::Body().Add("FluxType", wire::I32(1)))
                    .Add("Item2", wire::Body().Add("FluxSize", wire::I64(5000000000LL))),
                *flux);
-    EXPECT_EQ(flux->List.Items[0].FluxSize, 4294967295LL);
-    EXPECT_EQ(flux->List.Items[0].FluxType, 1);
-    EXPECT_EQ(flux->List.Items[1].FluxSize, 5000000000LL);
+    EXPECT_EQ(Val(flux->List.Items[0].FluxSize), 4294967295LL);
+    EXPECT_EQ(Val(flux->List.Items[0].FluxType), 1);
+    EXPECT_EQ(Val(flux->List.Items[1].FluxSize), 5000000000LL);
 
     auto link = Zeroed<QueryDevLnkLogRsp>();
     DecodeInto(
@@ -142,8 +143,8 @@ TEST(LogMessages, SixtyFourBitCountersAndTheirMissingValue) {
             .Add("Item1",
                  wire::Body().Add("FluxInSize", wire::I32(7)).Add("FluxOutSize", wire::I64(8))),
         *link);
-    EXPECT_EQ(link->List.Items[0].FluxInSize, 4294967295LL);
-    EXPECT_EQ(link->List.Items[0].FluxOutSize, 8);
+    EXPECT_EQ(Val(link->List.Items[0].FluxInSize), 4294967295LL);
+    EXPECT_EQ(Val(link->List.Items[0].FluxOutSize), 8);
 }
 
 TEST(LogMessages, UserActionEntryCarriesItsDevIDAsText) {
@@ -180,8 +181,8 @@ TEST(LogMessages, ServerLogReplyCarriesNoList) {
                    .Add("LogCnt", wire::I32(3))
                    .Add("Item1", wire::Entry("X", wire::I32(1))),
                *rsp);
-    EXPECT_EQ(rsp->ErrCode, 0);
-    EXPECT_EQ(rsp->List.LogCnt, 0);
+    EXPECT_EQ(Val(rsp->ErrCode), 0);
+    EXPECT_EQ(Val(rsp->List.LogCnt), 0);
     const ServerLogList zero{};
     EXPECT_EQ(std::memcmp(&rsp->List, &zero, sizeof zero), 0);
     rsp->List.LogCnt = 5;
@@ -197,7 +198,7 @@ TEST(LogMessages, EmptyListTravelsAsTheHeadOnly) {
     ExpectSameBody(Encode(EncodeQueryDevAlmLogRsp, *rsp), head);
     auto back = Zeroed<QueryDevAlmLogRsp>();
     DecodeInto(DecodeQueryDevAlmLogRsp, head, *back);
-    EXPECT_EQ(back->List.LogCnt, 0);
+    EXPECT_EQ(Val(back->List.LogCnt), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 
 template <class M> void FillHead(M& m) {
     SetText(m.Token, "tk");
@@ -68,7 +69,7 @@ TEST(RealPlayMessages, PresetAndCruiseHaveEmptyBodies) {
     EXPECT_EQ(Encode(EncodePTZCruiseReq, cruise), "");
     PTZPresetReq back{};
     DecodeInto(DecodePTZPresetReq, wire::Entry("DevPort", wire::I32(4)), back);
-    EXPECT_EQ(back.DevPort, 0);
+    EXPECT_EQ(Val(back.DevPort), 0);
 }
 
 TEST(RealPlayMessages, StartReplyReadsByName) {
@@ -81,16 +82,16 @@ TEST(RealPlayMessages, StartReplyReadsByName) {
                    .Add("ErrCode", wire::I32(0))
                    .Add("TaskID", wire::I32(99)),
                rsp);
-    EXPECT_EQ(rsp.TaskID, 99);
-    EXPECT_EQ(rsp.ErrCode, 0);
+    EXPECT_EQ(Val(rsp.TaskID), 99);
+    EXPECT_EQ(Val(rsp.ErrCode), 0);
     EXPECT_STREQ(rsp.DevID, "T1");
-    EXPECT_EQ(rsp.DevPort, 1);
-    EXPECT_EQ(rsp.CamHandle, 7);
+    EXPECT_EQ(Val(rsp.DevPort), 1);
+    EXPECT_EQ(Val(rsp.CamHandle), 7);
 
     StartRealPlayRsp bare{};
     DecodeInto(DecodeStartRealPlayRsp, wire::Entry("TaskID", wire::I32(0)), bare);
-    EXPECT_EQ(bare.ErrCode, -1);
-    EXPECT_EQ(bare.CamHandle, -1);
+    EXPECT_EQ(Val(bare.ErrCode), -1);
+    EXPECT_EQ(Val(bare.CamHandle), -1);
     EXPECT_STREQ(bare.DevID, "");
 }
 
@@ -98,12 +99,12 @@ TEST(RealPlayMessages, BrokenStreamNotice) {
     RealDataExpNtf ntf{};
     DecodeInto(DecodeRealDataExpNtf,
                wire::Body().Add("CamHandle", wire::I32(7)).Add("RealError", wire::I32(-3)), ntf);
-    EXPECT_EQ(ntf.CamHandle, 7);
-    EXPECT_EQ(ntf.RealError, -3);
+    EXPECT_EQ(Val(ntf.CamHandle), 7);
+    EXPECT_EQ(Val(ntf.RealError), -3);
     RealDataExpNtf none{};
     DecodeInto(DecodeRealDataExpNtf, "", none);
-    EXPECT_EQ(none.CamHandle, -1);
-    EXPECT_EQ(none.RealError, -1);
+    EXPECT_EQ(Val(none.CamHandle), -1);
+    EXPECT_EQ(Val(none.RealError), -1);
 }
 
 TEST(RealPlayMessages, XmlForms) {
@@ -118,15 +119,15 @@ TEST(RealPlayMessages, XmlForms) {
     std::string copy = xml, third = xml;
     StartRealPlayReq start{};
     ASSERT_EQ(StartRealPlayReqFromXml(xml.data(), static_cast<int>(xml.size()), &start), 1);
-    EXPECT_EQ(start.TaskID, 3);
+    EXPECT_EQ(Val(start.TaskID), 3);
     EXPECT_STREQ(start.Token, "tk");
-    EXPECT_EQ(start.DevPort, 2);
+    EXPECT_EQ(Val(start.DevPort), 2);
     StopRealPlayReq stop{};
     ASSERT_EQ(StopRealPlayReqFromXml(copy.data(), static_cast<int>(copy.size()), &stop), 1);
     EXPECT_STREQ(stop.DevID, "T1");
     RealPlayReadyReq ready{};
     ASSERT_EQ(RealPlayReadyReqFromXml(third.data(), static_cast<int>(third.size()), &ready), 1);
-    EXPECT_EQ(ready.CamHandle, 8);
+    EXPECT_EQ(Val(ready.CamHandle), 8);
     EXPECT_STREQ(ready.UsrID, "u1");
 }
 

@@ -12,6 +12,7 @@ using codectest::DecodeInto;
 using codectest::Encode;
 using codectest::ExpectSameBody;
 using codectest::SetText;
+using codectest::Val;
 using codectest::Zeroed;
 
 const std::string kHead = wire::Body().Add("Token", "tk").Add("UsrID", "u1");
@@ -77,14 +78,14 @@ TEST(SmsMessages, QueryReplyKeepsSlotsOfMissingItems) {
                    .Add("Item1", Item(1, "T1", 2, "Ann", "111", "hello"))
                    .Add("Item3", Item(3, "T1", 5, "Bob", "333", std::string(250, 'x').c_str())),
                *rsp);
-    EXPECT_EQ(rsp->ErrCode, 0);
-    EXPECT_EQ(rsp->List.SmsCount, 3);
-    EXPECT_EQ(rsp->List.Items[0].SmsID, 1);
+    EXPECT_EQ(Val(rsp->ErrCode), 0);
+    EXPECT_EQ(Val(rsp->List.SmsCount), 3);
+    EXPECT_EQ(Val(rsp->List.Items[0].SmsID), 1);
     EXPECT_STREQ(rsp->List.Items[0].SmsContact, "Ann");
     EXPECT_STREQ(rsp->List.Items[0].SmsText, "hello");
     const DevSmsRecord zero{};
     EXPECT_EQ(std::memcmp(&rsp->List.Items[1], &zero, sizeof zero), 0);
-    EXPECT_EQ(rsp->List.Items[2].AlarmType, 5);
+    EXPECT_EQ(Val(rsp->List.Items[2].AlarmType), 5);
     EXPECT_EQ(std::string(rsp->List.Items[2].SmsText), std::string(200, 'x'));
 }
 
@@ -95,7 +96,7 @@ TEST(SmsMessages, QueryReplyCountIsClampedToTheList) {
         body.Add("Item" + std::to_string(k), Item(k, "T", 0, "", "", "t"));
     auto rsp = Zeroed<QueryDevSmsRsp>();
     DecodeInto(DecodeQueryDevSmsRsp, body, *rsp);
-    EXPECT_EQ(rsp->List.SmsCount, SMS_LIST_CAPACITY);
+    EXPECT_EQ(Val(rsp->List.SmsCount), SMS_LIST_CAPACITY);
     EXPECT_EQ(rsp->List.Items[SMS_LIST_CAPACITY - 1].SmsID, SMS_LIST_CAPACITY);
 }
 
@@ -105,8 +106,8 @@ TEST(SmsMessages, AnEmptyItemCountsAsPresent) {
         DecodeQueryDevSmsRsp,
         wire::Body().Add("ErrCode", wire::I32(0)).Add("SmsCount", wire::I32(1)).Add("Item1", ""),
         *rsp);
-    EXPECT_EQ(rsp->List.Items[0].SmsID, -1);
-    EXPECT_EQ(rsp->List.Items[0].AlarmType, -1);
+    EXPECT_EQ(Val(rsp->List.Items[0].SmsID), -1);
+    EXPECT_EQ(Val(rsp->List.Items[0].AlarmType), -1);
     EXPECT_STREQ(rsp->List.Items[0].SmsText, "");
 }
 
@@ -124,17 +125,17 @@ TEST(SmsMessages, QueryReplyWritesItemsInMemoryOrder) {
 TEST(SmsMessages, ShortReplies) {
     AddDevSmsRsp add{};
     DecodeInto(DecodeAddDevSmsRsp, wire::Entry("ErrCode", wire::I32(0)), add);
-    EXPECT_EQ(add.ErrCode, 0);
-    EXPECT_EQ(add.SmsID, -1);
+    EXPECT_EQ(Val(add.ErrCode), 0);
+    EXPECT_EQ(Val(add.SmsID), -1);
     DecodeInto(DecodeAddDevSmsRsp, wire::Body().Add("SmsID", wire::I32(12)), add);
-    EXPECT_EQ(add.SmsID, 12);
-    EXPECT_EQ(add.ErrCode, -1);
+    EXPECT_EQ(Val(add.SmsID), 12);
+    EXPECT_EQ(Val(add.ErrCode), -1);
     DeleteDevSmsRsp del{};
     DecodeInto(DecodeDeleteDevSmsRsp, wire::Entry("ErrCode", wire::I16(0)), del);
-    EXPECT_EQ(del.ErrCode, -1);
+    EXPECT_EQ(Val(del.ErrCode), -1);
     ClearDevSmsRsp clear{};
     DecodeInto(DecodeClearDevSmsRsp, wire::Entry("ErrCode", wire::I32(-5)), clear);
-    EXPECT_EQ(clear.ErrCode, -5);
+    EXPECT_EQ(Val(clear.ErrCode), -5);
 }
 
 TEST(SmsMessages, XmlForms) {
