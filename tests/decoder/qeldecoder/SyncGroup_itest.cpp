@@ -416,7 +416,9 @@ TEST_F(SyncGroupExports, GpsCallbacksCarryTheRecordedPositionsAtMostOnceASecond)
             EXPECT_NEAR(g_gpsCalls[i].record.Latitude, fix.latitude, 1e-6) << i;
             EXPECT_EQ(g_gpsCalls[i].record.Mark2, 'E');
             if (i > 0) {
-                EXPECT_GE(g_gpsCalls[i].tick - g_gpsCalls[i - 1].tick, 1000u);
+                // The throttle keeps its own time stamps; the callback reads the clock a little
+                // later, after the pacer may have moved the manual clock on by one 40 ms tick.
+                EXPECT_GE(g_gpsCalls[i].tick - g_gpsCalls[i - 1].tick, 1000u - 40u);
             }
         }
         QELNET_SyncGroup_Destroy(group);

@@ -71,9 +71,9 @@ TEST_F(DeviceServiceTest, SmsRules) {
     EXPECT_GT(id, 0);
     ASSERT_EQ(QELNET_Client_QueryDevSms(m_h, "T001", list.get()), 0);
     ASSERT_EQ(+list->SmsCount, 3);
-    EXPECT_EQ(list->Items[2].SmsID, id);
+    EXPECT_EQ(+list->Items[2].SmsID, id);
     EXPECT_STREQ(list->Items[2].SmsText, "door open");
-    EXPECT_EQ(list->Items[2].AlarmType, 7);
+    EXPECT_EQ(+list->Items[2].AlarmType, 7);
 
     EXPECT_EQ(QELNET_Client_DeleteDevSms(m_h, id), 0);
     EXPECT_EQ(QELNET_Client_DeleteDevSms(m_h, id), -1);
@@ -169,7 +169,7 @@ TEST_F(DeviceServiceTest, FileSearch) {
     auto files = Filled<FileList>(0x5A);
     ASSERT_EQ(QELNET_Client_FindFile(m_h, &cond, files.get()), 0);
     EXPECT_EQ(+files->FileCount, 3);
-    EXPECT_EQ(files->Items[3].FDate, 0);
+    EXPECT_EQ(+files->Items[3].FDate, 0);
 
     // A refusal leaves the caller's list as it was.
     std::strcpy(cond.DevID, "NOPE");
@@ -282,8 +282,8 @@ TEST_F(DeviceServiceTest, FullGpsLogArrivesWhole) {
         ASSERT_EQ(QELNET_Client_QueryDevGpsLog(m_h, "T001", start, stop, log.get()), 0);
         ASSERT_EQ(+log->LogCnt, GPS_LOG_LIST_CAPACITY);
         for (int i = 1; i < GPS_LOG_LIST_CAPACITY; ++i)
-            ASSERT_GT(log->Items[i].Time, log->Items[i - 1].Time) << i;
-        EXPECT_EQ(log->Items[10239].Date, 20300101);
+            ASSERT_GT(+log->Items[i].Time, +log->Items[i - 1].Time) << i;
+        EXPECT_EQ(+log->Items[10239].Date, 20300101);
         EXPECT_NE(log->Items[10239].Lat[0], '\0');
     }
 }
