@@ -16,6 +16,12 @@ packages=(
   libfile-mimeinfo-perl libxml2-dev libxml2-utils
   dante-server microsocks tinyproxy
   locales  # localedef builds a decimal-comma locale for the locale-independence tests
+  # display backend, UI and programs: Qt 6 widgets and web view, fonts (Latin and CJK), sound
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
+  fontconfig fonts-dejavu-core fonts-wqy-zenhei
+  libpulse-dev pulseaudio pulseaudio-utils
+  # real windows under a window manager, screenshots, and the Win32 numbers to check ours against
+  xvfb openbox xdotool x11-utils imagemagick mingw-w64-i686-dev g++-mingw-w64-i686
 )
 
 missing=()
