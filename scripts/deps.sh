@@ -9,10 +9,10 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
-  zlib1g-dev libsqlite3-dev libpugixml-dev
+  zlib1g-dev libsqlite3-dev libpugixml-dev libfdisk-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev
   # outside tools that check our formats and protocols
-  ffmpeg sqlite3 zip unzip dosfstools mtools desktop-file-utils xdg-utils shared-mime-info
+  ffmpeg sqlite3 zip unzip dosfstools mtools fdisk desktop-file-utils xdg-utils shared-mime-info
   libfile-mimeinfo-perl libxml2-dev libxml2-utils
   dante-server microsocks tinyproxy
   locales  # localedef builds a decimal-comma locale for the locale-independence tests

@@ -125,3 +125,14 @@ BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime)
     *localFileTime = plat::FromTicks(static_cast<uint64_t>(shifted));
     return TRUE;
 }
+
+void GetLocalTime(LPSYSTEMTIME st) {
+    if (!st)
+        return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const FILETIME utc = plat::FileTimeFromUnix(now.tv_sec, static_cast<uint32_t>(now.tv_nsec));
+    FILETIME local{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, st))
+        FileTimeToSystemTime(&utc, st);
+}

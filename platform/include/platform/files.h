@@ -239,6 +239,8 @@ BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 // Applies the local time zone's offset in force at that moment.
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
+// The wall-clock time now, in the local time zone.
+void GetLocalTime(LPSYSTEMTIME systemTime);
 
 namespace plat {
 
