@@ -1,0 +1,736 @@
+#include "player/db/CodecVfs.h"
+
+#include "player/db/Aes128.h"
+#include "player/db/CodecState.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <random>
+#include <unordered_map>
+
+namespace {
+
+sqlite3_vfs g_vfs;
+sqlite3_vfs* g_real = nullptr;
+std::mutex g_mutex;
+// Main database files by the name pointer SQLite passed to xOpen; journal and WAL names lead
+// back to that same pointer through sqlite3_filename_database.
+std::unordered_map<const char*, CodecFile*> g_mains;
+std::function<int(unsigned)> g_writeHook;
+
+constexpr int kJournalNumberSize = 4;
+constexpr int kWalHeaderSize = 32;
+constexpr int kWalFrameHeaderSize = 24;
+
+CodecFile* Self(sqlite3_file* file) {
+    return reinterpret_cast<CodecFile*>(file);
+}
+
+bool IsPageSize(int64_t n) {
+    return n >= 512 && n <= 65536 && (n & (n - 1)) == 0;
+}
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+int RealRead(sqlite3_file* f, void* buf, int amt, sqlite3_int64 off) {
+    return f->pMethods->xRead(f, buf, amt, off);
+}
+
+// Counter-mode stream of a temporary file: byte i of the file is XORed with byte i of the
+// stream, so reads and writes of any size and offset work.
+void TempCrypt(CodecFile& f, uint8_t* data, int amt, sqlite3_int64 off) {
+    uint8_t block[16], stream[16];
+    int64_t index = -1;
+    for (int i = 0; i < amt; ++i) {
+        const int64_t pos = off + i;
+        if (pos / 16 != index) {
+            index = pos / 16;
+            std::memcpy(block, f.tempNonce, 8);
+            for (int b = 0; b < 8; ++b) {
+                block[8 + b] = uint8_t(uint64_t(index) >> (8 * b));
+            }
+            f.tempCipher->EncryptBlock(block, stream);
+        }
+        data[i] ^= stream[pos % 16];
+    }
+}
+
+// ---- database file ----------------------------------------------------------------------------
+
+// Page size for a partial read: known, or read from the deciphered header.
+uint32_t MainPageSize(CodecFile& f) {
+    CodecState& c = *f.codec;
+    if (c.pageSize) {
+        return c.pageSize;
+    }
+    uint8_t head[32];
+    if (RealRead(f.real, head, sizeof head, 0) != SQLITE_OK) {
+        return 0;
+    }
+    DecipherBlocks(c.readKey, 1, 0, nullptr, head, sizeof head);
+    const uint32_t size = uint32_t(head[16]) << 8 | uint32_t(head[17]) << 16;
+    return IsPageSize(size) ? size : 0;
+}
+
+int MainRead(CodecFile& f, uint8_t* buf, int amt, sqlite3_int64 off) {
+    CodecState& c = *f.codec;
+    if (!c.hasReadKey) {
+        return RealRead(f.real, buf, amt, off);
+    }
+    if (IsPageSize(amt) && off % amt == 0) {
+        const int rc = RealRead(f.real, buf, amt, off);
+        if (rc != SQLITE_OK) {
+            if (rc == SQLITE_IOERR_SHORT_READ) {
+                std::memset(buf, 0, amt); // past the end: SQLite expects zeros
+            }
+            return rc;
+        }
+        if (!c.pageSize) {
+            c.pageSize = amt;
+        }
+        DecipherPage(c.readKey, uint32_t(off / amt + 1), buf, amt);
+        return SQLITE_OK;
+    }
+    // A part of one page (the header at open, the change counter on every shared lock):
+    // decipher the covering blocks, chained on the block before them.
+    uint32_t pageSize = MainPageSize(f);
+    if (!pageSize) {
+        pageSize = 512; // an unreadable header: any part of the first 512 bytes is page 1's
+    }
+    const uint32_t page = uint32_t(off / pageSize + 1);
+    const int64_t inPage = off % pageSize;
+    if (inPage + amt > pageSize) {
+        return SQLITE_IOERR_READ;
+    }
+    const int64_t first = inPage / 16, last = (inPage + amt - 1) / 16;
+    const int64_t from = first ? first - 1 : 0;
+    const int64_t pageStart = off - inPage;
+    uint8_t local[65536 + 16];
+    const int span = int((last - from + 1) * 16);
+    const int rc = RealRead(f.real, local, span, pageStart + from * 16);
+    if (rc != SQLITE_OK) {
+        std::memset(buf, 0, amt);
+        return rc;
+    }
+    uint8_t* blocks = local + (first - from) * 16;
+    DecipherBlocks(c.readKey, page, size_t(first), local, blocks, size_t(last - first + 1) * 16);
+    std::memcpy(buf, blocks + (inPage - first * 16), amt);
+    return SQLITE_OK;
+}
+
+int MainWrite(CodecFile& f, const uint8_t* buf, int amt, sqlite3_int64 off) {
+    CodecState& c = *f.codec;
+    const unsigned page = IsPageSize(amt) ? unsigned(off / amt + 1) : 0;
+    if (g_writeHook) {
+        if (const int rc = g_writeHook(page)) {
+            if (c.rekeying) {
+                c.RevertWriteKey();
+            }
+            return rc;
+        }
+    }
+    if (!c.hasWriteKey) {
+        return f.real->pMethods->xWrite(f.real, buf, amt, off);
+    }
+    if (!page || off % amt != 0) {
+        return SQLITE_IOERR_WRITE; // never write plain text into an enciphered file
+    }
+    if (!c.pageSize) {
+        c.pageSize = amt;
+    }
+    std::memcpy(c.buffer.data(), buf, amt);
+    EncipherPage(c.writeKey, page, c.buffer.data(), amt);
+    const int rc = f.real->pMethods->xWrite(f.real, c.buffer.data(), amt, off);
+    if (rc != SQLITE_OK && c.rekeying) {
+        // SQLite will play the journal back through xWrite: those pages must get the old key.
+        c.RevertWriteKey();
+    }
+    return rc;
+}
+
+// ---- journal ------------------------------------------------------------------------------------
+
+// A journal record is a 4-byte page number, the page image and a 4-byte checksum; records start
+// at sector-aligned headers and are page size + 8 long, so an image always starts at an offset
+// of 4 modulo 8 and headers at 0 modulo 8.
+bool IsJournalImage(const CodecFile& f, int amt, sqlite3_int64 off) {
+    return f.codec->pageSize && uint32_t(amt) == f.codec->pageSize && off % 8 == 4 &&
+           off >= kJournalNumberSize;
+}
+
+bool JournalPageNumber(CodecFile& f, sqlite3_int64 imageOff, uint32_t& page) {
+    if (f.lastNumberOffset == imageOff - kJournalNumberSize) {
+        page = f.lastNumber;
+    } else {
+        uint8_t b[4];
+        if (RealRead(f.real, b, 4, imageOff - kJournalNumberSize) != SQLITE_OK) {
+            return false;
+        }
+        page = Be32(b);
+    }
+    // The super-journal record carries the lock-byte page's number; no page image does.
+    const uint32_t lockPage = uint32_t(0x40000000 / f.codec->pageSize + 1);
+    return page != 0 && page != lockPage;
+}
+
+int JournalRead(CodecFile& f, uint8_t* buf, int amt, sqlite3_int64 off) {
+    const int rc = RealRead(f.real, buf, amt, off);
+    CodecState& c = *f.codec;
+    uint32_t page;
+    if (rc == SQLITE_OK && c.hasReadKey && IsJournalImage(f, amt, off) &&
+        JournalPageNumber(f, off, page)) {
+        DecipherPage(c.readKey, page, buf, amt);
+    }
+    return rc;
+}
+
+int JournalWrite(CodecFile& f, const uint8_t* buf, int amt, sqlite3_int64 off) {
+    CodecState& c = *f.codec;
+    if (amt == kJournalNumberSize) {
+        f.lastNumberOffset = off;
+        f.lastNumber = Be32(buf);
+    }
+    uint32_t page;
+    if (c.hasReadKey && IsJournalImage(f, amt, off) && JournalPageNumber(f, off, page)) {
+        // Images hold the content before the transaction: they carry the read key.
+        std::vector<uint8_t> copy(buf, buf + amt);
+        EncipherPage(c.readKey, page, copy.data(), amt);
+        return f.real->pMethods->xWrite(f.real, copy.data(), amt, off);
+    }
+    return f.real->pMethods->xWrite(f.real, buf, amt, off);
+}
+
+// ---- WAL ----------------------------------------------------------------------------------------
+
+uint32_t WalHeaderPageSize(const uint8_t* head) {
+    const uint32_t size = Be32(head + 8);
+    return size == 1 ? 65536 : IsPageSize(size) ? size : 0;
+}
+
+uint32_t WalPageSize(CodecFile& f) {
+    if (!f.walPageSize) {
+        uint8_t head[12];
+        if (RealRead(f.real, head, sizeof head, 0) == SQLITE_OK) {
+            f.walPageSize = WalHeaderPageSize(head);
+        }
+    }
+    return f.walPageSize ? f.walPageSize : f.codec->pageSize;
+}
+
+// Calls fn(frameDataOffset, pageSize) for every frame whose page data overlaps [off, off + amt).
+template <typename Fn> int ForEachFrameData(CodecFile& f, int amt, sqlite3_int64 off, Fn fn) {
+    if (off + amt <= kWalHeaderSize + kWalFrameHeaderSize) {
+        return SQLITE_OK;
+    }
+    const uint32_t pageSize = WalPageSize(f);
+    if (!pageSize) {
+        return SQLITE_OK;
+    }
+    const int64_t frameSize = pageSize + kWalFrameHeaderSize;
+    int64_t frame = off > kWalHeaderSize ? (off - kWalHeaderSize) / frameSize : 0;
+    for (;; ++frame) {
+        const int64_t data = kWalHeaderSize + frame * frameSize + kWalFrameHeaderSize;
+        if (data >= off + amt) {
+            break;
+        }
+        if (data + pageSize <= off) {
+            continue;
+        }
+        if (const int rc = fn(data, pageSize)) {
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+// The frame's page number from the buffer when it holds the frame header, else from the file.
+bool WalPageNumber(CodecFile& f, const uint8_t* buf, int amt, sqlite3_int64 off, int64_t data,
+                   uint32_t& page) {
+    const int64_t header = data - kWalFrameHeaderSize;
+    if (header >= off && header + 4 <= off + amt) {
+        page = Be32(buf + (header - off));
+    } else if (f.lastNumberOffset == header) {
+        page = f.lastNumber;
+    } else {
+        uint8_t b[4];
+        if (RealRead(f.real, b, 4, header) != SQLITE_OK) {
+            return false;
+        }
+        page = Be32(b);
+    }
+    return page != 0;
+}
+
+int WalRead(CodecFile& f, uint8_t* buf, int amt, sqlite3_int64 off) {
+    const int rc = RealRead(f.real, buf, amt, off);
+    CodecState& c = *f.codec;
+    if (rc != SQLITE_OK || !c.hasReadKey) {
+        return rc;
+    }
+    return ForEachFrameData(f, amt, off, [&](int64_t data, uint32_t pageSize) {
+        uint32_t page;
+        if (!WalPageNumber(f, buf, amt, off, data, page)) {
+            return SQLITE_OK; // an unwritten frame: its checksum will not match anyway
+        }
+        if (data >= off && data + pageSize <= off + amt) {
+            DecipherPage(c.readKey, page, buf + (data - off), pageSize);
+            return SQLITE_OK;
+        }
+        std::vector<uint8_t> whole(pageSize);
+        if (RealRead(f.real, whole.data(), int(pageSize), data) != SQLITE_OK) {
+            return SQLITE_OK;
+        }
+        DecipherPage(c.readKey, page, whole.data(), pageSize);
+        const int64_t from = std::max<int64_t>(data, off);
+        const int64_t to = std::min<int64_t>(data + pageSize, off + amt);
+        std::memcpy(buf + (from - off), whole.data() + (from - data), size_t(to - from));
+        return SQLITE_OK;
+    });
+}
+
+int WalWrite(CodecFile& f, const uint8_t* buf, int amt, sqlite3_int64 off) {
+    CodecState& c = *f.codec;
+    if (off == 0 && amt >= kWalHeaderSize) {
+        f.walPageSize = WalHeaderPageSize(buf);
+    }
+    if (amt == kWalFrameHeaderSize && off >= kWalHeaderSize) {
+        f.lastNumberOffset = off;
+        f.lastNumber = Be32(buf);
+    }
+    if (!c.hasWriteKey) {
+        return f.real->pMethods->xWrite(f.real, buf, amt, off);
+    }
+    std::vector<uint8_t> copy;
+    const int rc = ForEachFrameData(f, amt, off, [&](int64_t data, uint32_t pageSize) {
+        if (data < off || data + pageSize > off + amt) {
+            return SQLITE_IOERR_WRITE; // a part of a page cannot be enciphered alone
+        }
+        uint32_t page;
+        if (!WalPageNumber(f, buf, amt, off, data, page)) {
+            return SQLITE_IOERR_WRITE;
+        }
+        if (copy.empty()) {
+            copy.assign(buf, buf + amt);
+        }
+        EncipherPage(c.writeKey, page, copy.data() + (data - off), pageSize);
+        return SQLITE_OK;
+    });
+    if (rc != SQLITE_OK) {
+        return rc;
+    }
+    return f.real->pMethods->xWrite(f.real, copy.empty() ? buf : copy.data(), amt, off);
+}
+
+// ---- io methods
+// -----------------------------------------------------------------------------------
+
+int xClose(sqlite3_file* file) {
+    CodecFile* f = Self(file);
+    if (f->kind == CodecFileKind::Main) {
+        std::lock_guard lock(g_mutex);
+        g_mains.erase(f->name);
+    }
+    const int rc = f->real->pMethods ? f->real->pMethods->xClose(f->real) : SQLITE_OK;
+    f->~CodecFile();
+    return rc;
+}
+
+int xRead(sqlite3_file* file, void* buf, int amt, sqlite3_int64 off) {
+    CodecFile& f = *Self(file);
+    auto* bytes = static_cast<uint8_t*>(buf);
+    switch (f.kind) {
+    case CodecFileKind::Main:
+        return MainRead(f, bytes, amt, off);
+    case CodecFileKind::Journal:
+        return JournalRead(f, bytes, amt, off);
+    case CodecFileKind::Wal:
+        return WalRead(f, bytes, amt, off);
+    case CodecFileKind::Temp: {
+        const int rc = RealRead(f.real, buf, amt, off);
+        if (rc == SQLITE_OK) {
+            TempCrypt(f, bytes, amt, off);
+        } else if (rc == SQLITE_IOERR_SHORT_READ) {
+            std::memset(buf, 0, amt);
+        }
+        return rc;
+    }
+    default:
+        return RealRead(f.real, buf, amt, off);
+    }
+}
+
+int xWrite(sqlite3_file* file, const void* buf, int amt, sqlite3_int64 off) {
+    CodecFile& f = *Self(file);
+    const auto* bytes = static_cast<const uint8_t*>(buf);
+    switch (f.kind) {
+    case CodecFileKind::Main:
+        return MainWrite(f, bytes, amt, off);
+    case CodecFileKind::Journal:
+        return JournalWrite(f, bytes, amt, off);
+    case CodecFileKind::Wal:
+        return WalWrite(f, bytes, amt, off);
+    case CodecFileKind::Temp: {
+        std::vector<uint8_t> copy(bytes, bytes + amt);
+        TempCrypt(f, copy.data(), amt, off);
+        return f.real->pMethods->xWrite(f.real, copy.data(), amt, off);
+    }
+    default:
+        return f.real->pMethods->xWrite(f.real, buf, amt, off);
+    }
+}
+
+int xTruncate(sqlite3_file* file, sqlite3_int64 size) {
+    CodecFile& f = *Self(file);
+    const int rc = f.real->pMethods->xTruncate(f.real, size);
+    if (rc != SQLITE_OK && f.kind == CodecFileKind::Main && f.codec->rekeying) {
+        f.codec->RevertWriteKey();
+    }
+    return rc;
+}
+
+int xSync(sqlite3_file* file, int flags) {
+    CodecFile& f = *Self(file);
+    const int rc = f.real->pMethods->xSync(f.real, flags);
+    if (rc != SQLITE_OK && f.codec && f.codec->rekeying) {
+        f.codec->RevertWriteKey();
+    }
+    return rc;
+}
+
+int xFileSize(sqlite3_file* file, sqlite3_int64* size) {
+    return Self(file)->real->pMethods->xFileSize(Self(file)->real, size);
+}
+int xLock(sqlite3_file* file, int level) {
+    return Self(file)->real->pMethods->xLock(Self(file)->real, level);
+}
+int xUnlock(sqlite3_file* file, int level) {
+    return Self(file)->real->pMethods->xUnlock(Self(file)->real, level);
+}
+int xCheckReservedLock(sqlite3_file* file, int* out) {
+    return Self(file)->real->pMethods->xCheckReservedLock(Self(file)->real, out);
+}
+
+int xFileControl(sqlite3_file* file, int op, void* arg) {
+    CodecFile& f = *Self(file);
+    if (op == SQLITE_FCNTL_PRAGMA && f.kind == CodecFileKind::Main) {
+        auto** args = static_cast<char**>(arg);
+        const int rc = HandleKeyPragma(f, args[1], args[2], &args[0]);
+        if (rc != SQLITE_NOTFOUND) {
+            return rc;
+        }
+    }
+    if (op == SQLITE_FCNTL_MMAP_SIZE) {
+        *static_cast<sqlite3_int64*>(arg) = 0; // pages must pass through xRead
+        return SQLITE_OK;
+    }
+    return f.real->pMethods->xFileControl(f.real, op, arg);
+}
+
+int xSectorSize(sqlite3_file* file) {
+    return Self(file)->real->pMethods->xSectorSize(Self(file)->real);
+}
+
+int xDeviceCharacteristics(sqlite3_file* file) {
+    // Batch-atomic writes would bypass the rollback journal.
+    return Self(file)->real->pMethods->xDeviceCharacteristics(Self(file)->real) &
+           ~SQLITE_IOCAP_BATCH_ATOMIC;
+}
+
+int xShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
+    return Self(file)->real->pMethods->xShmMap(Self(file)->real, region, size, extend, out);
+}
+int xShmLock(sqlite3_file* file, int offset, int n, int flags) {
+    return Self(file)->real->pMethods->xShmLock(Self(file)->real, offset, n, flags);
+}
+void xShmBarrier(sqlite3_file* file) {
+    Self(file)->real->pMethods->xShmBarrier(Self(file)->real);
+}
+int xShmUnmap(sqlite3_file* file, int deleteFlag) {
+    return Self(file)->real->pMethods->xShmUnmap(Self(file)->real, deleteFlag);
+}
+
+// Version 2: shared memory for WAL, but no xFetch, so SQLite never maps the file.
+const sqlite3_io_methods g_methods = {2,
+                                      xClose,
+                                      xRead,
+                                      xWrite,
+                                      xTruncate,
+                                      xSync,
+                                      xFileSize,
+                                      xLock,
+                                      xUnlock,
+                                      xCheckReservedLock,
+                                      xFileControl,
+                                      xSectorSize,
+                                      xDeviceCharacteristics,
+                                      xShmMap,
+                                      xShmLock,
+                                      xShmBarrier,
+                                      xShmUnmap,
+                                      nullptr,
+                                      nullptr};
+
+CodecFileKind KindOf(int flags) {
+    if (flags & SQLITE_OPEN_MAIN_DB) {
+        return CodecFileKind::Main;
+    }
+    if (flags & SQLITE_OPEN_MAIN_JOURNAL) {
+        return CodecFileKind::Journal;
+    }
+    if (flags & SQLITE_OPEN_WAL) {
+        return CodecFileKind::Wal;
+    }
+    if (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB |
+                 SQLITE_OPEN_SUBJOURNAL)) {
+        return CodecFileKind::Temp;
+    }
+    return CodecFileKind::Plain;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+void MakeTempCipher(CodecFile& f) {
+    std::random_device random;
+    uint8_t tempKey[16];
+    for (auto& b : tempKey) {
+        b = uint8_t(random());
+    }
+    for (auto& b : f.tempNonce) {
+        b = uint8_t(random());
+    }
+    f.tempCipher = std::make_unique<CAes128>(tempKey);
+}
+
+// A hot journal is played back before any page is read: take the page size from its header.
+void LearnPageSize(CodecFile& main, CodecFile& journal) {
+    if (main.codec->pageSize) {
+        return;
+    }
+    uint8_t head[28];
+    static constexpr uint8_t magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    if (RealRead(journal.real, head, sizeof head, 0) == SQLITE_OK &&
+        std::memcmp(head, magic, 8) == 0 && IsPageSize(Be32(head + 24))) {
+        main.codec->pageSize = Be32(head + 24);
+    } else if (main.codec->hasReadKey) {
+        main.codec->pageSize = MainPageSize(main);
+    }
+}
+
+// The key of a URI parameter "key" (the text) or "hexkey" (its bytes in hexadecimal). False for
+// malformed hexadecimal.
+bool UriKey(const char* name, std::string& key) {
+    key.clear();
+    if (const char* hex = sqlite3_uri_parameter(name, "hexkey")) {
+        const size_t n = std::strlen(hex);
+        if (n % 2) {
+            return false;
+        }
+        for (size_t i = 0; i < n; i += 2) {
+            const int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+            if (hi < 0 || lo < 0) {
+                return false;
+            }
+            key.push_back(char(hi * 16 + lo));
+        }
+        return true;
+    }
+    if (const char* text = sqlite3_uri_parameter(name, "key")) {
+        key = text;
+    }
+    return true;
+}
+
+// The database file whose journal or WAL this is.
+CodecFile* MainFileOf(const char* logName) {
+    if (!logName) {
+        return nullptr;
+    }
+    const char* database = sqlite3_filename_database(logName);
+    std::lock_guard lock(g_mutex);
+    const auto it = g_mains.find(database);
+    return it == g_mains.end() ? nullptr : it->second;
+}
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    auto* f = new (file) CodecFile;
+    f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(CodecFile));
+    f->real->pMethods = nullptr;
+    f->kind = KindOf(flags);
+    f->name = name;
+    std::string key;
+    try {
+        switch (f->kind) {
+        case CodecFileKind::Main:
+            if (!name) {
+                f->kind = CodecFileKind::Temp; // an unnamed database lives only as long as the file
+                MakeTempCipher(*f);
+                break;
+            }
+            if (!UriKey(name, key)) {
+                f->~CodecFile();
+                return SQLITE_CANTOPEN;
+            }
+            f->codec = std::make_shared<CodecState>();
+            if (!key.empty()) {
+                const DbKey dbKey = DeriveDatabaseKey(key.data(), key.size());
+                f->codec->SetKey(&dbKey);
+            }
+            break;
+        case CodecFileKind::Journal:
+        case CodecFileKind::Wal:
+            if (CodecFile* main = MainFileOf(name)) {
+                f->codec = main->codec;
+            } else {
+                f->kind = CodecFileKind::Plain;
+            }
+            break;
+        case CodecFileKind::Temp:
+            MakeTempCipher(*f);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        f->~CodecFile();
+        return SQLITE_NOMEM;
+    }
+    int rc = g_real->xOpen(g_real, name, f->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (f->real->pMethods) {
+            f->real->pMethods->xClose(f->real);
+        }
+        f->~CodecFile();
+        file->pMethods = nullptr;
+        return rc;
+    }
+    if (f->kind == CodecFileKind::Journal || f->kind == CodecFileKind::Wal) {
+        CodecFile* main = MainFileOf(name);
+        if (!main || !KeyFitsRecovery(*f->codec, main->real, f->real, f->kind)) {
+            f->real->pMethods->xClose(f->real);
+            f->~CodecFile();
+            file->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        if (f->kind == CodecFileKind::Journal) {
+            LearnPageSize(*main, *f);
+        }
+    }
+    if (f->kind == CodecFileKind::Main) {
+        std::lock_guard lock(g_mutex);
+        g_mains[name] = f;
+    }
+    file->pMethods = &g_methods;
+    return SQLITE_OK;
+}
+
+int xDelete(sqlite3_vfs*, const char* name, int syncDir) {
+    return g_real->xDelete(g_real, name, syncDir);
+}
+int xAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+    return g_real->xAccess(g_real, name, flags, out);
+}
+int xFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+    return g_real->xFullPathname(g_real, name, n, out);
+}
+void* xDlOpen(sqlite3_vfs*, const char* name) {
+    return g_real->xDlOpen(g_real, name);
+}
+void xDlError(sqlite3_vfs*, int n, char* out) {
+    g_real->xDlError(g_real, n, out);
+}
+void (*xDlSym(sqlite3_vfs*, void* h, const char* sym))(void) {
+    return g_real->xDlSym(g_real, h, sym);
+}
+void xDlClose(sqlite3_vfs*, void* h) {
+    g_real->xDlClose(g_real, h);
+}
+int xRandomness(sqlite3_vfs*, int n, char* out) {
+    return g_real->xRandomness(g_real, n, out);
+}
+int xSleep(sqlite3_vfs*, int us) {
+    return g_real->xSleep(g_real, us);
+}
+int xCurrentTime(sqlite3_vfs*, double* out) {
+    return g_real->xCurrentTime(g_real, out);
+}
+int xGetLastError(sqlite3_vfs*, int n, char* out) {
+    return g_real->xGetLastError ? g_real->xGetLastError(g_real, n, out) : 0;
+}
+int xCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
+    return g_real->xCurrentTimeInt64(g_real, out);
+}
+
+// Tells the shim which connection owns a main database, so that the rekey pragmas can run.
+int RememberConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    if (CodecFile* f = FindCodecFile(db, "main")) {
+        f->codec->connection = db;
+    }
+    return SQLITE_OK;
+}
+
+int Register() {
+    sqlite3_initialize();
+    g_real = sqlite3_vfs_find(nullptr);
+    if (!g_real) {
+        return SQLITE_ERROR;
+    }
+    g_vfs = sqlite3_vfs{};
+    g_vfs.iVersion = 2;
+    g_vfs.szOsFile = int(sizeof(CodecFile)) + g_real->szOsFile;
+    g_vfs.mxPathname = g_real->mxPathname;
+    g_vfs.zName = kCodecVfsName;
+    g_vfs.xOpen = xOpen;
+    g_vfs.xDelete = xDelete;
+    g_vfs.xAccess = xAccess;
+    g_vfs.xFullPathname = xFullPathname;
+    g_vfs.xDlOpen = xDlOpen;
+    g_vfs.xDlError = xDlError;
+    g_vfs.xDlSym = xDlSym;
+    g_vfs.xDlClose = xDlClose;
+    g_vfs.xRandomness = xRandomness;
+    g_vfs.xSleep = xSleep;
+    g_vfs.xCurrentTime = xCurrentTime;
+    g_vfs.xGetLastError = xGetLastError;
+    g_vfs.xCurrentTimeInt64 = xCurrentTimeInt64;
+    int rc = sqlite3_vfs_register(&g_vfs, 0);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_auto_extension(reinterpret_cast<void (*)()>(RememberConnection));
+    }
+    return rc;
+}
+
+} // namespace
+
+CodecFile* FindCodecFile(sqlite3* db, const char* schema) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, schema, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        file->pMethods != &g_methods) {
+        return nullptr;
+    }
+    CodecFile* f = Self(file);
+    return f->kind == CodecFileKind::Main ? f : nullptr;
+}
+
+int RegisterCodecVfs() {
+    static const int rc = Register();
+    return rc;
+}
+
+void SetCodecWriteHookForTesting(std::function<int(unsigned page)> hook) {
+    g_writeHook = std::move(hook);
+}
