@@ -153,7 +153,7 @@ int HandleKeyPragma(CodecFile& file, const char* name, const char* value, char**
     }
     try {
         std::string bytes = value ? value : "";
-        if ((hexkey || hexrekey) && !FromHex(bytes.c_str(), bytes)) {
+        if ((hexkey || hexrekey) && !FromHex(value ? value : "", bytes)) {
             *answer = sqlite3_mprintf("the key is not hexadecimal");
             return SQLITE_ERROR;
         }
