@@ -118,7 +118,8 @@ TEST(CodecTest, FailedRekeyKeepsTheOldKeyInForce) {
     Fill(db.get(), 400);
     for (int failAt : {1, 3, 20}) {
         int writes = 0;
-        SetCodecWriteHookForTesting([&](unsigned) { return ++writes == failAt ? SQLITE_IOERR_WRITE : 0; });
+        SetCodecWriteHookForTesting(
+            [&](unsigned) { return ++writes == failAt ? SQLITE_IOERR_WRITE : 0; });
         EXPECT_NE(sqlite3_rekey(db.get(), "new", 3), SQLITE_OK) << failAt;
         SetCodecWriteHookForTesting(nullptr);
         EXPECT_EQ(Scalar(db.get(), "PRAGMA integrity_check"), "ok") << failAt;
@@ -176,14 +177,16 @@ TEST(CodecTest, AttachTakesItsKeyFromTheUri) {
 
 TEST(CodecTest, ReadsAFileEncipheredByTheIndependentScript) {
     const std::string dir = Folder("db");
-    ASSERT_EQ(Shell("sqlite3 " + dir + "/plain.db 'PRAGMA page_size=1024; "
-                  "CREATE TABLE MapData(LNG, LAT, OFFSET_LNG, OFFSET_LAT); "
-                  "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<999) "
-                  "INSERT INTO MapData SELECT 100+i/10.0, 30.5, i*1e-5, -i*1e-5 FROM n;' && echo made"),
-              "made");
+    ASSERT_EQ(
+        Shell("sqlite3 " + dir +
+              "/plain.db 'PRAGMA page_size=1024; "
+              "CREATE TABLE MapData(LNG, LAT, OFFSET_LNG, OFFSET_LAT); "
+              "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<999) "
+              "INSERT INTO MapData SELECT 100+i/10.0, 30.5, i*1e-5, -i*1e-5 FROM n;' && echo made"),
+        "made");
     int status = -1;
     Shell(PythonCipher() + " encipher '" + kKey + "' " + dir + "/plain.db " + dir + "/ciphered.db",
-        &status);
+          &status);
     ASSERT_EQ(status, 0);
     EXPECT_FALSE(StartsPlain(dir + "/ciphered.db"));
     Db db = OpenKeyed(dir + "/ciphered.db", kKey);

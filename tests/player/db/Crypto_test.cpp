@@ -163,9 +163,8 @@ TEST_P(AesTest, AgreesWithTheOpensslProgramOnRandomData) {
         ASSERT_TRUE(f);
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
-        const std::string command = "openssl enc -aes-128-cbc -nopad -K " +
-                                    ToHex(key.data(), 16) + " -iv " + ToHex(iv.data(), 16) +
-                                    " -in " + in + " -out " + out;
+        const std::string command = "openssl enc -aes-128-cbc -nopad -K " + ToHex(key.data(), 16) +
+                                    " -iv " + ToHex(iv.data(), 16) + " -in " + in + " -out " + out;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::vector<uint8_t> expected(size);
         f = std::fopen(out.c_str(), "rb");
