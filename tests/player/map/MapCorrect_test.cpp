@@ -4,7 +4,7 @@
 #include "player/map/MapCorrect.h"
 #include "player/map/MapSettings.h"
 
-#include "../db/CodecSupport.h"
+#include "player/db/CodecSupport.h"
 
 #include <platform/registry.h>
 
