@@ -89,9 +89,7 @@ int MainRead(CodecFile& f, uint8_t* buf, int amt, sqlite3_int64 off) {
             }
             return rc;
         }
-        if (!c.pageSize) {
-            c.pageSize = amt;
-        }
+        c.pageSize = amt; // follows a page size change (VACUUM)
         DecipherPage(c.readKey, uint32_t(off / amt + 1), buf, amt);
         return SQLITE_OK;
     }
@@ -139,9 +137,7 @@ int MainWrite(CodecFile& f, const uint8_t* buf, int amt, sqlite3_int64 off) {
     if (!page || off % amt != 0) {
         return SQLITE_IOERR_WRITE; // never write plain text into an enciphered file
     }
-    if (!c.pageSize) {
-        c.pageSize = amt;
-    }
+    c.pageSize = amt;
     std::memcpy(c.buffer.data(), buf, amt);
     EncipherPage(c.writeKey, page, c.buffer.data(), amt);
     const int rc = f.real->pMethods->xWrite(f.real, c.buffer.data(), amt, off);
@@ -567,7 +563,8 @@ CodecFile* MainFileOf(const char* logName) {
 }
 
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    auto* f = new (file) CodecFile;
+    file->pMethods = nullptr; // SQLite calls xClose only when this is set
+    auto* f = new (file) CodecFile{};
     f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + sizeof(CodecFile));
     f->real->pMethods = nullptr;
     f->kind = KindOf(flags);
