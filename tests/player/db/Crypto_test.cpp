@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -157,8 +158,8 @@ TEST_P(AesTest, AgreesWithTheOpensslProgramOnRandomData) {
                 b = uint8_t(random());
             }
         }
-        const std::string in = ::testing::TempDir() + "aes_in.bin";
-        const std::string out = ::testing::TempDir() + "aes_out.bin";
+        const std::string stem = ::testing::TempDir() + "aes_" + std::to_string(getpid());
+        const std::string in = stem + "_in.bin", out = stem + "_out.bin";
         FILE* f = std::fopen(in.c_str(), "wb");
         ASSERT_TRUE(f);
         std::fwrite(data.data(), 1, data.size(), f);
