@@ -51,6 +51,13 @@ struct CodecFile {
     uint8_t tempNonce[8] = {};
 };
 
+// Reads and writes through the shim's transformation for the file's kind (CodecPages.cpp).
+int CodecRead(CodecFile& file, void* buf, int amt, sqlite3_int64 off);
+int CodecWrite(CodecFile& file, const void* buf, int amt, sqlite3_int64 off);
+// A hot journal is played back before any page is read: takes the page size from its header
+// (or from the database's deciphered header) when it is not known yet.
+void LearnPageSize(CodecFile& database, CodecFile& journal);
+
 // The shim's file of a connection's database (schema "main", "temp" or an attached name), or
 // null when that database is not opened through the shim.
 CodecFile* FindCodecFile(sqlite3* db, const char* schema);
