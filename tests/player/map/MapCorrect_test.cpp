@@ -30,6 +30,7 @@ const std::string kRows = "CREATE TABLE MapData(LNG, LAT, OFFSET_LNG, OFFSET_LAT
 // A fixture enciphered under `key` by the independent script.
 std::string MakeFixture(const std::string& dir, const std::string& key) {
     const std::string plain = dir + "/plain.db", out = dir + "/MapData.dat";
+    std::filesystem::create_directories(dir);
     std::filesystem::remove(plain);
     EXPECT_EQ(Shell("sqlite3 " + plain + " '" + kRows + "' && echo made"), "made");
     int status = -1;
@@ -131,7 +132,7 @@ TEST_F(MapCorrectTest, OpenFailsOnMissingWrongKeyOrDamagedFiles) {
     EXPECT_FALSE(m_map.Open(Wide(missing).c_str()));
     EXPECT_FALSE(std::filesystem::exists(missing));
 
-    const std::string other = MakeFixture(m_dir + "/..", "another key");
+    const std::string other = MakeFixture(m_dir + "/other", "another key");
     EXPECT_FALSE(m_map.Open(Wide(other).c_str()));
 
     const std::string damaged = m_dir + "/damaged.dat";
@@ -159,7 +160,7 @@ TEST_F(MapCorrectTest, FollowsTheSettings) {
     EXPECT_EQ(lng, 113.3);
 
     SetText(L"GPSCalib", L"0"); // not a DWORD: the default, on
-    const std::string keyed = MakeFixture(m_dir + "/..", "site key");
+    const std::string keyed = MakeFixture(m_dir + "/site", "site key");
     SetText(L"MapDataKey", L"site key");
     ASSERT_TRUE(m_map.Open(Wide(keyed).c_str()));
     EXPECT_TRUE(m_map.Correct(&lng, &lat));
