@@ -15,6 +15,7 @@ packages=(
   ffmpeg sqlite3 zip unzip dosfstools mtools fdisk desktop-file-utils xdg-utils shared-mime-info
   libfile-mimeinfo-perl libxml2-dev libxml2-utils
   dante-server microsocks tinyproxy
+  python3-cryptography openssl  # independent check of the map database's page cipher
   locales  # localedef builds a decimal-comma locale for the locale-independence tests
   # display backend, UI and programs: Qt 6 widgets and web view, fonts (Latin and CJK), sound
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev

@@ -1,0 +1,20 @@
+// The two player settings the map correction needs, read from the settings store under the
+// player's key (HKEY_LOCAL_MACHINE "Software\TOSKPlayer"). A stand-in until the player's settings
+// object exists; that object takes these values over and this file goes.
+//
+//   "GPSCalib"    REG_DWORD  non-zero: live positions are corrected (default 1; a value of any
+//                            other type counts as absent)
+//   "MapDataKey"  REG_SZ     key text of "MapData.dat" (default kDefaultMapDataKey)
+//
+// The key is obfuscation, not protection: its default ships with the program, and the file is
+// made with it. It is read here and handed to the codec only; never log or show it.
+#pragma once
+
+#include <string>
+
+inline constexpr wchar_t kPlayerSettingsKey[] = L"Software\\TOSKPlayer";
+inline constexpr char kDefaultMapDataKey[] = "{5A7D0F31-94B6-4E0A-9D17-6B0E8A4F1D93}";
+
+bool ReadGpsCalibration();
+// The key text as the bytes handed to the codec (UTF-8).
+std::string ReadMapDataKey();
