@@ -45,9 +45,11 @@ struct PulseSoundSink::Impl {
         pa_stream* stream = nullptr; // null when the buffer plays on `fallback`
         std::unique_ptr<NullSoundSink> fallback;
         pa_sample_spec spec{};
-        uint64_t taken = 0;    // bytes written to the server
-        uint64_t advanced = 0; // bytes the play cursor was moved over
-        bool playing = false;  // uncorked
+        uint64_t taken = 0;             // bytes written to the server
+        uint64_t advanced = 0;          // bytes the play cursor was moved over
+        bool playing = false;           // uncorked
+        DWORD lead = 0;                 // the most the server may hold: the write cursor's lead
+        pa_operation* timing = nullptr; // a timing update asked for by Follow
         LONG volume = DSBVOLUME_MAX;
         std::vector<uint8_t> scratch;
     };
@@ -135,6 +137,11 @@ struct PulseSoundSink::Impl {
         pa_stream_set_state_callback(st.stream, nullptr, nullptr);
         pa_stream_set_write_callback(st.stream, nullptr, nullptr);
         pa_stream_set_underflow_callback(st.stream, nullptr, nullptr);
+        if (st.timing) {
+            pa_operation_cancel(st.timing);
+            pa_operation_unref(st.timing);
+            st.timing = nullptr;
+        }
         if (PA_STREAM_IS_GOOD(pa_stream_get_state(st.stream)))
             pa_stream_disconnect(st.stream);
         pa_stream_unref(st.stream);
@@ -193,7 +200,9 @@ struct PulseSoundSink::Impl {
             DropStream(st);
             return false;
         }
-        st.buffer->SetWriteLead(BytesFor(f, options.writeLeadMs));
+        // A quarter of the ring stays free for the writer's next block.
+        st.lead = std::min(BytesFor(f, options.writeLeadMs), st.buffer->Size() / 4 * 3);
+        st.buffer->SetWriteLead(st.lead);
         return true;
     }
 
@@ -207,6 +216,14 @@ struct PulseSoundSink::Impl {
         static_cast<Stream*>(user)->owner->Fill(*static_cast<Stream*>(user), bytes);
     }
 
+    static void OnTiming(pa_stream*, int, void* user) {
+        auto* st = static_cast<Stream*>(user);
+        if (st->timing)
+            pa_operation_unref(st->timing);
+        st->timing = nullptr;
+        st->owner->Follow(*st);
+    }
+
     static void OnUnderflow(pa_stream*, void* user) {
         static_cast<Stream*>(user)->buffer->CountUnderrun();
     }
@@ -214,6 +231,10 @@ struct PulseSoundSink::Impl {
     // Gives the server `bytes` bytes of the ring while the buffer plays. Lock held.
     void Fill(Stream& st, size_t bytes) {
         const size_t align = pa_frame_size(&st.spec);
+        // The server never holds more than the write cursor's lead, so that the writer always
+        // writes ahead of what is taken; the rest is given as the server plays.
+        const DWORD held = st.buffer->Held();
+        bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
         if (!st.stream || !st.playing || bytes == 0)
             return;
@@ -233,12 +254,17 @@ struct PulseSoundSink::Impl {
         pa_usec_t usec = 0;
         if (pa_stream_get_time(st.stream, &usec) < 0)
             return;
-        uint64_t played = pa_usec_to_bytes(usec, &st.spec);
-        if (const pa_timing_info* t = pa_stream_get_timing_info(st.stream)) {
-            if (!t->read_index_corrupt && t->read_index >= 0)
-                played = std::min<uint64_t>(played, uint64_t(t->read_index));
+        uint64_t played = std::min<uint64_t>(pa_usec_to_bytes(usec, &st.spec), st.taken);
+        // The estimate never passes what the server said it has read: when it would, the cursor
+        // waits for fresh word from the server.
+        const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
+        if (!t || t->read_index_corrupt || t->read_index < 0)
+            return;
+        if (played > uint64_t(t->read_index)) {
+            played = uint64_t(t->read_index);
+            if (!st.timing)
+                st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
         }
-        played = std::min(played, st.taken);
         if (played > st.advanced) {
             st.buffer->Advance(DWORD(std::min<uint64_t>(played - st.advanced, 1u << 30)));
             st.advanced = played;
@@ -251,6 +277,10 @@ struct PulseSoundSink::Impl {
         for (auto& [buffer, st] : self->streams) {
             if (st->stream && st->playing) {
                 self->Follow(*st);
+                // What the server asked for beyond what the ring could give at the time.
+                const size_t writable = pa_stream_writable_size(st->stream);
+                if (writable != size_t(-1) && writable > 0)
+                    self->Fill(*st, writable);
                 any = true;
             }
         }

@@ -64,7 +64,7 @@ HRESULT SoundBuffer::GetCurrentPosition(LPDWORD play, LPDWORD write) {
     if (play)
         *play = m_play;
     if (write)
-        *write = DWORD((uint64_t(m_play) + m_held + m_writeLead) % m_ring.size());
+        *write = DWORD((uint64_t(m_play) + std::max(m_held, m_writeLead)) % m_ring.size());
     return DS_OK;
 }
 
@@ -77,7 +77,7 @@ HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD byte
     if (m_locked || size == 0)
         return DSERR_INVALIDCALL;
     if (flags & DSBLOCK_FROMWRITECURSOR)
-        offset = DWORD((uint64_t(m_play) + m_held + m_writeLead) % size);
+        offset = DWORD((uint64_t(m_play) + std::max(m_held, m_writeLead)) % size);
     if (flags & DSBLOCK_ENTIREBUFFER)
         bytes = size;
     if (offset >= size || bytes == 0 || bytes > size)

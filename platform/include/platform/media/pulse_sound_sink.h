@@ -22,9 +22,10 @@ class PulseSoundSink final : public SoundSink {
 public:
     struct Options {
         std::string server;       // empty: $PULSE_SERVER or the desktop's default server
-        DWORD latencyMs = 40;     // sound the server holds ahead of what it plays
-        DWORD requestMs = 10;     // the smallest amount the server asks for
-        DWORD writeLeadMs = 20;   // how far the writer keeps ahead of what the server took
+        DWORD latencyMs = 30;     // sound the server holds ahead of what it plays
+        DWORD requestMs = 5;      // the smallest amount the server asks for
+        DWORD writeLeadMs = 50;   // the write cursor's lead on the play cursor, kept below the
+                                  // ring's size; the server never holds more
         DWORD cursorPeriodMs = 5; // how often the play cursor follows the server
         DWORD connectTimeoutMs = 1000;
     };

@@ -136,7 +136,8 @@ public:
     // Bytes the sink has taken while the buffer played, since it was made (never wraps).
     uint64_t PlayedBytes() const;
 
-    // How far the write cursor runs ahead of the play cursor (bytes the sink holds).
+    // How far the write cursor runs ahead of the play cursor (bytes the sink may hold); the
+    // write cursor is never behind what a holding sink has taken.
     void SetWriteLead(DWORD bytes);
 
     // Times the sink had to take sound the writer had not written yet (it played silence).
