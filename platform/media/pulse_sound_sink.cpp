@@ -50,6 +50,7 @@ struct PulseSoundSink::Impl {
         bool playing = false;           // uncorked
         DWORD lead = 0;                 // the most the server may hold: the write cursor's lead
         pa_operation* timing = nullptr; // a timing update asked for by Follow
+        DWORD step = 0;                 // the most the cursor moves at once
         LONG volume = DSBVOLUME_MAX;
         std::vector<uint8_t> scratch;
     };
@@ -203,6 +204,8 @@ struct PulseSoundSink::Impl {
         // A quarter of the ring stays free for the writer's next block.
         st.lead = std::min(BytesFor(f, options.writeLeadMs), st.buffer->Size() / 4 * 3);
         st.buffer->SetWriteLead(st.lead);
+        // Two cursor periods: twice the pace of the sound when it has to catch up.
+        st.step = BytesFor(f, 2 * options.cursorPeriodMs);
         return true;
     }
 
@@ -260,15 +263,18 @@ struct PulseSoundSink::Impl {
         const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
         if (!t || t->read_index_corrupt || t->read_index < 0)
             return;
-        if (played > uint64_t(t->read_index)) {
-            played = uint64_t(t->read_index);
-            if (!st.timing)
-                st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
-        }
-        if (played > st.advanced) {
-            st.buffer->Advance(DWORD(std::min<uint64_t>(played - st.advanced, 1u << 30)));
-            st.advanced = played;
-        }
+        // Fresh word is asked for before the estimate gets there, so that it seldom has to wait.
+        const uint64_t soon = played + st.step;
+        if (soon > uint64_t(t->read_index) && !st.timing)
+            st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
+        played = std::min<uint64_t>(played, uint64_t(t->read_index));
+        if (played <= st.advanced)
+            return;
+        // After a wait the cursor catches up in steps, so that every notification position it
+        // passes is signalled on its own (an auto-reset event signalled twice wakes once).
+        const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
+        st.advanced += step;
+        st.buffer->Advance(DWORD(step));
     }
 
     static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* user) {

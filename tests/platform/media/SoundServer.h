@@ -131,8 +131,9 @@ private:
     // after the block: a recorder asking for 10 ms keeps it quick for the server's life.
     bool KeepSinkQuick() {
         const auto path = m_dir.path / "keeper.raw";
-        m_keeper = Spawn({"parec", "-d", "test.monitor", "--raw", "--latency-msec=10"}, Env(),
-                         path.string());
+        m_keeper = Spawn({"parec", "-d", "test.monitor", "--raw", "--rate=8000", "--channels=1",
+                          "--latency-msec=10"},
+                         Env(), path.string());
         for (int i = 0; i < 500; ++i) {
             std::error_code ec;
             if (std::filesystem::file_size(path, ec) > 0 && !ec) {
