@@ -51,6 +51,7 @@ struct PulseSoundSink::Impl {
         DWORD lead = 0;                 // the most the server may hold: the write cursor's lead
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         DWORD step = 0;                 // the most the cursor moves at once
+        pa_usec_t asked = 0;            // when `timing` was last asked for
         LONG volume = DSBVOLUME_MAX;
         std::vector<uint8_t> scratch;
     };
@@ -263,11 +264,16 @@ struct PulseSoundSink::Impl {
         const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
         if (!t || t->read_index_corrupt || t->read_index < 0)
             return;
-        // Fresh word is asked for before the estimate gets there, so that it seldom has to wait.
-        const uint64_t soon = played + st.step;
-        if (soon > uint64_t(t->read_index) && !st.timing)
-            st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
-        played = std::min<uint64_t>(played, uint64_t(t->read_index));
+        // Fresh word is asked for when the estimate gets there, at most once a cursor period
+        // (the automatic updates come far less often).
+        if (played > uint64_t(t->read_index)) {
+            played = uint64_t(t->read_index);
+            const pa_usec_t now = pa_rtclock_now();
+            if (!st.timing && now - st.asked >= pa_usec_t(options.cursorPeriodMs) * 1000) {
+                st.asked = now;
+                st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
+            }
+        }
         if (played <= st.advanced)
             return;
         // After a wait the cursor catches up in steps, so that every notification position it
