@@ -153,6 +153,16 @@ BOOL CAudioOutput::WaitNotification() {
     return WaitForSingleObject(m_notifyEvent, INFINITE) == WAIT_OBJECT_0 ? TRUE : FALSE;
 }
 
+void CAudioOutput::Drain() {
+    if (!m_buffer)
+        return;
+    for (DWORD i = 0; i <= kBufferBytes / kNotifyStep && m_playing; ++i) {
+        if (m_buffer->PlayedBytes() >= m_written)
+            return;
+        WaitNotification();
+    }
+}
+
 BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out, AudioDataCallback callback,
                    void* user) {
     if (!voiceState || !unit || !out)

@@ -34,6 +34,10 @@ public:
     void Unmute();
     void Write(const void* pcm, uint32_t bytes);
     BOOL WaitNotification();
+    // At the end of the sound: waits until what was written has been played, for at most one
+    // turn of the ring, unless the output is stopped first. An output with latency (a sound
+    // server) would otherwise lose the last blocks to the Stop that follows.
+    void Drain();
 
     bool IsPlaying() const { return m_playing.load(); }
     uint32_t WriteCursor() const { return m_writeCursor; }

@@ -554,6 +554,8 @@ void CSyncGroup::AudioLoop() {
         PlayAudioList();
     }
     DeliverGps();
+    if (!m_stopRequested)
+        m_audio.Drain();
     StopSound();
     if (!m_stopRequested && m_activeHasAudio)
         PostEndOnce();

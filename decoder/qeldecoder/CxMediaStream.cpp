@@ -296,5 +296,7 @@ void CxMediaStream::AudioLoop() {
         }
         PlayAudioList();
     }
+    if (!m_stopRequested)
+        m_audio.Drain();
     StopSound();
 }

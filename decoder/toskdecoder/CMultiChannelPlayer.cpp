@@ -340,6 +340,8 @@ DWORD CMultiChannelPlayer::AudioMain() {
     }
     if (readFailed)
         m_atEnd = true;
+    if (!m_stopRequested && readFailed)
+        m_audio.Drain();
     m_audio.Stop();
     if (!m_stopRequested && readFailed && m_fileHasAudio)
         PostEnd();

@@ -1,4 +1,5 @@
 #include <platform/media/sound.h>
+#include <platform/media/sound_output.h>
 #include <platform/sync.h>
 
 #include <algorithm>
@@ -21,14 +22,22 @@ SoundBuffer::~SoundBuffer() {
 HRESULT SoundBuffer::Play(DWORD, DWORD, DWORD flags) {
     if (!(flags & DSBPLAY_LOOPING))
         return DSERR_INVALIDPARAM; // only looping buffers are played here
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_playing = true;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_playing = true;
+    }
+    if (m_sink)
+        m_sink->Changed(this);
     return DS_OK;
 }
 
 HRESULT SoundBuffer::Stop() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_playing = false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_playing = false;
+    }
+    if (m_sink)
+        m_sink->Changed(this);
     return DS_OK;
 }
 
@@ -55,7 +64,7 @@ HRESULT SoundBuffer::GetCurrentPosition(LPDWORD play, LPDWORD write) {
     if (play)
         *play = m_play;
     if (write)
-        *write = DWORD((m_play + m_writeLead) % m_ring.size());
+        *write = DWORD((uint64_t(m_play) + std::max(m_held, m_writeLead)) % m_ring.size());
     return DS_OK;
 }
 
@@ -68,7 +77,7 @@ HRESULT SoundBuffer::Lock(DWORD offset, DWORD bytes, LPVOID* part1, LPDWORD byte
     if (m_locked || size == 0)
         return DSERR_INVALIDCALL;
     if (flags & DSBLOCK_FROMWRITECURSOR)
-        offset = (m_play + m_writeLead) % size;
+        offset = DWORD((uint64_t(m_play) + std::max(m_held, m_writeLead)) % size);
     if (flags & DSBLOCK_ENTIREBUFFER)
         bytes = size;
     if (offset >= size || bytes == 0 || bytes > size)
@@ -101,6 +110,10 @@ HRESULT SoundBuffer::Unlock(LPVOID part1, DWORD bytes1, LPVOID part2, DWORD byte
 
 void SoundBuffer::CopyIn(DWORD offset, const uint8_t* data, DWORD bytes) {
     const DWORD size = DWORD(m_ring.size());
+    // The block's end in bytes since the buffer was made, counted from where the sink reads.
+    const DWORD reading = DWORD((uint64_t(m_play) + m_held) % size);
+    const uint64_t end = m_played + m_held + (offset + size - reading) % size + bytes;
+    m_writtenEnd = std::max(m_writtenEnd, end);
     const DWORD first = std::min(bytes, size - offset);
     std::memcpy(m_ring.data() + offset, data, first);
     std::memcpy(m_ring.data(), data + first, bytes - first);
@@ -109,8 +122,12 @@ void SoundBuffer::CopyIn(DWORD offset, const uint8_t* data, DWORD bytes) {
 HRESULT SoundBuffer::SetVolume(LONG volume) {
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return DSERR_INVALIDPARAM;
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_volume = volume;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_volume = volume;
+    }
+    if (m_sink)
+        m_sink->Changed(this);
     return DS_OK;
 }
 
@@ -149,6 +166,44 @@ void SoundBuffer::SetWriteLead(DWORD bytes) {
     m_writeLead = m_ring.empty() ? 0 : bytes % DWORD(m_ring.size());
 }
 
+void SoundBuffer::Consume(DWORD offset, DWORD bytes, uint8_t* out) {
+    const DWORD size = DWORD(m_ring.size());
+    const uint64_t end = m_played + m_held + bytes;
+    if (end > m_writtenEnd && m_writtenEnd > 0) {
+        if (!m_starved)
+            ++m_underruns;
+        m_starved = true;
+    } else {
+        m_starved = false;
+    }
+    for (DWORD done = 0; done < bytes;) {
+        const DWORD n = std::min(bytes - done, size - offset);
+        std::memcpy(out + done, m_ring.data() + offset, n);
+        // What was played is gone: an underrun plays silence, not the old sound.
+        std::memset(m_ring.data() + offset, 0, n);
+        offset = (offset + n) % size;
+        done += n;
+    }
+}
+
+void SoundBuffer::MovePlay(DWORD bytes, std::vector<HANDLE>& reached) {
+    const DWORD size = DWORD(m_ring.size());
+    const DWORD start = m_play;
+    m_play = DWORD((uint64_t(m_play) + bytes) % size);
+    m_played += bytes;
+    // A position is reached when the cursor arrives on it; one the cursor starts on is
+    // reached again only after a whole turn.
+    for (const auto& n : m_notify) {
+        if (n.dwOffset == DSBPN_OFFSETSTOP)
+            continue;
+        DWORD distance = (n.dwOffset + size - start) % size;
+        if (distance == 0)
+            distance = size;
+        if (distance <= bytes)
+            reached.push_back(n.hEventNotify);
+    }
+}
+
 void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
     out.assign(bytes, 0);
     std::vector<HANDLE> reached;
@@ -162,16 +217,8 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
             m_volume <= DSBVOLUME_MIN
                 ? 0
                 : int64_t(std::lround(65536.0 * std::pow(10.0, double(m_volume) / 2000.0)));
-        const DWORD start = m_play;
-        m_played += bytes;
-        for (DWORD done = 0; done < bytes;) {
-            const DWORD n = std::min(bytes - done, size - m_play);
-            std::memcpy(out.data() + done, m_ring.data() + m_play, n);
-            // What was played is gone: an underrun plays silence, not the old sound.
-            std::memset(m_ring.data() + m_play, 0, n);
-            m_play = (m_play + n) % size;
-            done += n;
-        }
+        Consume(m_play, bytes, out.data());
+        MovePlay(bytes, reached);
         if (m_format.wBitsPerSample == 16 && gain != 65536) {
             for (size_t i = 0; i + 1 < out.size(); i += 2) {
                 const int16_t s = int16_t(out[i] | (out[i + 1] << 8));
@@ -180,20 +227,52 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
                 out[i + 1] = uint8_t(uint16_t(v) >> 8);
             }
         }
-        // A position is reached when the cursor arrives on it; one the cursor starts on is
-        // reached again only after a whole turn.
-        for (const auto& n : m_notify) {
-            if (n.dwOffset == DSBPN_OFFSETSTOP)
-                continue;
-            DWORD distance = (n.dwOffset + size - start) % size;
-            if (distance == 0)
-                distance = size;
-            if (distance <= bytes)
-                reached.push_back(n.hEventNotify);
-        }
     }
     for (HANDLE h : reached)
         SetEvent(h);
+}
+
+bool SoundBuffer::Take(DWORD bytes, std::vector<uint8_t>& out) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const DWORD size = DWORD(m_ring.size());
+    if (!m_playing || size == 0) {
+        out.clear();
+        return false;
+    }
+    out.resize(bytes);
+    Consume(DWORD((uint64_t(m_play) + m_held) % size), bytes, out.data());
+    m_held += bytes;
+    return true;
+}
+
+DWORD SoundBuffer::Advance(DWORD bytes) {
+    std::vector<HANDLE> reached;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        bytes = std::min(bytes, m_held);
+        if (bytes == 0 || m_ring.empty())
+            return 0;
+        m_held -= bytes;
+        MovePlay(bytes, reached);
+    }
+    for (HANDLE h : reached)
+        SetEvent(h);
+    return bytes;
+}
+
+DWORD SoundBuffer::Held() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_held;
+}
+
+uint64_t SoundBuffer::Underruns() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_underruns;
+}
+
+void SoundBuffer::CountUnderrun() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_underruns;
 }
 
 // ---- Sinks ---------------------------------------------------------------------------------
@@ -237,8 +316,8 @@ std::shared_ptr<SoundSink> DefaultSoundSink() {
     std::lock_guard<std::mutex> lock(g_defaultLock);
     if (g_installed)
         return g_installed;
-    static std::shared_ptr<SoundSink> null = std::make_shared<NullSoundSink>();
-    return null;
+    static std::shared_ptr<SoundSink> chosen = ChooseSoundSink(SoundOutputChoice());
+    return chosen;
 }
 
 void SetDefaultSoundSink(std::shared_ptr<SoundSink> sink) {

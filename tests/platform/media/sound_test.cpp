@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -180,7 +181,8 @@ TEST_F(NullSinkOnManualClock, ConsumesByTheClock) {
     EXPECT_TRUE(r.events.Signalled(0));
 }
 
-TEST(DefaultSoundSink, IsTheInstalledSinkOrANullSink) {
+TEST(DefaultSoundSink, IsTheInstalledSinkOrTheChosenOne) {
+    setenv("QEL_SOUND_OUTPUT", "null", 1); // no sound server here, even on a desktop
     auto manual = std::make_shared<plat::ManualSoundSink>();
     plat::SetDefaultSoundSink(manual);
     EXPECT_EQ(plat::DefaultSoundSink(), manual);
@@ -188,6 +190,8 @@ TEST(DefaultSoundSink, IsTheInstalledSinkOrANullSink) {
     auto fallback = plat::DefaultSoundSink();
     EXPECT_NE(fallback, nullptr);
     EXPECT_NE(dynamic_cast<plat::NullSoundSink*>(fallback.get()), nullptr);
+    EXPECT_EQ(plat::DefaultSoundSink(), fallback); // chosen once
+    unsetenv("QEL_SOUND_OUTPUT");
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 // writer that falls behind is heard as silence, never as the old sound again.
 //
 // Sinks: NullSoundSink takes sound at the rate of the platform clock (platform/clock.h) and
-// plays nothing; ManualSoundSink takes sound only when a test pulls it.
+// plays nothing; ManualSoundSink takes sound only when a test pulls it; PulseSoundSink
+// (pulse_sound_sink.h) plays it through the desktop's sound server.
+//
+// A sink that holds sound before it is heard (a sound server) takes it from the ring ahead of
+// the play cursor (Take) and moves the play cursor only as the sound is heard (Advance); the
+// bytes in between are held by the sink, and the write cursor sits after them.
 #pragma once
 
 #include <platform/handle.h>
@@ -58,8 +63,10 @@ class SoundBuffer;
 class SoundSink {
 public:
     virtual ~SoundSink() = default;
-    void Attach(SoundBuffer* buffer);
-    void Detach(SoundBuffer* buffer);
+    virtual void Attach(SoundBuffer* buffer);
+    virtual void Detach(SoundBuffer* buffer);
+    // The buffer was played, stopped or given another volume. Called with no lock held.
+    virtual void Changed(SoundBuffer*) {}
 
 protected:
     // Renders `bytes` bytes from every attached buffer; the result of the first buffer goes to
@@ -93,8 +100,8 @@ public:
     std::vector<uint8_t> Pull(DWORD bytes);
 };
 
-// The sink new sound buffers play to: the one installed with SetDefaultSoundSink, else a
-// process-wide NullSoundSink (no sound device is opened by this layer yet).
+// The sink new sound buffers play to: the one installed with SetDefaultSoundSink, else the one
+// ChooseSoundSink (sound_output.h) picked on the first call, kept for the whole process.
 std::shared_ptr<SoundSink> DefaultSoundSink();
 // Installs a sink for the whole process (tests); nullptr restores the default.
 void SetDefaultSoundSink(std::shared_ptr<SoundSink> sink);
@@ -129,16 +136,37 @@ public:
     // Bytes the sink has taken while the buffer played, since it was made (never wraps).
     uint64_t PlayedBytes() const;
 
-    // How far the write cursor runs ahead of the play cursor (bytes the sink holds).
+    // How far the write cursor runs ahead of the play cursor (bytes the sink may hold); the
+    // write cursor is never behind what a holding sink has taken.
     void SetWriteLead(DWORD bytes);
+
+    // Times the sink had to take sound the writer had not written yet (it played silence).
+    uint64_t Underruns() const;
 
     // For sinks: takes `bytes` bytes from the play cursor on, scaled by the volume, into `out`
     // (resized to `bytes`); moves the play cursor and signals the positions it reaches. A
     // stopped buffer gives silence and does not move.
     void Render(DWORD bytes, std::vector<uint8_t>& out);
 
+    // For sinks that hold sound: takes `bytes` bytes from the end of what the sink holds into
+    // `out` (resized to `bytes`), unscaled (the sink applies the volume), and adds them to what it
+    // holds; the play cursor stays. False, with nothing taken, when the buffer is stopped.
+    bool Take(DWORD bytes, std::vector<uint8_t>& out);
+    // Moves the play cursor over `bytes` bytes of what the sink holds (no further) and signals
+    // the positions it reaches. Returns the bytes moved.
+    DWORD Advance(DWORD bytes);
+    // Bytes taken by Take and not yet moved over by Advance.
+    DWORD Held() const;
+    // Counts an underrun the sink saw itself (its output ran dry).
+    void CountUnderrun();
+
 private:
     void CopyIn(DWORD offset, const uint8_t* data, DWORD bytes);
+    // Copies `bytes` bytes of the ring from `offset` into `out`, clears them, and counts an
+    // underrun when they run past what the writer wrote. Lock held.
+    void Consume(DWORD offset, DWORD bytes, uint8_t* out);
+    // Moves the play cursor by `bytes` and collects the positions it reaches. Lock held.
+    void MovePlay(DWORD bytes, std::vector<HANDLE>& reached);
 
     const WAVEFORMATEX m_format;
     std::shared_ptr<SoundSink> m_sink;
@@ -147,6 +175,13 @@ private:
     DWORD m_play = 0;
     uint64_t m_played = 0;
     DWORD m_writeLead = 0;
+    DWORD m_held = 0;
+    // Where the writer's last block ended and where the sink's reading stands, counted in bytes
+    // since the buffer was made: reading past the first means the writer is late.
+    uint64_t m_writtenEnd = 0;
+    uint64_t m_readTotal = 0;
+    bool m_starved = false;
+    uint64_t m_underruns = 0;
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;
     std::vector<DSBPOSITIONNOTIFY> m_notify;

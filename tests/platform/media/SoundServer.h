@@ -1,0 +1,264 @@
+// A private PulseAudio server for sound tests: a child process on a socket of its own in a
+// folder of its own (so that tests can run side by side), with one null sink "test" of 16-bit
+// mono at 8000 Hz whose monitor `parec` records. And the measurements made on what was recorded.
+#pragma once
+
+#include "platform/media/MediaTools.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace qeltest {
+
+// Runs a program with extra environment variables, its output to `out` (empty: /dev/null).
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& out = "") {
+    std::vector<std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string var(*e);
+        bool replaced = false;
+        for (const auto& v : env)
+            replaced |= var.substr(0, var.find('=') + 1) == v.substr(0, v.find('=') + 1);
+        if (!replaced)
+            vars.push_back(var);
+    }
+    vars.insert(vars.end(), env.begin(), env.end());
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& v : vars)
+        envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Polls `done` for up to `ms` milliseconds.
+template <class Done> bool PollUntil(Done done, int ms = 5000) {
+    for (int i = 0; i < ms; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+inline void EndChild(pid_t& pid, int sig) {
+    if (pid <= 0)
+        return;
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+class SoundServer {
+public:
+    explicit SoundServer(const std::string& tag) : m_dir(tag) {}
+    ~SoundServer() { Stop(); }
+
+    // Starts the server and waits until its socket takes connections.
+    bool Start() {
+        if (m_pid > 0)
+            return true;
+        const std::string socket = SocketPath();
+        std::filesystem::remove(socket);
+        m_pid = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                       "--use-pid-file=no", "--disable-shm=yes", "-L",
+                       "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                       "module-null-sink sink_name=test format=s16le rate=8000 channels=1"},
+                      Env());
+        if (m_pid <= 0)
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            if (Answers())
+                return KeepSinkQuick();
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Stop();
+        return false;
+    }
+    void Stop() {
+        EndChild(m_keeper, SIGTERM);
+        EndChild(m_pid, SIGTERM);
+    }
+    // The server dies as if it crashed.
+    void Kill() {
+        EndChild(m_keeper, SIGTERM);
+        EndChild(m_pid, SIGKILL);
+    }
+
+    std::string SocketPath() const { return (m_dir.path / "pa.sock").string(); }
+    std::string Address() const { return "unix:" + SocketPath(); }
+    // What a client of this server needs in its environment.
+    std::vector<std::string> Env() const {
+        return {"XDG_RUNTIME_DIR=" + m_dir.path.string(), "HOME=" + m_dir.path.string(),
+                "PULSE_SERVER=" + Address()};
+    }
+    std::filesystem::path Folder() const { return m_dir.path; }
+
+private:
+    // An idle null sink works ahead in blocks of two seconds, and a new stream is heard only
+    // after the block: a recorder asking for 10 ms keeps it quick for the server's life.
+    bool KeepSinkQuick() {
+        const auto path = m_dir.path / "keeper.raw";
+        m_keeper = Spawn({"parec", "-d", "test.monitor", "--raw", "--rate=8000", "--channels=1",
+                          "--latency-msec=10"},
+                         Env(), path.string());
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            if (std::filesystem::file_size(path, ec) > 0 && !ec) {
+                std::filesystem::remove(path, ec); // the recorder writes on into nowhere
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Stop();
+        return false;
+    }
+
+    bool Answers() const {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = SocketPath();
+        path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+        const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        return ok;
+    }
+
+    TempDir m_dir;
+    pid_t m_pid = -1;
+    pid_t m_keeper = -1;
+};
+
+// Records the null sink's monitor (16-bit mono at 8000 Hz) into a file while it lives.
+class MonitorRecorder {
+public:
+    MonitorRecorder(const SoundServer& server, const std::string& name)
+        : m_path(server.Folder() / name) {
+        m_pid = Spawn({"parec", "-d", "test.monitor", "--raw", "--format=s16le", "--rate=8000",
+                       "--channels=1", "--latency-msec=10"},
+                      server.Env(), m_path.string());
+    }
+    ~MonitorRecorder() { EndChild(m_pid, SIGTERM); }
+    bool Running() const { return m_pid > 0; }
+    // Waits until the recording has started, so that nothing played afterwards is missed.
+    bool WaitStarted() {
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            if (std::filesystem::file_size(m_path, ec) > 0 && !ec)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::vector<int16_t> Finish() {
+        EndChild(m_pid, SIGTERM);
+        return ReadPcm(m_path);
+    }
+
+private:
+    std::filesystem::path m_path;
+    pid_t m_pid = -1;
+};
+
+// A stretch of sound louder than a threshold: [first, end) in samples.
+struct Span {
+    size_t first = 0;
+    size_t end = 0;
+    size_t Length() const { return end - first; }
+};
+
+// From the first to the last sample above `threshold`.
+inline Span LoudSpan(const std::vector<int16_t>& pcm, int threshold, size_t from = 0,
+                     size_t to = SIZE_MAX) {
+    to = std::min(to, pcm.size());
+    Span s;
+    bool found = false;
+    for (size_t i = from; i < to; ++i) {
+        if (std::abs(int(pcm[i])) > threshold) {
+            if (!found)
+                s.first = i;
+            found = true;
+            s.end = i + 1;
+        }
+    }
+    return s;
+}
+
+// The longest run of samples at or below `threshold` inside [from, to).
+inline Span LongestQuiet(const std::vector<int16_t>& pcm, int threshold, size_t from, size_t to) {
+    Span best, run{from, from};
+    for (size_t i = from; i < std::min(to, pcm.size()); ++i) {
+        if (std::abs(int(pcm[i])) <= threshold) {
+            run.end = i + 1;
+            if (run.Length() > best.Length())
+                best = run;
+        } else {
+            run = {i + 1, i + 1};
+        }
+    }
+    return best;
+}
+
+// The frequency of a tone from the median distance of its rising zero crossings (a gap in
+// the tone does not count).
+inline double ToneHz(const std::vector<int16_t>& pcm, size_t from, size_t to, int rate = 8000) {
+    std::vector<double> crossings; // where the line between two samples crosses zero
+    for (size_t i = from + 1; i < std::min(to, pcm.size()); ++i)
+        if (pcm[i - 1] < 0 && pcm[i] >= 0)
+            crossings.push_back(double(i - 1) + double(-pcm[i - 1]) / (pcm[i] - pcm[i - 1]));
+    if (crossings.size() < 3)
+        return 0;
+    std::vector<double> periods;
+    for (size_t i = 10; i < crossings.size(); i += 10)
+        periods.push_back((crossings[i] - crossings[i - 10]) / 10);
+    if (periods.empty())
+        return 0;
+    std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+    return rate / periods[periods.size() / 2];
+}
+
+// Root mean square level in decibels relative to full scale.
+inline double LevelDb(const std::vector<int16_t>& pcm, size_t from, size_t to) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = from; i < std::min(to, pcm.size()); ++i, ++n)
+        sum += double(pcm[i]) * pcm[i];
+    if (n == 0 || sum == 0)
+        return -200;
+    return 10 * std::log10(sum / double(n) / (32768.0 * 32768.0));
+}
+
+} // namespace qeltest
