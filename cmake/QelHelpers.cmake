@@ -14,11 +14,16 @@ function(qel_export_library target script)
         "LINKER:--exclude-libs,ALL")
 endfunction()
 
-# qel_add_gtests(LIBS <libs...> [LABELS <labels...>])
+# qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [SERIAL])
 # One test program per *_test.cpp (label "unit") and *_itest.cpp (label "integration")
-# in the calling folder. Each program is named <folder>_<file>.
+# in the calling folder. Each program is named <folder>_<file>. SERIAL runs its tests alone, for
+# tests that measure real-time behaviour which a loaded machine would disturb.
 function(qel_add_gtests)
-    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS" ${ARGN})
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" prefix "${rel}")
     file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -34,7 +39,7 @@ function(qel_add_gtests)
                 QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
-                PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300)
+                PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
         endforeach()
     endforeach()
 endfunction()
