@@ -124,14 +124,18 @@ bool StretchCore(const DcObject& dest, Canvas& canvas, RECT d, const Surface& sr
                  DWORD rop, const SourceColors& colors, bool halftone) {
     const bool flipX = (d.right < d.left) != (s.right < s.left);
     const bool flipY = (d.bottom < d.top) != (s.bottom < s.top);
-    if (d.right < d.left)
-        std::swap(d.left, d.right);
-    if (d.bottom < d.top)
-        std::swap(d.top, d.bottom);
-    if (s.right < s.left)
-        std::swap(s.left, s.right);
-    if (s.bottom < s.top)
-        std::swap(s.top, s.bottom);
+    // A negative extent runs from its start pixel backwards: x = 9, width = -10 covers 0..9.
+    auto normalise = [](LONG& from, LONG& to) {
+        if (to < from) {
+            std::swap(from, to);
+            ++from;
+            ++to;
+        }
+    };
+    normalise(d.left, d.right);
+    normalise(d.top, d.bottom);
+    normalise(s.left, s.right);
+    normalise(s.top, s.bottom);
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     const int sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
