@@ -288,8 +288,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         const RECT sr{xSrc + so.x, ySrc + so.y, xSrc + so.x + srcWidth, ySrc + so.y + srcHeight};
         const bool halftone =
             d.state.stretchMode == HALFTONE && (width != srcWidth || height != srcHeight);
-        if (&from == &c.Target() && !(width == srcWidth && height == srcHeight)) {
-            // Scaling within one surface: read from a copy.
+        if (&from == &c.Target()) {
+            // Within one surface (scrolling, scaling): read from a copy, so that no row is
+            // overwritten before it is read.
             Surface copy(from.Width(), from.Height(), false, from.Mono());
             for (int row = 0; row < from.Height(); ++row)
                 std::memcpy(copy.Row(row), from.Row(row), size_t(from.Width()) * 4);

@@ -198,3 +198,56 @@ TEST(Objects, StockObjectsSurviveDeletionAndSelectionReturnsThePrevious) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Blit, WithinOneSurfaceScrollsWithoutSmearing) {
+    DibDc dib(1, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        dib.at(0, y) = uint32_t(y + 1);
+    ASSERT_TRUE(BitBlt(dib.dc(), 0, 1, 1, 3, dib.dc(), 0, 0, SRCCOPY)); // down by one row
+    EXPECT_EQ(dib.at(0, 1), 1u);
+    EXPECT_EQ(dib.at(0, 2), 2u);
+    EXPECT_EQ(dib.at(0, 3), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// The skins' transparent copy of a bitmap with a key colour, done with a monochrome mask as
+// GDI code does it: key pixels leave the destination as it was.
+TEST(Monochrome, MaskedCopyLeavesKeyPixelsTransparent) {
+    constexpr COLORREF kKey = RGB(255, 0, 255);
+    DibDc src(2, 1), dest(2, 1, 0x00123456u);
+    src.at(0, 0) = 0x00FF00FFu; // key
+    src.at(1, 0) = 0x00ABCDEFu;
+
+    HDC colourDc = CreateCompatibleDC(dest.dc());
+    HDC maskDc = CreateCompatibleDC(dest.dc());
+    HBITMAP colour = CreateCompatibleBitmap(dest.dc(), 2, 1);
+    HBITMAP mask = CreateBitmap(2, 1, 1, 1, nullptr);
+    HGDIOBJ oldColour = SelectObject(colourDc, colour);
+    HGDIOBJ oldMask = SelectObject(maskDc, mask);
+    BitBlt(colourDc, 0, 0, 2, 1, src.dc(), 0, 0, SRCCOPY);
+    SetBkColor(colourDc, kKey);
+    BitBlt(maskDc, 0, 0, 2, 1, colourDc, 0, 0, SRCCOPY);
+    SetBkColor(colourDc, RGB(0, 0, 0));
+    SetTextColor(colourDc, RGB(255, 255, 255));
+    BitBlt(colourDc, 0, 0, 2, 1, maskDc, 0, 0, SRCAND);
+    SetBkColor(dest.dc(), RGB(255, 255, 255));
+    SetTextColor(dest.dc(), RGB(0, 0, 0));
+    BitBlt(dest.dc(), 0, 0, 2, 1, maskDc, 0, 0, SRCAND);
+    BitBlt(dest.dc(), 0, 0, 2, 1, colourDc, 0, 0, SRCPAINT);
+
+    EXPECT_EQ(dest.at(0, 0) & 0x00FFFFFF, 0x00123456u);
+    EXPECT_EQ(dest.at(1, 0) & 0x00FFFFFF, 0x00ABCDEFu);
+    SelectObject(colourDc, oldColour);
+    SelectObject(maskDc, oldMask);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    DeleteDC(colourDc);
+    DeleteDC(maskDc);
+}
+
+} // namespace

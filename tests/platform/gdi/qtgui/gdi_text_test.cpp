@@ -7,6 +7,8 @@
 
 #include <cwchar>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -218,6 +220,39 @@ TEST(TextScreenDc, MeasuresAt96Dpi) {
     EXPECT_GT(s.cx, 0);
     EXPECT_GT(s.cy, 0);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Drawing from several threads at once, each into its own DC (a decoder thread's DrawToDC
+// beside the GUI thread's paint): every thread gets the same pixels as a lone run.
+TEST(TextThreads, DrawingFromManyThreadsGivesTheSamePixels) {
+    auto render = [] {
+        DibDc dib(120, 30, 0xFFFFFFFFu);
+        SetBkMode(dib.dc(), TRANSPARENT);
+        RECT r{0, 0, 120, 30};
+        for (int i = 0; i < 20; ++i) {
+            RECT fill{0, 0, 120, 30};
+            FillRect(dib.dc(), &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            DrawTextW(dib.dc(), L"Channel 1 中文", -1, &r, DT_SINGLELINE | DT_VCENTER);
+        }
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x)
+                pixels.push_back(dib.at(x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> expected = render();
+    std::vector<std::vector<uint32_t>> results(4);
+    std::vector<std::thread> threads;
+    for (auto& result : results)
+        threads.emplace_back([&result, &render] { result = render(); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
 }
 
 } // namespace
