@@ -39,7 +39,16 @@ function(qel_add_gtests)
                 QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
+                TEST_LIST ${exe}_TESTS
                 PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
+            if(ARG_LABELS)
+                # A list of labels does not survive discovery's PROPERTIES: set them on the
+                # discovered tests afterwards.
+                set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+                file(WRITE ${labels_script}
+                    "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
+                set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+            endif()
         endforeach()
     endforeach()
 endfunction()
