@@ -37,8 +37,8 @@ public:
         m_deadline.setTimerType(Qt::PreciseTimer);
         m_modalTimer.setSingleShot(true);
         m_modalTimer.setTimerType(Qt::PreciseTimer);
-        m_awake = QObject::connect(m_dispatcher, &QAbstractEventDispatcher::awake,
-                                   [this] { OnAwake(); });
+        m_awake =
+            QObject::connect(m_dispatcher, &QAbstractEventDispatcher::awake, [this] { OnAwake(); });
     }
 
     ~QtPump() override {

@@ -124,8 +124,7 @@ HWND SetFocus(HWND hwnd) {
     if (IsWindow(old))
         SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
     if (hwnd && Read(&InputWindows::focus) == hwnd)
-        SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(IsWindow(old) ? old : nullptr),
-                     0);
+        SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(IsWindow(old) ? old : nullptr), 0);
     if (auto* backend = plat::DisplayBackend())
         backend->FocusChanged(hwnd);
     return IsWindow(old) ? old : nullptr;

@@ -44,7 +44,8 @@ const UINT kCursorIds[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
 
 std::atomic<HCURSOR> g_cursor{nullptr};
 
-// Texts of the last key presses, per thread: TranslateMessage finds the one of its message.
+// Texts of the last key presses, per thread: TranslateMessage finds the one of its message
+// (same window, message and parameters).
 struct KeyText {
     MSG message;
     std::wstring text;
@@ -54,7 +55,7 @@ constexpr size_t kKeptKeyTexts = 64;
 
 bool SameKey(const MSG& a, const MSG& b) {
     return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam &&
-           a.lParam == b.lParam && a.time == b.time;
+           a.lParam == b.lParam;
 }
 
 // Without a recorded text: the US layout's character, lower case unless Shift is down.
@@ -281,11 +282,12 @@ BOOL TranslateMessage(const MSG* msg) {
         return FALSE;
     std::wstring text;
     bool found = false;
-    for (auto it = t_keyTexts.rbegin(); it != t_keyTexts.rend(); ++it) {
+    // The oldest record of the same key: auto-repeated presses look alike and come in order.
+    for (auto it = t_keyTexts.begin(); it != t_keyTexts.end(); ++it) {
         if (SameKey(it->message, *msg)) {
             text = it->text;
             found = true;
-            t_keyTexts.erase(std::next(it).base());
+            t_keyTexts.erase(it);
             break;
         }
     }

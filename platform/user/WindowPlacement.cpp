@@ -77,8 +77,7 @@ bool Place(HWND hwnd, HWND insertAfter, RECT rect, UINT flags, bool fromDisplay)
         rect.right = rect.left + Width(before.rect);
         rect.bottom = rect.top + Height(before.rect);
     }
-    WINDOWPOS pos{hwnd,     insertAfter, rect.left, rect.top, Width(rect), Height(rect),
-                  flags};
+    WINDOWPOS pos{hwnd, insertAfter, rect.left, rect.top, Width(rect), Height(rect), flags};
     if (!(flags & SWP_NOSENDCHANGING))
         SendMessageW(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
     rect = RECT{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
@@ -188,9 +187,8 @@ bool SetShowState(HWND hwnd, int cmd, bool fromDisplay) {
     case SW_RESTORE:
         if (!normal) {
             RECT r = restoreRect();
-            Update(hwnd, [](Window& w) {
-                w.style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE);
-            });
+            Update(hwnd,
+                   [](Window& w) { w.style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE); });
             Place(hwnd, nullptr, r, flags, fromDisplay);
             return wasVisible;
         }
@@ -290,7 +288,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE alpha, DWORD flags) {
         return FALSE;
     }
     if (auto* backend = plat::DisplayBackend())
-        backend->WindowOpacity(hwnd, (flags & LWA_ALPHA) ? alpha : 255);
+        backend->WindowLayered(hwnd, (flags & LWA_ALPHA) ? alpha : 255, false);
     return TRUE;
 }
 
@@ -310,12 +308,12 @@ BOOL AnimateWindow(HWND hwnd, DWORD time, DWORD flags) {
         const DWORD steps = std::max<DWORD>(1, time / 10);
         for (DWORD i = 1; i <= steps; ++i) {
             DWORD a = 255 * i / steps;
-            backend->WindowOpacity(hwnd, static_cast<BYTE>(hiding ? 255 - a : a));
+            backend->WindowLayered(hwnd, static_cast<BYTE>(hiding ? 255 - a : a), false);
             Sleep(10);
         }
         if (hiding)
             ShowWindow(hwnd, SW_HIDE);
-        backend->WindowOpacity(hwnd, 255);
+        backend->WindowLayered(hwnd, 255, false);
         return TRUE;
     }
     ShowWindow(hwnd, hiding ? SW_HIDE : (flags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);

@@ -27,8 +27,9 @@ public:
     virtual void WindowDestroyed(HWND hwnd) = 0;
     // An area of the window's backing store (client coordinates) was drawn: show it.
     virtual void WindowDrawn(HWND hwnd, const RECT& area) = 0;
-    // Constant opacity of a layered window (255 = opaque).
-    virtual void WindowOpacity(HWND hwnd, BYTE alpha) = 0;
+    // A layered window's constant opacity (255 = opaque) and whether its backing store's alpha
+    // is per-pixel (premultiplied, from UpdateLayeredWindow) or ignored.
+    virtual void WindowLayered(HWND hwnd, BYTE alpha, bool perPixelAlpha) = 0;
     virtual void CaptureChanged(HWND capture) = 0;
     virtual void FocusChanged(HWND focus) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;

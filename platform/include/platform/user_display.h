@@ -439,7 +439,7 @@ namespace plat {
 UINT CursorId(HCURSOR cursor);
 
 // The text that the key of a WM_KEYDOWN/WM_SYSKEYDOWN made, for TranslateMessage: the display
-// backend records it when it posts the key message, keyed by the message's time and key.
+// backend records it when it posts the key message.
 void RecordKeyText(const MSG& keyMessage, const std::wstring& text);
 
 } // namespace plat
