@@ -431,6 +431,7 @@ void WindowPeer::Key(QKeyEvent* e, bool down) {
     HWND target = KeyTarget();
     if (!EnabledChain(target))
         return;
+    bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0 || e->isAutoRepeat();
     SyncModifierKeys(e->modifiers());
     if (!vk) {
         // A key with no virtual key that typed text (another layout): the text alone.
@@ -439,11 +440,16 @@ void WindowPeer::Key(QKeyEvent* e, bool down) {
                 PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
         return;
     }
-    bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0 || e->isAutoRepeat();
     SetKeyDown(static_cast<int>(vk), down);
     bool alt = GetKeyState(VK_MENU) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
     bool shift = GetKeyState(VK_SHIFT) & 0x8000, caps = GetKeyState(VK_CAPITAL) & 1;
+    if (vk == VK_MENU && down && !wasDown)
+        m_altChord = false;
+    else if (vk != VK_MENU && down && alt)
+        m_altChord = true;
     KeyMessage m = MakeKeyMessage(vk, down, down && wasDown, alt, ctrl);
+    if (vk == VK_MENU && !down && m_altChord)
+        m.message = WM_KEYUP;
     std::wstring text = down ? TypedText(vk, e->text(), shift, ctrl, caps) : std::wstring();
     PostAndRecord(target, m.message, vk, m.lParam, text);
 }

@@ -64,6 +64,8 @@ private:
     bool m_syncing = false;
     bool m_perPixelAlpha = false;
     std::atomic<bool> m_videoPending{false};
+    // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.
+    bool m_altChord = false;
     // Double clicks are ours to find (CS_DBLCLKS): the last press, its button, place and time.
     Qt::MouseButton m_lastButton = Qt::NoButton;
     QPoint m_lastPress;

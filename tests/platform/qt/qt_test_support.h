@@ -4,6 +4,7 @@
 #pragma once
 
 #include <platform/clock.h>
+#include <platform/display_backend.h>
 #include <platform/gdi.h>
 #include <platform/qt_display.h>
 #include <platform/user.h>
@@ -40,13 +41,6 @@ inline void EnsureDisplay(const char* platform = "offscreen") {
     static char name[] = "qt-tests";
     static char* argv[] = {name, nullptr};
     ASSERT_TRUE(plat::StartQtDisplay(argc, argv));
-}
-
-// Paints a window's client area in a colour on WM_PAINT (set by the tests that draw).
-using PaintFunction = LRESULT (*)(HWND hwnd, COLORREF colour);
-inline PaintFunction& Painter() {
-    static PaintFunction painter = nullptr;
-    return painter;
 }
 
 // A colour for windows that leave painting to DefWindowProc.
@@ -120,8 +114,17 @@ private:
         if (self->m_handler)
             if (auto result = self->m_handler(hwnd, message, wParam, lParam))
                 return *result;
-        if (message == WM_PAINT && self->m_colour != kNoPaint && Painter())
-            return Painter()(hwnd, self->m_colour);
+        if (message == WM_PAINT && self->m_colour != kNoPaint) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(hwnd, &ps);
+            RECT client;
+            GetClientRect(hwnd, &client);
+            HBRUSH brush = CreateSolidBrush(self->m_colour);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            EndPaint(hwnd, &ps);
+            return 0;
+        }
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
