@@ -3,11 +3,13 @@
 
 #include "QtBackend.h"
 #include "QtPump.h"
+#include "QtShellUi.h"
 #include "WindowPeer.h"
 
 #include <platform/backing_store.h>
 #include <platform/media/video_target.h>
 #include <platform/qt_display.h>
+#include <platform/shell.h>
 #include <platform/sync.h>
 
 #include <QApplication>
@@ -231,6 +233,7 @@ private:
 struct Display {
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<QtBackend> backend;
+    std::unique_ptr<IShellUi> shell;
     QMetaObject::Connection focusWatch;
 };
 
@@ -303,6 +306,8 @@ bool StartQtDisplay(int& argc, char** argv) {
     });
     SetVideoTargetCreatedHook(&OnVideoTargetCreated);
     SetDisplayBackend(g_display->backend.get());
+    g_display->shell = CreateQtShellUi();
+    SetShellUi(g_display->shell.get());
     return true;
 }
 
@@ -311,6 +316,8 @@ void StopQtDisplay() {
     if (!g_display)
         return;
     SetDisplayBackend(nullptr);
+    if (ShellUi() == g_display->shell.get())
+        SetShellUi(nullptr);
     SetVideoTargetCreatedHook(nullptr);
     SetBackingStoreListener(nullptr);
     QObject::disconnect(g_display->focusWatch);
