@@ -43,7 +43,7 @@ public:
             _exit(127);
         }
         // The window manager is up when it has claimed the root window.
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 800; ++i) {
             if (Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window"))
                 return true;
             usleep(25000);
