@@ -2,6 +2,7 @@
 // the cursor, and starting and stopping the display on the GUI thread.
 
 #include "QtBackend.h"
+#include "QtMenus.h"
 #include "QtPump.h"
 #include "QtShellUi.h"
 #include "WindowPeer.h"
@@ -308,6 +309,7 @@ bool StartQtDisplay(int& argc, char** argv) {
     SetDisplayBackend(g_display->backend.get());
     g_display->shell = CreateQtShellUi();
     SetShellUi(g_display->shell.get());
+    SetMenuTracker(&TrackMenuWithQt);
     return true;
 }
 
@@ -320,6 +322,7 @@ void StopQtDisplay() {
         SetShellUi(nullptr);
     SetVideoTargetCreatedHook(nullptr);
     SetBackingStoreListener(nullptr);
+    SetMenuTracker(nullptr);
     QObject::disconnect(g_display->focusWatch);
     Display* display = g_display;
     g_display = nullptr;
