@@ -32,12 +32,18 @@ function(qel_add_gtests)
             target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
             target_compile_definitions(${exe} PRIVATE
                 QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-            # Discovered tests take one label: extra labels join the kind with '-' ("unit-gui"),
-            # which `ctest -L unit` and `ctest -LE gui` both match (labels are regular expressions).
-            string(JOIN "-" labels ${kind} ${ARG_LABELS})
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
-                PROPERTIES LABELS "${labels}" TIMEOUT 300)
+                TEST_LIST ${exe}_TESTS
+                PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300)
+            if(ARG_LABELS)
+                # A list of labels does not survive discovery's PROPERTIES: set them on the
+                # discovered tests afterwards.
+                set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+                file(WRITE ${labels_script}
+                    "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
+                set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+            endif()
         endforeach()
     endforeach()
 endfunction()
