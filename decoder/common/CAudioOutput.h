@@ -34,12 +34,12 @@ public:
     void Unmute();
     void Write(const void* pcm, uint32_t bytes);
     BOOL WaitNotification();
-    // How many notifications the sound of `bytes` bytes takes to play: one per 320 bytes, at
-    // least one. A feeding thread waits that many after each frame, so it keeps real time
-    // whatever the frames' length and never runs ahead of the play cursor round the ring.
-    static uint32_t NotificationsFor(uint32_t bytes) {
-        return bytes <= kNotifyStep ? 1 : (bytes + kNotifyStep - 1) / kNotifyStep;
-    }
+    // True while more than one notification period (20 ms) of the sound written is still to be
+    // played ahead of the write position. A feeding thread waits for notifications while this
+    // holds: it then keeps real time whatever the frames' length, never runs ahead of the play
+    // cursor round the ring, and a notification it missed costs no time. False for a stopped
+    // output.
+    bool AheadOfPlay();
 
     bool IsPlaying() const { return m_playing.load(); }
     uint32_t WriteCursor() const { return m_writeCursor; }

@@ -10,12 +10,6 @@
 
 namespace {
 
-// Records how many PCM bytes a decoded audio frame gave.
-void CountPcmBytes(const BYTE* pcm, uint32_t bytes, void* user) {
-    (void)pcm;
-    *static_cast<uint32_t*>(user) = bytes;
-}
-
 // An interval never reaches 0: it divides the pacer's tick.
 uint32_t UsableInterval(uint32_t interval) {
     return std::max<uint32_t>(interval, 1);
@@ -203,6 +197,11 @@ void CSyncGroup::StartSound() {
 void CSyncGroup::StopSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
     m_audio.Stop();
+}
+
+bool CSyncGroup::SoundAhead() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_audio.AheadOfPlay();
 }
 
 void CSyncGroup::SetVolume(int32_t level) {
@@ -554,13 +553,14 @@ void CSyncGroup::PacerLoop() {
         m_pacerRunning = false;
         return;
     }
+    DWORD due = GetTickCount(); // when this tick's read is due
     while (!m_stopRequested) {
         if (m_activeHasAudio && m_speedLevel == 0 && m_soundDrives) {
             // The audio thread drives; wait for a change of mode.
             WaitForSingleObject(m_modeEvent, INFINITE);
+            due = GetTickCount();
             continue;
         }
-        const DWORD start = GetTickCount();
         uint32_t tick = UsableInterval(m_frameInterval.load());
         uint32_t n = 1;
         if (tick < kMinTickMs) {
@@ -573,8 +573,13 @@ void CSyncGroup::PacerLoop() {
                 break;
             DeliverGps();
         }
-        const DWORD spent = GetTickCount() - start;
-        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+        // Ticks keep to their own schedule, so a late wake-up costs no time; a pacer more than a
+        // tick behind starts a new schedule instead of rushing.
+        due += tick;
+        const DWORD now = GetTickCount();
+        if (int32_t(now - due) > int32_t(tick))
+            due = now;
+        WaitForSingleObject(m_pacerEvent, int32_t(due - now) > 0 ? due - now : 0);
     }
     DeliverGps();
     // The loop ends early only at the end of the data: whichever thread drove then posts, once.
@@ -595,16 +600,15 @@ void CSyncGroup::PlayAudioList() {
         CxMemUnit* unit = PopAudio();
         if (!unit)
             break;
-        uint32_t bytes = 0;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes);
+            PlayAudioUnit(m_voice.Block, unit, &m_audio);
         }
         ReleaseUnit(unit);
         played = true;
-        // One notification per 20 ms of sound written: the output sets the pace.
-        const uint32_t waits = CAudioOutput::NotificationsFor(bytes);
-        for (uint32_t w = 0; w < waits && m_audioRunning; ++w)
+        // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
+        // to play.
+        while (m_audioRunning && SoundAhead())
             m_audio.WaitNotification();
     }
     // A round without sound still keeps the output's pace, so that video does not run free.

@@ -131,6 +131,7 @@ private:
     void PostEndOnce();
     void StartSound();
     void StopSound();
+    bool SoundAhead();
     void CloseEvents();
     void Reset();
     // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.

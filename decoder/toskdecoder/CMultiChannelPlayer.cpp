@@ -313,13 +313,14 @@ void CMultiChannelPlayer::Stop() {
 
 DWORD CMultiChannelPlayer::PacerMain() {
     bool readFailed = false;
+    DWORD due = GetTickCount(); // when this tick's read is due
     while (!m_stopRequested && !m_atEnd) {
         const int32_t level = m_speedLevel;
         if (m_fileHasAudio && level == 0 && m_soundDrives) {
             WaitForSingleObject(m_pacerEvent, 1); // the audio thread drives
+            due = GetTickCount();
             continue;
         }
-        const DWORD start = GetTickCount();
         uint32_t tick = std::max<uint32_t>(m_frameInterval, 1);
         uint32_t n = 1;
         if (tick < 40) {
@@ -334,8 +335,13 @@ DWORD CMultiChannelPlayer::PacerMain() {
                 break;
             }
         }
-        const DWORD spent = GetTickCount() - start;
-        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+        // Ticks keep to their own schedule, so a late wake-up costs no time; a pacer more than a
+        // tick behind starts a new schedule instead of rushing.
+        due += tick;
+        const DWORD now = GetTickCount();
+        if (int32_t(now - due) > int32_t(tick))
+            due = now;
+        WaitForSingleObject(m_pacerEvent, int32_t(due - now) > 0 ? due - now : 0);
     }
     if (readFailed)
         m_atEnd = true;
@@ -369,7 +375,6 @@ DWORD CMultiChannelPlayer::AudioMain() {
             CxMemUnit* unit = PopAudio();
             if (!unit)
                 break;
-            m_playedBytes = 0;
             {
                 std::lock_guard output(m_outputLock);
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
@@ -377,9 +382,8 @@ DWORD CMultiChannelPlayer::AudioMain() {
             }
             ReleaseUnit(unit);
             played = true;
-            // Real time: one notification per 20 ms of the sound just written.
-            const uint32_t waits = CAudioOutput::NotificationsFor(m_playedBytes);
-            for (uint32_t w = 0; w < waits && !m_stopRequested; ++w)
+            // Real time: the next frame goes in once at most 20 ms of sound are left to play.
+            while (!m_stopRequested && SoundAhead())
                 m_audio.WaitNotification();
         }
         // The channels are still decoding what was read: look again shortly.
@@ -396,6 +400,11 @@ DWORD CMultiChannelPlayer::AudioMain() {
         PostEnd();
     m_audioRunning = false;
     return 0;
+}
+
+bool CMultiChannelPlayer::SoundAhead() {
+    std::lock_guard output(m_outputLock);
+    return m_audio.AheadOfPlay();
 }
 
 void CMultiChannelPlayer::PostEnd() {
@@ -596,7 +605,6 @@ void CMultiChannelPlayer::ReleaseAudioList() {
 
 void CMultiChannelPlayer::AudioTrampoline(const BYTE* pcm, uint32_t bytes, void* self) {
     auto* player = static_cast<CMultiChannelPlayer*>(self);
-    player->m_playedBytes = bytes;
     QEL_AudioDataCallBack callback;
     void* user;
     {

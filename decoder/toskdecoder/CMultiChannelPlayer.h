@@ -4,14 +4,15 @@
 //
 // Threads: Play starts a pacer and, when the file has sound, an audio thread. The pacer reads n
 // video frames per channel per tick (tick = max(frame interval, 40 ms), n = how many intervals
-// fit into it, all but the last decode-only; n = 1 at level 0). At level 0 the sound drives from
-// the moment the pacer meets a voice frame of the active channel: the audio thread then reads
-// until two voice frames of that channel wait, pushing the video on the way, and after writing
-// each decoded frame waits one notification of the sound buffer per 20 ms of sound written, so
-// that frames of any length play in real time. When the active channel's voice stops coming (a
-// channel without voice, a header that claims sound the file does not carry), the audio thread
-// hands the pacing back to the pacer after a few video frames; nothing reads the file ahead.
-// Polls and ticks wait on the platform clock, so tests drive them with a manual clock.
+// fit into it, all but the last decode-only; n = 1 at level 0); ticks keep their own schedule. At
+// level 0 the sound drives from the moment the pacer meets a voice frame of the active channel: the
+// audio thread then reads until two voice frames of that channel wait, pushing the video on the
+// way, and after writing each decoded frame waits for notifications of the sound buffer until at
+// most 20 ms of the sound written are left to play, so that frames of any length play in real time.
+// When the active channel's voice stops coming (a channel without voice, a header that claims sound
+// the file does not carry), the audio thread hands the pacing back to the pacer after a few video
+// frames; nothing reads the file ahead. Polls and ticks wait on the platform clock, so tests drive
+// them with a manual clock.
 //
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
@@ -145,6 +146,7 @@ private:
     uint32_t OpenChannels() const;
     void OnGpsFrame(CxMemUnit* unit);
     void PostEnd();
+    bool SoundAhead();
     CxMemUnit* PopAudio();
     void ReleaseAudioList();
     bool AnyQueued(uint32_t atLeast);
@@ -190,7 +192,6 @@ private:
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait
     CAudioOutput m_audio;
-    uint32_t m_playedBytes = 0; // of the last frame played (audio thread)
     std::mutex m_callbackLock;
     QEL_AudioDataCallBack m_audioCallback = nullptr;
     void* m_audioUser = nullptr;
