@@ -622,10 +622,12 @@ void CSyncGroup::AudioLoop() {
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
-        if (!PrefillAll())
-            break;
+        // At the end of the data the voice already read is still played.
+        const BOOL more = PrefillAll();
         DeliverGps();
         PlayAudioList();
+        if (!more)
+            break;
     }
     DeliverGps();
     StopSound();

@@ -360,10 +360,8 @@ DWORD CMultiChannelPlayer::AudioMain() {
             continue;
         }
         bool readAny = false;
-        if (!AudioPrefill(&readAny)) {
-            readFailed = true;
-            break;
-        }
+        // At the end of the data the voice already read is still played.
+        const bool more = AudioPrefill(&readAny);
         bool played = false;
         while (!m_stopRequested) {
             if (m_speedLevel != 0) {
@@ -385,6 +383,10 @@ DWORD CMultiChannelPlayer::AudioMain() {
             // Real time: the next frame goes in once at most 20 ms of sound are left to play.
             while (!m_stopRequested && SoundAhead())
                 m_audio.WaitNotification();
+        }
+        if (!more) {
+            readFailed = true;
+            break;
         }
         // The channels are still decoding what was read: look again shortly.
         if (!readAny && !played)
@@ -455,10 +457,13 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     auto remaining = [&] {
         return std::any_of(std::begin(budget), std::end(budget), [](int32_t b) { return b > 0; });
     };
+    bool pushed = false;
     while (!(honourStop && m_stopRequested) && any && remaining()) {
         CxMemUnit* unit = nullptr;
+        // The end of the data after pictures of this round: they get their tick, the next read
+        // reports the end.
         if (!ReadFrame(&unit))
-            return false;
+            return pushed;
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
@@ -478,6 +483,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             --left;
             unit->SetTag(left == 0 ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
             m_channel[channel - 1].Push(unit);
+            pushed = true;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
             ReleaseUnit(unit);
