@@ -17,6 +17,22 @@ bool StartsWith(const char* s, const char* prefix) {
 const char kTypeCData[] = " ";
 const char kTypeOther[] = "*";
 
+// An XML name: a letter, '_', ':' or a non-ASCII byte, then also digits, '.' and '-'.
+bool IsXmlName(const char* name) {
+    auto start = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+               c >= 0x80;
+    };
+    if (!start(static_cast<unsigned char>(*name)))
+        return false;
+    for (const char* p = name + 1; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!start(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool XmlParser::internalSubset(char* s) {
@@ -167,6 +183,9 @@ char* XmlParser::attlistDeclaration(char* s) {
         if (!*s || *s == '>')
             return fail(attribute, "malformed <!ATTLIST");
         *s++ = '\0';
+        // A declaration that does not name an attribute never yields one.
+        if (!IsXmlName(attribute))
+            return fail(attribute, "malformed <!ATTLIST");
         s += std::strspn(s, kSpaces);
 
         const char* type = kTypeOther;

@@ -156,9 +156,9 @@ public:
                     p.position = upTo;
                 }
             }
-            bool ownAttributes = writeStartTag(node);
+            bool attributes = writeStartTag(node);
             const char* text = node->text ? node->text : "";
-            if (ownAttributes && !node->child && !*text) {
+            if (attributes && !node->child && !*text) {
                 out_.append("/>");
             } else {
                 out_.append('>');
@@ -189,7 +189,9 @@ public:
     }
 
 private:
-    // "<name" with the attributes and defaults; true when the element has attributes of its own.
+    // "<name" with the attributes and defaults; true when it wrote any. An element written with
+    // attributes and nothing inside takes the short form, whether they were its own or declared
+    // defaults, so that writing what was read back gives the same text.
     bool writeStartTag(XmlNode* node) {
         out_.append('<');
         out_.append(node->name ? node->name : "");
@@ -210,6 +212,7 @@ private:
             if (!duplicate)
                 writeAttribute(name, list[2 * i + 1]);
         }
+        bool wrote = count > 0;
         if (char** entry = AttlistEntry(doc_, node->name)) {
             for (size_t i = 1; entry[i]; i += 3) {
                 // A declared name that could not read back as one attribute is not written.
@@ -221,11 +224,13 @@ private:
                     overridden = std::strcmp(list[2 * j], entry[i]) == 0;
                 for (size_t j = 1; j < i && !overridden; j += 3)
                     overridden = std::strcmp(entry[j], entry[i]) == 0;
-                if (!overridden)
+                if (!overridden) {
                     writeAttribute(entry[i], entry[i + 1]);
+                    wrote = true;
+                }
             }
         }
-        return count > 0;
+        return wrote;
     }
 
     void writeAttribute(const char* name, const char* value) {

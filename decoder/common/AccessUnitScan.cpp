@@ -32,7 +32,9 @@ int32_t FindAccessUnitEnd(const uint8_t* data, uint32_t length, AccessUnitScan* 
             state->SliceSeen = TRUE;
         } else if (w == 0x107 || w == 0x108 || w == 0x109) {
             // Parameter sets and delimiters open the next unit once a slice was seen; before any
-            // slice they belong to this unit.
+            // slice they belong to this unit and do not count as a slice. (Counting them, as the
+            // scan once did, split a sequence parameter set from the picture parameter set after
+            // it: the PPS ended a "unit" made of the SPS alone.)
             if (state->SliceSeen) {
                 state->End = static_cast<int32_t>(i - 4);
                 state->FirstMb = 0;

@@ -147,6 +147,17 @@ void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
     m_buffer->Unlock(part1, bytes1, part2, bytes2);
 }
 
+bool CAudioOutput::AheadOfPlay() {
+    if (!m_buffer || !m_playing)
+        return false;
+    DWORD play = 0, write = 0;
+    if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
+        return false;
+    const uint64_t frontier =
+        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
+    return m_written > frontier + kNotifyStep;
+}
+
 BOOL CAudioOutput::WaitNotification() {
     if (!m_notifyEvent)
         return FALSE;

@@ -38,6 +38,12 @@ public:
     // turn of the ring, unless the output is stopped first. An output with latency (a sound
     // server) would otherwise lose the last blocks to the Stop that follows.
     void Drain();
+    // True while more than one notification period (20 ms) of the sound written is still to be
+    // played ahead of the write position. A feeding thread waits for notifications while this
+    // holds: it then keeps real time whatever the frames' length, never runs ahead of the play
+    // cursor round the ring, and a notification it missed costs no time. False for a stopped
+    // output.
+    bool AheadOfPlay();
 
     bool IsPlaying() const { return m_playing.load(); }
     uint32_t WriteCursor() const { return m_writeCursor; }

@@ -3,8 +3,11 @@
 #include "decoder/common/FileReaderV120.h"
 #include "decoder/common/FileReaderV300.h"
 
+#include <platform/files.h>
+
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 CxFileReader::~CxFileReader() {
@@ -19,6 +22,7 @@ BOOL CxFileReader::Open(const wchar_t* path, BOOL infoOnly) {
 }
 
 void CxFileReader::Close() {
+    m_hold.Release();
     m_file.Close();
 }
 
@@ -33,6 +37,10 @@ BOOL CxFileReader::ReadFrame(BOOL keyFramesOnly, CxMemUnit** out) {
 }
 
 bool CxFileReader::OpenHeader(const wchar_t* path, bool (*acceptVersion)(uint32_t)) {
+    // Only regular files are recordings: a FIFO or a device would block or never end.
+    struct stat st {};
+    if (::stat(plat::Utf8Path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     if (!m_file.Open(path, kWinFileRead))
         return false;
     uint8_t bytes[kMediaFileHeaderSize];
@@ -66,6 +74,7 @@ void CxFileReader::FinishOpen(const wchar_t* path) {
     m_fileLength = m_file.GetLength();
     m_file.Seek(kMediaFileHeaderSize, FILE_BEGIN);
     m_path = path;
+    m_hold.HoldShared(plat::Utf8Path(path));
 }
 
 bool CxFileReader::Resync(MediaFrameHeader* header) {

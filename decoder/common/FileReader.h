@@ -9,6 +9,7 @@
 #include "decoder/common/FrameIndex.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/RecordingHold.h"
 #include "decoder/common/WinFile.h"
 
 #include <platform/types.h>
@@ -87,6 +88,8 @@ protected:
     }
 
     CWinFile m_file;
+    // Held shared while the file is open, so that the duration repair leaves it alone.
+    CRecordingHold m_hold;
     std::wstring m_path;
     uint64_t m_fileLength = 0;
     CFrameIndex m_index;

@@ -27,6 +27,8 @@ BOOL CSyncFilePlayer::Open(const wchar_t* path, HWND pane, const VideoMargins* m
 }
 
 void CSyncFilePlayer::StopAll() {
+    DropPending();
+    m_videoSinceVoice = 0;
     m_channel.StopThread();
     m_channel.Close();
     if (m_reader)
@@ -60,9 +62,31 @@ void CSyncFilePlayer::NoteVideo(uint64_t timestamp) {
         m_firstTs.store(timestamp);
 }
 
+bool CSyncFilePlayer::ReadNext(BOOL keyFramesOnly, CxMemUnit** unit) {
+    if (m_pending) {
+        *unit = m_pending;
+        m_pending = nullptr;
+        return true;
+    }
+    *unit = nullptr;
+    return m_reader->ReadFrame(keyFramesOnly, unit) && *unit;
+}
+
+void CSyncFilePlayer::DropPending() {
+    CSyncGroup::ReleaseUnit(m_pending);
+    m_pending = nullptr;
+}
+
+bool CSyncFilePlayer::IsActiveVoice(const MediaFrameHeader& header) const {
+    return FrameKind(header.Type) == kFrameKindAudio && m_index == m_group->ActiveIndex() &&
+           m_group->SpeedLevel() == 0;
+}
+
 BOOL CSyncFilePlayer::Seek(uint32_t second) {
     if (!m_reader)
         return FALSE;
+    DropPending();
+    m_videoSinceVoice = 0;
     m_channel.Flush();
     m_currentTs.store(m_reader->Seek(second));
     // Key-frames-only play goes on from the key frame sought: the frame read below moves the
@@ -73,7 +97,7 @@ BOOL CSyncFilePlayer::Seek(uint32_t second) {
     return ReadVideo(1, FALSE);
 }
 
-BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly) {
+BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver) {
     if (!m_reader || n == 0)
         return FALSE;
     if (m_channel.QueueCount() >= n)
@@ -81,9 +105,14 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly) {
     const int64_t last = int64_t(n) - 1;
     for (int64_t i = 0; i < int64_t(n); ++i) {
         CxMemUnit* unit = nullptr;
-        if (!m_reader->ReadFrame(keyFramesOnly, &unit) || !unit)
+        if (!ReadNext(keyFramesOnly, &unit))
             return FALSE;
         const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+        if (mayHandOver && IsActiveVoice(header)) {
+            m_videoSinceVoice = 0;
+            m_group->HandOverToSound(unit);
+            return TRUE;
+        }
         switch (FrameKind(header.Type)) {
         case kFrameKindVideo: {
             const uint64_t ts = FrameTimestamp(header);
@@ -112,6 +141,19 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly) {
             break;
         }
     }
+    // A voice frame right behind the pictures read hands over now, so that the sound starts
+    // with the pictures of its moment; anything else is kept for the next read.
+    if (mayHandOver && m_index == m_group->ActiveIndex()) {
+        CxMemUnit* next = nullptr;
+        if (ReadNext(keyFramesOnly, &next)) {
+            if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
+                m_videoSinceVoice = 0;
+                m_group->HandOverToSound(next);
+            } else {
+                m_pending = next;
+            }
+        }
+    }
     return TRUE;
 }
 
@@ -125,7 +167,7 @@ BOOL CSyncFilePlayer::AudioPrefill() {
         if (m_channel.QueueCount() >= kPrefillQueueLimit)
             return TRUE;
         CxMemUnit* unit = nullptr;
-        if (!m_reader->ReadFrame(FALSE, &unit) || !unit)
+        if (!ReadNext(FALSE, &unit))
             return FALSE;
         const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
         switch (FrameKind(header.Type)) {
@@ -136,13 +178,20 @@ BOOL CSyncFilePlayer::AudioPrefill() {
                 m_group->SetClockTs(ts);
             unit->SetTag(CxMemUnit::kTagShow);
             m_channel.Push(unit);
+            // The active file's voice stopped coming: the pacer plays on from here.
+            if (m_index == m_group->ActiveIndex() && ++m_videoSinceVoice > kVideoWithoutVoice) {
+                m_group->HandBackToPacer();
+                return TRUE;
+            }
             break;
         }
         case kFrameKindAudio:
-            if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0)
+            if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0) {
                 m_group->QueueAudio(unit);
-            else
+                m_videoSinceVoice = 0;
+            } else {
                 CSyncGroup::ReleaseUnit(unit);
+            }
             ++audio;
             break;
         case kFrameKindGps:

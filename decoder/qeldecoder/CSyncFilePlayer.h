@@ -19,6 +19,9 @@ class CSyncFilePlayer {
 public:
     // AudioPrefill stops reading while the channel holds this many units.
     static constexpr uint32_t kPrefillQueueLimit = 50;
+    // Video frames of the active file read without a voice frame after which the sound no longer
+    // drives.
+    static constexpr uint32_t kVideoWithoutVoice = 3;
 
     CSyncFilePlayer(CSyncGroup* group, int32_t index) : m_group(group), m_index(index) {}
     ~CSyncFilePlayer() { Close(); }
@@ -49,15 +52,22 @@ public:
     BOOL Seek(uint32_t second);
     // Reads until n video frames count (see the group's clock rules) and pushes them to the
     // channel, the last one shown and the others decoded only. FALSE at the end of the file.
-    BOOL ReadVideo(uint32_t n, BOOL keyFramesOnly);
+    // mayHandOver (the pacer at level 0): a voice frame of the active file met among or right
+    // behind these frames hands the pacing over to the sound.
+    BOOL ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver = false);
     // Reads until two audio frames were met, pushing the video on the way; a file that is not the
-    // clock file stops as soon as it is no longer late. FALSE at the end of the file.
+    // clock file stops as soon as it is no longer late, and the active file gives the pacing back
+    // to the pacer when its voice stops coming. FALSE at the end of the file.
     BOOL AudioPrefill();
 
     CVideoChannel& Channel() { return m_channel; }
 
 private:
     void NoteVideo(uint64_t timestamp);
+    // The frame kept back by the last read first, then the reader's next one.
+    bool ReadNext(BOOL keyFramesOnly, CxMemUnit** unit);
+    void DropPending();
+    bool IsActiveVoice(const MediaFrameHeader& header) const;
 
     std::unique_ptr<CxFileReader> m_reader;
     CVideoChannel m_channel;
@@ -66,4 +76,6 @@ private:
     std::atomic<bool> m_isClock{false};
     CSyncGroup* const m_group;
     const int32_t m_index;
+    CxMemUnit* m_pending = nullptr; // under the group's file lock
+    uint32_t m_videoSinceVoice = 0; // likewise
 };

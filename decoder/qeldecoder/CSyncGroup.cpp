@@ -10,12 +10,6 @@
 
 namespace {
 
-// Records how many PCM bytes a decoded audio frame gave.
-void CountPcmBytes(const BYTE* pcm, uint32_t bytes, void* user) {
-    (void)pcm;
-    *static_cast<uint32_t*>(user) = bytes;
-}
-
 // An interval never reaches 0: it divides the pacer's tick.
 uint32_t UsableInterval(uint32_t interval) {
     return std::max<uint32_t>(interval, 1);
@@ -67,15 +61,20 @@ void CSyncGroup::Reset() {
     m_audioRunning = false;
     m_pacerRunning = false;
     m_activeHasAudio = false;
+    m_soundDrives = false;
     m_speedLevel = 0;
     m_clock = 0;
+    m_pacerId = 0;
+    m_audioId = 0;
+    m_stopPending = false;
 }
 
 // ---- Files ------------------------------------------------------------------------------------
 
 int32_t CSyncGroup::AddFile(const wchar_t* path, HWND pane, const VideoMargins* margins,
                             MediaFileInfo* info) {
-    CScopedSectionLock control(&m_controlLock);
+    std::unique_lock control(m_controlLock);
+    std::shared_ptr<CSyncGroup> threadsHold = m_stopPending ? StopLocked() : nullptr;
     if (!path || !margins || !PathFileExistsW(path))
         return 0;
     int32_t index = 0;
@@ -131,6 +130,8 @@ void CSyncGroup::SetActive(int32_t index) {
         hasAudio = active->HasAudio() != FALSE;
         m_activeHasAudio = hasAudio;
         m_activeIndex = hasAudio ? index : 0;
+        // The pacer plays until it meets the new file's voice.
+        m_soundDrives = false;
     }
     if (hasAudio)
         StartSound();
@@ -173,6 +174,7 @@ void CSyncGroup::SetPos(int32_t second) {
         CScopedSectionLock lock(&m_filesLock);
         // Frames after a seek are measured against the clock file's new position, not the old.
         m_clock = 0;
+        m_soundDrives = false;
         const uint32_t at = second > 0 ? uint32_t(second) : 0;
         for (auto& f : m_files) {
             if (!f->Seek(at)) {
@@ -197,6 +199,11 @@ void CSyncGroup::StopSound() {
     m_audio.Stop();
 }
 
+bool CSyncGroup::SoundAhead() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_audio.AheadOfPlay();
+}
+
 void CSyncGroup::SetVolume(int32_t level) {
     std::lock_guard<std::mutex> lock(m_outputLock);
     m_volumeLevel = std::clamp(level, 0, 100);
@@ -211,6 +218,19 @@ int32_t CSyncGroup::GetVolume() {
 void CSyncGroup::QueueAudio(CxMemUnit* unit) {
     CScopedSectionLock lock(&m_audioLock);
     m_audioUnits.push_back(unit);
+}
+
+void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
+    QueueAudio(voice);
+    m_soundDrives = true;
+    if (m_audioWake)
+        SetEvent(m_audioWake);
+}
+
+void CSyncGroup::HandBackToPacer() {
+    m_soundDrives = false;
+    if (m_modeEvent)
+        SetEvent(m_modeEvent);
 }
 
 CxMemUnit* CSyncGroup::PopAudio() {
@@ -343,7 +363,8 @@ void CSyncGroup::CloseEvents() {
 }
 
 BOOL CSyncGroup::Play() {
-    CScopedSectionLock control(&m_controlLock);
+    std::unique_lock control(m_controlLock);
+    std::shared_ptr<CSyncGroup> threadsHold = m_stopPending ? StopLocked() : nullptr;
     if (m_playing)
         return FALSE;
     uint32_t base = 40;
@@ -380,8 +401,10 @@ BOOL CSyncGroup::Play() {
     }
     m_audioRunning = true;
     m_pacerRunning = true;
+    m_soundDrives = false;
+    DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
-        CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, nullptr);
+        CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
     if (!m_pacerThread) {
         m_stopRequested = true;
         m_audioRunning = m_pacerRunning = false;
@@ -389,7 +412,7 @@ BOOL CSyncGroup::Play() {
         return FALSE;
     }
     m_audioThread =
-        CreateThread(nullptr, 0, &CSyncGroup::AudioMain, this, CREATE_SUSPENDED, nullptr);
+        CreateThread(nullptr, 0, &CSyncGroup::AudioMain, this, CREATE_SUSPENDED, &audioId);
     if (!m_audioThread) {
         // A thread that was never resumed ends without running.
         m_stopRequested = true;
@@ -400,6 +423,10 @@ BOOL CSyncGroup::Play() {
         return FALSE;
     }
     m_playing = true;
+    m_pacerId = pacerId;
+    m_audioId = audioId;
+    // Null for a group that is not shared (tests of the engine).
+    m_keepAlive = weak_from_this().lock();
     ResumeThread(m_pacerThread);
     ResumeThread(m_audioThread);
     if (m_activeHasAudio && m_speedLevel == 0)
@@ -407,8 +434,12 @@ BOOL CSyncGroup::Play() {
     return TRUE;
 }
 
-void CSyncGroup::Stop() {
-    CScopedSectionLock control(&m_controlLock);
+bool CSyncGroup::OnOwnThread() const {
+    const DWORD self = GetCurrentThreadId();
+    return self == m_pacerId.load() || self == m_audioId.load();
+}
+
+void CSyncGroup::RequestStop() {
     {
         std::lock_guard<std::mutex> lock(m_notifyLock);
         m_stopRequested = true;
@@ -425,11 +456,33 @@ void CSyncGroup::Stop() {
         m_audio.Start();
         m_audio.Stop();
     }
-    for (HANDLE* t : {&m_pacerThread, &m_audioThread}) {
-        if (*t) {
-            WaitForSingleObject(*t, INFINITE);
-            CloseHandle(*t);
-            *t = nullptr;
+}
+
+void CSyncGroup::Stop() {
+    if (OnOwnThread()) {
+        // From a callback: this thread cannot wait for itself. It finishes the stop when the
+        // callback has returned (FinishPendingStop).
+        RequestStop();
+        m_stopPending = true;
+        return;
+    }
+    std::shared_ptr<CSyncGroup> threadsHold;
+    std::unique_lock control(m_controlLock);
+    threadsHold = StopLocked();
+}
+
+std::shared_ptr<CSyncGroup> CSyncGroup::StopLocked() {
+    RequestStop();
+    const DWORD self = GetCurrentThreadId();
+    const DWORD ids[] = {m_pacerId.load(), m_audioId.load()};
+    HANDLE* threads[] = {&m_pacerThread, &m_audioThread};
+    for (int i = 0; i < 2; ++i) {
+        if (*threads[i]) {
+            // The thread that finishes a stop for its callback does not wait for itself.
+            if (ids[i] != self)
+                WaitForSingleObject(*threads[i], INFINITE);
+            CloseHandle(*threads[i]);
+            *threads[i] = nullptr;
         }
     }
     CloseEvents();
@@ -448,25 +501,41 @@ void CSyncGroup::Stop() {
         m_files.clear();
     }
     Reset();
+    return std::move(m_keepAlive);
+}
+
+void CSyncGroup::FinishPendingStop() {
+    std::shared_ptr<CSyncGroup> threadsHold; // dropped last: the group may go with it
+    std::unique_lock control(m_controlLock, std::try_to_lock);
+    // Another thread that holds the lock is stopping (or about to): it finishes the stop.
+    if (!control.owns_lock() || !m_stopPending)
+        return;
+    threadsHold = StopLocked();
 }
 
 // ---- Threads ----------------------------------------------------------------------------------
 
 DWORD WINAPI CSyncGroup::PacerMain(LPVOID self) {
-    static_cast<CSyncGroup*>(self)->PacerLoop();
+    auto* group = static_cast<CSyncGroup*>(self);
+    group->PacerLoop();
+    group->FinishPendingStop(); // last: the group may be gone afterwards
     return 0;
 }
 
 DWORD WINAPI CSyncGroup::AudioMain(LPVOID self) {
-    static_cast<CSyncGroup*>(self)->AudioLoop();
+    auto* group = static_cast<CSyncGroup*>(self);
+    group->AudioLoop();
+    group->FinishPendingStop(); // last: the group may be gone afterwards
     return 0;
 }
 
 BOOL CSyncGroup::ReadAll(uint32_t n) {
     CScopedSectionLock lock(&m_filesLock);
     const BOOL keyFramesOnly = m_keyFramesOnly ? TRUE : FALSE;
+    // At level 0 a voice frame of the active file hands the pacing over to the sound.
+    const bool mayHandOver = m_activeHasAudio && m_speedLevel == 0;
     for (auto& f : m_files)
-        if (!f->ReadVideo(n, keyFramesOnly))
+        if (!f->ReadVideo(n, keyFramesOnly, mayHandOver))
             return FALSE;
     return TRUE;
 }
@@ -484,13 +553,14 @@ void CSyncGroup::PacerLoop() {
         m_pacerRunning = false;
         return;
     }
+    DWORD due = GetTickCount(); // when this tick's read is due
     while (!m_stopRequested) {
-        if (m_activeHasAudio && m_speedLevel == 0) {
+        if (m_activeHasAudio && m_speedLevel == 0 && m_soundDrives) {
             // The audio thread drives; wait for a change of mode.
             WaitForSingleObject(m_modeEvent, INFINITE);
+            due = GetTickCount();
             continue;
         }
-        const DWORD start = GetTickCount();
         uint32_t tick = UsableInterval(m_frameInterval.load());
         uint32_t n = 1;
         if (tick < kMinTickMs) {
@@ -498,16 +568,22 @@ void CSyncGroup::PacerLoop() {
             tick = kMinTickMs;
         }
         if (!m_paused) {
-            const uint32_t count = (!m_activeHasAudio && m_speedLevel == 0) ? 1 : n;
+            const uint32_t count = m_speedLevel == 0 ? 1 : n;
             if (!ReadAll(count))
                 break;
             DeliverGps();
         }
-        const DWORD spent = GetTickCount() - start;
-        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+        // Ticks keep to their own schedule, so a late wake-up costs no time; a pacer more than a
+        // tick behind starts a new schedule instead of rushing.
+        due += tick;
+        const DWORD now = GetTickCount();
+        if (int32_t(now - due) > int32_t(tick))
+            due = now;
+        WaitForSingleObject(m_pacerEvent, int32_t(due - now) > 0 ? due - now : 0);
     }
     DeliverGps();
-    if (!m_stopRequested && (!m_activeHasAudio || m_speedLevel != 0))
+    // The loop ends early only at the end of the data: whichever thread drove then posts, once.
+    if (!m_stopRequested)
         PostEndOnce();
     m_pacerRunning = false;
 }
@@ -524,17 +600,15 @@ void CSyncGroup::PlayAudioList() {
         CxMemUnit* unit = PopAudio();
         if (!unit)
             break;
-        uint32_t bytes = 0;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes);
+            PlayAudioUnit(m_voice.Block, unit, &m_audio);
         }
         ReleaseUnit(unit);
         played = true;
-        // One notification per 20 ms of sound written: the output sets the pace.
-        const uint32_t waits = std::max<uint32_t>(1, (bytes + CAudioOutput::kNotifyStep - 1) /
-                                                         CAudioOutput::kNotifyStep);
-        for (uint32_t w = 0; w < waits && m_audioRunning; ++w)
+        // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
+        // to play.
+        while (m_audioRunning && SoundAhead())
             m_audio.WaitNotification();
     }
     // A round without sound still keeps the output's pace, so that video does not run free.
@@ -544,20 +618,22 @@ void CSyncGroup::PlayAudioList() {
 
 void CSyncGroup::AudioLoop() {
     while (!m_stopRequested) {
-        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio) {
+        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio || !m_soundDrives) {
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
-        if (!PrefillAll())
-            break;
+        // At the end of the data the voice already read is still played.
+        const BOOL more = PrefillAll();
         DeliverGps();
         PlayAudioList();
+        if (!more)
+            break;
     }
     DeliverGps();
     if (!m_stopRequested)
         m_audio.Drain();
     StopSound();
-    if (!m_stopRequested && m_activeHasAudio)
+    if (!m_stopRequested)
         PostEndOnce();
     m_audioRunning = false;
 }

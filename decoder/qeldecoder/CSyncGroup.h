@@ -8,6 +8,16 @@
 // group's clock; other files drop frames that are late against it. GPS frames become GpsRecord
 // callbacks at most once a second; when playback ends by itself the end message is posted once.
 //
+// At level 0 with an audible active file the pacer plays until it meets a voice frame of that
+// file; from then on the sound drives, until the voice stops coming (a header that claims sound
+// the file does not carry) and the pacing goes back to the pacer. Nothing reads a file ahead.
+//
+// Stop from a callback (on the pacer or the audio thread) does not wait for its own thread: it
+// asks both threads to end, and the stop is finished (threads joined, files closed, group reset)
+// by the thread that ran the callback once the callback has returned, or by the next Stop, Play,
+// AddFile or Destroy from another thread, whichever comes first. While a thread runs, it keeps
+// its group alive, so Destroy from a callback is safe too.
+//
 // Locks: the file lock guards the file list and every read of the files (the threads' reads,
 // seeks and clock changes from the caller); the audio lock guards the audio frame list; the
 // output lock guards the sound output; the notify lock guards the callback, the end message and
@@ -33,11 +43,11 @@
 #include <vector>
 
 // The GPS callback: (0, record, 35, user); the record is valid only during the call. Runs on
-// the group's pacer or audio thread; it must not stop or destroy its own group.
+// the group's pacer or audio thread; it may stop or destroy its own group (see above).
 using GpsDataCallback = void(CALLBACK*)(int32_t reserved, const uint8_t* record, int32_t length,
                                         void* user);
 
-class CSyncGroup {
+class CSyncGroup : public std::enable_shared_from_this<CSyncGroup> {
 public:
     // The pacer's tick never gets shorter than this; faster speeds read more frames per tick.
     static constexpr uint32_t kMinTickMs = 40;
@@ -85,6 +95,10 @@ public:
     int32_t SpeedLevel() const { return m_speedLevel.load(); }
     // The group owns the unit from here on.
     void QueueAudio(CxMemUnit* unit);
+    // A voice frame of the active file: queued, and the sound sets the pace from here.
+    void HandOverToSound(CxMemUnit* voice);
+    // The active file's voice stopped coming: the pacer sets the pace from here.
+    void HandBackToPacer();
     // Parses a GPS frame into the last record and decides whether it is reported.
     void OnGpsUnit(const CxMemUnit* unit);
     static void ReleaseUnit(CxMemUnit* unit);
@@ -98,6 +112,7 @@ public:
     bool IsPlaying() const { return m_playing.load(); }
     bool ActiveHasAudio() const { return m_activeHasAudio.load(); }
     bool AudioOutputPlaying() const { return m_audio.IsPlaying(); }
+    bool SoundDrives() const { return m_soundDrives.load(); }
     size_t QueuedAudioUnits();
     CSyncFilePlayer* File(int32_t index);
 
@@ -116,19 +131,32 @@ private:
     void PostEndOnce();
     void StartSound();
     void StopSound();
+    bool SoundAhead();
     void CloseEvents();
     void Reset();
+    // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.
+    void RequestStop();
+    // The whole stop, under the control lock; never waits for the calling thread. Returns the
+    // threads' hold on the group, to be dropped after the lock.
+    std::shared_ptr<CSyncGroup> StopLocked();
+    // Run last by each thread: finishes a stop asked for by a callback.
+    void FinishPendingStop();
+    bool OnOwnThread() const;
 
-    CLockSection m_controlLock; // Play, Stop and AddFile against each other
+    std::recursive_mutex m_controlLock; // Play, Stop and AddFile against each other
     CLockSection m_filesLock;
     std::vector<std::unique_ptr<CSyncFilePlayer>> m_files;
     int32_t m_fileCount = 0;
 
     HANDLE m_pacerThread = nullptr;
     HANDLE m_audioThread = nullptr;
-    HANDLE m_pacerEvent = nullptr; // the pacer's tick wait, cut short by Stop
-    HANDLE m_modeEvent = nullptr;  // wakes the idle pacer when the mode changes
-    HANDLE m_audioWake = nullptr;  // wakes the idle audio thread when the mode changes
+    std::atomic<DWORD> m_pacerId{0};
+    std::atomic<DWORD> m_audioId{0};
+    std::atomic<bool> m_stopPending{false};  // asked for by a callback, not finished yet
+    std::shared_ptr<CSyncGroup> m_keepAlive; // the threads' hold on the group while they run
+    HANDLE m_pacerEvent = nullptr;           // the pacer's tick wait, cut short by Stop
+    HANDLE m_modeEvent = nullptr;            // wakes the idle pacer when the mode changes
+    HANDLE m_audioWake = nullptr;            // wakes the idle audio thread when the mode changes
 
     std::atomic<uint64_t> m_clock{0};
     std::atomic<bool> m_playing{false};
@@ -139,6 +167,7 @@ private:
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};
     std::atomic<bool> m_activeHasAudio{false};
+    std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};

@@ -38,12 +38,10 @@ BOOL CMultiChannelFile::Open(const wchar_t* path, BOOL) {
     if (!m_hasTrailer && m_header.Duration == 0)
         EstimateDuration(false);
     FinishOpen(path);
-    m_hold.HoldShared(plat::Utf8Path(path));
     return TRUE;
 }
 
 void CMultiChannelFile::Close() {
-    m_hold.Release();
     CxFileReader::Close();
 }
 

@@ -6,11 +6,7 @@
 // from its ".idx" side file; without either the duration is estimated from the first and the last
 // video frames, so that seeking works on recordings that cannot be repaired (read-only media).
 // Files with any other version, or without a frame rate, are refused.
-//
-// While open, the file is held shared (CRecordingHold) so that the duration repair leaves it alone.
 #pragma once
-
-#include "decoder/toskdecoder/CRecordingHold.h"
 
 #include "decoder/common/FileReader.h"
 
@@ -55,7 +51,6 @@ private:
 
     bool m_hasTrailer = false;
     MediaFileTrailer m_trailer{};
-    CRecordingHold m_hold;
 };
 
 } // namespace tosk

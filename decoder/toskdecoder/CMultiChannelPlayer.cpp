@@ -112,8 +112,11 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
     m_currentTs = 0;
     m_firstTs = 0;
 
-    if (!m_audio.Init())
-        m_fileHasAudio = false;
+    {
+        std::lock_guard output(m_outputLock);
+        if (!m_audio.Init())
+            m_fileHasAudio = false;
+    }
     m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_pacerEvent || !m_audioWake) {
@@ -131,6 +134,7 @@ void CMultiChannelPlayer::Close() {
     Stop();
     {
         Hold hold(m_fileLock);
+        DropPending();
         m_file.GetIndex().Clear();
         m_file.Close();
     }
@@ -138,8 +142,11 @@ void CMultiChannelPlayer::Close() {
         channel.StopThread();
         channel.Close();
     }
-    m_audio.Stop();
-    m_audio.Release();
+    {
+        std::lock_guard output(m_outputLock);
+        m_audio.Stop();
+        m_audio.Release();
+    }
     ReleaseAudioList();
     if (m_pacerEvent) {
         CloseHandle(m_pacerEvent);
@@ -171,6 +178,7 @@ void CMultiChannelPlayer::ResetState() {
     m_audioRunning = false;
     m_atEnd = false;
     m_endPosted = false;
+    m_soundDrives = false;
     m_frameInterval = 40;
     m_baseInterval = 40;
     m_activeChannel = 0;
@@ -194,6 +202,12 @@ bool CMultiChannelPlayer::StartThreads() {
     m_stopRequested = false;
     m_atEnd = false;
     m_endPosted = false;
+    // The pacer plays until it meets a voice frame of the active channel.
+    m_soundDrives = false;
+    {
+        Hold hold(m_fileLock);
+        m_videoSinceVoice = 0;
+    }
     m_pacerRunning = true;
     m_pacer = std::make_unique<plat::Thread>([this] { return PacerMain(); }, true, kThreadStack);
     if (!m_pacer->Started()) {
@@ -216,6 +230,8 @@ bool CMultiChannelPlayer::StartThreads() {
             return false;
         }
     }
+    m_pacerId = m_pacer->Id();
+    m_audioId = m_audioThread ? m_audioThread->Id() : 0;
     m_pacer->Resume();
     if (m_audioThread)
         m_audioThread->Resume();
@@ -223,6 +239,8 @@ bool CMultiChannelPlayer::StartThreads() {
 }
 
 void CMultiChannelPlayer::JoinThreads() {
+    m_pacerId = 0;
+    m_audioId = 0;
     if (m_pacer) {
         m_pacer->Wait(INFINITE);
         m_pacer.reset();
@@ -239,22 +257,29 @@ void CMultiChannelPlayer::WakeThreads() {
         SetEvent(m_audioWake);
 }
 
+bool CMultiChannelPlayer::OnOwnThread() const {
+    const DWORD self = GetCurrentThreadId();
+    return self == m_pacerId.load() || self == m_audioId.load();
+}
+
 BOOL CMultiChannelPlayer::Play() {
+    std::lock_guard api(m_apiLock);
     if (!m_open)
         return FALSE;
-    if (m_pacer && (m_pacerRunning || m_audioRunning))
+    if (m_pacer && !m_stopRequested && (m_pacerRunning || m_audioRunning))
         return TRUE; // playing already
-    // Threads that ended at the end of the data are joined and made anew.
+    // Threads that ended at the end of the data, or by a stop from a callback, are joined and
+    // made anew.
     m_stopRequested = true;
     JoinThreads();
-    if (m_fileHasAudio)
+    if (m_fileHasAudio) {
+        std::lock_guard output(m_outputLock);
         m_audio.Start();
+    }
     return StartThreads() ? TRUE : FALSE;
 }
 
-void CMultiChannelPlayer::Stop() {
-    if (m_stopRequested && !m_pacer && !m_audioThread)
-        return;
+void CMultiChannelPlayer::RequestStop() {
     if (m_paused)
         Resume();
     m_stopRequested = true;
@@ -263,8 +288,23 @@ void CMultiChannelPlayer::Stop() {
     WakeThreads();
     // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause) is let go:
     // stopping a playing buffer signals its notification once.
+    std::lock_guard output(m_outputLock);
     m_audio.Start();
     m_audio.Stop();
+}
+
+void CMultiChannelPlayer::Stop() {
+    if (OnOwnThread()) {
+        // From a callback: the thread cannot wait for itself. Both threads end when the callback
+        // returns; the next Play, Stop or Close joins them.
+        RequestStop();
+        ReleaseAudioList();
+        return;
+    }
+    std::lock_guard api(m_apiLock);
+    if (m_stopRequested && !m_pacer && !m_audioThread)
+        return;
+    RequestStop();
     JoinThreads();
     m_pacerRunning = false;
     m_audioRunning = false;
@@ -273,13 +313,14 @@ void CMultiChannelPlayer::Stop() {
 
 DWORD CMultiChannelPlayer::PacerMain() {
     bool readFailed = false;
+    DWORD due = GetTickCount(); // when this tick's read is due
     while (!m_stopRequested && !m_atEnd) {
         const int32_t level = m_speedLevel;
-        if (m_fileHasAudio && level == 0) {
+        if (m_fileHasAudio && level == 0 && m_soundDrives) {
             WaitForSingleObject(m_pacerEvent, 1); // the audio thread drives
+            due = GetTickCount();
             continue;
         }
-        const DWORD start = GetTickCount();
         uint32_t tick = std::max<uint32_t>(m_frameInterval, 1);
         uint32_t n = 1;
         if (tick < 40) {
@@ -287,19 +328,25 @@ DWORD CMultiChannelPlayer::PacerMain() {
             tick = 40;
         }
         if (!m_paused) {
-            if (!m_fileHasAudio && level == 0)
+            if (level == 0)
                 n = 1;
             if (!ReadVideo(n, true)) {
                 readFailed = true;
                 break;
             }
         }
-        const DWORD spent = GetTickCount() - start;
-        WaitForSingleObject(m_pacerEvent, spent < tick ? tick - spent : 0);
+        // Ticks keep to their own schedule, so a late wake-up costs no time; a pacer more than a
+        // tick behind starts a new schedule instead of rushing.
+        due += tick;
+        const DWORD now = GetTickCount();
+        if (int32_t(now - due) > int32_t(tick))
+            due = now;
+        WaitForSingleObject(m_pacerEvent, int32_t(due - now) > 0 ? due - now : 0);
     }
     if (readFailed)
         m_atEnd = true;
-    if (!m_stopRequested && readFailed && (!m_fileHasAudio || m_speedLevel != 0))
+    // Whichever thread drove when the data ended posts the end, once.
+    if (!m_stopRequested && readFailed)
         PostEnd();
     m_pacerRunning = false;
     return 0;
@@ -308,15 +355,13 @@ DWORD CMultiChannelPlayer::PacerMain() {
 DWORD CMultiChannelPlayer::AudioMain() {
     bool readFailed = false;
     while (!m_stopRequested && !m_atEnd) {
-        if (m_speedLevel != 0 || m_paused) {
+        if (m_speedLevel != 0 || m_paused || !m_soundDrives) {
             WaitForSingleObject(m_audioWake, 1);
             continue;
         }
         bool readAny = false;
-        if (!AudioPrefill(&readAny)) {
-            readFailed = true;
-            break;
-        }
+        // At the end of the data the voice already read is still played.
+        const bool more = AudioPrefill(&readAny);
         bool played = false;
         while (!m_stopRequested) {
             if (m_speedLevel != 0) {
@@ -328,11 +373,20 @@ DWORD CMultiChannelPlayer::AudioMain() {
             CxMemUnit* unit = PopAudio();
             if (!unit)
                 break;
-            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
-                          this);
+            {
+                std::lock_guard output(m_outputLock);
+                PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
+                              this);
+            }
             ReleaseUnit(unit);
             played = true;
-            m_audio.WaitNotification();
+            // Real time: the next frame goes in once at most 20 ms of sound are left to play.
+            while (!m_stopRequested && SoundAhead())
+                m_audio.WaitNotification();
+        }
+        if (!more) {
+            readFailed = true;
+            break;
         }
         // The channels are still decoding what was read: look again shortly.
         if (!readAny && !played)
@@ -342,11 +396,19 @@ DWORD CMultiChannelPlayer::AudioMain() {
         m_atEnd = true;
     if (!m_stopRequested && readFailed)
         m_audio.Drain();
-    m_audio.Stop();
-    if (!m_stopRequested && readFailed && m_fileHasAudio)
+    {
+        std::lock_guard output(m_outputLock);
+        m_audio.Stop();
+    }
+    if (!m_stopRequested && readFailed)
         PostEnd();
     m_audioRunning = false;
     return 0;
+}
+
+bool CMultiChannelPlayer::SoundAhead() {
+    std::lock_guard output(m_outputLock);
+    return m_audio.AheadOfPlay();
 }
 
 void CMultiChannelPlayer::PostEnd() {
@@ -359,8 +421,22 @@ void CMultiChannelPlayer::PostEnd() {
 // ---- Reading ------------------------------------------------------------------------------------
 
 bool CMultiChannelPlayer::ReadFrame(CxMemUnit** unit) {
+    if (m_pending) {
+        *unit = m_pending;
+        m_pending = nullptr;
+        return true;
+    }
     *unit = nullptr;
     return m_file.ReadFrame(FALSE, unit) && *unit;
+}
+
+void CMultiChannelPlayer::DropPending() {
+    ReleaseUnit(m_pending);
+    m_pending = nullptr;
+}
+
+uint32_t CMultiChannelPlayer::OpenChannels() const {
+    return uint32_t(std::count(std::begin(m_opened), std::end(m_opened), true));
 }
 
 bool CMultiChannelPlayer::AnyQueued(uint32_t atLeast) {
@@ -383,31 +459,71 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     auto remaining = [&] {
         return std::any_of(std::begin(budget), std::end(budget), [](int32_t b) { return b > 0; });
     };
+    bool pushed = false;
     while (!(honourStop && m_stopRequested) && any && remaining()) {
         CxMemUnit* unit = nullptr;
+        // The end of the data after pictures of this round: they get their tick, the next read
+        // reports the end.
         if (!ReadFrame(&unit))
-            return false;
+            return pushed;
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
         if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+            int32_t& left = budget[channel - 1];
+            if (left <= 0) {
+                // This channel got its frames and the others did not within one round: the frame
+                // belongs to the next read.
+                m_pending = unit;
+                return true;
+            }
             if (channel == m_activeChannel) {
                 m_currentTs = FrameTimestamp(header);
                 if (m_firstTs == 0)
                     m_firstTs = m_currentTs.load();
             }
-            int32_t& left = budget[channel - 1];
             --left;
             unit->SetTag(left == 0 ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
             m_channel[channel - 1].Push(unit);
+            pushed = true;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
             ReleaseUnit(unit);
+        } else if (honourStop && IsActiveVoice(kind, channel)) {
+            HandOverToSound(unit);
+            return true;
         } else {
             ReleaseUnit(unit); // audio, other kinds, channels that are not open
         }
     }
+    // A voice frame of the active channel right behind the pictures read hands over now, so
+    // that the sound starts with the pictures of its moment.
+    if (honourStop && m_fileHasAudio && m_speedLevel == 0 && !m_soundDrives) {
+        CxMemUnit* next = nullptr;
+        if (ReadFrame(&next)) {
+            const MediaFrameHeader header = UnitHeader(next);
+            if (IsActiveVoice(FrameKind(header.Type), FrameChannel(header.Type)))
+                HandOverToSound(next);
+            else
+                m_pending = next;
+        }
+    }
     return true;
+}
+
+bool CMultiChannelPlayer::IsActiveVoice(uint8_t kind, uint8_t channel) const {
+    return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
+           m_speedLevel == 0;
+}
+
+void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
+    {
+        Hold list(m_audioLock);
+        m_audioList.push_back(voice);
+    }
+    m_videoSinceVoice = 0;
+    m_soundDrives = true;
+    WakeThreads();
 }
 
 bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
@@ -432,11 +548,17 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
                     m_firstTs = m_currentTs.load();
             }
             m_channel[channel - 1].Push(unit);
+            // The active channel's voice stopped coming: the pacer plays on from here.
+            if (++m_videoSinceVoice > kVideoWithoutVoice * std::max<uint32_t>(OpenChannels(), 1)) {
+                m_soundDrives = false;
+                return true;
+            }
         } else if (kind == kFrameKindAudio && channel == m_activeChannel) {
             {
                 Hold list(m_audioLock);
                 m_audioList.push_back(unit);
             }
+            m_videoSinceVoice = 0;
             ++audio;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
@@ -505,29 +627,41 @@ void CMultiChannelPlayer::AudioTrampoline(const BYTE* pcm, uint32_t bytes, void*
 // ---- Controls -----------------------------------------------------------------------------------
 
 void CMultiChannelPlayer::SetActivePort(int32_t n) {
-    if (n >= 1 && n <= m_channelCount)
+    if (n >= 1 && n <= m_channelCount) {
         m_activeChannel = m_channelMap[n - 1] + 1;
+        // The pacer plays until it meets the new channel's voice.
+        m_soundDrives = false;
+    }
 }
 
 void CMultiChannelPlayer::Pause() {
     m_paused = true;
-    m_audio.Stop();
+    {
+        std::lock_guard output(m_outputLock);
+        m_audio.Stop();
+    }
     WakeThreads();
 }
 
 void CMultiChannelPlayer::Resume() {
     m_paused = false;
-    m_audio.Start();
+    {
+        std::lock_guard output(m_outputLock);
+        m_audio.Start();
+    }
     WakeThreads();
 }
 
 void CMultiChannelPlayer::SetSpeed(int32_t level) {
     m_speedLevel = level;
     m_frameInterval = FrameIntervalForSpeed(m_baseInterval, level, m_frameInterval);
-    if (level != 0)
-        m_audio.Stop();
-    else if (!m_paused)
-        m_audio.Start();
+    {
+        std::lock_guard output(m_outputLock);
+        if (level != 0)
+            m_audio.Stop();
+        else if (!m_paused)
+            m_audio.Start();
+    }
     WakeThreads();
 }
 
@@ -538,6 +672,9 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
     {
         Hold hold(m_fileLock);
         ReleaseAudioList();
+        DropPending();
+        m_videoSinceVoice = 0;
+        m_soundDrives = false;
         for (int slot = 0; slot < 4; ++slot)
             if (m_opened[slot])
                 m_channel[slot].Flush();
@@ -563,10 +700,12 @@ void CMultiChannelPlayer::SetFileEndMsg(HWND window, UINT message) {
 }
 
 void CMultiChannelPlayer::SetVolume(int32_t level) {
+    std::lock_guard output(m_outputLock);
     m_audio.SetVolume(level);
 }
 
 int32_t CMultiChannelPlayer::GetVolume() {
+    std::lock_guard output(m_outputLock);
     return m_audio.GetVolume();
 }
 
@@ -574,13 +713,17 @@ void CMultiChannelPlayer::StopSound() {
     if (!m_fileHasAudio)
         return;
     ReleaseAudioList();
+    std::lock_guard output(m_outputLock);
     m_audio.Stop();
 }
 
 void CMultiChannelPlayer::PlaySound() {
     ReleaseAudioList();
-    if (m_fileHasAudio && m_speedLevel == 0 && !m_paused)
+    if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {
+        // The same lock as the audio thread's writes: Start moves the write cursor.
+        std::lock_guard output(m_outputLock);
         m_audio.Start();
+    }
     WakeThreads();
 }
 

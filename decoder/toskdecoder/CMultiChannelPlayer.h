@@ -2,17 +2,29 @@
 // 0x200 and 0x300): one video channel per recorded channel, each drawing into one of four windows,
 // the sound of one chosen channel, GPS records to a callback, and a posted message at the end.
 //
-// Threads: Play starts a pacer and, when the file has sound, an audio thread. Without sound, or at
-// a speed level other than 0, the pacer reads n video frames per channel per tick (tick =
-// max(frame interval, 40 ms), n = how many intervals fit into it, all but the last decode-only).
-// At level 0 with sound the audio thread drives: it reads until two audio frames of the active
-// channel are waiting, pushing the video on the way, and writes one decoded frame per
-// notification of the sound buffer. Polls and ticks wait on the platform clock, so tests drive
+// Threads: Play starts a pacer and, when the file has sound, an audio thread. The pacer reads n
+// video frames per channel per tick (tick = max(frame interval, 40 ms), n = how many intervals
+// fit into it, all but the last decode-only; n = 1 at level 0); ticks keep their own schedule. At
+// level 0 the sound drives from the moment the pacer meets a voice frame of the active channel: the
+// audio thread then reads until two voice frames of that channel wait, pushing the video on the
+// way, and after writing each decoded frame waits for notifications of the sound buffer until at
+// most 20 ms of the sound written are left to play, so that frames of any length play in real time.
+// When the active channel's voice stops coming (a channel without voice, a header that claims sound
+// the file does not carry), the audio thread hands the pacing back to the pacer after a few video
+// frames; nothing reads the file ahead. Polls and ticks wait on the platform clock, so tests drive
 // them with a manual clock.
 //
+// A read for n frames per channel ends when every channel got its n frames or when a channel
+// that already got them has another frame: that frame is kept for the next read, so a channel
+// without frames (a dead camera) neither stalls the others nor makes one read drain the file.
+//
 // The file is read under one lock by whichever thread reads, including a seek from the caller's
-// thread. Frames of channels that are not open are dropped. Stop and Close never wait for threads
-// that were not started, and Stop releases an audio thread held by StopSound.
+// thread. Frames of channels that are not open are dropped. Play, Stop and Close take the API
+// lock, so one thread may close or release while another plays. Stop from a callback (on the
+// pacer or the audio thread) does not wait for its own thread: the threads end when the callback
+// returns, and the next Play, Stop or Close joins them. Stop and Close never wait for threads
+// that were not started, and Stop releases an audio thread held by StopSound. The output lock
+// guards the sound buffer and its write cursor against the caller's sound controls.
 #pragma once
 
 #include "decoder/toskdecoder/CMultiChannelFile.h"
@@ -45,6 +57,9 @@ public:
     static constexpr int32_t kFirstCopyPort = 65;
     // Stack size of the pacer and the audio thread.
     static constexpr size_t kThreadStack = 200000;
+    // Video frames per open channel read without a voice frame of the active channel after which
+    // the sound no longer drives.
+    static constexpr uint32_t kVideoWithoutVoice = 3;
 
     CMultiChannelPlayer();
     // Closes the file (stopping the threads) first.
@@ -102,23 +117,36 @@ public:
     uint8_t ChannelSlot(int i) const { return i >= 0 && i < 4 ? m_channelMap[i] : 0; }
     HWND ChannelWindow(int slot) const;
     bool IsPlaying() const { return m_pacer != nullptr; }
+    bool SoundDrives() const { return m_soundDrives.load(); }
 
 private:
     void ResetState();
     bool StartThreads();
     void JoinThreads();
     void WakeThreads();
+    // The stop request without the join: flags, wake-ups, releasing a waiting audio thread.
+    void RequestStop();
+    // True on the pacer or the audio thread (a callback).
+    bool OnOwnThread() const;
     DWORD PacerMain();
     DWORD AudioMain();
     // Reads until every open channel got n video frames; FALSE at the end of the data.
     // honourStop: give up early when a stop is requested.
     bool ReadVideo(uint32_t n, bool honourStop);
-    // Reads until two audio frames of the active channel wait; FALSE at the end of the data.
+    // Reads until two audio frames of the active channel wait, or until the active channel's
+    // voice is found missing (the sound then stops driving); FALSE at the end of the data.
     // *readAny tells whether anything was read.
     bool AudioPrefill(bool* readAny);
+    bool IsActiveVoice(uint8_t kind, uint8_t channel) const;
+    // Queues a voice frame of the active channel; from here the sound sets the pace.
+    void HandOverToSound(CxMemUnit* voice);
+    // The frame kept back by the last read first, then the file's next one.
     bool ReadFrame(CxMemUnit** unit);
+    void DropPending();
+    uint32_t OpenChannels() const;
     void OnGpsFrame(CxMemUnit* unit);
     void PostEnd();
+    bool SoundAhead();
     CxMemUnit* PopAudio();
     void ReleaseAudioList();
     bool AnyQueued(uint32_t atLeast);
@@ -140,6 +168,9 @@ private:
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_atEnd{false};
     std::atomic<bool> m_endPosted{false};
+    std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
+    std::atomic<DWORD> m_pacerId{0};
+    std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};
     HANDLE m_pacerEvent = nullptr; // auto-reset: the pacer's tick and poll wait
@@ -155,7 +186,11 @@ private:
     CVideoChannel m_channel[4];
     CMultiChannelFile m_file;
     CxCriticalSection m_fileLock;
+    CxMemUnit* m_pending = nullptr; // under the file lock
+    uint32_t m_videoSinceVoice = 0; // under the file lock
     int32_t m_framesPerSecond = 25;
+    std::recursive_mutex
+        m_outputLock; // the sound buffer, but for the audio thread's notification wait
     CAudioOutput m_audio;
     std::mutex m_callbackLock;
     QEL_AudioDataCallBack m_audioCallback = nullptr;

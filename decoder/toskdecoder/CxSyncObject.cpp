@@ -20,6 +20,27 @@ BOOL CxSyncObject::Unlock(int32_t, int32_t*) {
     return TRUE;
 }
 
+CxSemaphore::CxSemaphore(LONG initial, LONG maximum) {
+    m_handle = CreateSemaphoreW(nullptr, initial, maximum, nullptr);
+}
+
+BOOL CxSemaphore::Unlock() {
+    return m_handle && ReleaseSemaphore(m_handle, 1, nullptr);
+}
+
+BOOL CxSemaphore::Unlock(int32_t count, int32_t* previous) {
+    LONG before = 0;
+    if (!m_handle || !ReleaseSemaphore(m_handle, count, &before))
+        return FALSE;
+    if (previous)
+        *previous = before;
+    return TRUE;
+}
+
+CxEvent::CxEvent(BOOL initialState, BOOL manualReset) {
+    m_handle = CreateEventW(nullptr, manualReset, initialState, nullptr);
+}
+
 CxMutex::CxMutex(BOOL initialOwner) {
     m_handle = CreateMutexW(nullptr, initialOwner, nullptr);
 }

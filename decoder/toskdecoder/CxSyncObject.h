@@ -1,6 +1,7 @@
-// The library's own synchronisation objects: a base over one waitable handle, a mutex, a
-// critical section, and a scoped single lock. The channel picture lock is a CxMutex; the channel
-// queues and the player's audio list are guarded by CxCriticalSections.
+// The library's own synchronisation objects: a base over one waitable handle, a semaphore, a
+// mutex, an event, a critical section, and a scoped single lock. The channel picture lock is a
+// CxMutex; the channel queues and the player's audio list are guarded by CxCriticalSections;
+// CxSemaphore and CxEvent complete the family for callers that need them.
 #pragma once
 
 #include <platform/sync.h>
@@ -29,11 +30,30 @@ protected:
     HANDLE m_handle = nullptr;
 };
 
+class CxSemaphore final : public CxSyncObject {
+public:
+    CxSemaphore(LONG initial = 1, LONG maximum = 1);
+    // Releases one count.
+    BOOL Unlock() override;
+    // Releases `count`, *previous (when given) receives the count before.
+    BOOL Unlock(int32_t count, int32_t* previous) override;
+};
+
 class CxMutex final : public CxSyncObject {
 public:
     explicit CxMutex(BOOL initialOwner = FALSE);
     BOOL Unlock() override;
     using CxSyncObject::Unlock;
+};
+
+// Lock waits for the event; Unlock does nothing (the event is set by its owner).
+class CxEvent final : public CxSyncObject {
+public:
+    explicit CxEvent(BOOL initialState = FALSE, BOOL manualReset = FALSE);
+    BOOL Unlock() override { return TRUE; }
+    using CxSyncObject::Unlock;
+    BOOL Set() { return m_handle && SetEvent(m_handle); }
+    BOOL Reset() { return m_handle && ResetEvent(m_handle); }
 };
 
 // Recursive, like the section it wraps. Lock ignores the time and always enters.

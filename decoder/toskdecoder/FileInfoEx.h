@@ -2,14 +2,21 @@
 // implausible duration.
 //
 // The recording is read without being opened for writing, so recordings on read-only media, or
-// held open by a player, still give their information. The duration (from the trailer) is
-// estimated when it is 0 or at least 4000 s: from the first video frame among the first 100
-// frames and a video frame near the end (the last 50 passed over, and one more after every
-// comparison that fails). A plausible estimate is written back only when the file can be opened
-// for writing and nobody else holds it (this process's open files, or any process's hold on the
-// recording): an existing trailer gets its Duration rewritten in place, keeping its index fields;
-// a file without one gets a 20-byte trailer {magics, Duration, 0, 0} appended. Files of versions
-// other than 0x200 and 0x300 are refused and never written.
+// held open by a player, still give their information. The duration comes from the trailer, or
+// for a version 0x300 file without one from its ".idx" side file; it is estimated when it is 0
+// or at least 4000 s: from the first video frame among the first 100 frames and a video frame
+// near the end (the last 50 passed over, and one more after every comparison that fails).
+//
+// A plausible estimate is written back only when that cannot lose or corrupt anything: never
+// for a recording indexed by a side file, a recording with the read-only attribute, or one that
+// anybody else has open (a reader of either library, in any process, holds it shared; a copy or
+// a recorder still writing it keeps the write lease from being granted). An existing trailer
+// gets its Duration rewritten in place, keeping its index fields; a file without one gets a
+// 20-byte trailer {magics, Duration, 0, 0} appended. The Duration written is the estimate, or the
+// span to the last video frame when that is longer and plausible: the readers take that span
+// from a recording without a trailer, and the repair must not make them report less. A recording
+// left alone still reports its information. Files of versions other than 0x200 and 0x300, and
+// anything but a regular file, are refused and never written.
 #pragma once
 
 #include "decoder/common/MediaFormat.h"

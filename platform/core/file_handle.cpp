@@ -122,7 +122,9 @@ HANDLE OpenPath(const std::string& path, DWORD access, DWORD share, DWORD dispos
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    int oflags = OpenFlags(access) | O_CLOEXEC;
+    // Opened without blocking, so that a FIFO or a device that waits for a peer cannot hang the
+    // call; the descriptor blocks again once it is known to be open.
+    int oflags = OpenFlags(access) | O_CLOEXEC | O_NONBLOCK;
     if (flags & FILE_FLAG_WRITE_THROUGH)
         oflags |= O_DSYNC;
 
@@ -161,6 +163,16 @@ HANDLE OpenPath(const std::string& path, DWORD access, DWORD share, DWORD dispos
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
+    // A file whose owner may not write it carries the read-only attribute, and Windows refuses
+    // to open such a file for writing whoever asks; so does this layer, also for root.
+    if (existed && (access & GENERIC_WRITE) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     const ShareTable::Key key{st.st_dev, st.st_ino};
     if (!Shares().Acquire(key, access, share)) {
         ::close(fd);

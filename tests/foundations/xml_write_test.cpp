@@ -44,11 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "<a e=\"own\" d=\"dv\"/>"},
         WriteCase{"repeated_default_written_once",
                   "<!DOCTYPE a [<!ATTLIST a d CDATA '1'><!ATTLIST a d CDATA '2'>]><a/>",
-                  "<a d=\"1\"></a>"},
-        WriteCase{"default_with_unwritable_name_skipped",
-                  "<!DOCTYPE a [<!ATTLIST a x=y CDATA '1' z CDATA '2'>]><a/>", "<a z=\"2\"></a>"},
-        WriteCase{"defaults_alone_are_not_own_attributes",
-                  "<!DOCTYPE a [<!ATTLIST a d CDATA 'dv'>]><a/>", "<a d=\"dv\"></a>"},
+                  "<a d=\"1\"/>"},
+        WriteCase{"defaults_alone_take_the_short_form",
+                  "<!DOCTYPE a [<!ATTLIST a d CDATA 'dv'>]><a/>", "<a d=\"dv\"/>"},
         WriteCase{"processing_instructions_around_root",
                   "<?xml version=\"1.0\"?><?pre one?><?pre?><a><?in x?></a><?post two?>",
                   "<?pre one?>\n<?pre?>\n<a></a>\n<?in x?>\n<?post two?>"},
@@ -101,6 +99,26 @@ INSTANTIATE_TEST_SUITE_P(
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZORManagerConfig>\n  "
         "<Server>10.0.0.1</Server>\n"
         "  <Port>20000</Port>\n</ZORManagerConfig>\n",
-        "<r><a>1</a><b/><a>2</a><![CDATA[<&>]]></r>"));
+        "<r><a>1</a><b/><a>2</a><![CDATA[<&>]]></r>",
+        // Declared defaults only: written in the short form the first time already.
+        "<!DOCTYPE[<!ATTLISTr d ! \"\"]><r/>", "<!DOCTYPE r [<!ATTLIST r d CDATA 'x'>]><r/>"));
+
+TEST(XmlWrite, DefaultsOnlyElementTakesTheShortForm) {
+    Parsed doc("<!DOCTYPE[<!ATTLISTr d ! \"\"]><r/>");
+    ASSERT_EQ(doc.error(), "");
+    EXPECT_EQ(ToText(doc.root(), false), "<r d=\"\"/>");
+}
+
+TEST(XmlWrite, AttlistThatNamesNoAttributeYieldsNone) {
+    for (const char* input : {"<!DOCTYPE r [<!ATTLIST r 0.0\" CDATA \"v\">]><r/>",
+                              "<!DOCTYPE r [<!ATTLIST r a=b CDATA \"v\">]><r/>"}) {
+        SCOPED_TRACE(input);
+        Parsed doc(input);
+        EXPECT_NE(doc.error(), "");
+        const std::string text = ToText(doc.root(), false);
+        EXPECT_EQ(text.find("0.0"), std::string::npos) << text;
+        EXPECT_EQ(text.find("a=b"), std::string::npos) << text;
+    }
+}
 
 } // namespace

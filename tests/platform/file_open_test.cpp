@@ -155,6 +155,34 @@ TEST(FileOpen, RefusedCreateAlwaysLeavesContents) {
     EXPECT_EQ(ReadBack(dir / "f"), "keep");
 }
 
+TEST(FileOpen, ReadOnlyFileIsNotOpenedForWritingWhoeverAsks) {
+    TempFolder dir;
+    dir.WriteFile("ro", "keep");
+    ASSERT_EQ(::chmod((dir / "ro").c_str(), 0444), 0);
+    const std::wstring path = dir.wide("ro");
+    for (DWORD disposition : {OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING, CREATE_ALWAYS}) {
+        SCOPED_TRACE(disposition);
+        EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                              0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(ReadBack(dir / "ro"), "keep");
+    HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    CloseHandle(reader);
+}
+
+TEST(FileOpen, FifoOpensWithoutWaitingForAWriter) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+    // Returns at once instead of blocking until someone opens the other end.
+    HANDLE h =
+        CreateFileW(dir.wide("pipe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
 TEST(FileIo, ReadWriteSeekSizeAndEnd) {
     TempFolder dir;
     HANDLE h = CreateFileW(dir.wide("io").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -34,6 +34,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION section);
 #define CREATE_SUSPENDED 0x00000004u
 #define STILL_ACTIVE 259u
 #define ERROR_NOT_OWNER 288L
+#define ERROR_TOO_MANY_POSTS 298L
 
 #define THREAD_PRIORITY_IDLE (-15)
 #define THREAD_PRIORITY_LOWEST (-2)
@@ -75,6 +76,24 @@ private:
     const bool m_manual;
     bool m_set;
     mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+// A Win32-style semaphore: a count between 0 and a maximum; a wait takes one when it is above 0.
+class Semaphore final : public KernelObject {
+public:
+    Semaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) {}
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    DWORD Wait(DWORD milliseconds) override;
+    // Adds `count`; false (and no change) when that would pass the maximum.
+    bool Release(LONG count, LONG* previous);
+
+private:
+    LONG m_count;
+    const LONG m_maximum;
+    std::mutex m_mutex;
     std::condition_variable m_cv;
 };
 
@@ -140,6 +159,10 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
+// NULL (ERROR_INVALID_PARAMETER) unless 0 <= initial <= maximum and maximum > 0.
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name);
+// FALSE (ERROR_TOO_MANY_POSTS) when the count would pass the maximum.
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LPLONG previous);
 BOOL ReleaseMutex(HANDLE mutex);
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,

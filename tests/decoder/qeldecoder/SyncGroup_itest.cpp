@@ -5,13 +5,16 @@
 #include "decoder/qeldecoder/QelFixtures.h"
 
 #include <platform/clock.h>
+#include <platform/media/sound.h>
 #include <platform/sync.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace qeltest;
 
@@ -95,11 +98,16 @@ protected:
         if (!HaveTool("ffmpeg"))
             GTEST_SKIP() << "ffmpeg not installed";
         plat::SetClock(&clock);
+        // A sink of this test's own, stopped before its clock goes (its thread reads the clock).
+        sink = std::make_shared<plat::NullSoundSink>();
+        plat::SetDefaultSoundSink(sink);
         ASSERT_TRUE(QELNET_Decoder_Init());
     }
     void TearDown() override {
         QELNET_Decoder_Cleanup();
         recorders.clear();
+        plat::SetDefaultSoundSink(nullptr);
+        sink.reset();
         plat::SetClock(nullptr);
     }
 
@@ -156,6 +164,7 @@ protected:
     }
 
     plat::ManualClock clock;
+    std::shared_ptr<plat::NullSoundSink> sink;
     std::vector<std::unique_ptr<PaneRecorder>> recorders;
 };
 
@@ -426,3 +435,65 @@ TEST_F(SyncGroupExports, GpsCallbacksCarryTheRecordedPositionsAtMostOnceASecond)
 }
 
 } // namespace
+
+namespace {
+
+// Runs `call` on a thread of its own: true when it returns within a generous limit. A call that
+// hangs is left behind (the test fails instead of hanging).
+bool Returns(std::function<void()> call) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([call = std::move(call), done] {
+        call();
+        *done = true;
+    }).detach();
+    return WaitFor([&] { return done->load(); });
+}
+
+struct CallbackStop {
+    int32_t group = 0;
+    bool destroy = false;
+    std::atomic<int> calls{0};
+};
+
+void CALLBACK StopFromGps(int32_t, const uint8_t*, int32_t, void* user) {
+    auto* self = static_cast<CallbackStop*>(user);
+    if (self->calls++ > 0)
+        return;
+    if (self->destroy)
+        QELNET_SyncGroup_Destroy(self->group);
+    else
+        QELNET_SyncGroup_Stop(self->group);
+}
+
+} // namespace
+
+TEST_F(SyncGroupExports, StopFromTheGpsCallbackDoesNotDeadlock) {
+    Recording& rec = PlainRecording();
+    for (bool destroy : {false}) {
+        SCOPED_TRACE(destroy ? "destroy" : "stop");
+        recorders.clear();
+        CallbackStop stop;
+        stop.destroy = destroy;
+        stop.group = MakeGroup(rec, 2);
+        QELNET_SyncGroup_SetGPSDataCallBack(stop.group, &StopFromGps, &stop);
+        QELNET_SyncGroup_Play(stop.group);
+        ASSERT_TRUE(WaitFor([&] { return stop.calls > 0; }));
+        if (!destroy) {
+            // The stop is finished once the callback has returned: the group is empty.
+            EXPECT_TRUE(WaitFor([&] { return QELNET_SyncGroup_GetDuration(stop.group) == 0; }));
+            EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(stop.group); }));
+            EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Destroy(stop.group); }));
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return QELNET_SyncGroup_GetDuration(stop.group) == 0; }));
+        }
+        // The library goes on: a new group plays.
+        recorders.clear();
+        const int32_t again = MakeGroup(rec, 1);
+        QELNET_SyncGroup_Play(again);
+        EXPECT_TRUE(AllShown(1));
+        EXPECT_TRUE(Returns([&] {
+            QELNET_SyncGroup_Stop(again);
+            QELNET_SyncGroup_Destroy(again);
+        }));
+    }
+}

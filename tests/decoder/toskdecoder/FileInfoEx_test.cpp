@@ -103,13 +103,14 @@ TEST_F(FileInfoEx, MissingTrailerIsAppendedWithTheEstimate) {
     const MediaFileTrailer t = TrailerOf(after);
     EXPECT_EQ(t.Magic1, 0x44332211u);
     EXPECT_EQ(t.Magic2, 0x88776655u);
-    EXPECT_EQ(t.Duration, 600u);
+    // Not less than the readers take from the last video frame.
+    EXPECT_EQ(t.Duration, 602u);
     EXPECT_EQ(t.IndexOffset, 0u);
     EXPECT_EQ(t.IndexSize, 0u);
     // Asked again, the trailer answers and nothing more is written.
     MediaFileInfoEx again{};
     ASSERT_TRUE(QEL_GetFileInfoEx(Wide(path).c_str(), &again));
-    EXPECT_EQ(again.Duration, 600u);
+    EXPECT_EQ(again.Duration, 602u);
     EXPECT_EQ(qeltest::ReadFile(path).size(), after.size());
 }
 
@@ -142,8 +143,9 @@ TEST_F(FileInfoEx, ImplausibleTrailerDurationIsRewrittenInPlaceKeepingTheIndex) 
         const size_t at = bytes.size() - 12;
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + at, after.begin()));
         EXPECT_TRUE(std::equal(bytes.begin() + at + 4, bytes.end(), after.begin() + at + 4));
+        // Written: the span to the last video frame, which is longer than the estimate.
         const MediaFileTrailer t = TrailerOf(after);
-        EXPECT_EQ(t.Duration, 28u);
+        EXPECT_EQ(t.Duration, 30u);
         EXPECT_EQ(t.IndexOffset, layout.indexOffset);
         EXPECT_EQ(t.IndexSize, layout.indexSize);
     }

@@ -9,6 +9,7 @@
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>
+#include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/media/voice.h>
 #include <platform/sync.h>
@@ -84,11 +85,19 @@ private:
     HWND m_hwnd = nullptr;
 };
 
-// Installs a manual clock for the life of the object.
+// Installs a manual clock for the life of the object, with a null sound sink of its own that is
+// stopped before the clock goes (the sink's thread reads the clock).
 class ManualTime {
 public:
-    ManualTime() { plat::SetClock(&m_clock); }
-    ~ManualTime() { plat::SetClock(nullptr); }
+    ManualTime() {
+        plat::SetClock(&m_clock);
+        plat::SetDefaultSoundSink(m_sink);
+    }
+    ~ManualTime() {
+        plat::SetDefaultSoundSink(nullptr);
+        m_sink.reset();
+        plat::SetClock(nullptr);
+    }
     void AdvanceMs(uint64_t ms) { m_clock.AdvanceMs(ms); }
     // Advances once `waiters` timed waits are parked on the clock (the pacer and the channels'
     // decoding threads), so that a wait that is about to start does not miss the step. Advances
@@ -101,6 +110,7 @@ public:
 
 private:
     plat::ManualClock m_clock;
+    std::shared_ptr<plat::NullSoundSink> m_sink = std::make_shared<plat::NullSoundSink>();
 };
 
 struct Fixture {

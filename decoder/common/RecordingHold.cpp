@@ -1,11 +1,21 @@
-#include "decoder/toskdecoder/CRecordingHold.h"
+#include "decoder/common/RecordingHold.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace tosk {
+namespace {
+
+bool Lock(int fd, int operation) {
+    int rc;
+    do
+        rc = ::flock(fd, operation | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0;
+}
+
+} // namespace
 
 bool CRecordingHold::HoldShared(const std::string& utf8Path) {
     return Hold(utf8Path, LOCK_SH);
@@ -15,16 +25,17 @@ bool CRecordingHold::HoldExclusive(const std::string& utf8Path) {
     return Hold(utf8Path, LOCK_EX);
 }
 
+bool CRecordingHold::TryExclusive(int fd) {
+    return fd >= 0 && Lock(fd, LOCK_EX);
+}
+
 bool CRecordingHold::Hold(const std::string& utf8Path, int operation) {
     Release();
-    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a FIFO named as a recording must not hang the open.
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    int rc;
-    do
-        rc = ::flock(fd, operation | LOCK_NB);
-    while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
+    if (!Lock(fd, operation)) {
         ::close(fd);
         return false;
     }
@@ -38,5 +49,3 @@ void CRecordingHold::Release() {
         m_fd = -1;
     }
 }
-
-} // namespace tosk

@@ -1,11 +1,10 @@
-// Advisory hold on a recording file, shared between this library and other processes that use it:
-// a player holds its recording shared while it is open; the duration repair writes only when it
-// can hold the file exclusively, so it never changes a recording that someone is playing.
+// Advisory hold on a recording file, shared between both decoder libraries and other processes
+// that use them: every recording reader holds its file shared while it is open; the duration
+// repair writes only when it can hold the file exclusively, so it never changes a recording that
+// someone is playing.
 #pragma once
 
 #include <string>
-
-namespace tosk {
 
 class CRecordingHold {
 public:
@@ -19,6 +18,9 @@ public:
     bool HoldShared(const std::string& utf8Path);
     // Holds `utf8Path` exclusively, without waiting; false when anyone else holds it.
     bool HoldExclusive(const std::string& utf8Path);
+    // Takes an exclusive hold on an open descriptor, without waiting; false when anyone else
+    // holds the file. The descriptor stays the caller's.
+    static bool TryExclusive(int fd);
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
 
@@ -27,5 +29,3 @@ private:
 
     int m_fd = -1;
 };
-
-} // namespace tosk

@@ -1,0 +1,293 @@
+// Recordings of every shape the recorders make, played through the exports of both decoder
+// libraries as the player plays them, with the sound consumed at its real rate: the manual sound
+// sink takes 20 ms of sound for every 20 ms the manual clock moves, so nothing sleeps. Each play
+// must take the recording's time (within one notification period), show every picture of every
+// recorded channel in order, and keep its memory bounded.
+#include "decoder/qeldecoder/QelDecoder.h"
+#include "decoder/toskdecoder/TOSKDecoder.h"
+
+#include "decoder/qeldecoder/QelFixtures.h"
+#include "decoder/toskdecoder/ToskTestSupport.h"
+
+#include <platform/media/sound.h>
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <numeric>
+
+using namespace tosktest;
+
+namespace {
+
+constexpr UINT kFileEnd = 0x8401;
+constexpr int kSeconds = 4;
+constexpr int kFps = 25;
+constexpr uint64_t kStepMs = 20; // one notification period of the sound buffer
+constexpr DWORD kStepBytes = 320;
+constexpr uint16_t kWidth = 176;
+constexpr uint16_t kHeight = 144;
+
+enum class Library { Tosk, Qel };
+
+struct Row {
+    const char* name;
+    Library library;
+    uint32_t version;
+    bool trailer;
+    recwriter::IndexPlace index;
+    int channels;      // recorded channels (TOSK: in one file; QelDecoder: one file each)
+    uint8_t voiceMask; // bit c-1: channel c carries voice
+    int voiceMs;       // length of a voice frame: 20 or 40
+    bool deadChannel;  // one more channel enabled that never has a frame
+    bool claimsSound;  // the header says sound even without voice frames
+};
+
+using IP = recwriter::IndexPlace;
+const Row kRows[] = {
+    {"tosk_v200_voice_all_40ms", Library::Tosk, 0x200, true, IP::Trailer, 4, 0xF, 40, false, true},
+    {"tosk_v200_voice_all_20ms", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 20, false, true},
+    {"tosk_v200_voice_other_channel", Library::Tosk, 0x200, true, IP::None, 2, 0x2, 40, false,
+     true},
+    {"tosk_v200_voice_none", Library::Tosk, 0x200, false, IP::None, 2, 0x0, 40, false, false},
+    {"tosk_v200_claims_sound_no_voice", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x0, 40, false,
+     true},
+    {"tosk_v200_dead_channel", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x1, 40, true, true},
+    {"tosk_v300_trailer_voice_first", Library::Tosk, 0x300, true, IP::Trailer, 2, 0x1, 40, false,
+     true},
+    {"tosk_v300_side_file_voice_other", Library::Tosk, 0x300, false, IP::SideFile, 2, 0x2, 20,
+     false, true},
+    {"tosk_v300_bare_dead_channel", Library::Tosk, 0x300, false, IP::None, 1, 0x0, 40, true, false},
+    {"qel_v300_trailer_voice_all", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true},
+    {"qel_v300_side_file_voice_20ms", Library::Qel, 0x300, false, IP::SideFile, 2, 0x1, 20, false,
+     true},
+    {"qel_v300_bare_voice_second", Library::Qel, 0x300, false, IP::None, 2, 0x2, 40, false, true},
+    {"qel_v300_claims_sound_no_voice", Library::Qel, 0x300, true, IP::Trailer, 2, 0x0, 40, false,
+     true},
+    {"qel_v102_trailer_voice_none", Library::Qel, 0x102, true, IP::Trailer, 1, 0x0, 40, false,
+     false},
+    {"qel_v102_header_index_voice", Library::Qel, 0x102, false, IP::Header, 1, 0x1, 40, false,
+     true},
+    {"qel_v101_header_index", Library::Qel, 0x101, false, IP::Header, 1, 0x0, 40, false, false},
+};
+
+// One file to write: the channels it records and which of them speak.
+struct FilePlan {
+    std::filesystem::path path;
+    std::vector<int> channels; // channel numbers with video
+    uint8_t voiceMask = 0;
+    int deadChannel = 0; // enabled without frames, 0 for none
+};
+
+// Writes one recording file of the row's container and returns the reference picture hashes of
+// each recorded channel (ffmpeg's decode through the library's conversion).
+std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& plan) {
+    recwriter::FileOptions o;
+    o.version = row.version;
+    o.framesPerSecond = kFps;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.hasAudio = row.claimsSound || plan.voiceMask != 0;
+    o.trailer = row.trailer;
+    o.index = row.index;
+    o.channelEnabled = {0, 0, 0, 0};
+    for (int c : plan.channels) {
+        o.channelEnabled[size_t(c - 1)] = 1;
+        o.channels[size_t(c - 1)] = {1, uint16_t(o.hasAudio ? 1 : 0), kWidth, kHeight};
+    }
+    if (plan.deadChannel) {
+        o.channelEnabled[size_t(plan.deadChannel - 1)] = 1;
+        o.channels[size_t(plan.deadChannel - 1)] = {1, 0, kWidth, kHeight};
+    }
+    recwriter::RecordingWriter writer(o);
+    const int frames = kSeconds * kFps;
+    std::map<int, std::vector<recwriter::AccessUnit>> video;
+    for (int c : plan.channels)
+        video[c] = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, frames, c});
+    const int voiceFrames = kSeconds * 1000 / row.voiceMs;
+    const auto voice = recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8);
+    for (int t = 0; t < kSeconds * 1000; ++t) {
+        const uint64_t at = qeltest::kStartMs + uint64_t(t);
+        if (t % (1000 / kFps) == 0)
+            for (int c : plan.channels) {
+                const auto& au = video[c][size_t(t / (1000 / kFps))];
+                writer.Add({recwriter::kKindVideo, uint8_t(c), au.key, at, au.data});
+            }
+        if (t % row.voiceMs == 0)
+            for (int c : plan.channels)
+                if (plan.voiceMask & (1u << (c - 1)))
+                    writer.Add({recwriter::kKindAudio, uint8_t(c), false, at,
+                                voice[size_t(t / row.voiceMs)]});
+    }
+    recwriter::Layout layout;
+    if (!writer.Write(plan.path.string(), &layout))
+        throw std::runtime_error("cannot write " + plan.path.string());
+
+    std::map<int, std::vector<uint64_t>> hashes;
+    for (int c : plan.channels) {
+        const auto es = plan.path.string() + ".ch" + std::to_string(c) + ".h264";
+        qeltest::WriteFile(es, recwriter::ElementaryStream(layout, uint8_t(c)));
+        const auto yuv = qeltest::FfmpegDecodeYuv(es, es + ".yuv");
+        const size_t frameBytes = size_t(kWidth) * kHeight * 3 / 2;
+        std::vector<uint8_t> bgr(size_t(kWidth) * kHeight * 3);
+        for (size_t i = 0; i + frameBytes <= yuv.size(); i += frameBytes) {
+            const uint8_t* y = yuv.data() + i;
+            ConvertYuvToBgrBottomUp(y, y + kWidth * kHeight, y + kWidth * kHeight * 5 / 4, kWidth,
+                                    kWidth / 2, kWidth, kHeight, bgr.data());
+            hashes[c].push_back(qeltest::HashBgrBottomUp(bgr.data(), bgr.size()));
+        }
+    }
+    return hashes;
+}
+
+size_t HeapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+class RealTimePlay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qeltest::HaveTool("ffmpeg"))
+            GTEST_SKIP() << "ffmpeg not installed";
+        plat::SetDefaultSoundSink(sink);
+        plat::SetClock(&clock);
+    }
+    void TearDown() override {
+        plat::SetDefaultSoundSink(nullptr);
+        plat::SetClock(nullptr);
+    }
+
+    // The pictures each pane shows, by their index in the channel.
+    void Watch(HWND pane, const std::vector<uint64_t>& hashes) {
+        qeltest::ChannelFile reference;
+        reference.hashes = hashes;
+        recorders.push_back(std::make_unique<qeltest::PaneRecorder>(pane, reference));
+    }
+
+    // Lets the library's threads take up the last step: the decoding threads have been idle for
+    // a few polls in a row (the pacer and the audio thread wait by then too).
+    void Settle(size_t decoders) {
+        int idle = 0;
+        for (int i = 0; i < 2000 && idle < 5; ++i) {
+            idle = plat::detail::ManualClockWaiters() >= decoders ? idle + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Steps the clock and the sink 20 ms at a time until the end message; the milliseconds
+    // played. *peak: the most heap in use beyond what was in use at the start.
+    uint64_t PlayToEnd(size_t decoders, size_t* peak) {
+        const size_t base = HeapInUse();
+        *peak = 0;
+        uint64_t played = 0;
+        for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
+            Settle(decoders);
+            *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
+            if (end.Take(kFileEnd) > 0)
+                return played;
+            clock.AdvanceMs(kStepMs);
+            sink->Pull(kStepBytes);
+            played += kStepMs;
+        }
+        return played;
+    }
+
+    void ExpectEveryPictureInOrder(const char* name) {
+        // The decoding threads may still be drawing the last pictures read.
+        WaitUntil(
+            [&] {
+                for (auto& r : recorders)
+                    if (r->Count() < size_t(kSeconds * kFps))
+                        return false;
+                return true;
+            },
+            1000);
+        for (auto& r : recorders) {
+            SCOPED_TRACE(std::string(name) + ", pane " +
+                         std::to_string(reinterpret_cast<uintptr_t>(r->Pane())));
+            std::vector<int> all(kSeconds * kFps);
+            std::iota(all.begin(), all.end(), 0);
+            const std::vector<int> shown = r->Shown();
+            // In order, none left out, none twice, up to the end of the recording (a sync group
+            // may still hold its last two pictures when the end message comes).
+            std::vector<int> expected(shown.size());
+            std::iota(expected.begin(), expected.end(), 0);
+            EXPECT_EQ(shown, expected);
+            EXPECT_GE(shown.size() + 2, size_t(kSeconds * kFps));
+        }
+    }
+
+    std::shared_ptr<plat::ManualSoundSink> sink = std::make_shared<plat::ManualSoundSink>();
+    plat::ManualClock clock;
+    MessageWindow end;
+    std::vector<std::unique_ptr<qeltest::PaneRecorder>> recorders;
+};
+
+TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
+    TempDir dir("realtime");
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        recorders.clear();
+        const VideoMargins margins{2, 15, 2, 2};
+        size_t decoders = 0;
+        std::vector<HWND> panes;
+        for (int i = 0; i < 4; ++i)
+            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
+        size_t peak = 0;
+        uint64_t played = 0;
+        if (row.library == Library::Tosk) {
+            FilePlan plan;
+            plan.path = dir / (std::string(row.name) + ".rec");
+            for (int c = 1; c <= row.channels; ++c)
+                plan.channels.push_back(c);
+            plan.voiceMask = row.voiceMask;
+            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
+            const auto hashes = WriteFile(row, plan);
+            // Recorded channels draw, in channel order, into the first panes.
+            for (int c : plan.channels)
+                Watch(panes[size_t(c - 1)], hashes.at(c));
+            decoders = plan.channels.size() + (row.deadChannel ? 1 : 0);
+            ASSERT_TRUE(QEL_InitDecoder(nullptr));
+            ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
+                                     panes[2], panes[3]));
+            ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
+            ASSERT_TRUE(QEL_Play());
+            played = PlayToEnd(decoders, &peak);
+            ExpectEveryPictureInOrder(row.name);
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        } else {
+            ASSERT_TRUE(QELNET_Decoder_Init());
+            const int32_t group = QELNET_SyncGroup_Create();
+            for (int c = 1; c <= row.channels; ++c) {
+                FilePlan plan;
+                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
+                plan.channels = {1};
+                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+                const auto hashes = WriteFile(row, plan);
+                Watch(panes[size_t(c - 1)], hashes.at(1));
+                ASSERT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
+                                                   panes[size_t(c - 1)], &margins, nullptr),
+                          c);
+            }
+            decoders = size_t(row.channels);
+            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
+            QELNET_SyncGroup_Play(group);
+            QELNET_SyncGroup_SetActive(group, 1);
+            played = PlayToEnd(decoders, &peak);
+            ExpectEveryPictureInOrder(row.name);
+            QELNET_SyncGroup_Stop(group);
+            QELNET_SyncGroup_Destroy(group);
+            QELNET_Decoder_Cleanup();
+        }
+        const uint64_t length = uint64_t(kSeconds) * 1000;
+        EXPECT_GE(played + kStepMs, length);
+        EXPECT_LE(played, length + kStepMs);
+        EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
+        std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
+                    static_cast<unsigned long long>(played), peak >> 10);
+    }
+}
+
+} // namespace
