@@ -3,9 +3,10 @@
 
 #include "ui/core/test_host.h"
 
+#include "support/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 using namespace ZeDiruvu;
@@ -182,15 +183,18 @@ TEST_F(Layout, ChangingPosAtRunTimePlacesAgain) {
     EXPECT_EQ(host.invalidated.size(), 2u);
 }
 
-TEST_F(Layout, PositionsIgnoreADecimalCommaLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                    std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+class LayoutUnderCommaLocale : public qeltest::DecimalCommaLocale {
+protected:
+    dxtest::Managers managers;
+    dxtest::TestHost host{400, 300};
+};
+
+TEST_F(LayoutUnderCommaLocale, PositionsReadTheDecimalPoint) {
     DXPOSITION pos{};
     ASSERT_TRUE(DxParsePosition("%10.5,0", &pos));
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_FLOAT_EQ(pos.items[0].value, 10.5f) << (switched ? "comma locale" : "C locale");
+    EXPECT_FLOAT_EQ(pos.items[0].value, 10.5f);
+    RootScope root(dxtest::BuildTree(host, R"(<div id="1" pos="%50.5,0" width="4" height="4"/>)"));
+    EXPECT_EQ(root->FindChildById(1)->GetRect().left, 202); // 50.5 % of 400
 }
 
 } // namespace
