@@ -11,7 +11,7 @@ namespace {
 
 using namespace ZeDiruvu;
 
-// 40 rows of 49 cells (plus the rows themselves and a few captions): 2,000 windows.
+// 40 rows of 49 cells (plus the rows and the root): 2,001 windows, every seventh with a caption.
 std::string MakeLayout() {
     std::string xml;
     for (int row = 0; row < 40; ++row) {
@@ -24,7 +24,10 @@ std::string MakeLayout() {
                 xml += " crbg=\"3a5f8a\" crborder=\"ffffff\"";
             else if (cell % 3 == 1)
                 xml += " crbg=\"808080\" margin=\"2\"";
-            xml += "/>";
+            if (cell % 7 == 0)
+                xml += ">CH" + std::to_string(cell) + "</div>";
+            else
+                xml += "/>";
         }
         xml += "</div>";
     }
