@@ -600,7 +600,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
 BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
                   ULONG mode);
 
-// ---- Fonts and text (platform_gdiqt) ----
+// ---- Fonts and text (the text calls in platform_gdiqt) ----
 // Fonts are kept as their LOGFONTW; faces resolve through fontconfig ("Tahoma" and "宋体" map to
 // installed fonts; a missing face falls back). lfHeight < 0 is the character height, > 0 the
 // cell height, 0 the default size.
