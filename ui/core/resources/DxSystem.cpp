@@ -1,7 +1,17 @@
 #include "ui/core/resources/DxSystem.h"
 
+#include "ui/core/DxWindowFactory.h"
+#include "ui/core/DxWindowManager.h"
+#include "ui/core/resources/DxCSS.h"
+#include "ui/core/resources/DxFontManager.h"
+#include "ui/core/resources/DxImageManager.h"
+#include "ui/core/resources/DxSkinManager.h"
 #include "ui/core/resources/DxStringManager.h"
+#include "ui/core/resources/DxStyle.h"
 #include "ui/core/resources/DxZipArchive.h"
+
+#include <platform/numbers.h>
+#include <platform/text.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +35,18 @@ void DxRegisterTextServices(PCreateTextServices entry) {
 }
 
 CDxSystem::CDxSystem(HINSTANCE module) : m_module(module) {
+    // Each manager registers itself as its singleton.
+    new CDxThreadActiveWndManager;
+    new CDxSkinFactoryManager;
+    new CDxSkinManager;
+    new CDxStyleManager;
+    new CDxWindowFactoryManager;
+    new CDxWindowManager;
+    new CDxTimerEx;
     new CDxStringManager;
+    new CDxCSS;
+    new CDxFontManager;
+    new CDxImageManager;
     m_createTextServices = g_textServices;
     if (!m_createTextServices)
         std::fprintf(stderr, "UI framework: no text services are registered; rich-edit controls "
@@ -33,7 +54,17 @@ CDxSystem::CDxSystem(HINSTANCE module) : m_module(module) {
 }
 
 CDxSystem::~CDxSystem() {
+    DeleteInstance<CDxFontManager>();
+    DeleteInstance<CDxStyleManager>();
     DeleteInstance<CDxStringManager>();
+    DeleteInstance<CDxTimerEx>();
+    DeleteInstance<CDxWindowManager>();
+    DeleteInstance<CDxWindowFactoryManager>();
+    DeleteInstance<CDxSkinManager>();
+    DeleteInstance<CDxSkinFactoryManager>();
+    DeleteInstance<CDxCSS>();
+    DeleteInstance<CDxImageManager>();
+    DeleteInstance<CDxThreadActiveWndManager>();
     m_names.clear();
     m_layer.reset();
 }
@@ -73,8 +104,21 @@ BOOL CDxSystem::LoadSystemFile(LPCWSTR entryName) {
     if (!LoadXmlFromArchive(document, entryName))
         return FALSE;
     pugi::xml_node root = document.first_child();
+    if (pugi::xml_node font = root.child("font")) {
+        // The file is UTF-8, and so is the face.
+        std::wstring face = plat::Utf8ToWide(font.attribute("face").value());
+        pugi::xml_attribute size = font.attribute("size");
+        int height = size ? static_cast<int>(plat::StrToL(size.value(), nullptr, 10)) : 12;
+        CDxSingleton<CDxFontManager>::GetInstance()->SetDefaultFont(face.c_str(), height);
+    }
     if (pugi::xml_node strings = root.child("string"))
         CDxSingleton<CDxStringManager>::GetInstance()->LoadFromNode(strings);
+    if (pugi::xml_node styles = root.child("style"))
+        CDxSingleton<CDxStyleManager>::GetInstance()->LoadFromNode(styles);
+    if (pugi::xml_node skins = root.child("skins"))
+        CDxSingleton<CDxSkinManager>::GetInstance()->LoadFromNode(skins);
+    if (pugi::xml_node sheet = root.child("objattr"))
+        CDxSingleton<CDxCSS>::GetInstance()->LoadFromNode(sheet);
     return TRUE;
 }
 

@@ -1,0 +1,4 @@
+# Arbitrary bytes read as a skin's BMP file (the GDI bitmap image kind), then drawn.
+if(TARGET ui_resources)
+    qel_add_fuzzer(bmp SOURCES ${CMAKE_CURRENT_LIST_DIR}/bmp_fuzz.cpp LIBS ui_resources platform)
+endif()
