@@ -3,9 +3,6 @@
 
 #include <platform/clock.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace ZeDiruvu {
 
 namespace {
@@ -17,19 +14,7 @@ public:
         int width = rect.right - rect.left;
         int height = rect.bottom - rect.top;
         m_dc = CreateCompatibleDC(like);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bits) {
-            auto* pixels = static_cast<DWORD*>(bits);
-            std::fill(pixels, pixels + static_cast<size_t>(width) * height, 0xFF000000u);
-        }
+        m_bitmap = DxCreateDib32(m_dc, width, height, nullptr, 255);
         m_old = SelectObject(m_dc, m_bitmap);
         SetViewportOrgEx(m_dc, -rect.left, -rect.top, nullptr);
     }

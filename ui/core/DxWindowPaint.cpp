@@ -57,6 +57,11 @@ void CDxWindow::DrawFocus(HDC dc) {
 void CDxWindow::DrawFocusRect(HDC dc, const RECT& rect) {
     RECT r = rect;
     InflateRect(&r, -2, -2);
+    // Plain drawing writes alpha 0: a translucent host keeps the alpha under the rectangle.
+    CDxAlphaBackup alpha;
+    bool layered = m_container && m_container->IsLayered();
+    if (layered)
+        DxSaveAlpha(dc, r, alpha);
     HPEN pen = CreatePen(PS_DOT, 1, RGB(88, 88, 88));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -64,6 +69,8 @@ void CDxWindow::DrawFocusRect(HDC dc, const RECT& rect) {
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
+    if (layered)
+        DxRestoreAlpha(dc, alpha);
 }
 
 // ---- The paint pass

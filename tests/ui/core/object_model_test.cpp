@@ -125,11 +125,10 @@ TEST(DxValues, HexDigits) {
 class ObjectLoading : public ::testing::Test {
 protected:
     dxtest::Managers managers;
-    void TearDown() override { DxStandInSetClassSheet(nullptr); }
 };
 
 TEST_F(ObjectLoading, NodeAttributesOverrideTheClassSheet) {
-    DxStandInSetClassSheet("<objattr><div show='0' sep='9'/></objattr>");
+    managers.SetClassSheet("<objattr><div show='0' sep='9'/></objattr>");
     pugi::xml_document doc;
     doc.load_string("<div show='1'/>");
     CDxWindow* w = managers.factories->CreateWindow("div");

@@ -33,7 +33,6 @@ protected:
         managers.factories->RegisterFactory(CTplDxWindowFactory<Recorder>(), FALSE);
         host.Clear();
     }
-    void TearDown() override { DxStandInClearSkins(); }
     dxtest::Managers managers;
     dxtest::TestHost host{200, 100};
 };
@@ -50,7 +49,7 @@ class SkinState : public Painting, public ::testing::WithParamInterface<SkinCase
 TEST_P(SkinState, DrawsTheImageOfTheState) {
     const auto& c = GetParam();
     auto* skin = new ColorSkin(c.states);
-    DxStandInAddSkin("face", skin);
+    managers.AddSkin("face", skin);
     std::string xml =
         std::string(R"(<div id="1" skin="face" pos="0,0,10,10" state=")") + c.state + R"("/>)";
     RootScope root(dxtest::BuildTree(host, xml.c_str()));

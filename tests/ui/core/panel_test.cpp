@@ -21,10 +21,9 @@ protected:
         usertest::DrainQueue();
         skin = new ColorSkin(4);
         skin->size = SIZE{153, 68};
-        DxStandInAddSkin("ScrollBar", skin);
+        managers.AddSkin("ScrollBar", skin);
     }
     void TearDown() override {
-        DxStandInClearSkins();
         skin->Release();
         usertest::DrainQueue();
     }
@@ -236,10 +235,15 @@ TEST_F(Panels, PaintsBarPartsWithPackedSkinIndexes) {
     EXPECT_EQ(host.Pixel(90, 90), ColorSkin::ColorOf(10));
 }
 
-TEST_F(Panels, WithoutABarSkinTheBarsKeepADefaultWidthAndDrawNothing) {
-    DxStandInClearSkins();
+class PanelsWithoutSkin : public ::testing::Test {
+protected:
+    dxtest::Managers managers;
+    dxtest::TestHost host{400, 400};
+};
+
+TEST_F(PanelsWithoutSkin, TheBarsKeepADefaultWidthAndDrawNothing) {
     RootScope root(dxtest::BuildTree(host, R"(<scrollview id="1" pos="0,0,200,300"/>)"));
-    auto* view = Child<CDxScrollView>(root, 1);
+    auto* view = static_cast<CDxScrollView*>(root->FindChildById(1));
     EXPECT_EQ(view->GetBarWidth(), DXSB_DEFAULT_WIDTH);
     view->SetViewSize(300, 400);
     EXPECT_EQ(view->GetScrollInfo(TRUE).nPage, 283u);

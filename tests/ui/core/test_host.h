@@ -8,6 +8,9 @@
 #include <ui/core/DxWindow.h>
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/DxWindowManager.h>
+#include <ui/core/resources/DxCSS.h>
+#include <ui/core/resources/DxSkinManager.h>
+#include <ui/core/resources/DxStyle.h>
 
 #include <platform/gdi.h>
 
@@ -20,13 +23,18 @@ namespace dxtest {
 
 using namespace ZeDiruvu;
 
-// The framework's process-wide managers for the lifetime of a test.
+// The framework's process-wide managers for the lifetime of a test, as the system object would
+// create them, with a skin table and a class sheet that tests fill.
 class Managers {
 public:
     Managers()
         : windows(new CDxWindowManager), timers(new CDxTimerEx),
-          active(new CDxThreadActiveWndManager), factories(new CDxWindowFactoryManager) {}
+          active(new CDxThreadActiveWndManager), factories(new CDxWindowFactoryManager),
+          skins(new CDxSkinManager), sheet(new CDxCSS), styles(new CDxStyleManager) {}
     ~Managers() {
+        delete styles;
+        delete sheet;
+        delete skins;
         delete factories;
         delete active;
         delete timers;
@@ -35,10 +43,27 @@ public:
     Managers(const Managers&) = delete;
     Managers& operator=(const Managers&) = delete;
 
+    // The table holds a reference until the managers go.
+    void AddSkin(LPCSTR name, CDxSkinBase* skin) {
+        if (skins->Add(CStringA(name), skin))
+            skin->AddRef();
+    }
+    // Replaces the class sheet by the "objattr" element of `xml`.
+    void SetClassSheet(const char* xml) {
+        delete sheet;
+        sheet = new CDxCSS;
+        pugi::xml_document document;
+        if (document.load_string(xml))
+            sheet->LoadFromNode(document.first_child());
+    }
+
     CDxWindowManager* windows;
     CDxTimerEx* timers;
     CDxThreadActiveWndManager* active;
     CDxWindowFactoryManager* factories;
+    CDxSkinManager* skins;
+    CDxCSS* sheet;
+    CDxStyleManager* styles;
 };
 
 struct DcRequest {
