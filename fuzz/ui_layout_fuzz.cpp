@@ -3,15 +3,9 @@
 #include "ui/core/test_host.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool once = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return true;
-    }();
-    (void)once;
     dxtest::Managers managers;
     dxtest::TestHost host(320, 240);
     std::string xml(reinterpret_cast<const char*>(data), size);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/user_test_support.h"
+#include "ui/core/resources/headless.h"
 
 #include <ui/core/DxWindow.h>
 #include <ui/core/DxWindowFactory.h>
