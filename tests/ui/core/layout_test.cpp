@@ -188,6 +188,21 @@ TEST_F(Layout, ChangingPosAtRunTimePlacesAgain) {
     EXPECT_EQ(host.invalidated.size(), 2u);
 }
 
+TEST_F(Layout, AutomaticSizesMeasureTheText) {
+    RootScope root(dxtest::BuildTree(host, R"(
+        <div id="1" pos="0,0">Hello</div>
+        <div id="2" pos="0,50" maxwidth="60" textmode="0" valign="top" align="left">one two three four five six</div>)"));
+    CDxWindow* line = root->FindChildById(1);
+    RECT first = line->GetRect();
+    EXPECT_GT(first.right - first.left, 0);
+    EXPECT_GT(first.bottom - first.top, 0);
+    line->SetText(L"Hello, a much longer caption");
+    EXPECT_GT(line->GetRect().right, first.right);
+    RECT wrapped = root->FindChildById(2)->GetRect();
+    EXPECT_LE(wrapped.right - wrapped.left, 60);
+    EXPECT_GT(wrapped.bottom - wrapped.top, 2 * (first.bottom - first.top) - 1);
+}
+
 class LayoutUnderCommaLocale : public qeltest::DecimalCommaLocale {
 protected:
     dxtest::Managers managers;
