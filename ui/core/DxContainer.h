@@ -14,9 +14,9 @@ class IDxDropTarget;
 
 // GetDC/ReleaseDC flags.
 enum : DWORD {
-    DXDC_NOCLIP = 0x1,   // no clip to the rectangle, nothing presented on release
-    DXDC_OVERLAP = 0x2,  // paint what lies below first and what lies above on release
-    DXDC_WINDOW = 0x4,   // passed through (non-client painting, animation frames)
+    DXDC_NOCLIP = 0x1,  // no clip to the rectangle, nothing presented on release
+    DXDC_OVERLAP = 0x2, // paint what lies below first and what lies above on release
+    DXDC_WINDOW = 0x4,  // passed through (non-client painting, animation frames)
 };
 
 class CDxContainer {

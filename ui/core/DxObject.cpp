@@ -12,7 +12,9 @@ bool DxTagEquals(LPCSTR own, LPCSTR tag) {
     return own && tag && std::strcmp(own, tag) == 0;
 }
 
-BOOL CDxObject::IsKindOf(LPCSTR) const { return FALSE; }
+BOOL CDxObject::IsKindOf(LPCSTR) const {
+    return FALSE;
+}
 
 BOOL CDxObject::LoadFromXml(pugi::xml_node node) {
     if (!node)
@@ -45,7 +47,9 @@ int CDxObject::SetAttributeW(const CStringA& name, const CStringW& value, BOOL l
     return SetAttribute(name, CStringA(plat::WideToUtf8(value.Str()).c_str()), loading);
 }
 
-int CDxObject::OnUnknownAttribute(const CStringA&, const CStringA&, BOOL) { return E_FAIL; }
+int CDxObject::OnUnknownAttribute(const CStringA&, const CStringA&, BOOL) {
+    return E_FAIL;
+}
 
 void CDxObject::OnLoaded(pugi::xml_node) {}
 

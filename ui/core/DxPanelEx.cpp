@@ -13,9 +13,15 @@ namespace {
 constexpr int kMinThumb = 18;
 constexpr UINT kScrollParts[] = {0, 2, DXSB_PART_THUMB, 3, 1};
 
-bool IsNone(DWORD part) { return (part & 0xFFFF) == DXSB_PART_NONE; }
-BOOL IsVertical(DWORD part) { return (part & DXSB_VERTICAL) ? TRUE : FALSE; }
-UINT PartCode(DWORD part) { return part & 0xFFFF; }
+bool IsNone(DWORD part) {
+    return (part & 0xFFFF) == DXSB_PART_NONE;
+}
+BOOL IsVertical(DWORD part) {
+    return (part & DXSB_VERTICAL) ? TRUE : FALSE;
+}
+UINT PartCode(DWORD part) {
+    return part & 0xFFFF;
+}
 
 } // namespace
 
@@ -135,8 +141,8 @@ RECT CDxPanelEx::GetBarRect(BOOL vertical) {
     CDxWindow::GetClientRect(&rc);
     int width = std::max(m_barWidth, 0);
     if (vertical)
-        bar = RECT{rc.right - width, rc.top, rc.right,
-                   rc.bottom - (HasScrollBar(FALSE) ? width : 0)};
+        bar =
+            RECT{rc.right - width, rc.top, rc.right, rc.bottom - (HasScrollBar(FALSE) ? width : 0)};
     else
         bar = RECT{rc.left, rc.bottom - width, rc.right - (HasScrollBar(TRUE) ? width : 0),
                    rc.bottom};
@@ -146,7 +152,8 @@ RECT CDxPanelEx::GetBarRect(BOOL vertical) {
 int CDxPanelEx::ThumbLength(const SCROLLINFO& bar, int track, bool allowFill) const {
     if (track < kMinThumb)
         return 0;
-    long long maxp = std::max<long long>(bar.nMax, static_cast<long long>(bar.nMin) + bar.nPage - 1);
+    long long maxp =
+        std::max<long long>(bar.nMax, static_cast<long long>(bar.nMin) + bar.nPage - 1);
     long long range = maxp - bar.nMin + 1;
     long long thumb = range > 0 ? static_cast<long long>(bar.nPage) * track / range : track;
     if (allowFill && static_cast<long long>(bar.nMin) + bar.nPage == maxp + 1)
@@ -172,9 +179,9 @@ RECT CDxPanelEx::GetPartRect(BOOL vertical, UINT part) {
     if (divisor <= 0)
         start = arrow + (track - thumb) / 2;
     else
-        start = arrow + static_cast<int>(static_cast<long long>(track - thumb) *
-                                         std::clamp<long long>(p - info.nMin, 0, divisor) /
-                                         divisor);
+        start =
+            arrow + static_cast<int>(static_cast<long long>(track - thumb) *
+                                     std::clamp<long long>(p - info.nMin, 0, divisor) / divisor);
     int from = 0, to = 0;
     switch (part) {
     case 0:

@@ -6,7 +6,9 @@
 
 namespace ZeDiruvu {
 
-CDxScrollView::CDxScrollView() { m_clipClient = TRUE; }
+CDxScrollView::CDxScrollView() {
+    m_clipClient = TRUE;
+}
 
 int CDxScrollView::SetAttribute(const CStringA& name, const CStringA& value, BOOL loading) {
     LPCSTR v = value.GetString();

@@ -70,8 +70,12 @@ int DxParseInt(LPCSTR text) {
     return static_cast<int>(negative ? 0u - value : value);
 }
 
-int DxAtoI(LPCSTR text) { return text ? plat::AtoI(text) : 0; }
+int DxAtoI(LPCSTR text) {
+    return text ? plat::AtoI(text) : 0;
+}
 
-double DxAtoF(LPCSTR text) { return text ? plat::AtoF(text) : 0.0; }
+double DxAtoF(LPCSTR text) {
+    return text ? plat::AtoF(text) : 0.0;
+}
 
 } // namespace ZeDiruvu

@@ -18,7 +18,9 @@ namespace ZeDiruvu {
 
 namespace {
 
-CStringW FromUtf8(const CStringA& text) { return CStringW(plat::Utf8ToWide(text.Str())); }
+CStringW FromUtf8(const CStringA& text) {
+    return CStringW(plat::Utf8ToWide(text.Str()));
+}
 
 void OpenWithDesktop(const CStringW& url) {
     // argv, no shell: the address cannot become a command.
@@ -65,7 +67,9 @@ CStringW TrimSpaces(const CStringW& text) {
 
 } // namespace
 
-void DxSetUrlOpener(DxUrlOpener opener) { g_urlOpener = opener ? opener : &OpenWithDesktop; }
+void DxSetUrlOpener(DxUrlOpener opener) {
+    g_urlOpener = opener ? opener : &OpenWithDesktop;
+}
 
 bool DxIsOpenableUrl(const CStringW& url) {
     static const wchar_t* const schemes[] = {L"http://", L"https://", L"mailto:"};
@@ -109,7 +113,8 @@ void CDxWindow::InsertChild(CDxWindow* child, CDxWindow* after) {
     child->m_parent = this;
     child->m_prevSibling = child->m_nextSibling = nullptr;
     OnChildInserted(child);
-    if (after == nullptr || after == m_lastChild || (after != DX_INSERT_FIRST && after->m_parent != this)) {
+    if (after == nullptr || after == m_lastChild ||
+        (after != DX_INSERT_FIRST && after->m_parent != this)) {
         child->m_prevSibling = m_lastChild;
         if (m_lastChild)
             m_lastChild->m_nextSibling = child;
@@ -195,7 +200,9 @@ void CDxWindow::SetContainer(CDxContainer* container) {
         c->SetContainer(container);
 }
 
-void CDxWindow::OnChildInserted(CDxWindow* child) { child->SetContainer(m_container); }
+void CDxWindow::OnChildInserted(CDxWindow* child) {
+    child->SetContainer(m_container);
+}
 
 CDxWindow* CDxWindow::GetRoot() {
     CDxWindow* w = this;
@@ -382,11 +389,17 @@ BOOL CDxWindow::IsChildEnabledById(UINT id, BOOL current) const {
 
 // ---- Mouse, focus, timers
 
-int CDxWindow::GetCapture() { return m_container ? m_container->GetCapture() : 0; }
+int CDxWindow::GetCapture() {
+    return m_container ? m_container->GetCapture() : 0;
+}
 
-int CDxWindow::SetCapture() { return m_container ? m_container->SetCapture(m_handle) : 0; }
+int CDxWindow::SetCapture() {
+    return m_container ? m_container->SetCapture(m_handle) : 0;
+}
 
-BOOL CDxWindow::ReleaseCapture() { return m_container ? m_container->ReleaseCapture() : FALSE; }
+BOOL CDxWindow::ReleaseCapture() {
+    return m_container ? m_container->ReleaseCapture() : FALSE;
+}
 
 void CDxWindow::SetFocus() {
     if (m_container)
@@ -405,9 +418,13 @@ BOOL CDxWindow::KillTimer(UINT id) {
     return ::KillTimer(m_container->GetHwnd(), DxPackTimerId(m_handle, id));
 }
 
-BOOL CDxWindow::SetTimerEx(UINT id, UINT elapse) { return DxSetTimerEx(m_handle, id, elapse); }
+BOOL CDxWindow::SetTimerEx(UINT id, UINT elapse) {
+    return DxSetTimerEx(m_handle, id, elapse);
+}
 
-void CDxWindow::KillTimerEx(UINT id) { DxKillTimerEx(m_handle, id); }
+void CDxWindow::KillTimerEx(UINT id) {
+    DxKillTimerEx(m_handle, id);
+}
 
 BOOL CDxWindow::OnSetCursor() {
     // The cursor is the display backend's business; the window only names it.
@@ -461,7 +478,9 @@ LRESULT CDxWindow::SendMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*
     return result;
 }
 
-BOOL CDxWindow::DefProcessMessage(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CDxWindow::DefProcessMessage(UINT, WPARAM, LPARAM, LRESULT*) {
+    return FALSE;
+}
 
 BOOL CDxWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     // One handler per message; the handler may clear the flag to let the message go on.
@@ -544,7 +563,9 @@ BOOL CDxWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     return DefProcessMessage(message, wParam, lParam, result);
 }
 
-LRESULT CDxWindow::OnCreate() { return 0; }
+LRESULT CDxWindow::OnCreate() {
+    return 0;
+}
 
 LRESULT CDxWindow::OnDestroy() {
     CChildSnapshot snapshot(this);
@@ -621,7 +642,9 @@ LRESULT CDxWindow::OnLButtonUp(WPARAM, int x, int y) {
     return 0;
 }
 
-LRESULT CDxWindow::OnMouseMove(WPARAM, int, int) { return 0; }
+LRESULT CDxWindow::OnMouseMove(WPARAM, int, int) {
+    return 0;
+}
 
 LRESULT CDxWindow::OnMouseHover() {
     if (GetCapture() == m_handle)

@@ -104,7 +104,7 @@ BOOL CDxWindow::AnimateWindow(DWORD duration, DWORD flags) {
 
     // Under 10 ms there is no step to take: the final frame is shown at once.
     int steps = static_cast<int>(duration / 10);
-    const CFrameImage& shown = hide ? before : after;  // the moving image
+    const CFrameImage& shown = hide ? before : after; // the moving image
     const CFrameImage& backdrop = hide ? after : before;
     for (int step = 0; step < steps; ++step) {
         HDC frame = GetDC(&rect, DXDC_WINDOW, FALSE);
@@ -142,8 +142,8 @@ BOOL CDxWindow::AnimateWindow(DWORD duration, DWORD flags) {
                 else
                     part.top = rect.bottom - extentY;
             }
-            if (hide && !(flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE |
-                                   AW_VER_NEGATIVE)))
+            if (hide &&
+                !(flags & (AW_HOR_POSITIVE | AW_HOR_NEGATIVE | AW_VER_POSITIVE | AW_VER_NEGATIVE)))
                 part = rect;
             shown.CopyShifted(frame, part, from);
         } else if (flags & AW_CENTER) {
@@ -151,8 +151,9 @@ BOOL CDxWindow::AnimateWindow(DWORD duration, DWORD flags) {
             int dy = height * step / (2 * steps);
             int cx = rect.left + width / 2;
             int cy = rect.top + height / 2;
-            RECT part = hide ? RECT{rect.left + dx, rect.top + dy, rect.right - dx, rect.bottom - dy}
-                             : RECT{cx - dx, cy - dy, cx + dx, cy + dy};
+            RECT part = hide
+                            ? RECT{rect.left + dx, rect.top + dy, rect.right - dx, rect.bottom - dy}
+                            : RECT{cx - dx, cy - dy, cx + dx, cy + dy};
             shown.CopyTo(frame, part);
         } else {
             int opacity = 255 * step / steps;

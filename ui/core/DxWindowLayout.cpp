@@ -69,7 +69,9 @@ void CDxWindow::GetClientRect(RECT* rect) {
     rect->bottom -= m_style.yMargin;
 }
 
-void CDxWindow::GetLayoutRect(RECT* rect) { GetClientRect(rect); }
+void CDxWindow::GetLayoutRect(RECT* rect) {
+    GetClientRect(rect);
+}
 
 void CDxWindow::LayoutChildren() {
     RECT area;
@@ -88,7 +90,8 @@ void CDxWindow::CalcContentSize(SIZE* size, const RECT*) {
     *size = SIZE{0, 0};
     if (m_text.IsEmpty())
         return;
-    UINT format = GetTextFormat() & ~static_cast<UINT>(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM);
+    UINT format =
+        GetTextFormat() & ~static_cast<UINT>(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM);
     RECT rc{0, 0, 32767, 32767};
     if (m_maxWidth != -1) {
         rc.right = m_maxWidth;
@@ -255,6 +258,8 @@ void CDxWindow::SetFixedSize(int width, int height) {
     m_fixedHeight = height;
 }
 
-void CDxWindow::GetPositionRecords(DXPOSITION* out) const { *out = m_pos; }
+void CDxWindow::GetPositionRecords(DXPOSITION* out) const {
+    *out = m_pos;
+}
 
 } // namespace ZeDiruvu

@@ -86,9 +86,15 @@ void DxUnlockPaint();
 constexpr UINT_PTR DxPackTimerId(int handle, UINT id) {
     return 0x80000000u | ((id & 0x7Fu) << 24) | (static_cast<UINT>(handle) & 0xFFFFFFu);
 }
-constexpr bool DxIsWindowTimerId(UINT_PTR packed) { return (packed & 0x80000000u) != 0; }
-constexpr int DxTimerHandle(UINT_PTR packed) { return static_cast<int>(packed & 0xFFFFFFu); }
-constexpr UINT DxTimerWindowId(UINT_PTR packed) { return static_cast<UINT>((packed >> 24) & 0x7Fu); }
+constexpr bool DxIsWindowTimerId(UINT_PTR packed) {
+    return (packed & 0x80000000u) != 0;
+}
+constexpr int DxTimerHandle(UINT_PTR packed) {
+    return static_cast<int>(packed & 0xFFFFFFu);
+}
+constexpr UINT DxTimerWindowId(UINT_PTR packed) {
+    return static_cast<UINT>((packed >> 24) & 0x7Fu);
+}
 
 // What a host does with WM_TIMER (wParam = the system id) on its real window.
 enum class DxTimerRoute {

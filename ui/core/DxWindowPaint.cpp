@@ -38,7 +38,9 @@ BOOL CDxWindow::HasStateVisuals() {
            m_style.hoverFont != nullptr || m_style.crBgHover != DX_COLOR_NONE;
 }
 
-void CDxWindow::GetFocusRect(RECT* rect) { GetClientRect(rect); }
+void CDxWindow::GetFocusRect(RECT* rect) {
+    GetClientRect(rect);
+}
 
 int CDxWindow::DrawText(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) {
     return DxDrawText(dc, text, length, rect, format);
@@ -95,7 +97,9 @@ BOOL CDxWindow::Paint(HDC dc, HRGN region) {
     return TRUE;
 }
 
-void CDxWindow::PaintSubtree(HDC dc) { Paint(dc, nullptr); }
+void CDxWindow::PaintSubtree(HDC dc) {
+    Paint(dc, nullptr);
+}
 
 LRESULT CDxWindow::OnEraseBkgnd(HDC dc) {
     RECT client;
@@ -220,7 +224,9 @@ void CDxWindow::SetupDCChain(HDC dc) {
 
 // ---- Invalidation
 
-void CDxWindow::Invalidate() { InvalidateRect(&m_rect); }
+void CDxWindow::Invalidate() {
+    InvalidateRect(&m_rect);
+}
 
 void CDxWindow::InvalidateRect(const RECT* rect) {
     if (!rect || !m_container)

@@ -59,8 +59,11 @@ TEST_F(Factories, SmallClassesNameTheirBases) {
     const struct {
         const char* tag;
         const char* base;
-    } cases[] = {{"dlg", "div"}, {"dlgfile", "dlg"}, {"spacing", "dxwindow"},
-                 {"divex", "div"}, {"scrollview", "divex"}};
+    } cases[] = {{"dlg", "div"},
+                 {"dlgfile", "dlg"},
+                 {"spacing", "dxwindow"},
+                 {"divex", "div"},
+                 {"scrollview", "divex"}};
     for (const auto& c : cases) {
         CDxWindow* w = managers.factories->CreateWindow(c.tag);
         ASSERT_NE(w, nullptr) << c.tag;

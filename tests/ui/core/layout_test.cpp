@@ -3,9 +3,10 @@
 
 #include "ui/core/test_host.h"
 
+#include "support/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 using namespace ZeDiruvu;
@@ -61,16 +62,16 @@ TEST_P(PosParse, Reads) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PosParse,
-    ::testing::Values(ParseCase{"Two", "10,20", 2, {0, 0, 10.0f}},
-                      ParseCase{"Four", "0,0,-0,-0", 4, {0, 0, 0.0f}},
-                      ParseCase{"One", "10", 0, {}}, ParseCase{"Three", "1,2,3", 0, {}},
-                      ParseCase{"FifthIgnored", "1,2,3,4,5", 4, {0, 0, 1.0f}},
-                      ParseCase{"Prefixes", "%-50.5,|3", 2, {2, 1, 50.5f}},
-                      ParseCase{"Spaces", " 7, 8", 2, {0, 0, 7.0f}},
-                      ParseCase{"NotANumber", "x,y", 2, {0, 0, 0.0f}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PosParse,
+                         ::testing::Values(ParseCase{"Two", "10,20", 2, {0, 0, 10.0f}},
+                                           ParseCase{"Four", "0,0,-0,-0", 4, {0, 0, 0.0f}},
+                                           ParseCase{"One", "10", 0, {}},
+                                           ParseCase{"Three", "1,2,3", 0, {}},
+                                           ParseCase{"FifthIgnored", "1,2,3,4,5", 4, {0, 0, 1.0f}},
+                                           ParseCase{"Prefixes", "%-50.5,|3", 2, {2, 1, 50.5f}},
+                                           ParseCase{"Spaces", " 7, 8", 2, {0, 0, 7.0f}},
+                                           ParseCase{"NotANumber", "x,y", 2, {0, 0, 0.0f}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosParseEmpty, IsRejected) {
     DXPOSITION pos{};
@@ -92,8 +93,8 @@ protected:
 
 TEST_P(Placement, GivesTheRectangle) {
     const auto& c = GetParam();
-    std::string xml = std::string(R"(<div pos="100,100,400,300"><div id="1" )") + c.attributes +
-                      "/></div>";
+    std::string xml =
+        std::string(R"(<div pos="100,100,400,300"><div id="1" )") + c.attributes + "/></div>";
     RootScope root(dxtest::BuildTree(host, xml.c_str()));
     CDxWindow* w = root->FindChildById(1);
     ASSERT_NE(w, nullptr);
@@ -104,22 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Placement,
     ::testing::Values(
         PlaceCase{"Point", R"(pos="10,20" width="50" height="30")", {110, 120, 160, 150}},
-        PlaceCase{"RightBottom", R"(pos="10,20" width="50" height="30" pos2type="rightbottom")",
+        PlaceCase{"RightBottom",
+                  R"(pos="10,20" width="50" height="30" pos2type="rightbottom")",
                   {60, 90, 110, 120}},
-        PlaceCase{"Center", R"(pos="10,20" width="50" height="30" pos2type="center")",
+        PlaceCase{"Center",
+                  R"(pos="10,20" width="50" height="30" pos2type="center")",
                   {85, 105, 135, 135}},
-        PlaceCase{"RightTop", R"(pos="10,20" width="50" height="30" pos2type="righttop")",
+        PlaceCase{"RightTop",
+                  R"(pos="10,20" width="50" height="30" pos2type="righttop")",
                   {60, 120, 110, 150}},
-        PlaceCase{"LeftBottom", R"(pos="10,20" width="50" height="30" pos2type="leftbottom")",
+        PlaceCase{"LeftBottom",
+                  R"(pos="10,20" width="50" height="30" pos2type="leftbottom")",
                   {110, 90, 160, 120}},
         PlaceCase{"FromFarEdges", R"(pos="-10,-20" width="5" height="5")", {390, 280, 395, 285}},
         PlaceCase{"FillsTheArea", R"(pos="0,0,-0,-0")", {100, 100, 400, 300}},
         PlaceCase{"Normalised", R"(pos="50,50,10,10")", {110, 110, 150, 150}},
-        PlaceCase{"PercentClamped", R"(pos="%150,0" width="10" height="10")",
-                  {400, 100, 410, 110}},
-        PlaceCase{"FullWidthWithPosIsAuto", R"(pos="10,10" width="full" height="5")",
+        PlaceCase{"PercentClamped", R"(pos="%150,0" width="10" height="10")", {400, 100, 410, 110}},
+        PlaceCase{"FullWidthWithPosIsAuto",
+                  R"(pos="10,10" width="full" height="5")",
                   {110, 110, 110, 115}},
-        PlaceCase{"FullHeightWithPosTakesTheCorner", R"(pos="10,10" width="7" height="full")",
+        PlaceCase{"FullHeightWithPosTakesTheCorner",
+                  R"(pos="10,10" width="7" height="full")",
                   {100, 100, 107, 300}},
         PlaceCase{"FullBoth", R"(width="full" height="full")", {100, 100, 400, 300}},
         PlaceCase{"PercentTextIsFixed", R"(width="100%" height="3")", {100, 100, 200, 103}},
@@ -182,15 +188,18 @@ TEST_F(Layout, ChangingPosAtRunTimePlacesAgain) {
     EXPECT_EQ(host.invalidated.size(), 2u);
 }
 
-TEST_F(Layout, PositionsIgnoreADecimalCommaLocale) {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-                    std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
+class LayoutUnderCommaLocale : public qeltest::DecimalCommaLocale {
+protected:
+    dxtest::Managers managers;
+    dxtest::TestHost host{400, 300};
+};
+
+TEST_F(LayoutUnderCommaLocale, PositionsReadTheDecimalPoint) {
     DXPOSITION pos{};
     ASSERT_TRUE(DxParsePosition("%10.5,0", &pos));
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_FLOAT_EQ(pos.items[0].value, 10.5f) << (switched ? "comma locale" : "C locale");
+    EXPECT_FLOAT_EQ(pos.items[0].value, 10.5f);
+    RootScope root(dxtest::BuildTree(host, R"(<div id="1" pos="%50.5,0" width="4" height="4"/>)"));
+    EXPECT_EQ(root->FindChildById(1)->GetRect().left, 202); // 50.5 % of 400
 }
 
 } // namespace

@@ -88,8 +88,8 @@ struct ColorCase {
 
 TEST(DxValues, ParseHexColor) {
     const ColorCase cases[] = {
-        {"FF8000", RGB(255, 128, 0)}, {"#FF8000", RGB(0, 248, 0)}, {"zz0000", RGB(0, 0, 0)},
-        {"12", RGB(0x12, 0, 0)},      {"ff0000", 0x000000FF},      {"", 0},
+        {"FF8000", RGB(255, 128, 0)}, {"#FF8000", RGB(0, 248, 0)},      {"zz0000", RGB(0, 0, 0)},
+        {"12", RGB(0x12, 0, 0)},      {"ff0000", 0x000000FF},           {"", 0},
         {"0a0B0c", RGB(10, 11, 12)},  {"FFFFFFFF", RGB(255, 255, 255)},
     };
     for (const auto& c : cases)
@@ -103,9 +103,9 @@ struct IntCase {
 
 TEST(DxValues, IntegersAreDecimalOrHexAfter0x) {
     const IntCase cases[] = {
-        {"42", 42},     {"-42", -42},      {"+7", 7},    {"  15", 15},  {"\t3", 3},
-        {"0x1F", 31},   {"0X1f", 31},      {"-0x10", -16}, {"12abc", 12}, {"abc", 0},
-        {"", 0},        {"0x", 0},         {"0xg", 0},   {"007", 7},    {"1.5", 1},
+        {"42", 42},   {"-42", -42}, {"+7", 7},      {"  15", 15},  {"\t3", 3},
+        {"0x1F", 31}, {"0X1f", 31}, {"-0x10", -16}, {"12abc", 12}, {"abc", 0},
+        {"", 0},      {"0x", 0},    {"0xg", 0},     {"007", 7},    {"1.5", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DxParseInt(c.text), c.expected) << '"' << c.text << '"';

@@ -61,15 +61,13 @@ TEST_P(SkinState, DrawsTheImageOfTheState) {
     skin->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SkinState,
-                         ::testing::Values(SkinCase{"DisabledCheckedFour", 4, "0x14", 3},
-                                           SkinCase{"DisabledCheckedTwo", 2, "0x14", 0},
-                                           SkinCase{"Checked", 4, "4", 2},
-                                           SkinCase{"Pushed", 4, "2", 2},
-                                           SkinCase{"Hover", 4, "1", 1},
-                                           SkinCase{"HoverSingle", 1, "1", 0},
-                                           SkinCase{"Normal", 4, "0", 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkinState,
+    ::testing::Values(SkinCase{"DisabledCheckedFour", 4, "0x14", 3},
+                      SkinCase{"DisabledCheckedTwo", 2, "0x14", 0}, SkinCase{"Checked", 4, "4", 2},
+                      SkinCase{"Pushed", 4, "2", 2}, SkinCase{"Hover", 4, "1", 1},
+                      SkinCase{"HoverSingle", 1, "1", 0}, SkinCase{"Normal", 4, "0", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Painting, HoverBackgroundFallsBackToTheBackground) {
     RootScope root(dxtest::BuildTree(host, R"(

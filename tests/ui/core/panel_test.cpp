@@ -108,8 +108,8 @@ TEST_P(Limits, KeepThePositionInRange) {
     RootScope root(dxtest::BuildTree(host, R"(<divex id="1" pos="0,0,100,200"/>)"));
     auto* panel = Child<CDxPanelEx>(root, 1);
     panel->ShowScrollBar(DXSB_VERT, TRUE);
-    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, c.min, c.max, c.page,
-                    c.start, 0};
+    SCROLLINFO info{
+        sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, c.min, c.max, c.page, c.start, 0};
     panel->SetScrollInfo(info, TRUE);
     if (c.code >= 0)
         panel->OnScroll(TRUE, c.code, 0);
@@ -216,10 +216,17 @@ TEST_F(Panels, PaintsBarPartsWithPackedSkinIndexes) {
     panel->EnableScrollBar(DXSB_HORZ, FALSE);
     skin->drawn.clear();
     host.Render(root.get());
-    const std::vector<UINT> expected = {0 | DXSB_VERTICAL, 2 | DXSB_VERTICAL, 5 | DXSB_VERTICAL,
-                                        3 | DXSB_VERTICAL, 1 | DXSB_VERTICAL, 0 | 3 << 16,
-                                        2 | 3 << 16,       5 | 3 << 16,       3 | 3 << 16,
-                                        1 | 3 << 16,       10};
+    const std::vector<UINT> expected = {0 | DXSB_VERTICAL,
+                                        2 | DXSB_VERTICAL,
+                                        5 | DXSB_VERTICAL,
+                                        3 | DXSB_VERTICAL,
+                                        1 | DXSB_VERTICAL,
+                                        0 | 3 << 16,
+                                        2 | 3 << 16,
+                                        5 | 3 << 16,
+                                        3 | 3 << 16,
+                                        1 | 3 << 16,
+                                        10};
     std::vector<UINT> drawn;
     for (UINT index : skin->drawn) // empty parts are not drawn; keep the order of the rest
         drawn.push_back(index);

@@ -12,8 +12,8 @@
 #include <platform/gdi.h>
 
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace dxtest {

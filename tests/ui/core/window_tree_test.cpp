@@ -121,7 +121,9 @@ struct ClickCase {
 };
 
 std::vector<std::wstring> g_opened;
-void RecordUrl(const CStringW& url) { g_opened.push_back(url.Str()); }
+void RecordUrl(const CStringW& url) {
+    g_opened.push_back(url.Str());
+}
 
 class ClickRoad : public WindowTree, public ::testing::WithParamInterface<ClickCase> {
 protected:
@@ -151,14 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"Inside", R"(<div id="7" pos="10,10" width="20" height="20"/>)", {15, 15}, 1, 0},
         ClickCase{"Outside", R"(<div id="7" pos="10,10" width="20" height="20"/>)", {50, 50}, 0, 0},
         ClickCase{"IdZero", R"(<div pos="10,10" width="20" height="20"/>)", {15, 15}, 0, 0},
-        ClickCase{"Href", R"(<div id="7" href="https://example.org/" pos="10,10" width="20" height="20"/>)",
-                  {15, 15}, 0, 1},
-        ClickCase{"HrefNotAUrl", R"(<div id="7" href="/bin/sh -c reboot" pos="10,10" width="20" height="20"/>)",
-                  {15, 15}, 0, 0}),
+        ClickCase{"Href",
+                  R"(<div id="7" href="https://example.org/" pos="10,10" width="20" height="20"/>)",
+                  {15, 15},
+                  0,
+                  1},
+        ClickCase{"HrefNotAUrl",
+                  R"(<div id="7" href="/bin/sh -c reboot" pos="10,10" width="20" height="20"/>)",
+                  {15, 15},
+                  0,
+                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowTree, TheClickCarriesTheIdAndTheData) {
-    RootScope root(dxtest::BuildTree(host, R"(<div id="7" data="0x55" pos="0,0" width="20" height="20"/>)"));
+    RootScope root(
+        dxtest::BuildTree(host, R"(<div id="7" data="0x55" pos="0,0" width="20" height="20"/>)"));
     CDxWindow* w = root->GetWindow(DXGW_FIRSTCHILD);
     DXNMCOMMON seen{};
     host.onNotify = [&](DXNMHDR* n) {
@@ -243,7 +252,7 @@ struct AttrCase {
 
 TEST_F(WindowTree, CommonAttributeResults) {
     const AttrCase cases[] = {
-        {"pos2type", "center", 1, 1}, {"pos2type", "Center", 1, E_FAIL},
+        {"pos2type", "center", 1, 1},  {"pos2type", "Center", 1, E_FAIL},
         {"pos2type", "lefttop", 0, 1}, {"pos", "", 1, E_FAIL},
         {"pos", "1,2", 1, 1},          {"pos", "1,2", 0, 0},
         {"id", "0x10", 1, 1},          {"crbg", "ff0000", 1, 0},
@@ -326,7 +335,8 @@ TEST_F(WindowTree, HoverAndLeaveFollowTheCapture) {
     CDxWindow* w = root->FindChildById(1);
     w->SetCapture();
     w->SendMessage(WM_MOUSEHOVER);
-    EXPECT_EQ(w->GetState() & (DXSTATE_HOVER | DXSTATE_PUSHED), DWORD(DXSTATE_HOVER | DXSTATE_PUSHED));
+    EXPECT_EQ(w->GetState() & (DXSTATE_HOVER | DXSTATE_PUSHED),
+              DWORD(DXSTATE_HOVER | DXSTATE_PUSHED));
     EXPECT_FALSE(host.invalidated.empty());
     w->SendMessage(WM_MOUSELEAVE);
     EXPECT_EQ(w->GetState() & (DXSTATE_HOVER | DXSTATE_PUSHED), 0u);
