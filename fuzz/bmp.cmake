@@ -1,4 +1,2 @@
-# Arbitrary bytes read as a skin's BMP file (the GDI bitmap image kind), then drawn.
-if(TARGET ui_resources)
-    qel_add_fuzzer(bmp SOURCES ${CMAKE_CURRENT_LIST_DIR}/bmp_fuzz.cpp LIBS ui_resources platform)
-endif()
+# Bitmap files through the bounds-checked reader, and the same bytes as a DIB section's source.
+qel_add_fuzzer(bmp SOURCES ${CMAKE_CURRENT_LIST_DIR}/bmp_fuzz.cpp LIBS platform)

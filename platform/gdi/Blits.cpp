@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 using namespace plat::gdi;
 
 namespace {
@@ -89,6 +91,69 @@ uint32_t AverageBox(const Surface& src, int x0, int x1, int y0, int y1) {
     return out;
 }
 
+// Two 8-bit channels in the even bytes of a word, times k / 255, rounded.
+inline uint32_t Scale2(uint32_t lanes, uint32_t k) {
+    uint32_t t = lanes * k + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Sum of two-lane words, each lane saturated at 255.
+inline uint32_t AddSaturate2(uint32_t a, uint32_t b) {
+    uint32_t sum = a + b;
+    const uint32_t over = sum & 0x01000100u;
+    return (sum | (over - (over >> 8))) & 0x00FF00FFu;
+}
+
+// Four pixels of d = s + d * (255 - sa) / 255 with SSE2, rounded as Scale2 rounds.
+inline int BlendRowSse2(uint32_t* d, const uint32_t* s, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(128);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i inv32 = _mm_sub_epi32(all, _mm_srli_epi32(src, 24));
+        const __m128i inv16 = _mm_packs_epi32(inv32, inv32);    // i0 i1 i2 i3 i0 i1 i2 i3
+        const __m128i pairs = _mm_unpacklo_epi16(inv16, inv16); // i0 i0 i1 i1 i2 i2 i3 i3
+        const __m128i invLo = _mm_unpacklo_epi32(pairs, pairs);
+        const __m128i invHi = _mm_unpackhi_epi32(pairs, pairs);
+        auto scale = [&](__m128i lanes, __m128i k) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, k), half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), invLo);
+        const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), invHi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(src, _mm_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+
+// d = s * ca + d * (1 - sa * ca), all four channels, s premultiplied.
+void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t ca) {
+    const int done = ca == 255 ? BlendRowSse2(d, s, n) : 0;
+    for (int i = done; i < n; ++i) {
+        uint32_t rb = s[i] & 0x00FF00FFu;
+        uint32_t ag = (s[i] >> 8) & 0x00FF00FFu;
+        if (ca != 255) {
+            rb = Scale2(rb, ca);
+            ag = Scale2(ag, ca);
+        }
+        const uint32_t inv = 255 - (ag >> 16);
+        if (inv == 0) {
+            d[i] = rb | (ag << 8);
+            continue;
+        }
+        if (inv == 255 && (rb | ag) == 0)
+            continue;
+        const uint32_t q = d[i];
+        rb = AddSaturate2(rb, Scale2(q & 0x00FF00FFu, inv));
+        ag = AddSaturate2(ag, Scale2((q >> 8) & 0x00FF00FFu, inv));
+        d[i] = rb | (ag << 8);
+    }
+}
+
 template <class F> BOOL TwoDcs(HDC dest, HDC src, F f) {
     Guard guard(DrawingLock());
     auto d = FindDc(dest);
@@ -124,14 +189,18 @@ bool StretchCore(const DcObject& dest, Canvas& canvas, RECT d, const Surface& sr
                  DWORD rop, const SourceColors& colors, bool halftone) {
     const bool flipX = (d.right < d.left) != (s.right < s.left);
     const bool flipY = (d.bottom < d.top) != (s.bottom < s.top);
-    if (d.right < d.left)
-        std::swap(d.left, d.right);
-    if (d.bottom < d.top)
-        std::swap(d.top, d.bottom);
-    if (s.right < s.left)
-        std::swap(s.left, s.right);
-    if (s.bottom < s.top)
-        std::swap(s.top, s.bottom);
+    // A negative extent runs from its start pixel backwards: x = 9, width = -10 covers 0..9.
+    auto normalise = [](LONG& from, LONG& to) {
+        if (to < from) {
+            std::swap(from, to);
+            ++from;
+            ++to;
+        }
+    };
+    normalise(d.left, d.right);
+    normalise(d.top, d.bottom);
+    normalise(s.left, s.right);
+    normalise(s.top, s.bottom);
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     const int sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
@@ -219,8 +288,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         const RECT sr{xSrc + so.x, ySrc + so.y, xSrc + so.x + srcWidth, ySrc + so.y + srcHeight};
         const bool halftone =
             d.state.stretchMode == HALFTONE && (width != srcWidth || height != srcHeight);
-        if (&from == &c.Target() && !(width == srcWidth && height == srcHeight)) {
-            // Scaling within one surface: read from a copy.
+        if (&from == &c.Target()) {
+            // Within one surface (scrolling, scaling): read from a copy, so that no row is
+            // overwritten before it is read.
             Surface copy(from.Width(), from.Height(), false, from.Mono());
             for (int row = 0; row < from.Height(); ++row)
                 std::memcpy(copy.Row(row), from.Row(row), size_t(from.Width()) * 4);
@@ -303,33 +373,21 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
                                     : MapNearest(yy - dr.top, height, srcHeight, sr.top, false);
                 const uint32_t* in = from.Row(sy);
                 uint32_t* out = target.Row(yy);
+                if (same && perPixel) {
+                    BlendRow(out + a.left, in + sr.left + (a.left - dr.left), a.right - a.left, ca);
+                    continue;
+                }
                 for (int xx = a.left; xx < a.right; ++xx) {
                     const int sx = same ? sr.left + (xx - dr.left)
                                         : MapNearest(xx - dr.left, width, srcWidth, sr.left, false);
                     uint32_t p = in[sx];
-                    uint32_t pa;
                     if (perPixel) {
-                        if (ca != 255)
-                            p = Mul255(p & 0xFF, ca) | Mul255((p >> 8) & 0xFF, ca) << 8 |
-                                Mul255((p >> 16) & 0xFF, ca) << 16 | Mul255(p >> 24, ca) << 24;
-                        pa = p >> 24;
-                    } else {
-                        p = Mul255(p & 0xFF, ca) | Mul255((p >> 8) & 0xFF, ca) << 8 |
-                            Mul255((p >> 16) & 0xFF, ca) << 16 | ca << 24;
-                        pa = ca;
-                    }
-                    const uint32_t inv = 255 - pa;
-                    if (inv == 0) {
-                        out[xx] = p;
+                        BlendRow(out + xx, &p, 1, ca);
                         continue;
                     }
-                    const uint32_t q = out[xx];
-                    uint32_t r = 0;
-                    for (int k = 0; k < 32; k += 8)
-                        r |= std::min<uint32_t>(255,
-                                                ((p >> k) & 0xFF) + Mul255((q >> k) & 0xFF, inv))
-                             << k;
-                    out[xx] = r;
+                    // Without per-pixel alpha the constant alpha is the source's alpha.
+                    p = (p & 0x00FFFFFF) | 0xFF000000u;
+                    BlendRow(out + xx, &p, 1, ca);
                 }
             }
         }

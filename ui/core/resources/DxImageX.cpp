@@ -1,9 +1,8 @@
 #include "ui/core/resources/DxImageX.h"
 
-#include "ui/core/resources/DxAlpha.h"
 #include "ui/core/resources/DxZipArchive.h"
 
-#include <QImage>
+#include <platform/stream.h>
 
 #include <cstring>
 
@@ -14,45 +13,40 @@ CDxImageX::~CDxImageX() {
 }
 
 void CDxImageX::Free() {
-    if (m_bitmap)
-        DeleteObject(m_bitmap);
-    m_bitmap = nullptr;
-    m_width = m_height = 0;
+    m_image.reset();
 }
 
 BOOL CDxImageX::LoadFromMemory(const void* data, DWORD size) {
     Free();
-    if (!data || size == 0 || size > 0x7FFFFFFF)
+    if (!data || size == 0)
         return FALSE;
-    QImage decoded;
-    if (!decoded.loadFromData(static_cast<const uchar*>(data), static_cast<int>(size)))
+    // A fixed block with a stream over it that frees the block when released.
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, size);
+    if (!block)
         return FALSE;
-    QImage image = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return FALSE;
-    void* bits = nullptr;
-    // Top-down, so that the rows come over in their order (BGRA bytes on little-endian).
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width();
-    info.bmiHeader.biHeight = -image.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bitmap || !bits) {
-        if (bitmap)
-            DeleteObject(bitmap);
+    std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    IStream* stream = nullptr;
+    if (CreateStreamOnHGlobal(block, TRUE, &stream) != S_OK) {
+        GlobalFree(block);
         return FALSE;
     }
-    const size_t rowBytes = static_cast<size_t>(image.width()) * 4;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(static_cast<BYTE*>(bits) + rowBytes * static_cast<size_t>(y),
-                    image.constScanLine(y), rowBytes);
-    m_bitmap = bitmap;
-    m_width = image.width();
-    m_height = image.height();
-    return TRUE;
+    m_image.reset(Gdiplus::Image::FromStream(stream, FALSE));
+    stream->Release();
+    return !IsNull();
+}
+
+BOOL CDxImageX::IsNull() {
+    return !m_image || m_image->GetLastStatus() != Gdiplus::Ok || m_image->GetWidth() == 0 ||
+           m_image->GetHeight() == 0;
+}
+
+int CDxImageX::GetWidth() {
+    return IsNull() ? 0 : static_cast<int>(m_image->GetWidth());
+}
+
+int CDxImageX::GetHeight() {
+    return IsNull() ? 0 : static_cast<int>(m_image->GetHeight());
 }
 
 BOOL CDxImageX::Draw(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
@@ -66,30 +60,18 @@ BOOL CDxImageX::StretchDraw(HDC dc, int x, int y, int width, int height, int src
         return FALSE;
     if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return TRUE;
-    // A source area reaching out of the image is cut to it, the destination in proportion.
-    RECT src = {srcX, srcY, srcX + srcWidth, srcY + srcHeight};
-    RECT bounds = {0, 0, m_width, m_height};
-    RECT cut;
-    if (!IntersectRect(&cut, &src, &bounds))
-        return TRUE;
-    auto scaleX = [&](int v) {
-        return x + static_cast<int>((static_cast<long long>(v - srcX) * width) / srcWidth);
-    };
-    auto scaleY = [&](int v) {
-        return y + static_cast<int>((static_cast<long long>(v - srcY) * height) / srcHeight);
-    };
-    RECT dst = {scaleX(cut.left), scaleY(cut.top), scaleX(cut.right), scaleY(cut.bottom)};
-    if (dst.right <= dst.left || dst.bottom <= dst.top)
-        return TRUE;
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(memory, m_bitmap);
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
-    BOOL result =
-        AlphaBlend(dc, dst.left, dst.top, dst.right - dst.left, dst.bottom - dst.top, memory,
-                   cut.left, cut.top, cut.right - cut.left, cut.bottom - cut.top, blend);
-    SelectObject(memory, old);
-    DeleteDC(memory);
-    return result;
+    Gdiplus::Graphics graphics(dc);
+    Gdiplus::ImageAttributes attributes;
+    if (opacity != 255) {
+        Gdiplus::ColorMatrix matrix = {};
+        for (int i = 0; i < 5; ++i)
+            matrix.m[i][i] = 1.0f;
+        matrix.m[3][3] = static_cast<Gdiplus::REAL>(opacity) / 255.0f;
+        attributes.SetColorMatrix(&matrix);
+    }
+    return graphics.DrawImage(m_image.get(), Gdiplus::Rect(x, y, width, height), srcX, srcY,
+                              srcWidth, srcHeight, Gdiplus::UnitPixel,
+                              opacity != 255 ? &attributes : nullptr) == Gdiplus::Ok;
 }
 
 BOOL CDxImageX::TileDraw(HDC dc, int x, int y, int width, int height, int srcX, int srcY,

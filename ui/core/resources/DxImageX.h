@@ -1,8 +1,12 @@
-// An image of any format the image decoders read (PNG with alpha, JPEG, GIF, BMP), kept as a
-// premultiplied 32-bpp bitmap and drawn with its alpha and a constant opacity (AlphaBlend).
+// An image of any format the GDI+ image class reads (PNG with alpha, JPEG, GIF, BMP), drawn
+// composited by its alpha with a constant opacity.
 #pragma once
 
 #include "ui/core/resources/DxImgBase.h"
+
+#include <platform/gdiplus.h>
+
+#include <memory>
 
 namespace ZeDiruvu {
 
@@ -12,9 +16,10 @@ public:
 
     // True when the bytes decoded; otherwise the image is null.
     BOOL LoadFromMemory(const void* data, DWORD size) override;
-    int GetWidth() override { return m_width; }
-    int GetHeight() override { return m_height; }
-    BOOL IsNull() override { return m_bitmap == nullptr; }
+    int GetWidth() override;
+    int GetHeight() override;
+    // True also for data that could not be decoded.
+    BOOL IsNull() override;
     BOOL Draw(HDC dc, int x, int y, int width, int height, int srcX, int srcY,
               BYTE opacity) override;
     BOOL StretchDraw(HDC dc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth,
@@ -28,9 +33,7 @@ protected:
     ~CDxImageX() override;
 
 private:
-    HBITMAP m_bitmap = nullptr;
-    int m_width = 0;
-    int m_height = 0;
+    std::unique_ptr<Gdiplus::Image> m_image;
 };
 
 } // namespace ZeDiruvu

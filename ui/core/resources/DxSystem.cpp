@@ -10,6 +10,7 @@
 #include "ui/core/resources/DxStyle.h"
 #include "ui/core/resources/DxZipArchive.h"
 
+#include <platform/gdiplus.h>
 #include <platform/numbers.h>
 #include <platform/text.h>
 
@@ -35,6 +36,9 @@ void DxRegisterTextServices(PCreateTextServices entry) {
 }
 
 CDxSystem::CDxSystem(HINSTANCE module) : m_module(module) {
+    Gdiplus::GdiplusStartupInput startup;
+    if (Gdiplus::GdiplusStartup(&m_gdiplusToken, &startup, nullptr) != Gdiplus::Ok)
+        std::fprintf(stderr, "UI framework: the image library did not start\n");
     // Each manager registers itself as its singleton.
     new CDxThreadActiveWndManager;
     new CDxSkinFactoryManager;
@@ -66,6 +70,7 @@ CDxSystem::~CDxSystem() {
     DeleteInstance<CDxImageManager>();
     DeleteInstance<CDxThreadActiveWndManager>();
     m_names.clear();
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
     m_layer.reset();
 }
 

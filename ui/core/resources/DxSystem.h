@@ -64,6 +64,7 @@ private:
     CDxZipArchive* m_archive = nullptr;
     std::vector<NameRecord> m_names;
     PCreateTextServices m_createTextServices = nullptr;
+    ULONG_PTR m_gdiplusToken = 0;
     pugi::xml_document m_layer;
 };
 
