@@ -29,9 +29,12 @@ int CDxScrollView::SetAttribute(const CStringA& name, const CStringA& value, BOO
 void CDxScrollView::GetLayoutRect(RECT* rect) {
     RECT client;
     GetClientRect(&client);
-    int left = client.left - m_origin.x;
-    int top = client.top - m_origin.y;
-    *rect = RECT{left, top, left + m_viewWidth, top + m_viewHeight};
+    auto clamp = [](long long v) {
+        return static_cast<LONG>(std::clamp(v, -(1LL << 30), 1LL << 30));
+    };
+    long long left = static_cast<long long>(client.left) - m_origin.x;
+    long long top = static_cast<long long>(client.top) - m_origin.y;
+    *rect = RECT{clamp(left), clamp(top), clamp(left + m_viewWidth), clamp(top + m_viewHeight)};
 }
 
 BOOL CDxScrollView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -63,9 +66,12 @@ void CDxScrollView::SetViewSize(int width, int height) {
     // depend on the bars shown before.
     RECT client;
     CDxWindow::GetClientRect(&client);
-    int W = client.right - client.left;
-    int H = client.bottom - client.top;
-    int B = std::max(m_barWidth, 0);
+    // 64-bit: a content size near INT_MAX plus a bar must not overflow.
+    long long W = client.right - client.left;
+    long long H = client.bottom - client.top;
+    long long B = std::max(m_barWidth, 0);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     m_viewWidth = width;
     m_viewHeight = height;
     m_shownBars = 0;
@@ -75,19 +81,19 @@ void CDxScrollView::SetViewSize(int width, int height) {
         m_shownBars |= DXSB_VERT;
         m_vert.nMin = 0;
         m_vert.nMax = height - 1;
-        m_vert.nPage = static_cast<UINT>(std::max(H, 0));
+        m_vert.nPage = static_cast<UINT>(std::max(H, 0LL));
         if (W < width + B) {
             m_shownBars |= DXSB_HORZ;
-            m_vert.nPage = static_cast<UINT>(std::max(H - B, 0));
+            m_vert.nPage = static_cast<UINT>(std::max(H - B, 0LL));
             m_horz.nMin = 0;
             m_horz.nMax = width - 1;
-            m_horz.nPage = static_cast<UINT>(std::max(W - B, 0));
+            m_horz.nPage = static_cast<UINT>(std::max(W - B, 0LL));
             horizontalDecided = true;
         }
     } else {
         m_vert.nMin = 0;
-        m_vert.nMax = H - 1;
-        m_vert.nPage = static_cast<UINT>(std::max(H, 0));
+        m_vert.nMax = static_cast<int>(H - 1);
+        m_vert.nPage = static_cast<UINT>(std::max(H, 0LL));
         m_vert.nPos = 0;
         if (m_origin.y != 0)
             SetOrigin(m_origin.x, 0);
@@ -95,14 +101,14 @@ void CDxScrollView::SetViewSize(int width, int height) {
             m_shownBars |= DXSB_HORZ;
             m_horz.nMin = 0;
             m_horz.nMax = width - 1;
-            m_horz.nPage = static_cast<UINT>(std::max(W, 0));
+            m_horz.nPage = static_cast<UINT>(std::max(W, 0LL));
             horizontalDecided = true;
         }
     }
     if (!horizontalDecided) {
         m_horz.nMin = 0;
-        m_horz.nMax = W - 1;
-        m_horz.nPage = static_cast<UINT>(std::max(W, 0));
+        m_horz.nMax = static_cast<int>(W - 1);
+        m_horz.nPage = static_cast<UINT>(std::max(W, 0LL));
         m_horz.nPos = 0;
         if (m_origin.x != 0)
             SetOrigin(0, m_origin.y);

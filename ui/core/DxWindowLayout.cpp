@@ -6,6 +6,7 @@
 
 #include <platform/numbers.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ZeDiruvu {
@@ -42,21 +43,40 @@ bool DxParsePosition(LPCSTR text, DXPOSITION* out) {
     return true;
 }
 
+namespace {
+
+// Coordinates stay within +-2^30, so that sums and differences of two of them fit an int
+// whatever a layout file says.
+constexpr long long kCoordLimit = 1LL << 30;
+
+int Saturate(long long value) {
+    return static_cast<int>(std::clamp(value, -kCoordLimit, kCoordLimit));
+}
+
+long long Truncate(double value) {
+    if (!(value == value)) // NaN
+        return 0;
+    return static_cast<long long>(std::clamp(value, -double(kCoordLimit), double(kCoordLimit)));
+}
+
+} // namespace
+
 int DxEvalPosItem(const DXPOSITEM& item, int nearEdge, int farEdge) {
+    long long nearE = nearEdge, farE = farEdge;
     switch (item.kind) {
     case 1: {
-        int middle = nearEdge + (farEdge - nearEdge) / 2;
-        int offset = static_cast<int>(item.value);
-        return item.negative ? middle - offset : middle + offset;
+        long long middle = nearE + (farE - nearE) / 2;
+        long long offset = Truncate(item.value);
+        return Saturate(item.negative ? middle - offset : middle + offset);
     }
     case 2: {
-        double length = static_cast<float>(farEdge - nearEdge);
-        int result = nearEdge + static_cast<int>(static_cast<double>(item.value) * length / 100.0);
-        return result > farEdge ? farEdge : result;
+        double length = static_cast<float>(farE - nearE);
+        long long result = nearE + Truncate(static_cast<double>(item.value) * length / 100.0);
+        return Saturate(result > farE ? farE : result);
     }
     default: {
-        int offset = static_cast<int>(item.value);
-        return item.negative ? farEdge - offset : nearEdge + offset;
+        long long offset = Truncate(item.value);
+        return Saturate(item.negative ? farE - offset : nearE + offset);
     }
     }
 }
@@ -208,10 +228,11 @@ void CDxWindow::RecalcPosition(const RECT* area) {
                 break;
             }
         } else if (m_prevSibling) {
-            corner.x = m_prevSibling->m_rect.right + m_sep;
+            corner.x = Saturate(static_cast<long long>(m_prevSibling->m_rect.right) + m_sep);
             corner.y = m_prevSibling->m_rect.top;
         }
-        rc = RECT{corner.x, corner.y, corner.x + size.cx, corner.y + size.cy};
+        rc = RECT{corner.x, corner.y, Saturate(static_cast<long long>(corner.x) + size.cx),
+                  Saturate(static_cast<long long>(corner.y) + size.cy)};
     }
     if (rc.right < rc.left)
         std::swap(rc.left, rc.right);

@@ -21,19 +21,21 @@ namespace ZeDiruvu {
 
 template <typename T> class CDxSingleton {
 public:
-    CDxSingleton() { s_instance = static_cast<T*>(this); }
+    // The base is recorded, not the derived object: that one does not exist yet while the base
+    // is constructed (and no longer while it is destroyed).
+    CDxSingleton() { s_instance = this; }
     virtual ~CDxSingleton() {
-        if (s_instance == static_cast<T*>(this))
+        if (s_instance == this)
             s_instance = nullptr;
     }
     CDxSingleton(const CDxSingleton&) = delete;
     CDxSingleton& operator=(const CDxSingleton&) = delete;
 
     // The instance, or NULL before it is constructed and after it is destroyed.
-    static T* GetInstance() { return s_instance; }
+    static T* GetInstance() { return static_cast<T*>(s_instance); }
 
 private:
-    static inline T* s_instance = nullptr;
+    static inline CDxSingleton* s_instance = nullptr;
 };
 
 // Hash of a map key; CStringA and CStringW hash their text.
