@@ -124,7 +124,7 @@ BOOL CDxPanelEx::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 LRESULT CDxPanelEx::OnNcCalcSize() {
     RECT rc;
     CDxWindow::GetClientRect(&rc);
-    int width = std::max(m_barWidth, 0);
+    int width = BarWidth();
     if (m_shownBars & DXSB_VERT)
         rc.right -= width;
     if (m_shownBars & DXSB_HORZ)
@@ -139,7 +139,7 @@ RECT CDxPanelEx::GetBarRect(BOOL vertical) {
         return bar;
     RECT rc;
     CDxWindow::GetClientRect(&rc);
-    int width = std::max(m_barWidth, 0);
+    int width = BarWidth();
     if (vertical)
         bar =
             RECT{rc.right - width, rc.top, rc.right, rc.bottom - (HasScrollBar(FALSE) ? width : 0)};
@@ -169,7 +169,7 @@ RECT CDxPanelEx::GetPartRect(BOOL vertical, UINT part) {
         return RECT{0, 0, 0, 0};
     const SCROLLINFO& info = GetScrollInfo(vertical);
     int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
-    int arrowSize = std::max(m_arrowSize, 0);
+    int arrowSize = ArrowSize();
     int track = std::max(length - 2 * arrowSize, 0);
     int thumb = ThumbLength(info, track, true);
     int arrow = track == 0 ? length / 2 : arrowSize;
@@ -359,7 +359,7 @@ LRESULT CDxPanelEx::OnNcPaintBars(HDC dc) {
     if (HasScrollBar(TRUE) && HasScrollBar(FALSE)) {
         RECT rc;
         CDxWindow::GetClientRect(&rc);
-        RECT corner{rc.right - m_barWidth, rc.bottom - m_barWidth, rc.right, rc.bottom};
+        RECT corner{rc.right - BarWidth(), rc.bottom - BarWidth(), rc.right, rc.bottom};
         m_sbSkin->Draw(dc, corner, DXSB_PART_CORNER, 255);
     }
     if (own)
@@ -370,7 +370,7 @@ LRESULT CDxPanelEx::OnNcPaintBars(HDC dc) {
 void CDxPanelEx::RedrawTrack(BOOL vertical) {
     Bar(vertical).nTrackPos = -1;
     RECT track = GetBarRect(vertical);
-    int arrow = std::max(m_arrowSize, 0);
+    int arrow = ArrowSize();
     if (vertical)
         InflateRect(&track, 0, -arrow);
     else
@@ -433,7 +433,7 @@ LRESULT CDxPanelEx::OnNcMouseMove(int x, int y) {
         BOOL vertical = IsVertical(m_activePart);
         SCROLLINFO& bar = Bar(vertical);
         RECT track = GetBarRect(vertical);
-        int arrow = std::max(m_arrowSize, 0);
+        int arrow = ArrowSize();
         if (vertical)
             InflateRect(&track, 0, -arrow);
         else

@@ -4,6 +4,8 @@
 
 #include <ui/core/DxPanel.h>
 
+#include <algorithm>
+
 namespace ZeDiruvu {
 
 // Bar masks of ShowScrollBar and EnableScrollBar.
@@ -72,6 +74,9 @@ protected:
     void CreateBars();
 
     SCROLLINFO& Bar(BOOL vertical) { return vertical ? m_vert : m_horz; }
+    // The sizes as used, within 0..65535 whatever the attributes said.
+    int BarWidth() const { return std::clamp(m_barWidth, 0, 0xFFFF); }
+    int ArrowSize() const { return std::clamp(m_arrowSize, 0, 0xFFFF); }
     // The position limited to [min, max - page + 1] (min when the page is 0 or the range is
     // shorter than a page).
     int ClampPos(const SCROLLINFO& bar, int position) const;

@@ -69,7 +69,7 @@ void CDxScrollView::SetViewSize(int width, int height) {
     // 64-bit: a content size near INT_MAX plus a bar must not overflow.
     long long W = client.right - client.left;
     long long H = client.bottom - client.top;
-    long long B = std::max(m_barWidth, 0);
+    long long B = BarWidth();
     width = std::max(width, 0);
     height = std::max(height, 0);
     m_viewWidth = width;

@@ -82,11 +82,10 @@ int DxEvalPosItem(const DXPOSITEM& item, int nearEdge, int farEdge) {
 }
 
 void CDxWindow::GetClientRect(RECT* rect) {
-    *rect = m_rect;
-    rect->left += m_style.xMargin;
-    rect->right -= m_style.xMargin;
-    rect->top += m_style.yMargin;
-    rect->bottom -= m_style.yMargin;
+    *rect = RECT{Saturate(static_cast<long long>(m_rect.left) + m_style.xMargin),
+                 Saturate(static_cast<long long>(m_rect.top) + m_style.yMargin),
+                 Saturate(static_cast<long long>(m_rect.right) - m_style.xMargin),
+                 Saturate(static_cast<long long>(m_rect.bottom) - m_style.yMargin)};
 }
 
 void CDxWindow::GetLayoutRect(RECT* rect) {
@@ -246,8 +245,8 @@ void CDxWindow::AfterRectChanged() {
     SendMessage(WM_NCCALCSIZE, 0, 0);
     RECT client;
     GetClientRect(&client);
-    WORD width = static_cast<WORD>((client.right - client.left) & 0xFFFF);
-    WORD height = static_cast<WORD>((client.bottom - client.top) & 0xFFFF);
+    WORD width = static_cast<WORD>((static_cast<long long>(client.right) - client.left) & 0xFFFF);
+    WORD height = static_cast<WORD>((static_cast<long long>(client.bottom) - client.top) & 0xFFFF);
     SendMessage(WM_SIZE, 0, MAKELPARAM(width, height));
     LayoutChildren();
 }
