@@ -113,7 +113,7 @@ void CDxWindow::CalcContentSize(SIZE* size, const RECT*) {
         GetTextFormat() & ~static_cast<UINT>(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM);
     RECT rc{0, 0, 32767, 32767};
     if (m_maxWidth != -1) {
-        rc.right = m_maxWidth;
+        rc.right = std::clamp(m_maxWidth, 0, 32767); // within the measuring box
         format |= DT_WORDBREAK;
     }
     // A screen-compatible memory DC measures as the desktop DC would, without a display.
