@@ -30,7 +30,7 @@ void CDxScrollView::GetLayoutRect(RECT* rect) {
     RECT client;
     GetClientRect(&client);
     auto clamp = [](long long v) {
-        return static_cast<LONG>(std::clamp(v, -(1LL << 30), 1LL << 30));
+        return static_cast<LONG>(std::clamp(v, -(1LL << 28), 1LL << 28));
     };
     long long left = static_cast<long long>(client.left) - m_origin.x;
     long long top = static_cast<long long>(client.top) - m_origin.y;

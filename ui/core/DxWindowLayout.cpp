@@ -45,9 +45,9 @@ bool DxParsePosition(LPCSTR text, DXPOSITION* out) {
 
 namespace {
 
-// Coordinates stay within +-2^30, so that sums and differences of two of them fit an int
+// Coordinates stay within +-2^28, so that sums and differences of a few of them fit an int
 // whatever a layout file says.
-constexpr long long kCoordLimit = 1LL << 30;
+constexpr long long kCoordLimit = 1LL << 28;
 
 int Saturate(long long value) {
     return static_cast<int>(std::clamp(value, -kCoordLimit, kCoordLimit));
