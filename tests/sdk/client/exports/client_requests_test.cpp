@@ -258,6 +258,25 @@ TEST_F(RequestTest, PasswordChange) {
     EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", "s3cret"), 0);
 }
 
+TEST_F(RequestTest, ANewPasswordLongerThanALoginCanCarryIsRefused) {
+    // The login record carries at most 22 characters: a longer password could never log in.
+    const std::string longest(22, 'p');
+    const std::string tooLong(30, 'p');
+    EXPECT_EQ(QELNET_Client_ModifyPassword(m_h, "admin", "admin123", tooLong.c_str()),
+              QELNET_ERR_NULL_ARG);
+    EXPECT_EQ(Received("0x2017"), 0) << "refused before sending";
+    ASSERT_EQ(QELNET_Client_ModifyPassword(m_h, "admin", "admin123", longest.c_str()), 0);
+    int other = 0;
+    ASSERT_EQ(QELNET_Client_Create(&other), 0);
+    EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", longest.c_str()), 0);
+    // The automatic re-login of the first client uses the new password too.
+    ASSERT_TRUE(Server().Ok(R"({"fault":"drop"})"));
+    Repeater clock(Server(), "0x2011", 2, [this] { m_time.AdvanceMs(100); });
+    ASSERT_TRUE(PumpUntil([] { return Received("0x2011") >= 4; }));
+    clock.Stop();
+    ASSERT_TRUE(Server().Ok(R"({"cmd":"wait","logged_in":2,"timeout_ms":5000})"));
+}
+
 TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {
     struct Case {
         const char* code;
