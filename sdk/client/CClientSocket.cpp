@@ -144,7 +144,11 @@ bool CClientSocket::Resynchronise() {
     AbortWaits();
     CSocketBase::Close(); // a local close raises no close notification
     m_quietLogin = true;
+    // The connect posts its own success; the login below is the only one.
+    const bool reconnecting = m_reconnecting;
+    m_reconnecting = false;
     bool ok = ConnectAndWait() && !m_shutDown && SendLoginRequest();
+    m_reconnecting = reconnecting;
     if (ok) {
         std::memset(&m_loginReply, 0, sizeof(m_loginReply));
         m_loginReply.ErrCode = QELNET_ERR_NO_RESULT;
