@@ -25,7 +25,7 @@ test)
   ctest --test-dir build --output-on-failure -j "$jobs"
   ;;
 asan)
-  configure build-asan -DQEL_SANITIZE=ON
+  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui
   ;;
