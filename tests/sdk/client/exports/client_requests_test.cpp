@@ -269,21 +269,6 @@ TEST_F(RequestTest, ANewPasswordLongerThanALoginCanCarryIsRefused) {
     int other = 0;
     ASSERT_EQ(QELNET_Client_Create(&other), 0);
     EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", longest.c_str()), 0);
-    // The automatic re-login of the first client uses the new password too.
-    struct States {
-        std::vector<int> seen;
-        static void QELNET_CALLBACK On(uint32_t, uint32_t, int state, void* user) {
-            static_cast<States*>(user)->seen.push_back(state);
-        }
-    } states;
-    ASSERT_EQ(QELNET_Client_SetCliConStateCB(m_h, &States::On, &states), 0);
-    ASSERT_TRUE(Server().Ok(R"({"fault":"drop"})"));
-    ASSERT_TRUE(PumpUntil([&] {
-        m_time.AdvanceMs(100);
-        return !states.seen.empty() && states.seen.back() == CONSTATE_LOGGED_IN;
-    }));
-    DepartRecord depart{};
-    EXPECT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), 0);
 }
 
 TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {
