@@ -25,7 +25,7 @@ test)
   ctest --test-dir build --output-on-failure -j "$jobs"
   ;;
 asan)
-  configure build-asan -DQEL_SANITIZE=ON
+  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui
   ;;
@@ -36,7 +36,9 @@ bench)
   ;;
 fuzz)
   seconds=${2:-60}
-  configure build-fuzz -DQEL_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  # The libraries and the fuzz programs only: this job runs no tests or benchmarks.
+  configure build-fuzz -DQEL_FUZZ=ON -DQEL_TESTS=OFF -DQEL_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
   for f in build-fuzz/fuzz/*_fuzz; do
     [ -x "$f" ] || continue

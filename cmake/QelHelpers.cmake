@@ -10,8 +10,12 @@ function(qel_export_library target script)
         LINK_DEPENDS ${script})
     target_link_options(${target} PRIVATE
         "LINKER:--version-script=${script}"
-        "LINKER:--no-undefined"
         "LINKER:--exclude-libs,ALL")
+    # Every symbol must resolve at link time, except in the fuzz build, whose sanitizer and
+    # coverage runtime lives in the fuzz program and not in the library.
+    if(NOT QEL_FUZZ)
+        target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
 endfunction()
 
 # qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [SERIAL])

@@ -136,6 +136,36 @@ bool CClientSocket::SendRelogin() {
     return true;
 }
 
+bool CClientSocket::Resynchronise() {
+    if (m_shutDown || !IsConnected())
+        return false;
+    auto keep = KeepAlive();
+    // Whatever still waits on the old connection can no longer be answered.
+    AbortWaits();
+    CSocketBase::Close(); // a local close raises no close notification
+    m_quietLogin = true;
+    // The connect posts its own success; the login below is the only one.
+    const bool reconnecting = m_reconnecting;
+    m_reconnecting = false;
+    bool ok = ConnectAndWait() && !m_shutDown && SendLoginRequest();
+    m_reconnecting = reconnecting;
+    if (ok) {
+        std::memset(&m_loginReply, 0, sizeof(m_loginReply));
+        m_loginReply.ErrCode = QELNET_ERR_NO_RESULT;
+        SetExpectedReply(CMD_LOGIN_RSP);
+        ++m_loginWaits;
+        ok = WaitReply(kReplyWait);
+        --m_loginWaits;
+        ok = ok && !m_shutDown && m_loginReply.ErrCode == 0;
+    }
+    m_quietLogin = false;
+    if (!ok && !m_shutDown && !IsClosedByClient()) {
+        CSocketBase::Close();
+        StartReconnecting();
+    }
+    return ok;
+}
+
 void CClientSocket::StoreSession(const LoginRsp& reply) {
     std::memcpy(m_token, reply.Token, sizeof(m_token));
     std::memcpy(m_usrID, reply.UsrID, sizeof(m_usrID));
@@ -224,6 +254,10 @@ void CClientSocket::OnClose(int error) {
     AbortWaits();
     if (m_shutDown || IsClosedByClient())
         return;
+    StartReconnecting();
+}
+
+void CClientSocket::StartReconnecting() {
     RaiseState(CONSTATE_DISCONNECTED);
     if (m_shutDown)
         return;
@@ -284,16 +318,4 @@ void CClientSocket::OnTimer(unsigned id) {
     default:
         break;
     }
-}
-
-// ---- Reply areas ----
-
-void* CClientSocket::ReplyArea(uint16_t replyCode, size_t size) {
-    const ReplyRoute* route = FindReplyRoute(replyCode);
-    if (!route || route->size != size)
-        return nullptr;
-    auto& area = m_replyAreas[replyCode];
-    if (!area)
-        area = std::make_unique<char[]>(size);
-    return area.get();
 }

@@ -13,10 +13,14 @@
 // CONSTATE_CONNECT_FAILED and is retried, a refused re-login raises CONSTATE_CONNECT_FAILED and
 // ends the reconnection (the caller must log in again).
 //
-// Requests: one synchronous request of a record, a reply area per reply code that is cleared and
-// preset to QELNET_ERR_NO_RESULT before each request, and a wait that only the request's own
-// reply can end (see CSocketBase). The dispatcher OnPacket routes every received packet by its
-// command code: replies through the reply routes (ReplyRoutes.h), notices to the callbacks.
+// Requests: one synchronous request of a record, a reply record of its own (nested requests of
+// one code do not share it) preset to QELNET_ERR_NO_RESULT, and a wait that only the request's
+// own reply can end (see CSocketBase). Replies carry no request number, so once a request has
+// ended without its reply (and that reply has not come since), the next request first moves to
+// a new connection (Resynchronise): a late reply, or a half-received one, then costs nothing
+// but its own request. The dispatcher
+// OnPacket routes every received packet by its command code: replies through the reply routes
+// (ReplyRoutes.h), notices to the callbacks.
 //
 // Destruction from inside the client's own callback is made safe by the owner (CClientManager):
 // the client is held by shared_ptr, every event handler keeps it alive while it runs, and
@@ -41,8 +45,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 struct ReplyRoute;
@@ -113,6 +117,7 @@ public:
     ClientCallbackSet& Callbacks() { return m_callbacks; }
 
     // ---- Requests: results as the exported functions give them ----
+    // QELNET_ERR_NULL_ARG, before sending, for a new password longer than a login can carry.
     int ModifyPassword(const char* usrCode, const char* oldPwd, const char* newPwd);
     int QueryDepartList(DepartList* out);
     int QueryDevCamList(const DepartList* departs, DevCamList* out);
@@ -146,7 +151,8 @@ public:
     int DeleteDevSms(int smsId);
     int ClearDevSms(const char* devId);
     void SmsCliReg();
-    // On ErrCode 0 the ready message for the new camera handle goes out at once.
+    // On ErrCode 0 the ready message for the new camera handle goes out at once; a start accepted
+    // only after the wait has ended is stopped again.
     int StartRealPlay(const char* devId, uint8_t channel, int* camHandle);
     int RealPlayReady(int camHandle);
     int StopRealPlay(const char* devId, uint8_t channel);
@@ -226,12 +232,14 @@ public:
     bool IsReconnecting() const { return m_reconnecting; }
 
 protected:
-    // A synchronous request: encodes `request`, sends it under `code`, presets the reply area of
-    // code + 1, waits and hands the area to `copyOut` on success. Returns the reply's ErrCode,
-    // QELNET_ERR_SEND or QELNET_ERR_TIMEOUT.
+    // A synchronous request: encodes `request`, sends it under `code`, waits for the reply of
+    // code + 1 in a preset reply record of its own and hands the record to `copyOut` on success.
+    // A reply that comes only after the wait has ended goes to `onLate`. Returns the reply's
+    // ErrCode, QELNET_ERR_SEND or QELNET_ERR_TIMEOUT.
     template <typename Rsp, typename Req, typename CopyOut>
     int Request(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*),
-                unsigned seconds, CopyOut&& copyOut);
+                unsigned seconds, CopyOut&& copyOut,
+                std::function<void(const Rsp&)> onLate = nullptr);
     template <typename Rsp, typename Req>
     int Request(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*),
                 unsigned seconds = kReplyWait) {
@@ -247,10 +255,6 @@ protected:
         request.Token[sizeof(request.Token) - 1] = '\0';
         request.UsrID[sizeof(request.UsrID) - 1] = '\0';
     }
-    // The reply area of a reply code (created on first use), or null for a code without a
-    // route or whose record is not `size` bytes long.
-    void* ReplyArea(uint16_t replyCode, size_t size);
-
     // Calls the connection-state callback.
     void RaiseState(int state);
 
@@ -265,6 +269,12 @@ private:
     // The automatic re-login after a reconnect: sends and returns without waiting.
     bool SendRelogin();
     bool SendLoginRequest();
+    // Replaces the connection by a new one, logged in again without a state callback, so that
+    // no reply to a request of the old one can arrive any more. Pending waits end with failure.
+    // False (the connection is then treated as lost) when that does not succeed.
+    bool Resynchronise();
+    // A connection lost without the client closing it: state callback, then reconnection.
+    void StartReconnecting();
     void StoreSession(const LoginRsp& reply);
     void WipePassword();
 
@@ -273,7 +283,8 @@ private:
     bool ParseBody(CPacket* packet, bsp::BStruct& body);
     void OnLoginReply(CPacket* packet);
     void OnHeartbeatReply(CPacket* packet);
-    void OnReply(const ReplyRoute& route, CPacket* packet);
+    // The reply area that the reply was copied into, or null when it ended no wait.
+    void* OnReply(const ReplyRoute& route, CPacket* packet);
     void OnDevState(CPacket* packet);
     void OnDevReport(CPacket* packet);
     void OnDevGps(CPacket* packet);
@@ -300,9 +311,13 @@ private:
 
     CDownloadTaskMap m_devFileTasks;
     CDownloadTaskMap m_recFileTasks;
-    // A download start waiting for its reply; the reply handler lists it at once, so that data
-    // packets right behind the reply find it.
-    std::unique_ptr<CDownloadTask>* m_pendingDownload[2] = {nullptr, nullptr};
+    // Download starts waiting for their reply, by reply area; the reply handler lists an
+    // accepted one at once, so that data packets right behind the reply find it.
+    struct PendingDownload {
+        const void* area;
+        std::unique_ptr<CDownloadTask>* task;
+    };
+    std::vector<PendingDownload> m_pendingDownloads;
     // Stops called from other threads send their request through it.
     std::unique_ptr<CThreadPoster> m_poster;
 
@@ -324,12 +339,12 @@ private:
     bool m_reloginPending = false;  // the automatic re-login awaits its reply
     bool m_reconnectEnabled = true; // false after a refused re-login, until the next Login
     int m_loginWaits = 0;           // Login is waiting for its reply
+    bool m_quietLogin = false;      // the login of Resynchronise raises no state
     bool m_shutDown = false;
     DWORD m_ownerThread = 0;
 
     ClientCallbackSet m_callbacks;
 
-    std::unordered_map<uint16_t, std::unique_ptr<char[]>> m_replyAreas;
     std::vector<char> m_decodeScratch;
     std::vector<char> m_inflateBuffer;
     std::vector<std::unique_ptr<char[]>> m_sendBuffers;

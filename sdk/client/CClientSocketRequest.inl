@@ -1,6 +1,7 @@
 // The request patterns of CClientSocket (included by CClientSocket.h).
 #pragma once
 
+#include "sdk/client/ReplyRoutes.h"
 #include "sdk/client/bsp/BStruct.h"
 
 #include <string.h>
@@ -45,19 +46,33 @@ bool CClientSocket::SendRecord(uint16_t code, Req& record,
 
 template <typename Rsp, typename Req, typename CopyOut>
 int CClientSocket::Request(uint16_t code, Req& request, int (*encode)(const Req*, bsp::BStruct*),
-                           unsigned seconds, CopyOut&& copyOut) {
+                           unsigned seconds, CopyOut&& copyOut,
+                           std::function<void(const Rsp&)> onLate) {
     const uint16_t replyCode = static_cast<uint16_t>(code + 1);
-    auto* area = static_cast<Rsp*>(ReplyArea(replyCode, sizeof(Rsp)));
-    if (!area)
+    const ReplyRoute* route = FindReplyRoute(replyCode);
+    if (!route || route->size != sizeof(Rsp))
         return QELNET_ERR_SEND;
+    // An earlier request ended without its answer, which may still come (and could then be
+    // taken for this one's), or may have left the stream out of step: go on on a fresh
+    // connection, logged in again.
+    if (HasLateReply()) {
+        if (!Resynchronise())
+            return QELNET_ERR_SEND;
+        FillSession(request);
+    }
     if (!SendRecord(code, request, encode))
         return QELNET_ERR_SEND;
-    // Preset: whatever ends the wait without filling the area leaves this result.
-    std::memset(static_cast<void*>(area), 0, sizeof(Rsp));
-    area->ErrCode = QELNET_ERR_NO_RESULT;
+    // The request's own reply area, preset: whatever ends the wait without filling it leaves
+    // this result.
+    auto reply = std::make_unique<Rsp>();
+    std::memset(static_cast<void*>(reply.get()), 0, sizeof(Rsp));
+    reply->ErrCode = QELNET_ERR_NO_RESULT;
+    ReplyTarget target{reply.get(), sizeof(Rsp), nullptr};
+    if (onLate)
+        target.onLate = [onLate](const void* record) { onLate(*static_cast<const Rsp*>(record)); };
     SetExpectedReply(replyCode);
-    if (!WaitReply(seconds) || m_shutDown)
+    if (!WaitReply(seconds, &target) || m_shutDown)
         return QELNET_ERR_TIMEOUT;
-    copyOut(*area);
-    return area->ErrCode;
+    copyOut(*reply);
+    return reply->ErrCode;
 }

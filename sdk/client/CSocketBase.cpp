@@ -241,28 +241,65 @@ void CSocketBase::OnFramingError() {
 
 // ---- Waiting ----
 
-void CSocketBase::ForgetExpiredRequests() {
-    uint64_t now = plat::Clock().NowMicros();
-    std::erase_if(m_outstanding, [now](const Outstanding& o) {
-        return !o.wait && now - o.endedMicros >= kLateReplyMicros;
-    });
+void CSocketBase::SetExpectedReply(int code) {
+    CScopedSectionLock guard(&m_lock);
+    m_expectedReply = code;
+    m_waitAnnounced = true;
+    m_cancelAnnounced = false;
 }
 
-bool CSocketBase::CompleteReply(int code, bool ok) {
+int CSocketBase::GetExpectedReply() const {
     CScopedSectionLock guard(&m_lock);
-    ForgetExpiredRequests();
-    auto it = std::find_if(m_outstanding.begin(), m_outstanding.end(),
-                           [code](const Outstanding& o) { return o.code == code; });
-    if (it == m_outstanding.end())
-        return false;
-    ReplyWait* wait = it->wait;
-    m_outstanding.erase(it);
-    if (m_expectedReply == code)
-        m_expectedReply = 0;
-    if (!wait || wait->state != WaitState::Pending)
-        return false; // the late reply of a wait that has ended
-    wait->state = ok ? WaitState::Succeeded : WaitState::Failed;
-    return true;
+    return m_expectedReply;
+}
+
+bool CSocketBase::CompleteReply(int code, bool ok, const void* record, size_t size, void** filled) {
+    std::function<void(const void*)> onLate;
+    {
+        CScopedSectionLock guard(&m_lock);
+        auto it = std::find_if(m_outstanding.begin(), m_outstanding.end(),
+                               [code](const Outstanding& o) { return o.code == code; });
+        if (it == m_outstanding.end())
+            return false;
+        ReplyWait* wait = it->wait;
+        onLate = std::move(it->onLate);
+        m_outstanding.erase(it);
+        if (m_expectedReply == code)
+            m_expectedReply = 0;
+        if (wait && wait->state == WaitState::Pending) {
+            ReplyTarget* target = wait->target;
+            if (ok && record && target && target->area && target->size == size) {
+                std::memcpy(target->area, record, size);
+                if (filled)
+                    *filled = target->area;
+            }
+            wait->state = ok ? WaitState::Succeeded : WaitState::Failed;
+            return true;
+        }
+    }
+    // The late reply of a wait that has ended: it ends nothing.
+    if (onLate && record)
+        onLate(record);
+    return false;
+}
+
+bool CSocketBase::HasLateReply() const {
+    CScopedSectionLock guard(&m_lock);
+    return std::any_of(m_outstanding.begin(), m_outstanding.end(),
+                       [](const Outstanding& o) { return !o.wait; });
+}
+
+void CSocketBase::ForgetLateReplies(int code) {
+    CScopedSectionLock guard(&m_lock);
+    std::erase_if(m_outstanding,
+                  [code](const Outstanding& o) { return o.code == code && !o.wait; });
+}
+
+CSocketBase::ReplyWait* CSocketBase::InnermostPendingWait() const {
+    for (ReplyWait* w = m_innermostWait; w; w = w->outer)
+        if (w->state == WaitState::Pending)
+            return w;
+    return nullptr;
 }
 
 void CSocketBase::EndInnermostWait(WaitState state) {
@@ -270,12 +307,9 @@ void CSocketBase::EndInnermostWait(WaitState state) {
     {
         CScopedSectionLock guard(&m_lock);
         m_expectedReply = 0;
-        for (ReplyWait* w = m_innermostWait; w; w = w->outer) {
-            if (w->state == WaitState::Pending) {
-                w->state = state;
-                ended = true;
-                break;
-            }
+        if (ReplyWait* w = InnermostPendingWait()) {
+            w->state = state;
+            ended = true;
         }
     }
     // A wait on another thread sleeps in its loop: wake it.
@@ -287,18 +321,27 @@ void CSocketBase::PostReplyOk() {
     {
         CScopedSectionLock guard(&m_lock);
         // A success consumes the reply of the innermost pending wait's request.
-        for (ReplyWait* w = m_innermostWait; w; w = w->outer) {
-            if (w->state == WaitState::Pending) {
-                std::erase_if(m_outstanding,
-                              [w](const Outstanding& o) { return o.sequence == w->sequence; });
-                break;
-            }
-        }
+        if (ReplyWait* w = InnermostPendingWait())
+            std::erase_if(m_outstanding,
+                          [w](const Outstanding& o) { return o.sequence == w->sequence; });
     }
     EndInnermostWait(WaitState::Succeeded);
 }
 
 void CSocketBase::PostReplyFail() {
+    EndInnermostWait(WaitState::Failed);
+}
+
+void CSocketBase::CancelWait() {
+    {
+        CScopedSectionLock guard(&m_lock);
+        // Announced but not started yet: the wait ends as soon as it starts.
+        if (!InnermostPendingWait()) {
+            if (m_waitAnnounced)
+                m_cancelAnnounced = true;
+            return;
+        }
+    }
     EndInnermostWait(WaitState::Failed);
 }
 
@@ -320,24 +363,25 @@ void CSocketBase::AbortWaits() {
 }
 
 bool CSocketBase::HasPendingWait() const {
-    for (ReplyWait* w = m_innermostWait; w; w = w->outer)
-        if (w->state == WaitState::Pending)
-            return true;
-    return false;
+    CScopedSectionLock guard(&m_lock);
+    return InnermostPendingWait() != nullptr;
 }
 
-bool CSocketBase::WaitReply(unsigned seconds) {
-    if (seconds == 0)
-        return false;
-    ReplyWait wait{0, 0, WaitState::Pending, nullptr};
+bool CSocketBase::WaitReply(unsigned seconds, ReplyTarget* target) {
+    ReplyWait wait{0, 0, WaitState::Pending, nullptr, target};
     {
         CScopedSectionLock guard(&m_lock);
+        const bool cancelled = m_cancelAnnounced;
+        m_waitAnnounced = false;
+        m_cancelAnnounced = false;
+        if (seconds == 0 || cancelled)
+            return false;
         wait.code = m_expectedReply;
         wait.sequence = ++m_waitSequence;
         wait.outer = m_innermostWait;
         m_innermostWait = &wait;
         if (wait.code != 0)
-            m_outstanding.push_back({wait.code, wait.sequence, &wait, 0});
+            m_outstanding.push_back({wait.code, wait.sequence, &wait, nullptr});
     }
     const DWORD start = GetTickCount();
     const uint64_t limitMs = std::min<uint64_t>(uint64_t(seconds) * 1000u, 0xFFFFFFFFu);
@@ -384,7 +428,8 @@ bool CSocketBase::WaitReply(unsigned seconds) {
         for (Outstanding& o : m_outstanding) {
             if (o.sequence == wait.sequence) {
                 o.wait = nullptr;
-                o.endedMicros = plat::Clock().NowMicros();
+                if (target)
+                    o.onLate = std::move(target->onLate);
             }
         }
     }

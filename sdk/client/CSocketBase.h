@@ -14,11 +14,19 @@
 // passes (on the platform clock, 32-bit tick arithmetic) or WM_QUIT arrives (which is posted
 // again for the outer loop). Each wait belongs to its connection and expects one reply code:
 //   SendMessage(request); SetExpectedReply(reply code); ok = WaitReply(10);
-// and the reply handler calls CompleteReply(code, ok), which ends only the innermost pending
-// wait of this connection that expects that code. A reply nobody waits for (late, foreign or
-// repeated) ends nothing. PostReplyOk / PostReplyFail end this connection's innermost pending
-// wait whatever it expects (a connect result, a socket error, a cancel); AbortWaits ends all of
-// them (the connection is gone). Waits nest: a handler inside a wait may start another request.
+// and the reply handler calls CompleteReply(code, ok, record), which ends only the oldest
+// request of this connection that expects that code and copies the record into that wait's own
+// reply area, so nested requests of one code each get their own answer. A reply nobody waits
+// for (foreign or repeated) ends nothing. A request whose wait ended without its reply keeps its
+// place until that reply comes (it takes exactly one reply, whenever it arrives) or the
+// connection closes; HasLateReply tells the client that a reply may still come that no request
+// of this connection could tell from its own. PostReplyOk / PostReplyFail end this connection's
+// innermost pending wait whatever it expects (a connect result, a socket error, a cancel);
+// AbortWaits ends all of them (the connection is gone). Waits nest: a handler inside a wait may
+// start another request.
+//
+// A cancel (any thread) ends the pending wait, or, between SetExpectedReply and the start of
+// the wait it announces, makes that wait end at once.
 #pragma once
 
 #include "foundations/LockSection.h"
@@ -29,6 +37,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace bsp {
@@ -39,6 +48,14 @@ class BStruct;
 constexpr uint8_t CONN_STATE_NONE = 0;
 constexpr uint8_t CONN_STATE_CONNECTED = 1;
 constexpr uint8_t CONN_STATE_CLOSED = 0xFF;
+
+// Where a wait's reply goes: the record of its own request, and what to do with the reply when it
+// comes only after the wait has ended.
+struct ReplyTarget {
+    void* area = nullptr;
+    size_t size = 0;
+    std::function<void(const void* record)> onLate;
+};
 
 class CSocketBase : public CAsyncEventSocket, public CTimerWnd {
 public:
@@ -78,21 +95,32 @@ public:
     virtual void OnPacket(CPacket* packet) = 0;
 
     // ---- Waiting for replies ----
-    void SetExpectedReply(int code) { m_expectedReply = code; }
-    int GetExpectedReply() const { return m_expectedReply; }
-    // Ends the innermost pending wait of this connection that expects `code`; false when none.
-    bool CompleteReply(int code, bool ok);
+    // Announces the wait that follows (and the reply code it expects).
+    void SetExpectedReply(int code);
+    int GetExpectedReply() const;
+    // Ends the wait of the oldest request of this connection that expects `code` and copies
+    // `record` (`size` bytes) into its reply area (returned in *filled); false when no wait
+    // ended. The late reply of an ended wait is handed to its onLate instead.
+    bool CompleteReply(int code, bool ok, const void* record = nullptr, size_t size = 0,
+                       void** filled = nullptr);
+    // True when a request whose wait has ended may still be answered.
+    bool HasLateReply() const;
+    // Forgets the ended requests of `code` (their replies are never read).
+    void ForgetLateReplies(int code);
     // End this connection's innermost pending wait with success / failure and clear the
     // expected code. Without a pending wait nothing is kept for a later one.
     void PostReplyOk();
     void PostReplyFail();
     // Ends every pending wait of this connection with failure and forgets the requests.
     void AbortWaits();
-    // Ends this connection's innermost pending wait as cancelled; any thread may call it.
-    void CancelWait() { PostReplyFail(); }
+    // Ends this connection's innermost pending wait as cancelled, or the announced one as soon
+    // as it starts; any thread may call it.
+    void CancelWait();
+    // Any thread.
     bool HasPendingWait() const;
-    // The nested wait: true only when this wait was completed with success.
-    bool WaitReply(unsigned seconds);
+    // The nested wait: true only when this wait was completed with success. A reply that ends it
+    // is copied into target->area.
+    bool WaitReply(unsigned seconds, ReplyTarget* target = nullptr);
 
     // ---- Server address (filled by the client connection) ----
     // False (nothing changed) for a null text or one of 100 bytes or more.
@@ -111,6 +139,7 @@ protected:
         uint64_t sequence;
         WaitState state;
         ReplyWait* outer;
+        ReplyTarget* target;
     };
 
     // Sends what the queue holds; false on a socket error (the queue is then dropped).
@@ -118,9 +147,10 @@ protected:
     void DispatchPackets();
     void OnFramingError();
     void EndInnermostWait(WaitState state);
+    ReplyWait* InnermostPendingWait() const;
 
     uint8_t m_connState = CONN_STATE_NONE;
-    CLockSection m_lock;
+    mutable CLockSection m_lock;
     int m_expectedReply = 0;
     char m_serverText[100] = {};
     uint32_t m_serverAddress = 0;
@@ -134,17 +164,16 @@ private:
     size_t m_sendQueueHead = 0;
     // Requests that expect a reply code, oldest first. Replies of one code arrive in the order
     // of their requests, so a reply belongs to the oldest entry of its code. An entry whose wait
-    // has ended (time-out, cancel) stays for a while to take its late reply, which then ends
-    // nothing.
+    // has ended (time-out, cancel) stays to take its late reply, which then ends nothing.
     struct Outstanding {
         int code;
         uint64_t sequence;
-        ReplyWait* wait;      // null once the wait has ended
-        uint64_t endedMicros; // when the wait ended
+        ReplyWait* wait; // null once the wait has ended
+        std::function<void(const void* record)> onLate;
     };
-    static constexpr uint64_t kLateReplyMicros = 60'000'000;
-    void ForgetExpiredRequests();
 
+    bool m_waitAnnounced = false;   // SetExpectedReply ran; its wait has not started yet
+    bool m_cancelAnnounced = false; // a cancel came for the announced wait
     ReplyWait* m_innermostWait = nullptr;
     uint64_t m_waitSequence = 0;
     std::deque<Outstanding> m_outstanding;

@@ -56,18 +56,18 @@ bool CClientSocket::ParseBody(CPacket* packet, bsp::BStruct& body) {
     return body.InitRead(data, length);
 }
 
-void CClientSocket::OnReply(const ReplyRoute& route, CPacket* packet) {
+void* CClientSocket::OnReply(const ReplyRoute& route, CPacket* packet) {
     bsp::BStruct body;
     if (!ParseBody(packet, body))
-        return; // an empty or damaged reply ends no wait
+        return nullptr; // an empty or damaged reply ends no wait
     m_decodeScratch.assign(route.size, 0);
     if (!route.decode(&body, m_decodeScratch.data()))
-        return;
-    // Only the wait of the request this reply answers ends; a late or foreign reply changes
-    // nothing, so no request can return another's data.
-    if (CompleteReply(route.code, true))
-        if (void* area = ReplyArea(route.code, route.size))
-            std::memcpy(area, m_decodeScratch.data(), route.size);
+        return nullptr;
+    // Only the wait of the request this reply answers ends, with the reply in that request's
+    // own area; a late or foreign reply changes nothing, so no request returns another's data.
+    void* area = nullptr;
+    CompleteReply(route.code, true, m_decodeScratch.data(), route.size, &area);
+    return area;
 }
 
 void CClientSocket::OnLoginReply(CPacket* packet) {
@@ -103,7 +103,8 @@ void CClientSocket::OnLoginReply(CPacket* packet) {
     if (reply.ErrCode == 0) {
         StoreSession(reply);
         SetTimer(TIMER_HEARTBEAT, kHeartbeatPeriodMs);
-        RaiseState(CONSTATE_LOGGED_IN);
+        if (!m_quietLogin)
+            RaiseState(CONSTATE_LOGGED_IN);
     }
     CompleteReply(CMD_LOGIN_RSP, true);
 }

@@ -29,6 +29,9 @@ template <size_t N> bool CopyWhole(char (&to)[N], const char* from) {
 // ---- Session ----
 
 int CClientSocket::ModifyPassword(const char* usrCode, const char* oldPwd, const char* newPwd) {
+    // A new password must fit the login request, or the account could never log in again.
+    if (!newPwd || std::strlen(newPwd) >= sizeof(m_password))
+        return QELNET_ERR_NULL_ARG;
     ModifyPasswordReq request{};
     FillSession(request);
     if (!CopyWhole(request.UsrCode, usrCode) || !CopyWhole(request.OldPwd, oldPwd) ||
@@ -39,8 +42,7 @@ int CClientSocket::ModifyPassword(const char* usrCode, const char* oldPwd, const
     int result =
         Request<ModifyPasswordRsp>(CMD_MODIFY_PASSWORD_REQ, request, EncodeModifyPasswordReq);
     // The automatic re-login must use the new password of the session's own account.
-    if (result == 0 && std::strcmp(usrCode, m_usrCode) == 0 &&
-        std::strlen(newPwd) < sizeof(m_password)) {
+    if (result == 0 && std::strcmp(usrCode, m_usrCode) == 0) {
         WipePassword();
         std::memcpy(m_password, newPwd, std::strlen(newPwd) + 1);
     }

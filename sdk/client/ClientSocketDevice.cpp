@@ -9,6 +9,7 @@
 #include "sdk/messages/SmsMessages.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -156,12 +157,18 @@ int CClientSocket::StartRealPlay(const char* devId, uint8_t channel, int* camHan
     request.DevPort = channel;
     int handle = 0;
     bool answered = false;
-    const int result =
-        Request<StartRealPlayRsp>(CMD_START_REAL_PLAY_REQ, request, EncodeStartRealPlayReq,
-                                  kReplyWait, [&](const StartRealPlayRsp& reply) {
-                                      handle = reply.CamHandle;
-                                      answered = true;
-                                  });
+    const std::string device(request.DevID);
+    const int result = Request<StartRealPlayRsp>(
+        CMD_START_REAL_PLAY_REQ, request, EncodeStartRealPlayReq, kReplyWait,
+        [&](const StartRealPlayRsp& reply) {
+            handle = reply.CamHandle;
+            answered = true;
+        },
+        [this, device, channel](const StartRealPlayRsp& reply) {
+            // Opened after the caller gave up: nobody takes the media, so close it again.
+            if (reply.ErrCode == 0)
+                StopRealPlay(device.c_str(), channel);
+        });
     if (!answered)
         return result;
     if (camHandle)
@@ -296,9 +303,11 @@ int CClientSocket::AwaitUnhandledReply(uint16_t code, unsigned seconds) {
     auto keep = KeepAlive();
     if (!SendBody(code, nullptr, 0))
         return QELNET_ERR_SEND;
-    // No handler reads the reply of these requests, so only the time-out ends the wait.
+    // No handler reads the reply of these requests, so only the time-out ends the wait, and
+    // nothing is kept for a reply that never reaches a handler.
     SetExpectedReply(code + 1);
     WaitReply(seconds);
+    ForgetLateReplies(code + 1);
     return QELNET_ERR_TIMEOUT;
 }
 

@@ -11,6 +11,7 @@
 #include "sdk/client/ReplyRoutes.h"
 #include "sdk/messages/DownloadMessages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -103,7 +104,14 @@ int CClientSocket::StartDownload(bool recorded, const char* devId, const char* r
         return QELNET_ERR_FILE_OPEN;
     const int32_t offset = static_cast<int32_t>(task->ResumeOffset());
 
-    uint16_t code;
+    const uint16_t code = recorded ? CMD_DOWN_REC_FILE_RSP : CMD_DOWN_DEV_FILE_RSP;
+    const ReplyRoute* route = FindReplyRoute(code);
+    if (!route)
+        return QELNET_ERR_SEND;
+    // An earlier request may still be answered: go on on a fresh connection (see Request).
+    if (HasLateReply() && !Resynchronise())
+        return QELNET_ERR_SEND;
+
     bool sent;
     if (recorded) {
         DownRecFileReq request{};
@@ -111,7 +119,6 @@ int CClientSocket::StartDownload(bool recorded, const char* devId, const char* r
         CopyField(request.DevID, devId);
         CopyField(request.DiskFile, remoteFile);
         request.FileOffset = offset;
-        code = CMD_DOWN_REC_FILE_RSP;
         sent = SendRecord(CMD_DOWN_REC_FILE_REQ, request, EncodeDownRecFileReq);
     } else {
         DownDevFileReq request{};
@@ -119,36 +126,36 @@ int CClientSocket::StartDownload(bool recorded, const char* devId, const char* r
         CopyField(request.DevID, devId);
         CopyField(request.DownFile, remoteFile);
         request.DownOffset = offset;
-        code = CMD_DOWN_DEV_FILE_RSP;
         sent = SendRecord(CMD_DOWN_DEV_FILE_REQ, request, EncodeDownDevFileReq);
     }
     if (!sent)
         return QELNET_ERR_SEND;
 
-    const ReplyRoute* route = FindReplyRoute(code);
-    void* area = route ? ReplyArea(code, route->size) : nullptr;
-    if (!area)
-        return QELNET_ERR_SEND;
-    std::memset(area, 0, route->size);
-    int32_t* errCode = recorded ? &static_cast<DownRecFileRsp*>(area)->ErrCode
-                                : &static_cast<DownDevFileRsp*>(area)->ErrCode;
-    *errCode = QELNET_ERR_NO_RESULT;
+    // The start's own reply area, preset.
+    auto area = std::make_unique<char[]>(route->size);
+    std::memset(area.get(), 0, route->size);
+    auto* devReply = reinterpret_cast<DownDevFileRsp*>(area.get());
+    auto* recReply = reinterpret_cast<DownRecFileRsp*>(area.get());
+    if (recorded)
+        recReply->ErrCode = QELNET_ERR_NO_RESULT;
+    else
+        devReply->ErrCode = QELNET_ERR_NO_RESULT;
 
     // The reply handler takes the task from here when it accepts the download.
-    std::unique_ptr<CDownloadTask>*& pending = m_pendingDownload[recorded ? 1 : 0];
-    std::unique_ptr<CDownloadTask>* outer = pending;
-    pending = &task;
+    m_pendingDownloads.push_back({area.get(), &task});
+    ReplyTarget target{area.get(), route->size, nullptr};
     SetExpectedReply(code);
-    const bool answered = WaitReply(kReplyWait);
-    pending = outer;
+    const bool answered = WaitReply(kReplyWait, &target);
+    std::erase_if(m_pendingDownloads,
+                  [&area](const PendingDownload& p) { return p.area == area.get(); });
     if (!answered || m_shutDown)
         return QELNET_ERR_TIMEOUT; // a task not taken closes its file here
-    if (*errCode != 0)
-        return *errCode;
-    *taskId = recorded ? static_cast<uint32_t>(static_cast<DownRecFileRsp*>(area)->DownPort)
-                       : static_cast<uint32_t>(static_cast<DownDevFileRsp*>(area)->DownPort);
+    const int32_t errCode = recorded ? recReply->ErrCode : devReply->ErrCode;
+    if (errCode != 0)
+        return errCode;
+    *taskId = static_cast<uint32_t>(recorded ? recReply->DownPort : devReply->DownPort);
     if (task) {
-        // Accepted, but not listed by the handler (nested starts of one kind share the area).
+        // Accepted, but not listed by the handler.
         task->SetId(*taskId);
         (recorded ? m_recFileTasks : m_devFileTasks).Insert(std::move(task));
     }
@@ -160,14 +167,14 @@ void CClientSocket::OnDownloadReply(CPacket* packet, bool recorded) {
     const ReplyRoute* route = FindReplyRoute(code);
     if (!route)
         return;
-    OnReply(*route, packet);
-    // When the reply ended the wait of a start, its area now holds it: an accepted download is
-    // listed before any of its data is dispatched.
-    std::unique_ptr<CDownloadTask>* pending = m_pendingDownload[recorded ? 1 : 0];
-    if (!pending || !*pending)
-        return;
-    void* area = ReplyArea(code, route->size);
+    // When the reply ended the wait of a start, it is in that start's area: an accepted
+    // download is listed before any of its data is dispatched.
+    void* area = OnReply(*route, packet);
     if (!area)
+        return;
+    auto it = std::find_if(m_pendingDownloads.begin(), m_pendingDownloads.end(),
+                           [area](const PendingDownload& p) { return p.area == area; });
+    if (it == m_pendingDownloads.end() || !*it->task)
         return;
     int32_t errCode, port;
     if (recorded) {
@@ -179,8 +186,8 @@ void CClientSocket::OnDownloadReply(CPacket* packet, bool recorded) {
     }
     if (errCode != 0)
         return;
-    (*pending)->SetId(static_cast<uint32_t>(port));
-    (recorded ? m_recFileTasks : m_devFileTasks).Insert(std::move(*pending));
+    (*it->task)->SetId(static_cast<uint32_t>(port));
+    (recorded ? m_recFileTasks : m_devFileTasks).Insert(std::move(*it->task));
 }
 
 void CClientSocket::OnDownloadData(CPacket* packet, bool recorded) {

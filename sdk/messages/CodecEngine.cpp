@@ -138,7 +138,9 @@ void EncodeFields(const RecordSpec& spec, const void* record, bsp::BStruct& body
             field.custom->encode(field, base, body, complete);
             break;
         }
-        complete &= ok;
+        // An overwrite that does not fit leaves the earlier value: that is no failure.
+        if (!(field.flags & kOverwrite))
+            complete &= ok;
     }
 }
 

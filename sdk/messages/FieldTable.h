@@ -44,6 +44,10 @@ enum FieldFlags : uint8_t {
     kBothWays = 0,
     kDecodeOnly = 1, // read by the decoder, never written (a second view of another entry)
     kEncodeOnly = 2,
+    // A second view of an earlier field's entry that is written over that entry in place, which
+    // succeeds only when the value is as long as the entry; when it does not fit, the entry stays
+    // as it is and the encoding goes on (no failure).
+    kOverwrite = 4,
 };
 
 struct RecordSpec;
@@ -173,6 +177,10 @@ constexpr FieldSpec MakeCustomField(const char* key, size_t offset, size_t size,
 #define QEL_DECODE_ONLY(Rec, Type, key, member)                                                    \
     ::codec::MakeField<decltype(Rec::member)>(key, ::codec::FieldType::Type,                       \
                                               offsetof(Rec, member), ::codec::kDecodeOnly)
+// A field written over the entry of an earlier field with the same key when it fits (kOverwrite).
+#define QEL_OVERWRITE(Rec, Type, key, member)                                                      \
+    ::codec::MakeField<decltype(Rec::member)>(key, ::codec::FieldType::Type,                       \
+                                              offsetof(Rec, member), ::codec::kOverwrite)
 // An embedded record whose keys go flat into the same body.
 #define QEL_FLAT(Rec, member, spec)                                                                \
     ::codec::MakeRecordField<decltype(Rec::member)>("", ::codec::FieldType::Flat,                  \

@@ -35,12 +35,15 @@ constexpr codec::FieldSpec kDeviceRecordFields[] = {
     QEL_FIELD(DeviceRecord, Int32, "NetType", NetType),
 };
 
-// "DevID" carries the device number text. Writing DevRecID under the same key as well would put
-// its four bytes in place of a four-character text, so the integer is only ever read.
+// The camera record's two "DevID" fields share one entry: the device number text goes first,
+// then DevRecID is written over that entry in place, which succeeds only when the entry is four
+// bytes long (a four-character number); the peer takes a four-byte "DevID" as the device's
+// record id. For any other length the text stays. The reader takes the entry both as text and,
+// when it is four bytes long, as DevRecID (-1 otherwise).
 constexpr codec::FieldSpec kDevCamRecordFields[] = {
     QEL_FIELD(DevCamRecord, Text, "DevID", DevID),
     QEL_FIELD(DevCamRecord, Int32, "CamID", CamID),
-    QEL_DECODE_ONLY(DevCamRecord, Int32, "DevID", DevRecID),
+    QEL_OVERWRITE(DevCamRecord, Int32, "DevID", DevRecID),
     QEL_FIELD(DevCamRecord, Int32, "Number", Number),
     QEL_FIELD(DevCamRecord, Text, "Name", Name),
     QEL_FIELD(DevCamRecord, Text, "Memo", Memo),

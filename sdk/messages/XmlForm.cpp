@@ -77,7 +77,7 @@ void WriteList(const FieldSpec& field, const char* base, XmlNode* parent) {
 void WriteFields(const RecordSpec& spec, const char* base, XmlNode* parent) {
     for (uint32_t i = 0; i < spec.count; ++i) {
         const FieldSpec& field = spec.fields[i];
-        if (field.flags & kDecodeOnly)
+        if (field.flags & (kDecodeOnly | kOverwrite))
             continue;
         const char* at = base + field.offset;
         switch (field.type) {

@@ -7,6 +7,7 @@
 #include <platform/winsock.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -56,6 +57,10 @@ void ResetForTesting() {
 extern "C" {
 
 QELNET_API int QELNET_Client_Init(void) {
+    // Several threads may make the first call at once: one starts the library, the others wait
+    // for it and find it ready. Nothing that exists is made again.
+    static std::mutex startLock;
+    std::lock_guard<std::mutex> guard(startLock);
     if (g_initialised.load())
         return 1;
     WSADATA data{};

@@ -121,6 +121,8 @@ QELNET_API int QELNET_CDECL QELNET_Client_SetMessageCB(int handle, QELNET_Client
 
 /* ---- Requests: the server's ErrCode or a library code ---- */
 
+/* A new password of 23 characters or more, which no login could carry, gives -11 (nothing is
+ * sent). */
 QELNET_API int QELNET_CDECL QELNET_Client_ModifyPassword(int handle, const char* user,
                                                          const char* oldPassword,
                                                          const char* newPassword);

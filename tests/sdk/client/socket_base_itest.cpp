@@ -345,6 +345,31 @@ TEST_F(SocketBaseTest, ACancelFromAnotherThreadWakesTheWait) {
     canceller.join();
 }
 
+TEST_F(SocketBaseTest, ACancelFromAnotherThreadBeforeTheWaitStartsEndsItAtOnce) {
+    PeerProcess peer(Script({R"({"op":"expect","cmd":8209},{"op":"drain"})"}));
+    TestConnection c;
+    ClockWindow clock(m_clock);
+    ASSERT_TRUE(c.ConnectTo("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(SendLogin(c, "u"));
+    c.SetExpectedReply(0x2012);
+    // The cancel lands after the request was announced and before its wait runs.
+    std::thread([&] { c.CancelWait(); }).join();
+    clock.Advance(10000); // only a wait that does not end at once would take this
+    const DWORD before = GetTickCount();
+    EXPECT_FALSE(c.WaitReply(10));
+    EXPECT_EQ(GetTickCount() - before, 0u) << "the wait ran instead of ending at once";
+    // A cancel with no request announced leaves nothing behind for the next wait.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    std::thread([&] { c.CancelWait(); }).join();
+    ASSERT_TRUE(SendLogin(c, "v"));
+    c.SetExpectedReply(0x2012);
+    clock.Advance(10000);
+    EXPECT_FALSE(c.WaitReply(10));
+    EXPECT_GE(GetTickCount() - before, 10000u) << "ended by a cancel that came before";
+}
+
 TEST_F(SocketBaseTest, WmQuitEndsTheWaitAndIsPostedAgain) {
     PeerProcess peer(Script({R"({"op":"drain"})"}));
     TestConnection c;

@@ -37,8 +37,11 @@ void CheckSpec(const RecordSpec& spec, const std::string& where) {
                 EXPECT_EQ(f.list->itemSize, 4u) << at << ": plain list elements are Int32";
             }
         }
-        // A key appears once per body unless a field only reads another view of it.
-        if (f.type != FieldType::Flat && !(f.flags & codec::kDecodeOnly)) {
+        // A key appears once per body unless a field only reads another view of it, or writes
+        // over the entry of an earlier field in place.
+        if (f.flags & codec::kOverwrite) {
+            EXPECT_TRUE(keys.count(f.key)) << at << " overwrites no earlier entry";
+        } else if (f.type != FieldType::Flat && !(f.flags & codec::kDecodeOnly)) {
             EXPECT_TRUE(keys.insert(f.key).second) << at << " written twice";
         }
     }
@@ -57,11 +60,20 @@ TEST(MessageCatalog, EveryTableMatchesItsRecord) {
 
 // Fills every field that travels with random values (texts of random length up to the array
 // length less one, at most a few list elements).
+// The length of a field that writes over the entry of `key` in place, or 0.
+uint32_t OverwrittenBy(const RecordSpec& spec, const char* key) {
+    for (uint32_t i = 0; i < spec.count; ++i)
+        if ((spec.fields[i].flags & codec::kOverwrite) && std::strcmp(spec.fields[i].key, key) == 0)
+            return spec.fields[i].size;
+    return 0;
+}
+
 void Fill(const RecordSpec& spec, char* base, std::mt19937& rng) {
     auto byte = [&] { return static_cast<char>(rng() & 0xFF); };
     for (uint32_t i = 0; i < spec.count; ++i) {
         const FieldSpec& f = spec.fields[i];
-        if (f.flags & codec::kDecodeOnly)
+        // Overwrites have their own tests: here the texts they share a key with never fit them.
+        if (f.flags & (codec::kDecodeOnly | codec::kOverwrite))
             continue;
         char* at = base + f.offset;
         switch (f.type) {
@@ -76,7 +88,9 @@ void Fill(const RecordSpec& spec, char* base, std::mt19937& rng) {
             break;
         }
         case FieldType::Text: {
-            const uint32_t n = rng() % f.size;
+            uint32_t n = rng() % f.size;
+            if (n > 0 && n == OverwrittenBy(spec, f.key))
+                --n;
             for (uint32_t k = 0; k < n; ++k)
                 at[k] = static_cast<char>(' ' + rng() % 94);
             break;
@@ -112,7 +126,7 @@ void Fill(const RecordSpec& spec, char* base, std::mt19937& rng) {
 void CopyDecodeOnly(const RecordSpec& spec, const char* from, char* to) {
     for (uint32_t i = 0; i < spec.count; ++i) {
         const FieldSpec& f = spec.fields[i];
-        if (f.flags & codec::kDecodeOnly)
+        if (f.flags & (codec::kDecodeOnly | codec::kOverwrite))
             std::memcpy(to + f.offset, from + f.offset, f.size);
         else if (f.type == FieldType::Flat || f.type == FieldType::Nested)
             CopyDecodeOnly(*f.record, from + f.offset, to + f.offset);

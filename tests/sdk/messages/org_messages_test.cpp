@@ -204,13 +204,22 @@ TEST(DeviceMessages, AddReplyEncodesItsShortEntries) {
                                            .Add("Name", "rear")));
 }
 
-// The camera record's "DevID" entry carries the device number text, for every length.
-TEST(DeviceMessages, CameraRecordWritesTheDeviceNumberTextOnce) {
-    for (const char* devId : {"T001", "T0001", ""}) {
-        SCOPED_TRACE(devId);
+// The camera record's "DevID" entry carries the device number text, except that a
+// four-character number is replaced in place by the four bytes of DevRecID.
+TEST(DeviceMessages, CameraRecordPutsTheRecordIdInPlaceOfAFourCharacterNumber) {
+    struct Case {
+        const char* devId;
+        std::string wireValue;
+    } cases[] = {
+        {"T001", wire::I32(7)},
+        {"T0001", "T0001"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.devId);
         ModifyDevCamReq req{};
         FillHead(req);
-        SetText(req.Record.DevID, devId);
+        SetText(req.Record.DevID, c.devId);
         req.Record.CamID = 3;
         req.Record.DevRecID = 7;
         req.Record.Number = 2;
@@ -219,13 +228,30 @@ TEST(DeviceMessages, CameraRecordWritesTheDeviceNumberTextOnce) {
         const std::string body = Encode(EncodeModifyDevCamReq, req);
         ExpectSameBody(body, wire::Body()
                                  .Raw(kHead)
-                                 .Add("DevID", devId)
+                                 .Add("DevID", c.wireValue)
                                  .Add("CamID", wire::I32(3))
                                  .Add("Number", wire::I32(2))
                                  .Add("Name", "front")
                                  .Add("Memo", ""));
         EXPECT_EQ(wire::Parse(body)->size(), 7u);
     }
+}
+
+TEST(DeviceMessages, CameraRecordRoundTripOfAFourCharacterNumberGivesTheRecordId) {
+    QueryDevCamRsp out{};
+    out.Record.CamID = 3;
+    SetText(out.Record.DevID, "T001");
+    out.Record.DevRecID = 7;
+    QueryDevCamRsp back{};
+    DecodeInto(DecodeQueryDevCamRsp, Encode(EncodeQueryDevCamRsp, out), back);
+    EXPECT_EQ(Val(back.Record.DevRecID), 7);
+    EXPECT_STREQ(back.Record.DevID, "\x07"); // the text copy stops at the first zero byte
+
+    SetText(out.Record.DevID, "T0001");
+    QueryDevCamRsp longer{};
+    DecodeInto(DecodeQueryDevCamRsp, Encode(EncodeQueryDevCamRsp, out), longer);
+    EXPECT_EQ(Val(longer.Record.DevRecID), -1);
+    EXPECT_STREQ(longer.Record.DevID, "T0001");
 }
 
 TEST(DeviceMessages, CameraRecordDecoderIsTolerant) {
@@ -236,7 +262,7 @@ TEST(DeviceMessages, CameraRecordDecoderIsTolerant) {
     } cases[] = {
         {"T0001", "T0001", -1},
         {"ABCDEFGHIJ", "ABCDEFGHIJ", -1},
-        {wire::I32(7), "\x07", 7}, // what an older peer sends for a four-character number
+        {wire::I32(7), "\x07", 7}, // a four-character number: the record id
         {"", "", -1},
     };
     for (const auto& c : cases) {

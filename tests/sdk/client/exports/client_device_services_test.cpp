@@ -58,7 +58,7 @@ TEST_F(DeviceServiceTest, SmsRules) {
     ASSERT_EQ(QELNET_Client_QueryDevSms(m_h, "T001", list.get()), 0);
     ASSERT_EQ(+list->SmsCount, 2);
     EXPECT_STREQ(list->Items[0].DevID, "T001");
-    EXPECT_EQ(list->Items[2].SmsID, 0); // past the count: zero, not the caller's bytes
+    EXPECT_EQ(+list->Items[2].SmsID, 0); // past the count: zero, not the caller's bytes
 
     DevSmsRecord rule{};
     std::strcpy(rule.DevID, "T001");
@@ -175,7 +175,7 @@ TEST_F(DeviceServiceTest, FileSearch) {
     std::strcpy(cond.DevID, "NOPE");
     auto untouched = Filled<FileList>(0x5A);
     EXPECT_EQ(QELNET_Client_FindFile(m_h, &cond, untouched.get()), -1);
-    EXPECT_EQ(untouched->FileCount, 0x5A5A5A5A);
+    EXPECT_EQ(+untouched->FileCount, 0x5A5A5A5A);
 
     // 1,500 files, compressed on the wire: the first 1,024.
     ASSERT_TRUE(Server().Ok(R"({"cmd":"generate","files":1500,"dev":"T001"})"));
@@ -183,7 +183,7 @@ TEST_F(DeviceServiceTest, FileSearch) {
     std::strcpy(cond.DevID, "T001");
     ASSERT_EQ(QELNET_Client_FindFile(m_h, &cond, files.get()), 0);
     EXPECT_EQ(+files->FileCount, FILE_LIST_CAPACITY);
-    EXPECT_NE(files->Items[1023].FDate, 0);
+    EXPECT_NE(+files->Items[1023].FDate, 0);
     EXPECT_EQ(QELNET_Client_FindFile(m_h, nullptr, files.get()), QELNET_ERR_NULL_ARG);
 }
 
@@ -199,19 +199,19 @@ TEST_F(DeviceServiceTest, DvrConfiguration) {
     ASSERT_EQ(QELNET_Client_SetDvrConfig(m_h, "T001", config.get()), 0);
     auto back = Filled<DvrConfigRecord>(0);
     ASSERT_EQ(QELNET_Client_GetDvrConfig(m_h, "T001", back.get()), 0);
-    EXPECT_EQ(back->ServerPort, config->ServerPort);
-    EXPECT_EQ(back->MainCH1_RV, 5);
-    EXPECT_EQ(back->MainCH1_VR, 7);
-    EXPECT_EQ(back->SubCH2_FR, 25);
+    EXPECT_EQ(+back->ServerPort, +config->ServerPort);
+    EXPECT_EQ(+back->MainCH1_RV, 5);
+    EXPECT_EQ(+back->MainCH1_VR, 7);
+    EXPECT_EQ(+back->SubCH2_FR, 25);
     ASSERT_EQ(QELNET_Client_ResetDvrConfig(m_h, "T001", 0), 0);
     ASSERT_EQ(QELNET_Client_GetDvrConfig(m_h, "T001", back.get()), 0);
-    EXPECT_EQ(back->ServerPort, before);
+    EXPECT_EQ(+back->ServerPort, before);
     EXPECT_NE(LastRequest("0x3065").find("\"UsrID\""), std::string::npos);
 
     // A refused get leaves the caller's record alone.
     auto untouched = Filled<DvrConfigRecord>(0x5A);
     EXPECT_EQ(QELNET_Client_GetDvrConfig(m_h, "NOPE", untouched.get()), -1);
-    EXPECT_EQ(untouched->DateFormat, 0x5A5A5A5A);
+    EXPECT_EQ(+untouched->DateFormat, 0x5A5A5A5A);
 }
 
 TEST_F(DeviceServiceTest, ALateDvrReplyDoesNotEndAnotherRequest) {
@@ -221,7 +221,7 @@ TEST_F(DeviceServiceTest, ALateDvrReplyDoesNotEndAnotherRequest) {
         Later clock(Server(), "0x3061", 1, [&] { m_time.AdvanceMs(20000); });
         auto config = Filled<DvrConfigRecord>(0x5A);
         EXPECT_EQ(QELNET_Client_GetDvrConfig(m_h, "T001", config.get()), QELNET_ERR_TIMEOUT);
-        EXPECT_EQ(config->DateFormat, 0x5A5A5A5A);
+        EXPECT_EQ(+config->DateFormat, 0x5A5A5A5A);
     }
     ASSERT_TRUE(Server().Ok(R"({"delay":"0x2031","ms":600,"count":1})"));
     DepartRecord depart{};
@@ -284,7 +284,7 @@ TEST_F(DeviceServiceTest, FullGpsLogArrivesWhole) {
         for (int i = 1; i < GPS_LOG_LIST_CAPACITY; ++i)
             ASSERT_GT(+log->Items[i].Time, +log->Items[i - 1].Time) << i;
         EXPECT_EQ(+log->Items[10239].Date, 20300101);
-        EXPECT_NE(log->Items[10239].Lat[0], '\0');
+        EXPECT_NE(+log->Items[10239].Lat[0], '\0');
     }
 }
 
@@ -294,7 +294,7 @@ TEST_F(DeviceServiceTest, OtherLogs) {
     auto server = Filled<ServerLogList>(0x5A);
     ASSERT_EQ(QELNET_Client_QueryServerLog(m_h, from, to, server.get()), 0);
     EXPECT_EQ(+server->LogCnt, 0);
-    EXPECT_EQ(server->Space[100], 0);
+    EXPECT_EQ(+server->Space[100], 0);
 
     ASSERT_TRUE(Server().Ok(
         R"({"cmd":"generate","log":"dev_flux","subject":"T001","count":1500,"date":20300101})"));
@@ -306,7 +306,7 @@ TEST_F(DeviceServiceTest, OtherLogs) {
 
     auto users = Filled<UsrLnkLogList>(0x5A);
     EXPECT_EQ(QELNET_Client_QueryUsrLnkLog(m_h, "nobody", from, to, users.get()), -32);
-    EXPECT_EQ(users->LogCnt, 0x5A5A5A5A);
+    EXPECT_EQ(+users->LogCnt, 0x5A5A5A5A);
     ASSERT_EQ(QELNET_Client_QueryUsrActLog(m_h, "admin", from, to, Filled<UsrActLogList>(0).get()),
               0);
     EXPECT_EQ(QELNET_Client_QueryDevAlmLog(m_h, "T001", nullptr, to, nullptr), QELNET_ERR_NULL_ARG);

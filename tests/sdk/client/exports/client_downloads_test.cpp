@@ -149,6 +149,41 @@ TEST_F(DownloadTest, WholeDeviceFileArrivesAndEndsTheTask) {
     EXPECT_TRUE(SameFiles(source, local));
 }
 
+// A start made from a callback inside the wait of another start of the same kind: each task
+// writes its own file.
+struct NestedStart {
+    std::function<void()> action;
+    int calls = 0;
+    static void QELNET_CALLBACK OnState(const char*, int, void* user) {
+        auto* self = static_cast<NestedStart*>(user);
+        if (self->calls++ == 0)
+            self->action();
+    }
+};
+
+TEST_F(DownloadTest, NestedStartsOfOneKindEachKeepTheirOwnFile) {
+    const std::string sourceA = Source("dev", "/mnt/sd1/a.264", 200000, 11);
+    const std::string sourceB = Source("dev", "/mnt/sd1/b.264", 120000, 12);
+    const std::string localA = Local("a.264");
+    const std::string localB = Local("b.264");
+    unsigned taskB = 0;
+    int resultB = 1;
+    NestedStart nested;
+    nested.action = [&] {
+        resultB = QELNET_Client_DownDevFile(m_h, "T001", "/mnt/sd1/b.264", localB.c_str(), &taskB);
+    };
+    ASSERT_EQ(QELNET_Client_SetDevStateCB(m_h, &NestedStart::OnState, &nested), 0);
+    ASSERT_TRUE(Server().Ok(R"({"rule":{"code":"0x3041","count":1,)"
+                            R"("before":[{"notice":"devstate","dev":"T001","state":1}]}})"));
+    unsigned taskA = 0;
+    ASSERT_EQ(QELNET_Client_DownDevFile(m_h, "T001", "/mnt/sd1/a.264", localA.c_str(), &taskA), 0);
+    ASSERT_EQ(resultB, 0);
+    EXPECT_NE(taskA, taskB);
+    ASSERT_TRUE(WaitOver(2));
+    EXPECT_TRUE(SameFiles(sourceA, localA));
+    EXPECT_TRUE(SameFiles(sourceB, localB));
+}
+
 // Interrupts a download at a random offset, by a stop or by destroying the client, and resumes it
 // into the same local file.
 TEST_F(DownloadTest, InterruptedAndResumedDownloadsAreIdentical) {

@@ -179,9 +179,14 @@ TEST_F(RequestTest, DeviceAndCameraRoundTrip) {
     DevCamRecord again{};
     ASSERT_EQ(QELNET_Client_QueryDevCam(m_h, cam.CamID, &again), 0);
     EXPECT_STREQ(again.Name, "Dashboard");
-    // The four-character device number travelled as text, not overwritten by a number.
+    // The four-character device number gave way to the device's record id on the wire.
+    EXPECT_EQ(+cam.DevRecID, id);
+    char hex[9];
+    std::snprintf(hex, sizeof(hex), "%02x%02x%02x%02x", id & 0xFF, (id >> 8) & 0xFF,
+                  (id >> 16) & 0xFF, (id >> 24) & 0xFF);
     std::string request = Server().Control(R"({"cmd":"received","code":"0x204B","last":1})");
-    EXPECT_NE(request.find("\"DevID\": {\"hex\": \"56373737\"}"), std::string::npos) << request;
+    EXPECT_NE(request.find(std::string("\"DevID\": {\"hex\": \"") + hex + "\"}"), std::string::npos)
+        << request;
 
     ASSERT_EQ(QELNET_Client_DeleteDevice(m_h, id, 0), 0);
     EXPECT_EQ(QELNET_Client_QueryDevice(m_h, id, &read), -1);
@@ -251,6 +256,19 @@ TEST_F(RequestTest, PasswordChange) {
     EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", "admin123"),
               SRV_ERR_BAD_PASSWORD);
     EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", "s3cret"), 0);
+}
+
+TEST_F(RequestTest, ANewPasswordLongerThanALoginCanCarryIsRefused) {
+    // The login record carries at most 22 characters: a longer password could never log in.
+    const std::string longest(22, 'p');
+    const std::string tooLong(30, 'p');
+    EXPECT_EQ(QELNET_Client_ModifyPassword(m_h, "admin", "admin123", tooLong.c_str()),
+              QELNET_ERR_NULL_ARG);
+    EXPECT_EQ(Received("0x2017"), 0) << "refused before sending";
+    ASSERT_EQ(QELNET_Client_ModifyPassword(m_h, "admin", "admin123", longest.c_str()), 0);
+    int other = 0;
+    ASSERT_EQ(QELNET_Client_Create(&other), 0);
+    EXPECT_EQ(QELNET_Client_Login(other, "127.0.0.1", Port(), "admin", longest.c_str()), 0);
 }
 
 TEST_F(RequestTest, ASilentServerGivesMinusSixAfterTheWait) {

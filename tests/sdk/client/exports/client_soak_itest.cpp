@@ -1,7 +1,9 @@
 // A thousand requests against a stand-in that misbehaves at random: dropped, reset and stalled
 // connections, garbage, late, split, repeated, truncated, compressed and incomplete replies, and
-// refusals. Nothing may crash, and every call must return one of the specified codes. Time runs
-// fast on the manual clock, so waits and reconnections happen many times over.
+// refusals. Nothing may crash, and every call must return one of the specified codes. A request
+// that the server received while no scripted fault was in force has been answered, and must not
+// time out. Time runs fast on the manual clock, so waits and reconnections happen many times
+// over.
 #include "ClientTestSupport.h"
 
 #include <cstring>
@@ -29,6 +31,11 @@ const std::set<int> kSpecified = {0,
                                   SRV_ERR_DEPART_EXISTS,
                                   SRV_ERR_DEVICE_EXISTS,
                                   SRV_ERR_ROLE_EXISTS};
+
+// The request code of each kind of call below (a login does not time out).
+const char* const kRequestOfKind[] = {"0x2021", "0x2027", "0x2023", "0x2029", "0x2031",
+                                      "0x2033", "0x2035", "0x2041", "0x2049", "0x2051",
+                                      "0x2053", "0x2071", "0x2073"};
 
 class SoakTest : public clienttest::StandInTest {
 protected:
@@ -104,21 +111,27 @@ TEST_F(SoakTest, AThousandRequestsWithRandomFaults) {
     auto users = std::make_unique<UserList>();
     auto roles = std::make_unique<RoleList>();
     std::map<int, int> results;
+    bool ruleInForce = false; // a scripted fault may still hold back or lose a reply
     for (int i = 0; i < 1000; ++i) {
+        bool connectionFault = false;
         if (pick(4) == 0) {
+            ruleInForce = true;
             std::string rule = std::string(R"({"rule":{"code":")") +
                                requestCodes[pick(std::size(requestCodes))] + R"(","count":1,)" +
                                faults[pick(std::size(faults))] + "}}";
             ASSERT_TRUE(Server().Ok(rule)) << rule;
         }
-        if (pick(40) == 0)
+        if (pick(40) == 0) {
             Server().Ok(pick(2) ? R"({"fault":"drop"})" : R"({"fault":"garbage","bytes":17})");
+            connectionFault = true;
+        }
         if (pick(60) == 0) {
             int slot = pick(2);
             QELNET_Client_Destroy(handles[slot]);
             make(slot);
         }
         int h = handles[pick(2)];
+        const long seq = Number(Server().Control(R"({"cmd":"stats"})"), "seq");
         DepartRecord depart{};
         DeviceRecord device{};
         DevCamRecord cam{};
@@ -126,7 +139,8 @@ TEST_F(SoakTest, AThousandRequestsWithRandomFaults) {
         RoleRecord role{};
         int id = 0;
         int result = 0;
-        switch (pick(16)) {
+        const int kind = pick(16);
+        switch (kind) {
         case 0:
             result = QELNET_Client_QueryDepartList(h, departs.get());
             break;
@@ -189,6 +203,14 @@ TEST_F(SoakTest, AThousandRequestsWithRandomFaults) {
             break;
         }
         EXPECT_TRUE(kSpecified.count(result)) << "request " << i << " gave " << result;
+        if (result == QELNET_ERR_TIMEOUT && !ruleInForce && !connectionFault &&
+            kind < static_cast<int>(std::size(kRequestOfKind))) {
+            const std::string received = Server().Control(
+                std::string(R"({"cmd":"received","code":")") + kRequestOfKind[kind] +
+                R"(","since":)" + std::to_string(seq) + "}");
+            EXPECT_EQ(received.find("\"session\""), std::string::npos)
+                << "request " << i << " timed out although the server answered it: " << received;
+        }
         ++results[result];
         // A client that has lost its session logs in again, as the management client would.
         if (result == QELNET_ERR_SEND || result == QELNET_ERR_LOGIN_TIMEOUT)
@@ -196,6 +218,7 @@ TEST_F(SoakTest, AThousandRequestsWithRandomFaults) {
                                 h == handles[1] ? "north1" : "admin123");
         if (pick(10) == 0) {
             ASSERT_TRUE(Server().Ok(R"({"clear":"*"})"));
+            ruleInForce = false;
         }
     }
     QELNET_Client_Destroy(handles[0]);
