@@ -105,8 +105,9 @@ private:
     mutable std::unique_ptr<Converter> m_converter;
 };
 
-// Copies a picture into a device context at (x, y). The drawing layer installs the function
-// that does it; without one DrawPictureToDC fails.
+// Copies a picture into a device context at (x, y), through the drawing layer's
+// SetDIBitsToDevice unless a blitter was installed (tests install one to watch the calls).
+// False for an empty picture or a handle that names no DC.
 using DcPictureBlitter = bool (*)(HDC dc, int x, int y, const BgraPicture& picture);
 void SetDcPictureBlitter(DcPictureBlitter blitter);
 bool DrawPictureToDC(HDC dc, int x, int y, const BgraPicture& picture);
@@ -117,5 +118,10 @@ std::shared_ptr<VideoTarget> VideoTargetFor(HWND window);
 std::shared_ptr<VideoTarget> FindVideoTarget(HWND window);
 // Drops the window's target (when the window is destroyed).
 void RemoveVideoTarget(HWND window);
+
+// Called with each new target as it is made (under the registry lock: it may set the target's
+// listener and size, not look up targets). The display backend installs one.
+using VideoTargetCreatedHook = void (*)(VideoTarget& target);
+void SetVideoTargetCreatedHook(VideoTargetCreatedHook hook);
 
 } // namespace plat
