@@ -220,7 +220,8 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
         return TRUE;
     }
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        HWND focus = GetFocus();
+        // The control the key was typed in (keys reach the control that has the focus).
+        HWND focus = msg->hwnd;
         const bool multiline = focus && ClassNameIs(focus, L"Edit") &&
                                (GetWindowLongPtrW(focus, GWL_STYLE) & ES_MULTILINE);
         if (!multiline) {

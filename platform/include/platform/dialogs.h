@@ -25,6 +25,8 @@
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 #define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
 #ifndef IDOK
 #define IDOK 1
 #define IDCANCEL 2
