@@ -142,6 +142,9 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         controls.erase(it);
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
+    case WM_SETFOCUS:
+        control.adapter->Widget()->setFocus(Qt::OtherFocusReason);
+        break;
     case WM_SIZE:
     case WM_SHOWWINDOW:
     case WM_WINDOWPOSCHANGED:

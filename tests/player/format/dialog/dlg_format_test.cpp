@@ -5,6 +5,8 @@
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/qt_test_support.h"
 #include "player/format/DlgFormat.h"
+
+#include "foundations/LanguageMgr.h"
 #include "player/format/ImageDevice.h"
 
 #include <platform/shell.h>
@@ -300,6 +302,30 @@ TEST_F(DlgFormatTest, EscapeEndsTheDialogWithTwo) {
         PostMessageW(GetDlgItem(dialog.m_hWnd, IDC_FORMAT_DRIVES), WM_KEYDOWN, VK_ESCAPE, 1);
     });
     EXPECT_EQ(dialog.DoModal(nullptr), 2);
+}
+
+TEST_F(DlgFormatTest, TextsComeFromTheLanguageFile) {
+    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1); // no language chosen in the settings
+    CLanguageMgr::SetProgramDirectoryForTesting(L"" QEL_SOURCE_DIR "/resources/");
+    CSingleton<CLanguageMgr>::CreateInstance();
+    ASSERT_TRUE(CSingleton<CLanguageMgr>::GetInstance()->Load());
+    m_shell.answers = {IDNO};
+    std::wstring title, button;
+    CDlgFormat dialog(m_services);
+    Run(dialog, [&](HWND hwnd) {
+        wchar_t caption[64];
+        GetWindowTextW(hwnd, caption, 64);
+        title = caption;
+        button = ItemText(hwnd, IDC_FORMAT_START);
+        PressFormat(hwnd);
+    });
+    CSingleton<CLanguageMgr>::DestroyInstance();
+    CLanguageMgr::SetProgramDirectoryForTesting(L"");
+    EXPECT_EQ(title, L"格式化磁盘");
+    EXPECT_EQ(button, L"格式化");
+    ASSERT_EQ(m_shell.boxes.size(), 1u);
+    EXPECT_EQ(m_shell.boxes[0].text.rfind(L"格式化将清除 " + plat::Utf8ToWide(m_card), 0), 0u);
+    EXPECT_NE(m_shell.boxes[0].text.find(L"卷标：REC"), std::wstring::npos);
 }
 
 TEST_F(DlgFormatTest, Screenshot) {
