@@ -124,14 +124,18 @@ bool StretchCore(const DcObject& dest, Canvas& canvas, RECT d, const Surface& sr
                  DWORD rop, const SourceColors& colors, bool halftone) {
     const bool flipX = (d.right < d.left) != (s.right < s.left);
     const bool flipY = (d.bottom < d.top) != (s.bottom < s.top);
-    if (d.right < d.left)
-        std::swap(d.left, d.right);
-    if (d.bottom < d.top)
-        std::swap(d.top, d.bottom);
-    if (s.right < s.left)
-        std::swap(s.left, s.right);
-    if (s.bottom < s.top)
-        std::swap(s.top, s.bottom);
+    // A negative extent runs from its start pixel backwards: x = 9, width = -10 covers 0..9.
+    auto normalise = [](LONG& from, LONG& to) {
+        if (to < from) {
+            std::swap(from, to);
+            ++from;
+            ++to;
+        }
+    };
+    normalise(d.left, d.right);
+    normalise(d.top, d.bottom);
+    normalise(s.left, s.right);
+    normalise(s.top, s.bottom);
     const int dw = d.right - d.left, dh = d.bottom - d.top;
     const int sw = s.right - s.left, sh = s.bottom - s.top;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0)
@@ -219,8 +223,9 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
         const RECT sr{xSrc + so.x, ySrc + so.y, xSrc + so.x + srcWidth, ySrc + so.y + srcHeight};
         const bool halftone =
             d.state.stretchMode == HALFTONE && (width != srcWidth || height != srcHeight);
-        if (&from == &c.Target() && !(width == srcWidth && height == srcHeight)) {
-            // Scaling within one surface: read from a copy.
+        if (&from == &c.Target()) {
+            // Within one surface (scrolling, scaling): read from a copy, so that no row is
+            // overwritten before it is read.
             Surface copy(from.Width(), from.Height(), false, from.Mono());
             for (int row = 0; row < from.Height(); ++row)
                 std::memcpy(copy.Row(row), from.Row(row), size_t(from.Width()) * 4);
@@ -303,33 +308,21 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
                                     : MapNearest(yy - dr.top, height, srcHeight, sr.top, false);
                 const uint32_t* in = from.Row(sy);
                 uint32_t* out = target.Row(yy);
+                if (same && perPixel) {
+                    BlendRow(out + a.left, in + sr.left + (a.left - dr.left), a.right - a.left, ca);
+                    continue;
+                }
                 for (int xx = a.left; xx < a.right; ++xx) {
                     const int sx = same ? sr.left + (xx - dr.left)
                                         : MapNearest(xx - dr.left, width, srcWidth, sr.left, false);
                     uint32_t p = in[sx];
-                    uint32_t pa;
                     if (perPixel) {
-                        if (ca != 255)
-                            p = Mul255(p & 0xFF, ca) | Mul255((p >> 8) & 0xFF, ca) << 8 |
-                                Mul255((p >> 16) & 0xFF, ca) << 16 | Mul255(p >> 24, ca) << 24;
-                        pa = p >> 24;
-                    } else {
-                        p = Mul255(p & 0xFF, ca) | Mul255((p >> 8) & 0xFF, ca) << 8 |
-                            Mul255((p >> 16) & 0xFF, ca) << 16 | ca << 24;
-                        pa = ca;
-                    }
-                    const uint32_t inv = 255 - pa;
-                    if (inv == 0) {
-                        out[xx] = p;
+                        BlendRow(out + xx, &p, 1, ca);
                         continue;
                     }
-                    const uint32_t q = out[xx];
-                    uint32_t r = 0;
-                    for (int k = 0; k < 32; k += 8)
-                        r |= std::min<uint32_t>(255,
-                                                ((p >> k) & 0xFF) + Mul255((q >> k) & 0xFF, inv))
-                             << k;
-                    out[xx] = r;
+                    // Without per-pixel alpha the constant alpha is the source's alpha.
+                    p = (p & 0x00FFFFFF) | 0xFF000000u;
+                    BlendRow(out + xx, &p, 1, ca);
                 }
             }
         }

@@ -24,6 +24,7 @@ QFont QFontFor(const LOGFONTW& lf) {
         QString::fromWCharArray(lf.lfFaceName, qsizetype(wcsnlen(lf.lfFaceName, LF_FACESIZE)));
     QFont font(face.isEmpty() ? QStringLiteral("Tahoma") : face);
     font.setKerning(false); // GDI's extents add up character by character
+    font.setHintingPreference(QFont::PreferFullHinting); // whole-pixel advances
     font.setWeight(lf.lfWeight <= 0 ? QFont::Normal
                                     : QFont::Weight(std::clamp<int>(lf.lfWeight, 100, 900)));
     font.setItalic(lf.lfItalic != 0);

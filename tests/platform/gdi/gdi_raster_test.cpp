@@ -181,6 +181,24 @@ const PixelCase kCases[] = {
          DrawFocusRect(d, &r);
      },
      3, 2, kBackground},
+    {"DrawEdgeRaisedOuterTopLeft",
+     [](HDC d, HDC) {
+         RECT r{2, 2, 12, 12};
+         DrawEdge(d, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+     },
+     2, 5, 0x00E3E3E3u},
+    {"DrawEdgeSunkenInnerBottomRight",
+     [](HDC d, HDC) {
+         RECT r{2, 2, 12, 12};
+         DrawEdge(d, &r, EDGE_SUNKEN, BF_RECT);
+     },
+     10, 5, 0x00E3E3E3u},
+    {"DrawEdgeMiddleIsButtonFace",
+     [](HDC d, HDC) {
+         RECT r{2, 2, 12, 12};
+         DrawEdge(d, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+     },
+     6, 6, 0x00F0F0F0u},
     {"SetPixel", [](HDC d, HDC) { SetPixel(d, 3, 3, RGB(1, 2, 3)); }, 3, 3, 0x00010203u},
     {"BitBltCopiesAlpha", [](HDC d, HDC s) { BitBlt(d, 0, 0, 10, 10, s, 0, 0, SRCCOPY); }, 5, 5,
      kSource},

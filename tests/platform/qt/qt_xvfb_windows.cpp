@@ -17,14 +17,18 @@ using qttest::GuiWindow;
 using qttest::XvfbDisplay;
 
 XvfbDisplay* g_x = nullptr;
+bool g_started = false;
 
+// Every test fails (none is skipped) when the X server or the window manager did not start.
 class XvfbEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         g_x = new XvfbDisplay;
-        ASSERT_TRUE(g_x->Start()) << "Xvfb with openbox did not start";
+        if (!g_x->Start())
+            return;
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         qttest::EnsureDisplay("xcb");
+        g_started = plat::QtDisplayRunning();
     }
     void TearDown() override {
         plat::StopQtDisplay();
@@ -50,6 +54,33 @@ QImage Screenshot(const std::string& name) {
     return QImage(QString::fromStdString(path));
 }
 
+bool Near(QColor c, COLORREF want) {
+    return std::abs(c.red() - GetRValue(want)) <= 8 && std::abs(c.green() - GetGValue(want)) <= 8 &&
+           std::abs(c.blue() - GetBValue(want)) <= 8;
+}
+
+// A screenshot once the pixel at (x, y) shows `want` (the server draws when it gets to it), or
+// the last one taken.
+QImage ScreenshotShowing(const std::string& name, int x, int y, COLORREF want) {
+    QImage shot;
+    qttest::PumpUntil([&] {
+        shot = Screenshot(name);
+        return !shot.isNull() && Near(shot.pixelColor(x, y), want);
+    });
+    return shot;
+}
+
+// Waits until the window manager has mapped the window. A window mapped while the freshly
+// started window manager was still settling may never be exposed: it is mapped again once.
+void WaitExposed(const GuiWindow& w) {
+    auto exposed = [&] { return w.qt() && w.qt()->isExposed(); };
+    if (qttest::PumpUntil(exposed, 2500))
+        return;
+    ShowWindow(w.hwnd(), SW_HIDE);
+    ShowWindow(w.hwnd(), SW_SHOWNA);
+    ASSERT_TRUE(qttest::PumpUntil(exposed));
+}
+
 void ExpectColour(const QImage& image, int x, int y, COLORREF want) {
     QColor c = image.pixelColor(x, y);
     EXPECT_NEAR(c.red(), GetRValue(want), 8) << x << "," << y;
@@ -59,15 +90,15 @@ void ExpectColour(const QImage& image, int x, int y, COLORREF want) {
 
 class XvfbTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(g_x); }
+    void SetUp() override { ASSERT_TRUE(g_started) << "Xvfb with openbox did not start"; }
 };
 
 TEST_F(XvfbTest, ScreenShowsWhatTheWindowsPainted) {
     const COLORREF red = RGB(200, 30, 60), green = RGB(10, 180, 40);
     GuiWindow host(WS_POPUP | WS_VISIBLE, 0, RECT{100, 120, 400, 320}, red);
     GuiWindow pane(WS_CHILD | WS_VISIBLE, 0, RECT{40, 50, 140, 110}, green, host.hwnd());
-    Settle(500);
-    QImage shot = Screenshot("qt-xvfb-paint.png");
+    WaitExposed(host);
+    QImage shot = ScreenshotShowing("qt-xvfb-paint.png", 145, 175, green);
     ASSERT_FALSE(shot.isNull());
     ExpectColour(shot, 110, 130, red);
     ExpectColour(shot, 390, 310, red);
@@ -79,13 +110,15 @@ TEST_F(XvfbTest, ScreenShowsWhatTheWindowsPainted) {
     host.SetColour(RGB(20, 40, 220));
     InvalidateRect(host.hwnd(), nullptr, TRUE);
     UpdateWindow(host.hwnd());
-    Settle(300);
-    ExpectColour(Screenshot("qt-xvfb-repaint.png"), 110, 130, RGB(20, 40, 220));
+    ExpectColour(ScreenshotShowing("qt-xvfb-repaint.png", 110, 130, RGB(20, 40, 220)), 110, 130,
+                 RGB(20, 40, 220));
 }
 
 TEST_F(XvfbTest, ActivationFollowsTheWindowSystem) {
     GuiWindow a(WS_POPUP | WS_VISIBLE, 0, RECT{50, 50, 250, 200}, RGB(50, 50, 50));
     GuiWindow b(WS_POPUP | WS_VISIBLE, 0, RECT{400, 50, 600, 200}, RGB(90, 90, 90));
+    WaitExposed(a);
+    WaitExposed(b);
     Settle();
     SetActiveWindow(b.hwnd());
     ASSERT_TRUE(qttest::PumpUntil([&] { return QGuiApplication::focusWindow() == b.qt(); }));
@@ -102,21 +135,23 @@ TEST_F(XvfbTest, ActivationFollowsTheWindowSystem) {
 
 TEST_F(XvfbTest, TopmostNoActivatePopupLeavesActivationAlone) {
     GuiWindow owner(WS_POPUP | WS_VISIBLE, 0, RECT{50, 300, 350, 500}, RGB(60, 60, 60));
-    Settle();
+    WaitExposed(owner);
     SetActiveWindow(owner.hwnd());
     ASSERT_TRUE(qttest::PumpUntil([&] { return QGuiApplication::focusWindow() == owner.qt(); }));
     const COLORREF tip = RGB(250, 240, 120);
     GuiWindow popup(WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST,
                     RECT{100, 350, 220, 380}, tip, owner.hwnd());
-    Settle(400);
+    WaitExposed(popup);
+    QImage shot = ScreenshotShowing("qt-xvfb-popup.png", 110, 360, tip);
     EXPECT_EQ(GetActiveWindow(), owner.hwnd());
     EXPECT_EQ(QGuiApplication::focusWindow(), owner.qt());
     EXPECT_TRUE(popup.Only(WM_ACTIVATE, WM_ACTIVATE).empty());
-    ExpectColour(Screenshot("qt-xvfb-popup.png"), 110, 360, tip);
+    ExpectColour(shot, 110, 360, tip);
 }
 
 TEST_F(XvfbTest, FramelessWindowMovesFromItsCaptionHitCode) {
     GuiWindow host(WS_POPUP | WS_VISIBLE, 0, RECT{200, 200, 400, 350}, RGB(0, 120, 120));
+    WaitExposed(host);
     host.SetHandler([](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
         if (m == WM_NCHITTEST) // the top 30 pixels are the caption
             return GET_Y_LPARAM(l) < 230 ? HTCAPTION : HTCLIENT;
@@ -143,6 +178,8 @@ TEST_F(XvfbTest, FramelessWindowMovesFromItsCaptionHitCode) {
 TEST_F(XvfbTest, MouseLeaveAndCaptureAcrossWindows) {
     GuiWindow a(WS_POPUP | WS_VISIBLE, 0, RECT{600, 400, 700, 500}, RGB(30, 30, 30));
     GuiWindow b(WS_POPUP | WS_VISIBLE, 0, RECT{800, 400, 900, 500}, RGB(30, 30, 30));
+    WaitExposed(a);
+    WaitExposed(b);
     Settle();
     Xdo("mousemove 650 450");
     Settle(200);
