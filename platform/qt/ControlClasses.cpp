@@ -89,7 +89,8 @@ void Host(HWND hwnd, Control& control) {
     GetClientRect(hwnd, &r);
     widget->setGeometry(0, 0, r.right - r.left, r.bottom - r.top);
     widget->setEnabled(IsWindowEnabled(hwnd));
-    widget->setVisible(IsWindowVisible(hwnd));
+    // Shown with the control's own style: the peers above it show and hide the dialog.
+    widget->setVisible(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE);
 }
 
 void Unhost(Control& control) {
@@ -138,8 +139,7 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         widget->removeEventFilter(control.keys.get());
         for (QWidget* child : widget->findChildren<QWidget*>())
             child->removeEventFilter(control.keys.get());
-        widget->deleteLater(); // the widget may be inside one of its own signals
-        controls.erase(it);
+        controls.erase(it); // Qt's widgets guard their signals against their own deletion
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     case WM_SETFOCUS:

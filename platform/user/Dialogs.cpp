@@ -157,6 +157,7 @@ HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
+        SendMessageW(control, WM_SETFONT, 0, FALSE); // the dialog's font (the system's here)
     }
     HWND first = FirstTabStop(dialog);
     if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -123,6 +124,26 @@ TEST_F(DialogControlsTest, ControlsAreFoundByTheirIdsWithTheTemplateTexts) {
     wchar_t title[32];
     GetWindowTextW(m_dialog, title, 32);
     EXPECT_STREQ(title, L"Controls");
+}
+
+TEST_F(DialogControlsTest, WidgetsLiveInTheirControlsPeersAndClicksComeBack) {
+    ASSERT_TRUE(Open());
+    ShowWindow(m_dialog, SW_SHOW);
+    for (int id : {kStatic, kEdit, kCombo, kList, IDOK}) {
+        HWND item = GetDlgItem(m_dialog, id);
+        QWidget* widget = plat::qt::AdapterOf(item)->Widget();
+        ASSERT_TRUE(widget->windowHandle()) << id;
+        EXPECT_EQ(widget->windowHandle()->parent(), plat::QtWindowOf(item)) << id;
+        EXPECT_TRUE(widget->isVisible()) << id;
+        RECT r;
+        GetClientRect(item, &r);
+        EXPECT_EQ(widget->size(), QSize(r.right, r.bottom)) << id;
+    }
+    QTest::mouseClick(WidgetOf<QAbstractButton>(IDCANCEL), Qt::LeftButton);
+    ASSERT_FALSE(m_seen.commands.empty());
+    EXPECT_EQ(m_seen.commands.back(), std::make_pair(static_cast<int>(IDCANCEL), BN_CLICKED));
+    EnableWindow(GetDlgItem(m_dialog, IDOK), FALSE);
+    EXPECT_FALSE(WidgetOf<QAbstractButton>(IDOK)->isEnabled());
 }
 
 TEST_F(DialogControlsTest, TextRoundTripsAndShortBuffersAreCut) {
