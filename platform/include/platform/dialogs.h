@@ -25,6 +25,7 @@
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 #define DWLP_MSGRESULT 0
+// Offsets of pointer-sized slots in the dialog window: 64-bit ones.
 #define DWLP_DLGPROC 8
 #define DWLP_USER 16
 #ifndef IDOK
@@ -32,7 +33,7 @@
 #define IDCANCEL 2
 #endif
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-#define MAKEINTRESOURCE MAKEINTRESOURCEW
+#define MAKEINTRESOURCE(i) MAKEINTRESOURCEW(i)
 
 // ---- Static and button styles, states and messages ----
 #define SS_LEFT 0x00000000L
