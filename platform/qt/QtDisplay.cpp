@@ -1,6 +1,7 @@
 // The Qt display backend: peers for shown windows, the backing-store and video hooks, screens,
 // the cursor, and starting and stopping the display on the GUI thread.
 
+#include "ControlAdapter.h"
 #include "QtBackend.h"
 #include "QtMenus.h"
 #include "QtPump.h"
@@ -307,6 +308,7 @@ bool StartQtDisplay(int& argc, char** argv) {
     });
     SetVideoTargetCreatedHook(&OnVideoTargetCreated);
     SetDisplayBackend(g_display->backend.get());
+    RegisterStandardControls();
     g_display->shell = CreateQtShellUi();
     SetShellUi(g_display->shell.get());
     SetMenuTracker(&TrackMenuWithQt);

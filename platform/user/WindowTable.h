@@ -57,5 +57,7 @@ void ShowCreatedWindow(HWND hwnd);
 // message it does not handle.
 bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                              LRESULT* result);
+// DefWindowProc for WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's title.
+bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 } // namespace plat::user

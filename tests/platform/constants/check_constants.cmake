@@ -56,7 +56,8 @@ string(APPEND check "#define _WIN32_WINNT 0x0601\n#define _WIN32_IE 0x0800\n#def
 # Names whose value is ours on purpose.
 #   FD_ALL_EVENTS: the six events of the WinSock 1.1 interface the layer emulates (WinSock 2
 #   counts ten).
-set(own_values FD_ALL_EVENTS)
+#   DWLP_DLGPROC, DWLP_USER: offsets of pointer-sized slots, so 64-bit ones here (4 and 8 on i686).
+set(own_values FD_ALL_EVENTS DWLP_DLGPROC DWLP_USER)
 string(REPLACE "\n" ";" lines "${values}")
 set(count 0)
 foreach(line IN LISTS lines)
