@@ -481,7 +481,7 @@ int TextServices::Move(KeyCommand command, int pos) {
         }
         const int to = std::clamp(line + lines, 0, layout_.LineCount() - 1);
         if (to == line) {
-            return lines < 0 ? (line == 0 ? pos : pos) : pos;
+            return pos;
         }
         const LineRef next = layout_.Line(buffer_, to);
         return layout_.PosAtX(buffer_, next, targetX_ - LineX(next));
@@ -1246,7 +1246,7 @@ void TextServices::ScrollTo(int x, int y) {
                                      static_cast<int>(view.bottom - view.top));
     const int maxX =
         std::max(0, layout_.WidestLine() + 1 - static_cast<int>(view.right - view.left));
-    x = std::clamp(x, 0, std::max(maxX, xScroll_ > maxX ? 0 : maxX));
+    x = std::clamp(x, 0, maxX);
     y = std::clamp(y, 0, maxY);
     if (x == xScroll_ && y == yScroll_) {
         return;
@@ -1557,6 +1557,7 @@ HRESULT TextServices::TxGetDropTarget(void** target) {
 }
 
 HRESULT TextServices::OnTxPropertyBitsChange(DWORD mask, DWORD bits) {
+    DiscardComposition();
     props_ = (props_ & ~(mask & kStateBits)) | (bits & mask & kStateBits);
     if ((mask & TXTBIT_USEPASSWORD) != 0) {
         WCHAR ch = 0;
