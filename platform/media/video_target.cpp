@@ -1,6 +1,8 @@
 #include <platform/media/bmp.h>
 #include <platform/media/video_target.h>
 
+#include <platform/gdi.h>
+
 extern "C" {
 #include <libswscale/swscale.h>
 }
@@ -236,8 +238,21 @@ void SetDcPictureBlitter(DcPictureBlitter blitter) {
 }
 
 bool DrawPictureToDC(HDC dc, int x, int y, const BgraPicture& picture) {
-    const DcPictureBlitter blitter = g_blitter.load();
-    return dc && blitter && blitter(dc, x, y, picture);
+    if (!dc || picture.Width <= 0 || picture.Height <= 0 ||
+        picture.Pixels.size() < size_t(picture.Width) * size_t(picture.Height) * 4)
+        return false;
+    if (const DcPictureBlitter blitter = g_blitter.load())
+        return blitter(dc, x, y, picture);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.Width;
+    info.bmiHeader.biHeight = -picture.Height; // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return SetDIBitsToDevice(dc, x, y, DWORD(picture.Width), DWORD(picture.Height), 0, 0, 0,
+                             UINT(picture.Height), picture.Pixels.data(), &info,
+                             DIB_RGB_COLORS) > 0;
 }
 
 namespace {

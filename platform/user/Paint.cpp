@@ -1,6 +1,8 @@
 // Invalidation and WM_PAINT. A window's invalid area is kept in its thread's queue, which makes
-// WM_PAINT for it when nothing else is waiting. Nothing is drawn here yet.
+// WM_PAINT for it when nothing else is waiting. BeginPaint hands out a DC on the window's backing
+// store clipped to the paint rectangle; EndPaint tells the display backend what was drawn.
 
+#include "../gdi/WindowDc.h"
 #include "ThreadQueue.h"
 #include "WindowTable.h"
 
@@ -72,11 +74,21 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
     if (!queue)
         return nullptr;
     bool erase = false;
-    if (queue->TakeInvalid(hwnd, &paint->rcPaint, &erase))
-        paint->fErase = erase ? TRUE : FALSE;
-    return nullptr;
+    queue->TakeInvalid(hwnd, &paint->rcPaint, &erase);
+    paint->hdc = plat::gdi::CreatePaintDc(hwnd, paint->rcPaint);
+    if (!paint->hdc)
+        return nullptr;
+    // As on Windows: fErase stays TRUE when the window did not erase its background.
+    if (erase)
+        paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0)
+                            ? FALSE
+                            : TRUE;
+    return paint->hdc;
 }
 
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT*) {
-    return IsWindow(hwnd);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (!paint)
+        return IsWindow(hwnd);
+    plat::gdi::EndPaintDc(hwnd, paint->hdc, paint->rcPaint);
+    return TRUE;
 }

@@ -1,5 +1,6 @@
 // Window life cycle and window data: CreateWindowEx, DestroyWindow, GetWindowLongPtr and friends.
 
+#include "../gdi/WindowDc.h"
 #include "Names.h"
 #include "ThreadQueue.h"
 #include "WindowClass.h"
@@ -87,6 +88,7 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
             std::erase(parent->children, window->hwnd);
     }
     EraseWindow(window->hwnd);
+    plat::gdi::DropBackingStore(window->hwnd);
     window->queue->ForgetWindow(window->hwnd);
     window->queue->RemoveOwnWindow(window->hwnd);
 }

@@ -307,7 +307,9 @@ BOOL KillTimer(HWND hwnd, UINT_PTR idEvent);
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
 BOOL UpdateWindow(HWND hwnd);
-// Hands back the invalid rectangle and validates the window. No drawing surface yet: hdc is null.
+// Hands back the invalid rectangle, validates the window and returns a DC on its backing store
+// clipped to that rectangle (see gdi.h and backing_store.h); sends WM_ERASEBKGND when the
+// invalidation asked for erasing. EndPaint deletes the DC and reports the area as drawn.
 HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 

@@ -105,8 +105,9 @@ private:
     mutable std::unique_ptr<Converter> m_converter;
 };
 
-// Copies a picture into a device context at (x, y). The drawing layer installs the function
-// that does it; without one DrawPictureToDC fails.
+// Copies a picture into a device context at (x, y), through the drawing layer's
+// SetDIBitsToDevice unless a blitter was installed (tests install one to watch the calls).
+// False for an empty picture or a handle that names no DC.
 using DcPictureBlitter = bool (*)(HDC dc, int x, int y, const BgraPicture& picture);
 void SetDcPictureBlitter(DcPictureBlitter blitter);
 bool DrawPictureToDC(HDC dc, int x, int y, const BgraPicture& picture);
