@@ -32,9 +32,12 @@ function(qel_add_gtests)
             target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
             target_compile_definitions(${exe} PRIVATE
                 QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+            # Discovered tests take one label: extra labels join the kind with '-' ("unit-gui"),
+            # which `ctest -L unit` and `ctest -LE gui` both match (labels are regular expressions).
+            string(JOIN "-" labels ${kind} ${ARG_LABELS})
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
-                PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300)
+                PROPERTIES LABELS "${labels}" TIMEOUT 300)
         endforeach()
     endforeach()
 endfunction()

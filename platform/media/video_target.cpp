@@ -262,6 +262,8 @@ struct Registry {
     std::unordered_map<HWND, std::shared_ptr<VideoTarget>> targets;
 };
 
+std::atomic<VideoTargetCreatedHook> g_createdHook{nullptr};
+
 Registry& Targets() {
     static Registry registry;
     return registry;
@@ -275,9 +277,16 @@ std::shared_ptr<VideoTarget> VideoTargetFor(HWND window) {
     Registry& r = Targets();
     std::lock_guard<std::mutex> lock(r.lock);
     auto& slot = r.targets[window];
-    if (!slot)
+    if (!slot) {
         slot = std::make_shared<VideoTarget>(window);
+        if (auto hook = g_createdHook.load())
+            hook(*slot);
+    }
     return slot;
+}
+
+void SetVideoTargetCreatedHook(VideoTargetCreatedHook hook) {
+    g_createdHook.store(hook);
 }
 
 std::shared_ptr<VideoTarget> FindVideoTarget(HWND window) {

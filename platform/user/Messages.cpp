@@ -162,10 +162,6 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
-BOOL TranslateMessage(const MSG*) {
-    return FALSE;
-}
-
 LRESULT DispatchMessageW(const MSG* msg) {
     return Dispatch(msg);
 }

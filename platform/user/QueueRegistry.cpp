@@ -117,4 +117,8 @@ void InstallThreadPump(std::unique_ptr<IMessagePump> pump) {
         user::CurrentQueue().InstallPump(std::move(pump));
 }
 
+uint64_t ArmThreadPumpWake() {
+    return user::CurrentQueue().ArmWake();
+}
+
 } // namespace plat

@@ -450,6 +450,14 @@ void ThreadQueue::RemoveOwnWindow(HWND hwnd) {
     m_ownWindows.erase(hwnd);
 }
 
+uint64_t ThreadQueue::ArmWake() {
+    std::lock_guard lock(m_lock);
+    if (!m_sent.empty() || HasInput(Clock().NowMicros()))
+        return 0;
+    m_waiting = true;
+    return NextTimerDue();
+}
+
 IMessagePump& ThreadQueue::Pump() {
     std::lock_guard lock(m_lock);
     return *m_pump;

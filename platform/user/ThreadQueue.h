@@ -96,6 +96,8 @@ public:
     }
 
     IMessagePump& Pump();
+    // See plat::ArmThreadPumpWake.
+    uint64_t ArmWake();
     void InstallPump(std::unique_ptr<IMessagePump> pump);
 
 private:

@@ -34,6 +34,7 @@ struct Window {
     LONG_PTR id = 0;
     HINSTANCE instance = nullptr;
     RECT rect{}; // in the parent's client coordinates (the screen's for top-level windows)
+    RECT restoreRect{}; // where a maximised or minimised window goes back to
     std::wstring title;
     std::vector<BYTE> extra; // cbWndExtra bytes
     void* peer = nullptr;
@@ -50,5 +51,11 @@ std::shared_ptr<Window> FindWindowByHandle(HWND hwnd);
 // Same, with WindowLock() already held.
 Window* FindWindowLocked(HWND hwnd);
 std::vector<HWND> WindowsOfThread(DWORD threadId);
+// A window created with WS_VISIBLE is shown (and, when top-level, activated) after WM_CREATE.
+void ShowCreatedWindow(HWND hwnd);
+// DefWindowProc for hit tests, cursors, system commands and non-client clicks: false for a
+// message it does not handle.
+bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                             LRESULT* result);
 
 } // namespace plat::user

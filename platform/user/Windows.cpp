@@ -7,6 +7,8 @@
 #include "WindowProcedure.h"
 #include "WindowTable.h"
 
+#include <platform/display_backend.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
@@ -117,6 +119,8 @@ void DestroyTree(const std::shared_ptr<Window>& window) {
         DestroyTree(c);
     }
 
+    if (auto* backend = plat::DisplayBackend())
+        backend->WindowDestroyed(hwnd);
     CallWindowProcedure(hwnd, WM_NCDESTROY, 0, 0);
     RemoveWindow(window);
 }
@@ -185,6 +189,8 @@ HWND CreateWindowFrom(CreateRequest& r) {
         DestroyWindow(hwnd);
         return nullptr;
     }
+    if (r.style & WS_VISIBLE)
+        ShowCreatedWindow(hwnd);
     return hwnd;
 }
 
@@ -286,7 +292,9 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value) {
     }
 }
 
-LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM, LPARAM) {
+LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result; DefaultDisplayProcedure(hwnd, message, wParam, lParam, &result))
+        return result;
     switch (message) {
     case WM_NCCREATE:
         return TRUE;

@@ -54,4 +54,10 @@ IMessagePump& ThreadPump();
 // Replaces the calling thread's pump. Watches of the previous pump are not carried over.
 void InstallThreadPump(std::unique_ptr<IMessagePump> pump);
 
+// For a pump whose thread runs loops of its own (a toolkit's modal loops) and drains the queue
+// there: asks that the next post, send or timer change wake the calling thread's pump, as if
+// the thread waited in GetMessage. Returns 0 when the queue already has something to retrieve,
+// else the deadline of the next timer (kNoDeadline: none).
+uint64_t ArmThreadPumpWake();
+
 } // namespace plat

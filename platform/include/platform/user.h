@@ -288,7 +288,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 // Returns when the queue has something to retrieve (at once if it already has).
 BOOL WaitMessage();
-// No keyboard input reaches these windows yet: always FALSE.
+// WM_KEYDOWN/WM_SYSKEYDOWN: posts WM_CHAR/WM_SYSCHAR for the text the key typed (TRUE); other
+// messages: FALSE.
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure (or the TIMERPROC of a WM_TIMER). An exception thrown by the
 // procedure ends there: the result is 0.
@@ -376,3 +377,5 @@ void* GetWindowPeer(HWND hwnd);
 BOOL SetWindowPeer(HWND hwnd, void* peer);
 
 } // namespace plat
+
+#include <platform/user_display.h>

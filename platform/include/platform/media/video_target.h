@@ -119,4 +119,9 @@ std::shared_ptr<VideoTarget> FindVideoTarget(HWND window);
 // Drops the window's target (when the window is destroyed).
 void RemoveVideoTarget(HWND window);
 
+// Called with each new target as it is made (under the registry lock: it may set the target's
+// listener and size, not look up targets). The display backend installs one.
+using VideoTargetCreatedHook = void (*)(VideoTarget& target);
+void SetVideoTargetCreatedHook(VideoTargetCreatedHook hook);
+
 } // namespace plat

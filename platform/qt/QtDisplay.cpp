@@ -1,0 +1,340 @@
+// The Qt display backend: peers for shown windows, the backing-store and video hooks, screens,
+// the cursor, and starting and stopping the display on the GUI thread.
+
+#include "QtBackend.h"
+#include "QtPump.h"
+#include "QtShellUi.h"
+#include "WindowPeer.h"
+
+#include <platform/backing_store.h>
+#include <platform/media/video_target.h>
+#include <platform/qt_display.h>
+#include <platform/shell.h>
+#include <platform/sync.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+
+namespace plat::qt {
+namespace {
+
+struct CursorShape {
+    UINT id;
+    Qt::CursorShape shape;
+};
+
+constexpr CursorShape kCursors[] = {
+    {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+    {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+    {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32650, Qt::BusyCursor},      {32651, Qt::WhatsThisCursor},
+};
+
+struct EdgeCode {
+    int hit;
+    Qt::Edges edges;
+};
+
+constexpr EdgeCode kEdges[] = {
+    {HTLEFT, Qt::LeftEdge},
+    {HTRIGHT, Qt::RightEdge},
+    {HTTOP, Qt::TopEdge},
+    {HTTOPLEFT, Qt::TopEdge | Qt::LeftEdge},
+    {HTTOPRIGHT, Qt::TopEdge | Qt::RightEdge},
+    {HTBOTTOM, Qt::BottomEdge},
+    {HTBOTTOMLEFT, Qt::BottomEdge | Qt::LeftEdge},
+    {HTBOTTOMRIGHT, Qt::BottomEdge | Qt::RightEdge},
+};
+
+class QtBackend final : public IDisplayBackend {
+public:
+    explicit QtBackend(DWORD guiThread) : m_guiThread(guiThread) {}
+
+    ~QtBackend() override {
+        // Children first: a child QWindow goes with its parent.
+        while (!m_peers.empty()) {
+            auto it = std::find_if(m_peers.begin(), m_peers.end(), [&](const auto& entry) {
+                return std::none_of(m_peers.begin(), m_peers.end(), [&](const auto& other) {
+                    return other.second && other.second->parent() == entry.second.data();
+                });
+            });
+            if (it == m_peers.end())
+                it = m_peers.begin();
+            delete it->second.data();
+            m_peers.erase(it);
+        }
+    }
+
+    bool OnGuiThread() const { return GetCurrentThreadId() == m_guiThread; }
+
+    WindowPeer* Find(HWND hwnd) const {
+        auto it = m_peers.find(hwnd);
+        return it == m_peers.end() ? nullptr : it->second.data();
+    }
+
+    WindowPeer* Ensure(HWND hwnd) {
+        if (!IsWindow(hwnd) || !OnGuiThread())
+            return nullptr;
+        if (WindowPeer* peer = Find(hwnd))
+            return peer;
+        QWindow* parent = nullptr;
+        if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) {
+            parent = Ensure(GetParent(hwnd));
+            if (!parent)
+                return nullptr;
+        }
+        auto* peer = new WindowPeer(hwnd, parent);
+        m_peers[hwnd] = peer;
+        if (auto target = FindVideoTarget(hwnd))
+            WatchTarget(*target);
+        peer->Sync(false);
+        return peer;
+    }
+
+    static void WatchTarget(VideoTarget& target) {
+        HWND hwnd = target.Window();
+        target.SetListener([hwnd](VideoTarget&) {
+            // Any thread: the peer is looked up and used on the GUI thread only.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [hwnd] {
+                        if (WindowPeer* peer = PeerOf(hwnd))
+                            peer->VideoPresented();
+                    },
+                    Qt::QueuedConnection);
+        });
+    }
+
+    void WindowChanged(HWND hwnd, bool activate) override {
+        if (!OnGuiThread())
+            return;
+        WindowPeer* peer = Find(hwnd);
+        if (!peer && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE))
+            return;
+        if (!peer)
+            peer = Ensure(hwnd);
+        if (peer)
+            peer->Sync(activate);
+        if (auto target = FindVideoTarget(hwnd)) {
+            RECT client{};
+            GetClientRect(hwnd, &client);
+            target->SetClientSize(client.right, client.bottom);
+            target->SetVisible(IsWindowVisible(hwnd));
+        }
+    }
+
+    void WindowDestroyed(HWND hwnd) override {
+        auto it = m_peers.find(hwnd);
+        if (it == m_peers.end())
+            return;
+        QPointer<WindowPeer> peer = it->second;
+        m_peers.erase(it);
+        if (m_mouseWindow == peer)
+            m_mouseWindow = nullptr;
+        delete peer.data();
+    }
+
+    void WindowDrawn(HWND hwnd, const RECT& area) override {
+        if (WindowPeer* peer = Find(hwnd))
+            peer->Present(area);
+    }
+
+    void WindowLayered(HWND hwnd, BYTE alpha, bool perPixel) override {
+        if (WindowPeer* peer = Ensure(hwnd))
+            peer->SetLayered(alpha, perPixel);
+    }
+
+    void CaptureChanged(HWND capture) override {
+        if (m_grabbing)
+            m_grabbing->setMouseGrabEnabled(false);
+        m_grabbing = capture ? Find(TopLevelOf(capture)) : nullptr;
+        if (m_grabbing)
+            m_grabbing->setMouseGrabEnabled(true);
+    }
+
+    void FocusChanged(HWND) override {
+        if (QGuiApplication::inputMethod())
+            QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+    }
+
+    void CursorChanged(HCURSOR cursor) override {
+        UINT id = CursorId(cursor);
+        auto it = std::find_if(std::begin(kCursors), std::end(kCursors),
+                               [id](const CursorShape& c) { return c.id == id; });
+        Qt::CursorShape shape = it != std::end(kCursors) ? it->shape : Qt::ArrowCursor;
+        if (m_mouseWindow)
+            m_mouseWindow->SetCursorShape(shape);
+    }
+
+    bool StartSystemMoveOrResize(HWND hwnd, int hit) override {
+        WindowPeer* peer = Find(TopLevelOf(hwnd));
+        if (!peer)
+            return false;
+        if (hit == HTCAPTION)
+            return peer->startSystemMove();
+        for (const auto& e : kEdges)
+            if (e.hit == hit)
+                return peer->startSystemResize(e.edges);
+        return false;
+    }
+
+    std::vector<DisplayScreen> Screens() override {
+        std::vector<DisplayScreen> out;
+        if (!OnGuiThread())
+            return m_lastScreens;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        for (QScreen* s : QGuiApplication::screens()) {
+            QRect g = s->geometry(), a = s->availableGeometry();
+            out.push_back(DisplayScreen{RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1},
+                                        RECT{a.left(), a.top(), a.right() + 1, a.bottom() + 1},
+                                        s == primary});
+        }
+        m_lastScreens = out;
+        return out;
+    }
+
+    bool CursorPos(POINT* point) override {
+        QPoint p = m_seenMouse ? m_lastMouse : QCursor::pos();
+        *point = POINT{p.x(), p.y()};
+        return true;
+    }
+
+    void Beep() override {
+        if (OnGuiThread())
+            QApplication::beep();
+    }
+
+    void NoteMouse(WindowPeer* peer, const QPoint& global) {
+        m_mouseWindow = peer;
+        m_lastMouse = global;
+        m_seenMouse = true;
+    }
+
+    std::unordered_map<HWND, QPointer<WindowPeer>> m_peers;
+
+private:
+    const DWORD m_guiThread;
+    QPointer<WindowPeer> m_mouseWindow;
+    QPointer<WindowPeer> m_grabbing;
+    QPoint m_lastMouse;
+    bool m_seenMouse = false;
+    std::vector<DisplayScreen> m_lastScreens;
+};
+
+struct Display {
+    std::unique_ptr<QApplication> ownApp;
+    std::unique_ptr<QtBackend> backend;
+    std::unique_ptr<IShellUi> shell;
+    QMetaObject::Connection focusWatch;
+};
+
+Display* g_display = nullptr;
+
+QtBackend* Backend() {
+    return g_display ? g_display->backend.get() : nullptr;
+}
+
+void OnVideoTargetCreated(VideoTarget& target) {
+    QtBackend::WatchTarget(target);
+}
+
+} // namespace
+
+WindowPeer* PeerOf(HWND hwnd) {
+    QtBackend* b = Backend();
+    return b && b->OnGuiThread() ? b->Find(hwnd) : nullptr;
+}
+
+WindowPeer* EnsurePeer(HWND hwnd) {
+    QtBackend* b = Backend();
+    return b ? b->Ensure(hwnd) : nullptr;
+}
+
+void NoteMouse(WindowPeer* peer, const QPoint& global) {
+    if (QtBackend* b = Backend())
+        b->NoteMouse(peer, global);
+}
+
+HWND TopLevelOf(HWND hwnd) {
+    while (hwnd && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) {
+        HWND parent = GetParent(hwnd);
+        if (!parent)
+            break;
+        hwnd = parent;
+    }
+    return hwnd;
+}
+
+} // namespace plat::qt
+
+namespace plat {
+
+bool StartQtDisplay(int& argc, char** argv) {
+    using namespace plat::qt;
+    if (g_display)
+        return g_display->backend->OnGuiThread();
+    auto display = std::make_unique<Display>();
+    if (!QCoreApplication::instance())
+        display->ownApp = std::make_unique<QApplication>(argc, argv);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    InstallThreadPump(CreateQtPump());
+    display->backend = std::make_unique<QtBackend>(GetCurrentThreadId());
+    // Activation as the window system sees it: a peer's top-level window got or lost focus.
+    display->focusWatch =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* window) {
+            auto* peer = dynamic_cast<WindowPeer*>(window);
+            HWND top = peer ? TopLevelOf(peer->Hwnd()) : nullptr;
+            if (top == GetActiveWindow())
+                return;
+            ProcedureScope scope;
+            DisplayActivated(top);
+        });
+    g_display = display.release();
+    SetBackingStoreListener([](HWND hwnd, const RECT& area) {
+        if (QtBackend* b = Backend(); b && b->OnGuiThread())
+            b->WindowDrawn(hwnd, area);
+    });
+    SetVideoTargetCreatedHook(&OnVideoTargetCreated);
+    SetDisplayBackend(g_display->backend.get());
+    g_display->shell = CreateQtShellUi();
+    SetShellUi(g_display->shell.get());
+    return true;
+}
+
+void StopQtDisplay() {
+    using namespace plat::qt;
+    if (!g_display)
+        return;
+    SetDisplayBackend(nullptr);
+    if (ShellUi() == g_display->shell.get())
+        SetShellUi(nullptr);
+    SetVideoTargetCreatedHook(nullptr);
+    SetBackingStoreListener(nullptr);
+    QObject::disconnect(g_display->focusWatch);
+    Display* display = g_display;
+    g_display = nullptr;
+    display->backend.reset();
+    InstallThreadPump(CreateEpollPump());
+    display->ownApp.reset();
+    delete display;
+}
+
+bool QtDisplayRunning() {
+    return plat::qt::g_display != nullptr;
+}
+
+QWindow* QtWindowOf(HWND hwnd) {
+    return plat::qt::PeerOf(hwnd);
+}
+
+} // namespace plat

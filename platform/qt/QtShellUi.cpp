@@ -1,0 +1,171 @@
+#include "QtShellUi.h"
+
+#include "InputMessages.h"
+#include "QtBackend.h"
+#include "QtPump.h"
+#include "WindowPeer.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <iterator>
+
+namespace plat::qt {
+namespace {
+
+struct ButtonSet {
+    UINT type;
+    struct {
+        QMessageBox::StandardButton button;
+        int id;
+    } buttons[3];
+};
+
+// MB_ button sets, in Win32's order (MB_DEFBUTTONn counts in it).
+constexpr ButtonSet kButtonSets[] = {
+    {MB_OK, {{QMessageBox::Ok, IDOK}}},
+    {MB_OKCANCEL, {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}},
+    {MB_ABORTRETRYIGNORE,
+     {{QMessageBox::Abort, IDABORT},
+      {QMessageBox::Retry, IDRETRY},
+      {QMessageBox::Ignore, IDIGNORE}}},
+    {MB_YESNOCANCEL,
+     {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}},
+    {MB_YESNO, {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}},
+    {MB_RETRYCANCEL, {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}},
+    {MB_CANCELTRYCONTINUE,
+     {{QMessageBox::Cancel, IDCANCEL},
+      {QMessageBox::Retry, IDTRYAGAIN},
+      {QMessageBox::Ignore, IDCONTINUE}}},
+};
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+// Runs a modal Qt dialog for an owner window as Win32 does: the owner is disabled meanwhile, and
+// the dialog stays above it.
+template <typename Run> auto RunOwned(HWND owner, QWidget& dialog, Run run) {
+    HWND top = owner ? TopLevelOf(owner) : nullptr;
+    bool disabled = top && IsWindowEnabled(top);
+    if (disabled)
+        EnableWindow(top, FALSE);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.winId();
+    if (WindowPeer* peer = top ? PeerOf(top) : nullptr)
+        dialog.windowHandle()->setTransientParent(peer);
+    ProcedureScope scope; // our queue is served inside the dialog's loop
+    auto result = run();
+    if (disabled)
+        EnableWindow(top, TRUE);
+    return result;
+}
+
+class QtShellUi final : public IShellUi {
+public:
+    int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
+                   UINT type) override {
+        auto set = std::find_if(std::begin(kButtonSets), std::end(kButtonSets),
+                                [&](const ButtonSet& s) { return s.type == (type & MB_TYPEMASK); });
+        if (set == std::end(kButtonSets))
+            set = std::begin(kButtonSets);
+        QMessageBox box(IconOf(type), FromWide(caption), FromWide(text));
+        std::vector<std::pair<QAbstractButton*, int>> ids;
+        for (const auto& b : set->buttons)
+            if (b.id)
+                ids.emplace_back(box.addButton(b.button), b.id);
+        size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);
+        box.setDefaultButton(static_cast<QPushButton*>(ids[def].first));
+        if (type & MB_TOPMOST)
+            box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        return RunOwned(owner, box, [&] {
+            box.exec();
+            for (const auto& [button, id] : ids)
+                if (box.clickedButton() == button)
+                    return id;
+            // Closed without a button: Cancel when there is one, else the only button.
+            for (const auto& [button, id] : ids)
+                if (id == IDCANCEL)
+                    return id;
+            return ids.size() == 1 ? ids[0].second : 0;
+        });
+    }
+
+    bool ChooseFolder(HWND owner, const std::wstring& title, const std::wstring& initialFolder,
+                      bool, std::wstring* folder) override {
+        QFileDialog dialog(nullptr, FromWide(title), FromWide(initialFolder));
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        bool ok = RunOwned(owner, dialog, [&] { return dialog.exec() == QDialog::Accepted; });
+        if (!ok || dialog.selectedFiles().isEmpty())
+            return false;
+        *folder = ToWide(dialog.selectedFiles().first());
+        return true;
+    }
+
+    bool ChooseSaveFile(const SaveFileRequest& r, std::wstring* path, int* filterIndex) override {
+        QFileDialog dialog(nullptr, FromWide(r.title), FromWide(r.initialFolder));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+        if (!r.overwritePrompt)
+            options |= QFileDialog::DontConfirmOverwrite;
+        dialog.setOptions(options);
+        QStringList filters;
+        for (const auto& [description, pattern] : r.filters)
+            filters << FromWide(description) + QStringLiteral(" (") +
+                           FromWide(pattern).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                           QStringLiteral(")");
+        if (!filters.isEmpty()) {
+            dialog.setNameFilters(filters);
+            dialog.selectNameFilter(filters.value(r.filterIndex));
+        }
+        if (!r.defaultExtension.empty())
+            dialog.setDefaultSuffix(FromWide(r.defaultExtension));
+        if (!r.proposedName.empty())
+            dialog.selectFile(FromWide(r.proposedName));
+        bool ok = RunOwned(r.owner, dialog, [&] { return dialog.exec() == QDialog::Accepted; });
+        if (!ok || dialog.selectedFiles().isEmpty())
+            return false;
+        *path = ToWide(dialog.selectedFiles().first());
+        *filterIndex = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+        return true;
+    }
+
+    bool OpenWithDesktop(const std::wstring& target, bool isFolder) override {
+        QUrl url = isFolder ? QUrl::fromLocalFile(FromWide(target))
+                            : QUrl(FromWide(target), QUrl::StrictMode);
+        return url.isValid() && QDesktopServices::openUrl(url);
+    }
+
+    void SetWaitCursor(bool on) override {
+        if (on)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+};
+
+} // namespace
+
+std::unique_ptr<IShellUi> CreateQtShellUi() {
+    return std::make_unique<QtShellUi>();
+}
+
+} // namespace plat::qt

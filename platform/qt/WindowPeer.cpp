@@ -1,0 +1,514 @@
+#include "WindowPeer.h"
+
+#include "InputMessages.h"
+#include "KeyMap.h"
+#include "QtBackend.h"
+#include "QtPump.h"
+
+#include <platform/backing_store.h>
+#include <platform/display_backend.h>
+#include <platform/media/video_target.h>
+
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <cstring>
+
+namespace plat::qt {
+namespace {
+
+DWORD Style(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+}
+DWORD ExStyle(HWND hwnd) {
+    return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+}
+
+Qt::WindowFlags FlagsFor(DWORD style, DWORD ex) {
+    if (style & WS_CHILD)
+        return Qt::Widget;
+    Qt::WindowFlags flags = Qt::Window;
+    // A popup that never takes activation (tooltips) is an override-redirect window.
+    if ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_NOACTIVATE))
+        flags = Qt::ToolTip;
+    else if (ex & WS_EX_TOOLWINDOW)
+        flags = Qt::Tool;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    if (ex & WS_EX_TOPMOST)
+        flags |= Qt::WindowStaysOnTopHint;
+    if (ex & WS_EX_NOACTIVATE)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    return flags;
+}
+
+bool EnabledChain(HWND hwnd) {
+    for (; hwnd; hwnd = (Style(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr)
+        if (!IsWindowEnabled(hwnd))
+            return false;
+    return true;
+}
+
+// The window's rectangle as Qt places it: the screen's for top-level windows, the parent's
+// client area's for child windows.
+QRect PlacedRect(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    if (Style(hwnd) & WS_CHILD) {
+        POINT origin{0, 0};
+        ClientToScreen(GetParent(hwnd), &origin);
+        r.left -= origin.x;
+        r.right -= origin.x;
+        r.top -= origin.y;
+        r.bottom -= origin.y;
+    }
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void SyncModifierKeys(Qt::KeyboardModifiers m) {
+    SetKeyDown(VK_SHIFT, m & Qt::ShiftModifier);
+    SetKeyDown(VK_CONTROL, m & Qt::ControlModifier);
+    SetKeyDown(VK_MENU, m & Qt::AltModifier);
+}
+
+void PostAndRecord(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                   const std::wstring& text) {
+    MSG msg{hwnd, message, wParam, lParam, 0, POINT{0, 0}};
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+        RecordKeyText(msg, text);
+    PostMessageW(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+WindowPeer::WindowPeer(HWND hwnd, QWindow* parent) : QWindow(parent), m_hwnd(hwnd), m_store(this) {
+    setSurfaceType(QSurface::RasterSurface);
+    if (ExStyle(hwnd) & WS_EX_LAYERED) {
+        QSurfaceFormat format = this->format();
+        format.setAlphaBufferSize(8);
+        setFormat(format);
+    }
+    m_hover.setSingleShot(true);
+    QObject::connect(&m_hover, &QTimer::timeout, [this] {
+        if (!HoverTrackingTime(m_hwnd))
+            return;
+        EndHoverTracking(m_hwnd);
+        PostMessageW(
+            m_hwnd, WM_MOUSEHOVER,
+            MouseKeyFlags(QGuiApplication::mouseButtons(), QGuiApplication::keyboardModifiers()),
+            PointParam(m_hoverPoint.x(), m_hoverPoint.y()));
+    });
+    QObject::connect(this, &QWindow::windowStateChanged,
+                     [this](Qt::WindowState state) { OnStateChanged(state); });
+}
+
+WindowPeer::~WindowPeer() = default;
+
+void WindowPeer::Sync(bool activate) {
+    m_syncing = true;
+    DWORD style = Style(m_hwnd), ex = ExStyle(m_hwnd);
+    Qt::WindowFlags wanted = FlagsFor(style, ex);
+    if (flags() != wanted)
+        setFlags(wanted);
+    if (!(style & WS_CHILD)) {
+        HWND owner = GetParent(m_hwnd);
+        WindowPeer* ownerPeer = owner ? EnsurePeer(owner) : nullptr;
+        if (transientParent() != ownerPeer)
+            setTransientParent(ownerPeer);
+    }
+    bool visible = (style & WS_VISIBLE) != 0;
+    if (!(style & WS_MINIMIZE)) {
+        QRect r = PlacedRect(m_hwnd);
+        if (r.width() > 0 && r.height() > 0 && geometry() != r)
+            setGeometry(r);
+    }
+    if (visible) {
+        Qt::WindowStates state = (style & WS_MINIMIZE) ? Qt::WindowMinimized
+                                 : (style & WS_MAXIMIZE) && (style & WS_CAPTION) == WS_CAPTION
+                                     ? Qt::WindowMaximized
+                                     : Qt::WindowNoState;
+        if (windowStates() != state)
+            setWindowStates(state);
+        if (!isVisible()) {
+            setVisible(true);
+            InvalidateRect(m_hwnd, nullptr, TRUE);
+        }
+        if (activate && !(ex & WS_EX_NOACTIVATE) && !(style & WS_CHILD))
+            requestActivate();
+    } else if (isVisible()) {
+        setVisible(false);
+    }
+    m_syncing = false;
+}
+
+void WindowPeer::Present(const RECT& area) {
+    if (!isExposed())
+        return;
+    QSize size = this->size();
+    if (size.isEmpty())
+        return;
+    if (m_store.size() != size)
+        m_store.resize(size);
+    QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)) &
+                 QRect(QPoint(0, 0), size);
+    if (FindVideoTarget(m_hwnd))
+        rect = QRect(QPoint(0, 0), size); // the picture is scaled over the whole client area
+    if (rect.isEmpty())
+        return;
+    QRegion region(rect);
+    m_store.beginPaint(region);
+    QPaintDevice* device = m_store.paintDevice();
+    QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    bool direct = image && image->depth() == 32;
+    QImage staging;
+    if (!direct) {
+        staging = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        image = &staging;
+    }
+    CopyBackingStore(*image, rect);
+    DrawVideo(*image);
+    if (!direct) {
+        QPainter painter(device);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(rect, staging, rect);
+    }
+    m_store.endPaint();
+    m_store.flush(region);
+}
+
+void WindowPeer::CopyBackingStore(QImage& image, const QRect& area) {
+    const bool keepAlpha = m_perPixelAlpha && image.hasAlphaChannel();
+    ReadBackingStore(m_hwnd, [&](const BackingStoreBits& bits) {
+        QRect r = area & QRect(0, 0, bits.Width, bits.Height) & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            auto* src = reinterpret_cast<const uint32_t*>(bits.Row(y)) + r.left();
+            auto* dst = reinterpret_cast<uint32_t*>(image.scanLine(y)) + r.left();
+            if (keepAlpha) {
+                std::memcpy(dst, src, size_t(r.width()) * 4);
+            } else {
+                // GDI leaves alpha 0 in what it draws: on an opaque window every pixel shows.
+                for (int x = 0; x < r.width(); ++x)
+                    dst[x] = src[x] | 0xFF000000u;
+            }
+        }
+    });
+}
+
+void WindowPeer::DrawVideo(QImage& image) {
+    auto target = FindVideoTarget(m_hwnd);
+    BgraPicture picture;
+    // GetPicture copies the last whole picture under the target's lock: never half of one.
+    if (!target || !target->GetPicture(picture) || picture.Width <= 0)
+        return;
+    RECT d = target->LastDestination();
+    QRect dest(QPoint(d.left, d.top), QPoint(d.right - 1, d.bottom - 1));
+    if (dest.isEmpty())
+        dest = image.rect();
+    QImage frame(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4,
+                 QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(dest, frame);
+}
+
+void WindowPeer::VideoPresented() {
+    if (m_videoPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_videoPending.store(false);
+            RECT all{0, 0, width(), height()};
+            Present(all);
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowPeer::SetLayered(BYTE alpha, bool perPixelAlpha) {
+    m_perPixelAlpha = perPixelAlpha;
+    setOpacity(alpha / 255.0);
+    RECT all{0, 0, width(), height()};
+    Present(all);
+}
+
+void WindowPeer::SetCursorShape(Qt::CursorShape shape) {
+    setCursor(QCursor(shape));
+}
+
+void WindowPeer::exposeEvent(QExposeEvent*) {
+    if (!isExposed())
+        return;
+    RECT all{0, 0, width(), height()};
+    Present(all);
+}
+
+void WindowPeer::resizeEvent(QResizeEvent*) {
+    ReportPlacement();
+}
+
+void WindowPeer::moveEvent(QMoveEvent*) {
+    ReportPlacement();
+}
+
+// The display moved or sized the window (the user, or the window manager): tell ours.
+void WindowPeer::ReportPlacement() {
+    if (m_syncing || (Style(m_hwnd) & WS_MINIMIZE))
+        return;
+    QRect mine = PlacedRect(m_hwnd);
+    QRect now = geometry();
+    if (now == mine || now.isEmpty())
+        return;
+    QPoint origin = parent() ? parent()->mapToGlobal(now.topLeft()) : now.topLeft();
+    ProcedureScope scope;
+    DisplayPlaced(
+        m_hwnd, RECT{origin.x(), origin.y(), origin.x() + now.width(), origin.y() + now.height()});
+    RECT all{0, 0, now.width(), now.height()};
+    Present(all);
+}
+
+void WindowPeer::OnStateChanged(Qt::WindowStates states) {
+    if (m_syncing)
+        return;
+    DWORD style = Style(m_hwnd);
+    ProcedureScope scope;
+    if ((states & Qt::WindowMinimized) && !(style & WS_MINIMIZE))
+        DisplayShowState(m_hwnd, SW_MINIMIZE);
+    else if ((states & Qt::WindowMaximized) && !(style & WS_MAXIMIZE))
+        DisplayShowState(m_hwnd, SW_MAXIMIZE);
+    else if (!(states & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+             (style & (WS_MINIMIZE | WS_MAXIMIZE)))
+        DisplayShowState(m_hwnd, SW_RESTORE);
+}
+
+HWND WindowPeer::MouseTarget(const QPoint& local, const QPoint& global, POINT* client) const {
+    HWND capture = GetCapture();
+    if (capture && capture != m_hwnd) {
+        *client = POINT{global.x(), global.y()};
+        ScreenToClient(capture, client);
+        return capture;
+    }
+    *client = POINT{local.x(), local.y()};
+    return m_hwnd;
+}
+
+void WindowPeer::mousePressEvent(QMouseEvent* e) {
+    QPoint global = e->globalPosition().toPoint();
+    NoteMouse(this, global);
+    if (!EnabledChain(m_hwnd)) {
+        MessageBeep(0);
+        return;
+    }
+    SetKeyDown(ButtonVirtualKey(e->button()), true);
+    SyncModifierKeys(e->modifiers());
+    POINT client;
+    HWND target = MouseTarget(e->position().toPoint(), global, &client);
+    ProcedureScope scope;
+    if (target == m_hwnd) {
+        LRESULT hit = SendMessageW(m_hwnd, WM_NCHITTEST, 0, PointParam(global.x(), global.y()));
+        SendMessageW(m_hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hwnd),
+                     MAKELPARAM(static_cast<WORD>(hit), WM_LBUTTONDOWN));
+        HWND top = TopLevelOf(m_hwnd);
+        if (top != GetActiveWindow() && !(ExStyle(top) & WS_EX_NOACTIVATE))
+            SetActiveWindow(top);
+        if (hit != HTCLIENT) {
+            // The frame of a frameless host: WM_NCLBUTTONDOWN starts the system move or resize
+            // in DefWindowProc.
+            if (e->button() == Qt::LeftButton)
+                PostMessageW(m_hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hit),
+                             PointParam(global.x(), global.y()));
+            return;
+        }
+    }
+    ButtonAction action = ButtonAction::Down;
+    ulong now = e->timestamp();
+    int slop = GetSystemMetrics(SM_CXDOUBLECLK);
+    if ((GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS) && e->button() == m_lastButton &&
+        now - m_lastPressTime <=
+            static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+        std::abs(global.x() - m_lastPress.x()) <= slop &&
+        std::abs(global.y() - m_lastPress.y()) <= slop) {
+        action = ButtonAction::DoubleClick;
+        m_lastButton = Qt::NoButton;
+    } else {
+        m_lastButton = e->button();
+        m_lastPress = global;
+        m_lastPressTime = now;
+    }
+    WORD xButton = 0;
+    UINT message = ButtonMessage(e->button(), action, &xButton);
+    if (!message)
+        return;
+    WPARAM keys = MouseKeyFlags(e->buttons(), e->modifiers()) | (WPARAM(xButton) << 16);
+    PostMessageW(target, message, keys, PointParam(client.x, client.y));
+}
+
+void WindowPeer::mouseDoubleClickEvent(QMouseEvent*) {
+    // Double clicks are told apart in mousePressEvent by the class's CS_DBLCLKS.
+}
+
+void WindowPeer::mouseReleaseEvent(QMouseEvent* e) {
+    QPoint global = e->globalPosition().toPoint();
+    NoteMouse(this, global);
+    SetKeyDown(ButtonVirtualKey(e->button()), false);
+    if (!EnabledChain(m_hwnd) && GetCapture() != m_hwnd)
+        return;
+    POINT client;
+    HWND target = MouseTarget(e->position().toPoint(), global, &client);
+    WORD xButton = 0;
+    UINT message = ButtonMessage(e->button(), ButtonAction::Up, &xButton);
+    if (!message)
+        return;
+    WPARAM keys = MouseKeyFlags(e->buttons(), e->modifiers()) | (WPARAM(xButton) << 16);
+    PostMessageW(target, message, keys, PointParam(client.x, client.y));
+}
+
+void WindowPeer::mouseMoveEvent(QMouseEvent* e) {
+    QPoint global = e->globalPosition().toPoint();
+    NoteMouse(this, global);
+    if (!EnabledChain(m_hwnd) && GetCapture() != m_hwnd)
+        return;
+    POINT client;
+    HWND target = MouseTarget(e->position().toPoint(), global, &client);
+    if (target == m_hwnd) {
+        ProcedureScope scope;
+        LRESULT hit = SendMessageW(m_hwnd, WM_NCHITTEST, 0, PointParam(global.x(), global.y()));
+        SendMessageW(m_hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hwnd),
+                     MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+    }
+    if (DWORD hover = HoverTrackingTime(target); hover && target == m_hwnd) {
+        m_hoverPoint = QPoint(client.x, client.y);
+        m_hover.start(static_cast<int>(hover));
+    }
+    PostMessageW(target, WM_MOUSEMOVE, MouseKeyFlags(e->buttons(), e->modifiers()),
+                 PointParam(client.x, client.y));
+}
+
+void WindowPeer::wheelEvent(QWheelEvent* e) {
+    QPoint global = e->globalPosition().toPoint();
+    NoteMouse(this, global);
+    if (!EnabledChain(m_hwnd))
+        return;
+    // Qt's angle delta is in eighths of a degree: 120 per notch, as WHEEL_DELTA.
+    QPoint delta = e->angleDelta();
+    HWND target = GetCapture() ? GetCapture() : m_hwnd;
+    WPARAM keys = MouseKeyFlags(e->buttons(), e->modifiers());
+    LPARAM where = PointParam(global.x(), global.y());
+    if (delta.y())
+        PostMessageW(target, WM_MOUSEWHEEL,
+                     keys | (WPARAM(static_cast<WORD>(static_cast<SHORT>(delta.y()))) << 16),
+                     where);
+    if (delta.x())
+        PostMessageW(target, WM_MOUSEHWHEEL,
+                     keys | (WPARAM(static_cast<WORD>(static_cast<SHORT>(-delta.x()))) << 16),
+                     where);
+}
+
+HWND WindowPeer::KeyTarget() const {
+    HWND focus = GetFocus();
+    if (focus && TopLevelOf(focus) == TopLevelOf(m_hwnd))
+        return focus;
+    return m_hwnd;
+}
+
+void WindowPeer::Key(QKeyEvent* e, bool down) {
+    if (!down && e->isAutoRepeat())
+        return; // Windows repeats key downs only
+    UINT vk = VirtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier);
+    HWND target = KeyTarget();
+    if (!EnabledChain(target))
+        return;
+    bool wasDown = (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0 || e->isAutoRepeat();
+    SyncModifierKeys(e->modifiers());
+    if (!vk) {
+        // A key with no virtual key that typed text (another layout): the text alone.
+        if (down)
+            for (wchar_t c : ToWide(e->text()))
+                PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+        return;
+    }
+    SetKeyDown(static_cast<int>(vk), down);
+    bool alt = GetKeyState(VK_MENU) & 0x8000, ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+    bool shift = GetKeyState(VK_SHIFT) & 0x8000, caps = GetKeyState(VK_CAPITAL) & 1;
+    if (vk == VK_MENU && down && !wasDown)
+        m_altChord = false;
+    else if (vk != VK_MENU && down && alt)
+        m_altChord = true;
+    KeyMessage m = MakeKeyMessage(vk, down, down && wasDown, alt, ctrl);
+    if (vk == VK_MENU && !down && m_altChord)
+        m.message = WM_KEYUP;
+    std::wstring text = down ? TypedText(vk, e->text(), shift, ctrl, caps) : std::wstring();
+    PostAndRecord(target, m.message, vk, m.lParam, text);
+}
+
+void WindowPeer::keyPressEvent(QKeyEvent* e) {
+    Key(e, true);
+}
+
+void WindowPeer::keyReleaseEvent(QKeyEvent* e) {
+    Key(e, false);
+}
+
+void WindowPeer::InputMethod(QInputMethodEvent* e) {
+    HWND target = KeyTarget();
+    for (wchar_t c : ToWide(e->commitString()))
+        PostMessageW(target, WM_CHAR, static_cast<WPARAM>(c), 1);
+    e->accept();
+}
+
+void WindowPeer::AnswerInputMethodQuery(QInputMethodQueryEvent* e) {
+    HWND caretWindow = nullptr;
+    RECT caret{};
+    QRect cursor;
+    if (GetCaretRect(&caretWindow, &caret)) {
+        POINT a{caret.left, caret.top};
+        MapWindowPoints(caretWindow, m_hwnd, &a, 1);
+        cursor = QRect(a.x, a.y, caret.right - caret.left, caret.bottom - caret.top);
+    }
+    Qt::InputMethodQueries queries = e->queries();
+    if (queries & Qt::ImEnabled)
+        e->setValue(Qt::ImEnabled, true);
+    if (queries & Qt::ImCursorRectangle)
+        e->setValue(Qt::ImCursorRectangle, cursor);
+    if (queries & Qt::ImHints)
+        e->setValue(Qt::ImHints, int(Qt::ImhNone));
+    e->accept();
+}
+
+bool WindowPeer::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Leave:
+        if (TakeMouseLeaveTracking(m_hwnd))
+            PostMessageW(m_hwnd, WM_MOUSELEAVE, 0, 0);
+        m_hover.stop();
+        return true;
+    case QEvent::InputMethod:
+        InputMethod(static_cast<QInputMethodEvent*>(e));
+        return true;
+    case QEvent::InputMethodQuery:
+        AnswerInputMethodQuery(static_cast<QInputMethodQueryEvent*>(e));
+        return true;
+    case QEvent::Close:
+        // The window manager's close button: the window decides (DefWindowProc destroys it).
+        e->ignore();
+        PostMessageW(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    default:
+        return QWindow::event(e);
+    }
+}
+
+} // namespace plat::qt

@@ -1,0 +1,142 @@
+// The Qt shell service: MessageBoxW as a QMessageBox (buttons, default button, owner disabled
+// while it is open, our queue served meanwhile), the folder and save dialogs as QFileDialogs.
+// The test answers them from a timer, as a user would.
+
+#include "platform/qt/qt_test_support.h"
+
+#include <platform/shell.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// Runs `answer` on the modal dialog once it is open.
+void WhenModal(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start(5);
+}
+
+class QtShellUiTest : public ::testing::Test {
+protected:
+    void SetUp() override { qttest::EnsureDisplay(); }
+};
+
+TEST_F(QtShellUiTest, MessageBoxButtonsAndDefaultButton) {
+    struct Case {
+        UINT type;
+        int pressDefault; // the id Enter gives
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK, {"OK"}},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO, {"Yes", "No"}},
+        {MB_OKCANCEL | MB_ICONWARNING, IDOK, {"OK", "Cancel"}},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL, {"Yes", "No", "Cancel"}},
+        {MB_RETRYCANCEL | MB_ICONERROR, IDRETRY, {"Retry", "Cancel"}},
+    };
+    for (const auto& c : cases) {
+        QStringList seen;
+        QString caption;
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            caption = box->windowTitle();
+            for (auto* b : box->buttons())
+                seen << b->text().remove('&');
+            box->defaultButton()->click();
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, L"text", L"TOSKPlayer", c.type), c.pressDefault);
+        EXPECT_EQ(caption, QStringLiteral("TOSKPlayer"));
+        for (const auto& t : c.texts)
+            EXPECT_TRUE(seen.contains(t)) << t.toStdString();
+    }
+}
+
+TEST_F(QtShellUiTest, OwnerIsDisabledAndOurQueueRunsWhileTheBoxIsOpen) {
+    qttest::GuiWindow owner(WS_POPUP | WS_VISIBLE, 0, RECT{0, 0, 100, 100}, qttest::kNoPaint);
+    bool ownerEnabledInside = true;
+    int posted = 0;
+    owner.SetHandler([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_APP)
+            ++posted;
+        return std::nullopt;
+    });
+    PostMessageW(owner.hwnd(), WM_APP, 0, 0);
+    WhenModal([&](QWidget* w) {
+        ownerEnabledInside = IsWindowEnabled(owner.hwnd());
+        QTimer::singleShot(20, w, [w] { static_cast<QMessageBox*>(w)->defaultButton()->click(); });
+    });
+    EXPECT_EQ(MessageBoxW(owner.hwnd(), L"x", L"c", MB_OK), IDOK);
+    EXPECT_FALSE(ownerEnabledInside);
+    EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
+    EXPECT_EQ(posted, 1);
+}
+
+TEST_F(QtShellUiTest, FolderDialogReturnsTheChosenFolderAndNothingWhenCancelled) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("chosen");
+    QString chosen = dir.path() + "/chosen";
+    WhenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Pick"));
+        d->setDirectory(chosen);
+        d->selectFile(chosen);
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    std::wstring title = L"Pick", start = dir.path().toStdWString();
+    BROWSEINFOW info{};
+    info.lpszTitle = title.c_str();
+    info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(start.c_str());
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    LPITEMIDLIST item = SHBrowseForFolderW(&info);
+    ASSERT_TRUE(item);
+    wchar_t path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDListW(item, path));
+    CoTaskMemFree(item);
+    EXPECT_EQ(QString::fromWCharArray(path), chosen);
+
+    WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+}
+
+TEST_F(QtShellUiTest, SaveDialogTakesFiltersAndProposedName) {
+    QTemporaryDir dir;
+    std::wstring start = dir.path().toStdWString();
+    QStringList filters;
+    WhenModal([&](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        ASSERT_TRUE(d);
+        filters = d->nameFilters();
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        d->selectFile(dir.path() + "/out");
+        QMetaObject::invokeMethod(d, "accept");
+    });
+    wchar_t file[MAX_PATH] = L"proposed";
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = L"AVI files\0*.avi\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = start.c_str();
+    ofn.lpstrDefExt = L"avi";
+    ASSERT_TRUE(GetSaveFileNameW(&ofn));
+    EXPECT_EQ(QString::fromWCharArray(file), dir.path() + "/out.avi");
+    EXPECT_EQ(filters, QStringList{"AVI files (*.avi)"});
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+// Real windows on an X server with a window manager: what the screen shows (a screenshot taken
+// with ImageMagick's import), activation, a topmost popup that never takes activation, moving a
+// frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
+// all driven with xdotool as a user would.
+
+#include "platform/qt/qt_test_support.h"
+#include "platform/qt/xvfb_display.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <filesystem>
+
+namespace {
+
+using qttest::GuiWindow;
+using qttest::XvfbDisplay;
+
+XvfbDisplay* g_x = nullptr;
+bool g_started = false;
+
+// Every test fails (none is skipped) when the X server or the window manager did not start.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_x = new XvfbDisplay;
+        if (!g_x->Start())
+            return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        qttest::EnsureDisplay("xcb");
+        g_started = plat::QtDisplayRunning();
+    }
+    void TearDown() override {
+        plat::StopQtDisplay();
+        delete g_x;
+        g_x = nullptr;
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+bool Xdo(const std::string& args) {
+    return XvfbDisplay::Run("xdotool " + args);
+}
+
+// Lets the X server, the window manager and our loop settle for `ms` milliseconds.
+void Settle(DWORD ms = 300) {
+    qttest::PumpUntil([] { return false; }, ms);
+}
+
+QImage Screenshot(const std::string& name) {
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    EXPECT_TRUE(XvfbDisplay::Run("import -window root " + path));
+    return QImage(QString::fromStdString(path));
+}
+
+bool Near(QColor c, COLORREF want) {
+    return std::abs(c.red() - GetRValue(want)) <= 8 && std::abs(c.green() - GetGValue(want)) <= 8 &&
+           std::abs(c.blue() - GetBValue(want)) <= 8;
+}
+
+// A screenshot once the pixel at (x, y) shows `want` (the server draws when it gets to it), or
+// the last one taken.
+QImage ScreenshotShowing(const std::string& name, int x, int y, COLORREF want) {
+    QImage shot;
+    qttest::PumpUntil([&] {
+        shot = Screenshot(name);
+        return !shot.isNull() && Near(shot.pixelColor(x, y), want);
+    });
+    return shot;
+}
+
+// Waits until the window manager has mapped the window.
+void WaitExposed(const GuiWindow& w) {
+    ASSERT_TRUE(qttest::PumpUntil([&] { return w.qt() && w.qt()->isExposed(); }));
+}
+
+void ExpectColour(const QImage& image, int x, int y, COLORREF want) {
+    QColor c = image.pixelColor(x, y);
+    EXPECT_NEAR(c.red(), GetRValue(want), 8) << x << "," << y;
+    EXPECT_NEAR(c.green(), GetGValue(want), 8) << x << "," << y;
+    EXPECT_NEAR(c.blue(), GetBValue(want), 8) << x << "," << y;
+}
+
+class XvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(g_started) << "Xvfb with openbox did not start"; }
+};
+
+TEST_F(XvfbTest, ScreenShowsWhatTheWindowsPainted) {
+    const COLORREF red = RGB(200, 30, 60), green = RGB(10, 180, 40);
+    GuiWindow host(WS_POPUP | WS_VISIBLE, 0, RECT{100, 120, 400, 320}, red);
+    GuiWindow pane(WS_CHILD | WS_VISIBLE, 0, RECT{40, 50, 140, 110}, green, host.hwnd());
+    WaitExposed(host);
+    QImage shot = ScreenshotShowing("qt-xvfb-paint.png", 145, 175, green);
+    ASSERT_FALSE(shot.isNull());
+    ExpectColour(shot, 110, 130, red);
+    ExpectColour(shot, 390, 310, red);
+    ExpectColour(shot, 100 + 40 + 5, 120 + 50 + 5, green);
+    ExpectColour(shot, 100 + 139, 120 + 109, green);
+    ExpectColour(shot, 100 + 150, 120 + 120, red);
+
+    // A repaint with another colour reaches the screen.
+    host.SetColour(RGB(20, 40, 220));
+    InvalidateRect(host.hwnd(), nullptr, TRUE);
+    UpdateWindow(host.hwnd());
+    ExpectColour(ScreenshotShowing("qt-xvfb-repaint.png", 110, 130, RGB(20, 40, 220)), 110, 130,
+                 RGB(20, 40, 220));
+}
+
+TEST_F(XvfbTest, ActivationFollowsTheWindowSystem) {
+    GuiWindow a(WS_POPUP | WS_VISIBLE, 0, RECT{50, 50, 250, 200}, RGB(50, 50, 50));
+    GuiWindow b(WS_POPUP | WS_VISIBLE, 0, RECT{400, 50, 600, 200}, RGB(90, 90, 90));
+    WaitExposed(a);
+    WaitExposed(b);
+    Settle();
+    SetActiveWindow(b.hwnd());
+    ASSERT_TRUE(qttest::PumpUntil([&] { return QGuiApplication::focusWindow() == b.qt(); }));
+    EXPECT_EQ(GetActiveWindow(), b.hwnd());
+    a.ClearLog();
+    // A click on the other window activates it, as the window manager decides.
+    Xdo("mousemove 150 120 click 1");
+    ASSERT_TRUE(qttest::PumpUntil([&] { return GetActiveWindow() == a.hwnd(); }));
+    auto activates = a.Only(WM_ACTIVATE, WM_ACTIVATE);
+    ASSERT_FALSE(activates.empty());
+    EXPECT_NE(LOWORD(activates.back().wParam), WA_INACTIVE);
+    EXPECT_FALSE(b.Only(WM_ACTIVATE, WM_ACTIVATE).empty());
+}
+
+TEST_F(XvfbTest, TopmostNoActivatePopupLeavesActivationAlone) {
+    GuiWindow owner(WS_POPUP | WS_VISIBLE, 0, RECT{50, 300, 350, 500}, RGB(60, 60, 60));
+    WaitExposed(owner);
+    SetActiveWindow(owner.hwnd());
+    ASSERT_TRUE(qttest::PumpUntil([&] { return QGuiApplication::focusWindow() == owner.qt(); }));
+    const COLORREF tip = RGB(250, 240, 120);
+    GuiWindow popup(WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST,
+                    RECT{100, 350, 220, 380}, tip, owner.hwnd());
+    WaitExposed(popup);
+    QImage shot = ScreenshotShowing("qt-xvfb-popup.png", 110, 360, tip);
+    EXPECT_EQ(GetActiveWindow(), owner.hwnd());
+    EXPECT_EQ(QGuiApplication::focusWindow(), owner.qt());
+    EXPECT_TRUE(popup.Only(WM_ACTIVATE, WM_ACTIVATE).empty());
+    ExpectColour(shot, 110, 360, tip);
+}
+
+TEST_F(XvfbTest, FramelessWindowMovesFromItsCaptionHitCode) {
+    GuiWindow host(WS_POPUP | WS_VISIBLE, 0, RECT{200, 200, 400, 350}, RGB(0, 120, 120));
+    WaitExposed(host);
+    host.SetHandler([](HWND, UINT m, WPARAM, LPARAM l) -> std::optional<LRESULT> {
+        if (m == WM_NCHITTEST) // the top 30 pixels are the caption
+            return GET_Y_LPARAM(l) < 230 ? HTCAPTION : HTCLIENT;
+        return std::nullopt;
+    });
+    Settle();
+    Xdo("mousemove 250 210 mousedown 1");
+    Settle(200);
+    for (int step = 1; step <= 10; ++step)
+        Xdo("mousemove " + std::to_string(250 + step * 10) + " " + std::to_string(210 + step * 5));
+    Settle(200);
+    Xdo("mouseup 1");
+    RECT r{};
+    ASSERT_TRUE(qttest::PumpUntil([&] {
+        GetWindowRect(host.hwnd(), &r);
+        return r.left >= 280;
+    }));
+    EXPECT_NEAR(r.left, 300, 5);
+    EXPECT_NEAR(r.top, 250, 5);
+    EXPECT_TRUE(host.Only(WM_LBUTTONDOWN, WM_LBUTTONDOWN).empty());
+    EXPECT_FALSE(host.Only(WM_MOVE, WM_MOVE).empty());
+}
+
+TEST_F(XvfbTest, MouseLeaveAndCaptureAcrossWindows) {
+    GuiWindow a(WS_POPUP | WS_VISIBLE, 0, RECT{600, 400, 700, 500}, RGB(30, 30, 30));
+    GuiWindow b(WS_POPUP | WS_VISIBLE, 0, RECT{800, 400, 900, 500}, RGB(30, 30, 30));
+    WaitExposed(a);
+    WaitExposed(b);
+    Settle();
+    Xdo("mousemove 650 450");
+    Settle(200);
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, a.hwnd(), 0};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    Xdo("mousemove 750 450");
+    ASSERT_TRUE(qttest::PumpUntil([&] { return !a.Only(WM_MOUSELEAVE, WM_MOUSELEAVE).empty(); }));
+
+    Xdo("mousemove 650 450");
+    Settle(200);
+    SetCapture(a.hwnd());
+    a.ClearLog();
+    Xdo("mousemove 850 470"); // over b: a gets it, in its own coordinates
+    ASSERT_TRUE(qttest::PumpUntil([&] {
+        auto moves = a.Only(WM_MOUSEMOVE, WM_MOUSEMOVE);
+        return !moves.empty() && GET_X_LPARAM(moves.back().lParam) == 250;
+    }));
+    EXPECT_EQ(GET_Y_LPARAM(a.Only(WM_MOUSEMOVE, WM_MOUSEMOVE).back().lParam), 70);
+    ReleaseCapture();
+}
+
+} // namespace

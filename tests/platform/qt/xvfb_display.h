@@ -1,0 +1,73 @@
+// A private X server (Xvfb) with a window manager (openbox) for the real-window tests, started
+// before the Qt display and stopped when the test program ends. Starting it must not fail: the
+// tests fail, not skip, without it.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qttest {
+
+class XvfbDisplay {
+public:
+    // Starts Xvfb (1024x768x24) and openbox; true when both run.
+    bool Start() {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        m_xvfb = fork();
+        if (m_xvfb == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buf[16] = {};
+        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        close(fds[0]);
+        if (m_xvfb < 0 || n <= 0)
+            return false;
+        m_display = ":" + std::string(buf, buf + n);
+        while (!m_display.empty() && (m_display.back() == '\n' || m_display.back() == ' '))
+            m_display.pop_back();
+        setenv("DISPLAY", m_display.c_str(), 1);
+        m_wm = fork();
+        if (m_wm == 0) {
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The window manager is up when it has claimed the root window.
+        for (int i = 0; i < 800; ++i) {
+            if (Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window"))
+                return true;
+            usleep(25000);
+        }
+        return false;
+    }
+
+    ~XvfbDisplay() {
+        for (pid_t pid : {m_wm, m_xvfb}) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    const std::string& Name() const { return m_display; }
+
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+private:
+    pid_t m_xvfb = -1;
+    pid_t m_wm = -1;
+    std::string m_display;
+};
+
+} // namespace qttest
