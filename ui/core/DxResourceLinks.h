@@ -19,11 +19,4 @@ UINT DxLookupNameId(LPCSTR name);
 // table.
 CStringW DxExpandStringRefs(const CStringW& text);
 
-// Test hooks for programs that run the core without the system object: a skin table entry (one
-// reference taken until DxStandInClearSkins) and a class sheet (NULL removes it). Each makes the
-// manager it needs when there is none.
-void DxStandInAddSkin(LPCSTR name, CDxSkinBase* skin);
-void DxStandInClearSkins();
-void DxStandInSetClassSheet(const char* xml);
-
 } // namespace ZeDiruvu
