@@ -3,7 +3,75 @@
 #include <algorithm>
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace plat::gdi {
+namespace {
+
+// Two 8-bit channels in the even bytes of a word, times k / 255, rounded.
+inline uint32_t Scale2(uint32_t lanes, uint32_t k) {
+    uint32_t t = lanes * k + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+// Sum of two-lane words, each lane saturated at 255.
+inline uint32_t AddSaturate2(uint32_t a, uint32_t b) {
+    uint32_t sum = a + b;
+    const uint32_t over = sum & 0x01000100u;
+    return (sum | (over - (over >> 8))) & 0x00FF00FFu;
+}
+
+// Four pixels of d = s + d * (255 - sa) / 255 with SSE2, rounded as Scale2 rounds.
+inline int BlendRowSse2(uint32_t* d, const uint32_t* s, int n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(128);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i inv32 = _mm_sub_epi32(all, _mm_srli_epi32(src, 24));
+        const __m128i inv16 = _mm_packs_epi32(inv32, inv32);    // i0 i1 i2 i3 i0 i1 i2 i3
+        const __m128i pairs = _mm_unpacklo_epi16(inv16, inv16); // i0 i0 i1 i1 i2 i2 i3 i3
+        const __m128i invLo = _mm_unpacklo_epi32(pairs, pairs);
+        const __m128i invHi = _mm_unpackhi_epi32(pairs, pairs);
+        auto scale = [&](__m128i lanes, __m128i k) {
+            const __m128i t = _mm_add_epi16(_mm_mullo_epi16(lanes, k), half);
+            return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        };
+        const __m128i lo = scale(_mm_unpacklo_epi8(dst, zero), invLo);
+        const __m128i hi = scale(_mm_unpackhi_epi8(dst, zero), invHi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_adds_epu8(src, _mm_packus_epi16(lo, hi)));
+    }
+    return i;
+}
+
+} // namespace
+
+// d = s * ca + d * (1 - sa * ca), all four channels, s premultiplied.
+void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t ca) {
+    const int done = ca == 255 ? BlendRowSse2(d, s, n) : 0;
+    for (int i = done; i < n; ++i) {
+        uint32_t rb = s[i] & 0x00FF00FFu;
+        uint32_t ag = (s[i] >> 8) & 0x00FF00FFu;
+        if (ca != 255) {
+            rb = Scale2(rb, ca);
+            ag = Scale2(ag, ca);
+        }
+        const uint32_t inv = 255 - (ag >> 16);
+        if (inv == 0) {
+            d[i] = rb | (ag << 8);
+            continue;
+        }
+        if (inv == 255 && (rb | ag) == 0)
+            continue;
+        const uint32_t q = d[i];
+        rb = AddSaturate2(rb, Scale2(q & 0x00FF00FFu, inv));
+        ag = AddSaturate2(ag, Scale2((q >> 8) & 0x00FF00FFu, inv));
+        d[i] = rb | (ag << 8);
+    }
+}
 
 Canvas::Canvas(const DcObject& dc) : m_surface(dc.Target()), m_clip(dc.ClipRects()) {
     if (!m_surface)
@@ -110,29 +178,9 @@ void Canvas::Composite(int x, int y, const uint32_t* src, int w, int h, int stri
         const RECT a = RectIntersection(RECT{x, y, x + w, y + h}, c);
         if (RectEmpty(a))
             continue;
-        for (int yy = a.top; yy < a.bottom; ++yy) {
-            const uint32_t* s = src + size_t(yy - y) * size_t(words) - x;
-            uint32_t* d = m_surface->Row(yy);
-            for (int xx = a.left; xx < a.right; ++xx) {
-                uint32_t p = s[xx];
-                if (alpha != 255) {
-                    p = Mul255(p & 0xFF, alpha) | (Mul255((p >> 8) & 0xFF, alpha) << 8) |
-                        (Mul255((p >> 16) & 0xFF, alpha) << 16) | (Mul255(p >> 24, alpha) << 24);
-                }
-                const uint32_t inv = 255 - (p >> 24);
-                if (inv == 0) {
-                    d[xx] = p;
-                    continue;
-                }
-                if (inv == 255)
-                    continue;
-                const uint32_t q = d[xx];
-                d[xx] = (((p & 0xFF) + Mul255(q & 0xFF, inv)) & 0xFF) |
-                        ((((p >> 8) & 0xFF) + Mul255((q >> 8) & 0xFF, inv)) & 0xFF) << 8 |
-                        ((((p >> 16) & 0xFF) + Mul255((q >> 16) & 0xFF, inv)) & 0xFF) << 16 |
-                        (((p >> 24) + Mul255(q >> 24, inv)) & 0xFF) << 24;
-            }
-        }
+        for (int yy = a.top; yy < a.bottom; ++yy)
+            BlendRow(m_surface->Row(yy) + a.left,
+                     src + size_t(yy - y) * size_t(words) + (a.left - x), a.right - a.left, alpha);
     }
 }
 

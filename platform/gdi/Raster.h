@@ -51,6 +51,10 @@ private:
     RECT m_box{};
 };
 
+// d = s * ca + d * (1 - sa * ca) over n pixels, all four channels, s premultiplied, each channel
+// saturated at 255 (SSE2 for four pixels at a time when ca is 255).
+void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t ca);
+
 // The spans of an ellipse-cornered rectangle [l, r) x [t, b) with corner ellipse ew x eh, one
 // [x0, x1) per row from t to b.
 struct RowSpan {

@@ -70,9 +70,15 @@ QImage ScreenshotShowing(const std::string& name, int x, int y, COLORREF want) {
     return shot;
 }
 
-// Waits until the window manager has mapped the window.
+// Waits until the window manager has mapped the window. A window mapped while the freshly
+// started window manager was still settling may never be exposed: it is mapped again once.
 void WaitExposed(const GuiWindow& w) {
-    ASSERT_TRUE(qttest::PumpUntil([&] { return w.qt() && w.qt()->isExposed(); }));
+    auto exposed = [&] { return w.qt() && w.qt()->isExposed(); };
+    if (qttest::PumpUntil(exposed, 2500))
+        return;
+    ShowWindow(w.hwnd(), SW_HIDE);
+    ShowWindow(w.hwnd(), SW_SHOWNA);
+    ASSERT_TRUE(qttest::PumpUntil(exposed));
 }
 
 void ExpectColour(const QImage& image, int x, int y, COLORREF want) {

@@ -3,6 +3,7 @@
 // tests fail, not skip, without it.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <signal.h>
@@ -14,8 +15,37 @@ namespace qttest {
 
 class XvfbDisplay {
 public:
-    // Starts Xvfb (1024x768x24) and openbox; true when both run.
+    // Starts Xvfb (1024x768x24) and openbox; true when both run. A server that dies while it
+    // starts (it now and then cannot report its display number) is started again, twice at most.
     bool Start() {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (StartOnce())
+                return true;
+            Stop();
+        }
+        return false;
+    }
+
+    ~XvfbDisplay() { Stop(); }
+
+    const std::string& Name() const { return m_display; }
+
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+private:
+    bool Alive(pid_t pid) const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+    void Stop() {
+        for (pid_t* pid : {&m_wm, &m_xvfb}) {
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                waitpid(*pid, nullptr, 0);
+            }
+            *pid = -1;
+        }
+    }
+
+    bool StartOnce() {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
@@ -29,7 +59,10 @@ public:
         }
         close(fds[1]);
         char buf[16] = {};
-        ssize_t n = read(fds[0], buf, sizeof buf - 1);
+        ssize_t n;
+        do {
+            n = read(fds[0], buf, sizeof buf - 1);
+        } while (n < 0 && errno == EINTR);
         close(fds[0]);
         if (m_xvfb < 0 || n <= 0)
             return false;
@@ -43,7 +76,7 @@ public:
             _exit(127);
         }
         // The window manager is up when it has claimed the root window.
-        for (int i = 0; i < 800; ++i) {
+        for (int i = 0; i < 400 && Alive(m_xvfb) && Alive(m_wm); ++i) {
             if (Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window"))
                 return true;
             usleep(25000);
@@ -51,20 +84,6 @@ public:
         return false;
     }
 
-    ~XvfbDisplay() {
-        for (pid_t pid : {m_wm, m_xvfb}) {
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    }
-
-    const std::string& Name() const { return m_display; }
-
-    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-private:
     pid_t m_xvfb = -1;
     pid_t m_wm = -1;
     std::string m_display;

@@ -133,3 +133,49 @@ TEST_F(ImageTest, IconsLoadAtTheNearestSizeAndDrawStretched) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BitmapFiles, LoadImageReadsABmpFileAsAGdiBitmap) {
+    testing_support::TempFolder dir;
+    const std::string path = dir / "skin.bmp";
+    ASSERT_EQ(
+        std::system(("convert -size 5x3 xc:'rgb(10,20,30)' -type truecolor BMP3:" + path).c_str()),
+        0);
+    const std::wstring wide(path.begin(), path.end());
+    HBITMAP bmp = static_cast<HBITMAP>(
+        LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bmp, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectW(bmp, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 5);
+    EXPECT_EQ(bm.bmHeight, 3);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bmp);
+    EXPECT_EQ(GetPixel(dc, 4, 2), RGB(10, 20, 30));
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    dir.WriteFile("bad.bmp", "BM but nothing else");
+    EXPECT_EQ(LoadImageW(nullptr, dir.wide("bad.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+              nullptr);
+}
+
+TEST(GlobalStreams, ReadSeekWriteAndFreeOnRelease) {
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ULONG n = 0;
+    EXPECT_EQ(stream->Write("abcdef", 6, &n), S_OK);
+    EXPECT_EQ(n, 6u);
+    ULONGLONG at = 0;
+    EXPECT_EQ(stream->Seek(LARGE_INTEGER{2}, STREAM_SEEK_SET, &at), S_OK);
+    char buffer[8] = {};
+    EXPECT_EQ(stream->Read(buffer, 8, &n), S_FALSE); // short read at the end
+    EXPECT_EQ(std::string(buffer, n), "cdef");
+    EXPECT_NE(stream->Seek(LARGE_INTEGER{-1}, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(stream->Release(), 0u);
+    int local = 0;
+    EXPECT_EQ(CreateStreamOnHGlobal(&local, FALSE, &stream), E_INVALIDARG); // not a block
+    EXPECT_EQ(GlobalFree(&local), &local);
+}
+
+} // namespace
