@@ -7,6 +7,7 @@
 #include <ui/core/resources/DxFontManager.h>
 
 #include <platform/clock.h>
+#include <platform/layered_window.h>
 #include <platform/user_display.h>
 
 #include <algorithm>
@@ -172,15 +173,17 @@ void CDxHostWindow::Present(HDC target, const RECT* rect) {
 }
 
 void CDxHostWindow::UpdateLayered(HDC source, BYTE alpha) {
-    // The window's own backing store takes the premultiplied pixels; the display shows them with
-    // per-pixel alpha when it composites, opaque otherwise.
     if (!CDxSimpleWnd::IsWindow() || !source)
         return;
-    SetLayeredWindowAttributes(m_hWnd, 0, alpha, LWA_ALPHA);
-    HDC windowDC = ::GetDC(m_hWnd);
-    RECT client = GetClientRectOrEmpty(m_hWnd);
-    BitBlt(windowDC, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
-    ::ReleaseDC(m_hWnd, windowDC);
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    POINT position{window.left, window.top};
+    SIZE size{window.right - window.left, window.bottom - window.top};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+    HDC screen = ::GetDC(nullptr);
+    ::UpdateLayeredWindow(m_hWnd, screen, &position, &size, source, &origin, 0, &blend, ULW_ALPHA);
+    ::ReleaseDC(nullptr, screen);
 }
 
 // ---- Drawing outside a paint
@@ -322,6 +325,18 @@ BOOL CDxHostWindow::SetCaretPosEx(int x, int y) {
 
 // ---- Animation
 
+void CDxHostWindow::PushFrame(HDC source, BYTE alpha) {
+    if (m_translucent) {
+        UpdateLayered(source, alpha);
+        return;
+    }
+    // An opaque host shows the frame as it is (no constant alpha without a layered window).
+    RECT client = GetClientRectOrEmpty(m_hWnd);
+    HDC windowDC = ::GetDC(m_hWnd);
+    BitBlt(windowDC, 0, 0, client.right, client.bottom, source, 0, 0, SRCCOPY);
+    ::ReleaseDC(m_hWnd, windowDC);
+}
+
 BOOL CDxHostWindow::AnimateWindow(DWORD duration, DWORD flags) {
     if (!CDxSimpleWnd::IsWindow())
         return FALSE;
@@ -379,7 +394,7 @@ BOOL CDxHostWindow::AnimateWindow(DWORD duration, DWORD flags) {
                 BitBlt(frameDC, 0, 0, width, height, source, 0, 0, SRCCOPY);
                 alpha = static_cast<BYTE>(255 * shown / steps);
             }
-            UpdateLayered(frameDC, alpha);
+            PushFrame(frameDC, alpha);
             Sleep(10);
         }
         SelectObject(frameDC, oldFrame);
@@ -389,9 +404,7 @@ BOOL CDxHostWindow::AnimateWindow(DWORD duration, DWORD flags) {
     if (hide) {
         ::ShowWindow(m_hWnd, SW_HIDE);
     } else if (source) {
-        UpdateLayered(source, 255);
-        if (!m_translucent)
-            SetLayeredWindowAttributes(m_hWnd, 0, 255, LWA_ALPHA);
+        PushFrame(source, 255);
     }
     return TRUE;
 }

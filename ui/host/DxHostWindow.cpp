@@ -1,5 +1,7 @@
 #include <ui/host/DxHostWindow.h>
 
+#include <ui/host/DxRealWnd.h>
+
 #include <ui/core/DxWindowManager.h>
 #include <ui/core/resources/DxSkinManager.h>
 #include <ui/core/resources/DxSystem.h>
@@ -52,6 +54,9 @@ HWND CDxHostWindow::Create(HWND parent, LPCWSTR name, DWORD style, DWORD exStyle
                               parent, param))
         return nullptr;
     OnCreated();
+    m_toolTip = std::make_unique<CDxTipCtrl>();
+    if (!m_toolTip->Create(m_hWnd))
+        m_toolTip.reset();
     CDxWindow::SetContainer(this);
     if (!m_layoutFile.IsEmpty()) {
         LoadLayout();
@@ -170,6 +175,8 @@ BOOL CDxHostWindow::ApplyLayout(pugi::xml_node window) {
 }
 
 BOOL CDxHostWindow::PreTranslateMessage(MSG* msg) {
+    if (m_toolTip && m_toolTip->IsWindow())
+        m_toolTip->RelayEvent(msg);
     for (auto it = m_filters.rbegin(); it != m_filters.rend(); ++it) {
         if ((*it)->PreTranslateMessage(msg))
             return TRUE;
@@ -412,6 +419,11 @@ LRESULT CDxHostWindow::OnCreate() {
 }
 
 LRESULT CDxHostWindow::OnDestroy() {
+    if (m_toolTip) {
+        if (m_toolTip->IsWindow())
+            DestroyWindow(m_toolTip->m_hWnd);
+        m_toolTip.reset();
+    }
     if (m_companion.IsWindow())
         DestroyWindow(m_companion.m_hWnd);
     CDxWindow::SendMessage(WM_DESTROY);
@@ -446,6 +458,20 @@ LRESULT CDxHostWindow::OnSysCommand(UINT command) {
 
 LRESULT CDxHostWindow::OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     RouteMessage(message, wParam, lParam);
+    if (!m_toolTip || !m_toolTip->IsWindow())
+        return 0;
+    CDxWindow* hovered = DxWindowFromId(CDxFrame::GetHoverWindow());
+    if (!hovered || hovered->IsDisabled(TRUE)) {
+        m_toolTip->Show(FALSE);
+        return 0;
+    }
+    int tool = 0;
+    RECT rect{0, 0, 0, 0};
+    CStringW text;
+    if (hovered->GetToolTipInfo(m_toolTip->GetCurrentTool(), &tool, &rect, &text)) {
+        m_toolTip->SetCurrentTool(tool);
+        m_toolTip->SetToolInfo(rect.left, rect.top, rect.right, rect.bottom, text, TRUE);
+    }
     return 0;
 }
 
@@ -588,20 +614,42 @@ LRESULT CDxHostWindow::OnNotify(UINT_PTR, DXNMHDR* notify) {
 
 // ---- Real child windows: the defaults
 
-HWND CDxHostWindow::CreateRealWnd(CDxRealWnd*) {
-    return nullptr;
+HWND CDxHostWindow::CreateRealWnd(CDxRealWnd* node) {
+    if (!node || !CDxSimpleWnd::IsWindow())
+        return nullptr;
+    DXREALWNDPARAMS* params = node->GetCreateParams();
+    const RECT& rect = node->GetRect();
+    return CreateWindowExW(
+        params->exStyle, params->wndClass.GetString(), params->wndName.GetString(), params->style,
+        rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(node->GetID())), nullptr, nullptr);
 }
 
 int CDxHostWindow::OnRealWndCreated(CDxRealWnd*) {
     return 0;
 }
 
-int CDxHostWindow::DestroyRealWnd(CDxRealWnd*) {
+int CDxHostWindow::DestroyRealWnd(CDxRealWnd* node) {
+    if (!node)
+        return 0;
+    HWND child = node->GetHwnd(FALSE);
+    if (child && ::IsWindow(child))
+        DestroyWindow(child);
+    if (CDxRealWndObject* object = node->GetUserObject()) {
+        node->SetUserObject(nullptr);
+        delete object;
+    }
     return 0;
 }
 
-int CDxHostWindow::MoveRealWnd(CDxRealWnd*) {
-    return 0;
+int CDxHostWindow::MoveRealWnd(CDxRealWnd* node) {
+    HWND child = node ? node->GetHwnd(FALSE) : nullptr;
+    if (!child || !::IsWindow(child))
+        return 0;
+    RECT client;
+    node->GetClientRect(&client);
+    return ::SetWindowPos(child, nullptr, client.left, client.top, client.right - client.left,
+                          client.bottom - client.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace ZeDiruvu

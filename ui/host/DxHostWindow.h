@@ -7,6 +7,7 @@
 #include <ui/host/DxFrame.h>
 #include <ui/host/DxRealWndHandler.h>
 #include <ui/host/DxSimpleWnd.h>
+#include <ui/host/DxTipCtrl.h>
 
 #include <ui/core/resources/DxDC.h>
 #include <ui/core/resources/DxMessageFilter.h>
@@ -70,6 +71,7 @@ public:
     HDC GetBackBuffer() const { return m_memDC ? m_memDC->GetDC() : nullptr; }
     HWND GetCompanionHwnd() const { return m_companion.m_hWnd; }
     size_t GetFilterCount() const { return m_filters.size(); }
+    CDxTipCtrl* GetToolTip() const { return m_toolTip.get(); }
 
     // ---- Painting (back buffer, update region, presenting, caret)
     void InvalidateAll();
@@ -141,6 +143,8 @@ protected:
     void RunModalLoop();
     void CreateBackBuffer(int width, int height);
     void InvertCaret();
+    // One animation frame to the screen: layered with the constant alpha, or copied.
+    void PushFrame(HDC source, BYTE alpha);
 
     std::vector<CDxMessageFilter*> m_filters;
     CDxTranslucentHostWnd m_companion;
@@ -166,6 +170,7 @@ protected:
     BOOL m_dirty = FALSE;
     HRGN m_updateRegion = nullptr;
     BOOL m_trackingLeave = FALSE;
+    std::unique_ptr<CDxTipCtrl> m_toolTip;
 };
 
 } // namespace ZeDiruvu
