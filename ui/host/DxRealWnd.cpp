@@ -1,4 +1,5 @@
 #include <ui/host/DxRealWnd.h>
+#include <ui/host/DxSplitWnd.h>
 
 #include <ui/core/DxValues.h>
 #include <ui/core/DxWindowFactory.h>
@@ -130,8 +131,14 @@ BOOL CDxRealWnd::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 }
 
 void DxRegisterHostWindowClasses() {
-    if (CDxWindowFactoryManager* factories = CDxWindowFactoryManager::GetInstance())
-        factories->RegisterFactory(CTplDxWindowFactory<CDxRealWnd>(), FALSE);
+    CDxWindowFactoryManager* factories = CDxWindowFactoryManager::GetInstance();
+    if (!factories)
+        return;
+    factories->RegisterFactory(CTplDxWindowFactory<CDxRealWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSplitWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSplitWnd_Col>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSplitWnd_Row>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSplitPane>(), FALSE);
 }
 
 } // namespace ZeDiruvu
