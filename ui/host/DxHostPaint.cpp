@@ -109,7 +109,20 @@ void CDxHostWindow::InvalidateRect(const RECT* rect) {
     }
 }
 
+void CDxHostWindow::EnsureBackBuffer() {
+    if (m_backBuffer || !m_memDC)
+        return;
+    // A window created at its final size may be shown before any WM_SIZE reached it.
+    RECT client = GetClientRectOrEmpty(m_hWnd);
+    if (IsRectEmpty(&client))
+        return;
+    CreateBackBuffer(client.right, client.bottom);
+    m_fullRepaint = TRUE;
+    m_dirty = TRUE;
+}
+
 void CDxHostWindow::Render(HDC target, BOOL force) {
+    EnsureBackBuffer();
     if (!m_memDC || !m_backBuffer)
         return;
     if (m_translucent && !force && !m_fullRepaint && !m_dirty)

@@ -168,6 +168,7 @@ BOOL CDxHostWindow::ApplyLayout(pugi::xml_node window) {
     CDxWindow::SendMessage(WM_ENABLE, 1);
     CDxWindow::SendMessage(WM_SHOWWINDOW, 1);
 
+    EnsureBackBuffer();
     InvalidateAll();
     if (m_memDC && m_backBuffer)
         CDxWindow::Paint(m_memDC->GetDC(), nullptr);

@@ -142,6 +142,8 @@ protected:
 
     void RunModalLoop();
     void CreateBackBuffer(int width, int height);
+    // Makes the back buffer of the client size when none exists yet.
+    void EnsureBackBuffer();
     void InvertCaret();
     // One animation frame to the screen: layered with the constant alpha, or copied.
     void PushFrame(HDC source, BYTE alpha);
