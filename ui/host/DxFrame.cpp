@@ -164,12 +164,12 @@ void CDxFrame::OnActivate(UINT state) {
         m_focusManager.RestoreFocus();
 }
 
-BOOL CDxFrame::RegisterDropTarget(int, IDxDropTarget*) {
-    return FALSE;
+BOOL CDxFrame::RegisterDropTarget(int windowId, IDxDropTarget* target) {
+    return m_dropTarget.Register(windowId, target);
 }
 
-BOOL CDxFrame::RevokeDropTarget(int) {
-    return FALSE;
+BOOL CDxFrame::RevokeDropTarget(int windowId) {
+    return m_dropTarget.Revoke(windowId);
 }
 
 BOOL CDxFrame::ReleaseCapture() {

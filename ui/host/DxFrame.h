@@ -3,6 +3,7 @@
 // window under the pointer) and holds the subtree's focus manager.
 #pragma once
 
+#include <ui/host/DxDropTarget.h>
 #include <ui/host/DxFocusManager.h>
 
 #include <ui/core/DxContainer.h>
@@ -12,7 +13,7 @@ namespace ZeDiruvu {
 
 class CDxFrame : public CDxPanel, public CDxContainer {
 public:
-    CDxFrame() : m_focusManager(this) {}
+    CDxFrame() : m_focusManager(this), m_dropTarget(this) {}
 
     // The entry for raw input; the frame's handled flag tells whether it took the message.
     virtual LRESULT RouteMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -25,6 +26,7 @@ public:
     virtual void OnActivate(UINT state);
 
     CDxFocusManager* GetFocusManager() { return &m_focusManager; }
+    CDxFrameDropTarget* GetDropTarget() { return &m_dropTarget; }
     BOOL IsNonClient() const { return m_nonClient; }
 
     // ---- CDxContainer: what the frame keeps itself
@@ -42,6 +44,7 @@ protected:
     int m_hover = 0;
     BOOL m_nonClient = FALSE;
     CDxFocusManager m_focusManager;
+    CDxFrameDropTarget m_dropTarget;
 };
 
 } // namespace ZeDiruvu
