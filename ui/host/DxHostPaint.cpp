@@ -91,14 +91,12 @@ void CDxHostWindow::InvalidateAll() {
 void CDxHostWindow::InvalidateRect(const RECT* rect) {
     if (!CDxSimpleWnd::IsWindow() || !rect)
         return;
-    if (!m_fullRepaint) {
-        if (!m_updateRegion) {
-            m_updateRegion = CreateRectRgnIndirect(rect);
-        } else {
-            HRGN added = CreateRectRgnIndirect(rect);
-            CombineRgn(m_updateRegion, m_updateRegion, added, RGN_OR);
-            DeleteObject(added);
-        }
+    if (!m_updateRegion) {
+        m_updateRegion = CreateRectRgnIndirect(rect);
+    } else {
+        HRGN added = CreateRectRgnIndirect(rect);
+        CombineRgn(m_updateRegion, m_updateRegion, added, RGN_OR);
+        DeleteObject(added);
     }
     m_dirty = TRUE;
     if (m_translucent) {

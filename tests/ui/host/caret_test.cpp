@@ -111,4 +111,34 @@ TEST_F(CaretTest, MinimisedOrEmptySizeKeepsTheBuffer) {
     EXPECT_EQ(BackPixel(m_host, 250, 110), RGB(255, 255, 255));
 }
 
+TEST_F(CaretTest, AnimationUnderTenMillisecondsTakesNoStep) {
+    EXPECT_FALSE(m_host.AnimateWindow(100, 0)); // no kind of animation
+    EXPECT_TRUE(m_host.AnimateWindow(5, AW_BLEND | AW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(m_host.m_hWnd));
+    EXPECT_TRUE(m_host.AnimateWindow(0, AW_CENTER));
+    EXPECT_TRUE(IsWindowVisible(m_host.m_hWnd));
+    EXPECT_TRUE(m_host.AnimateWindow(30, AW_SLIDE | AW_HOR_POSITIVE | AW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(m_host.m_hWnd));
+}
+
+TEST_F(CaretTest, TranslucentHostRendersThroughItsCompanion) {
+    RecordingHost host;
+    host.layout = R"(<window width="120" height="80" translucent="1"><body>
+        <div id="5" pos="10,10,50,50" crbg="ff0000"/></body></window>)";
+    ASSERT_TRUE(host.Create(nullptr, L"layered", WS_POPUP, 0, 0, 0, 0, 0, nullptr));
+    ASSERT_TRUE(IsWindow(host.GetCompanionHwnd()));
+    EXPECT_TRUE(host.IsLayered());
+    EXPECT_TRUE(GetWindowLongPtrW(host.m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_TRUE(GetWindowLongPtrW(host.GetCompanionHwnd(), GWL_EXSTYLE) & WS_EX_LAYERED);
+    UpdateWindow(host.GetCompanionHwnd()); // the first, full render
+    RECT r{10, 10, 20, 20};
+    host.InvalidateRect(&r);
+    ASSERT_TRUE(host.GetUpdateRegion());
+    UpdateWindow(host.GetCompanionHwnd());
+    EXPECT_EQ(host.GetUpdateRegion(), nullptr);
+    EXPECT_EQ(BackPixel(host, 20, 20), RGB(255, 0, 0));
+    EXPECT_EQ(BackPixel(host, 100, 70), RGB(0, 0, 0));
+    DestroyWindow(host.m_hWnd);
+}
+
 } // namespace
