@@ -131,9 +131,9 @@ TEST_F(RecordingSound, TheVoiceIsHeardAtItsToneForTheRecordingsDuration) {
     QELNET_SyncGroup_Destroy(group);
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 300);
-    // The last voice frame is read in the round that meets the end of the file, and that round
-    // ends the sound unplayed: 74 of the 75 frames are heard, each whole.
-    EXPECT_NEAR(double(tone.Length()), 3.0 * kRate - 320, double(kNotification)) << "within 20 ms";
+    // Every voice frame is heard, the last one too: the sound already read plays out when the
+    // data ends.
+    EXPECT_NEAR(double(tone.Length()), 3.0 * kRate, double(kNotification)) << "within 20 ms";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 2.0);
     EXPECT_LT(LongestQuiet(pcm, 300, tone.first + kNotification, tone.end).Length(), kNotification);
 }
