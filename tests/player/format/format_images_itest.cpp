@@ -4,16 +4,16 @@
 #include "player/format/FormatVolume.h"
 #include "player/format/ImageDevice.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <regex>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,23 +22,11 @@ namespace {
 constexpr uint64_t kMB = 1048576;
 const SYSTEMTIME kTime{2026, 12, 6, 12, 23, 5, 42, 678};
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using testsupport::ShellOutput;
 
-Output Shell(const std::string& command) {
-    Output out;
-    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.text.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+// mtools checks the drive geometry against its own table unless told not to.
+ShellOutput Shell(const std::string& command) {
+    return testsupport::Shell("MTOOLS_SKIP_CHECK=1 " + command);
 }
 
 uint64_t Number(const std::string& text, const std::string& pattern) {
@@ -75,7 +63,7 @@ protected:
 
     // fsck.fat accepts the volume and counts what the layout says.
     void ExpectFsckAgrees(const FormatReport& report, const ImageDeviceOptions& options) {
-        const Output fsck = Shell("fsck.fat -n -v " + image_);
+        const ShellOutput fsck = Shell("fsck.fat -n -v " + image_);
         ASSERT_EQ(fsck.status, 0) << fsck.text;
         EXPECT_EQ(Number(fsck.text, R"((\d+) data clusters)"), report.layout.clusters);
         EXPECT_EQ(Number(fsck.text, R"(\(= (\d+) sectors\))"), report.layout.fatSize);
@@ -130,7 +118,7 @@ TEST_F(FormatImages, SizesOfTheTableAreAcceptedByTheOutsideTools) {
         if (!c.mtools)
             continue;
 
-        const Output info = Shell("minfo -i " + image_ + " ::");
+        const ShellOutput info = Shell("minfo -i " + image_ + " ::");
         ASSERT_EQ(info.status, 0) << info.text;
         EXPECT_EQ(Number(info.text, R"(Big fatlen=(\d+))"), report.layout.fatSize);
         EXPECT_EQ(Number(info.text, R"(cluster size: (\d+) sectors)"),
@@ -173,7 +161,7 @@ TEST_F(FormatImages, RandomAndBoundarySizesAreAccepted) {
             continue;
         }
         ++formatted;
-        const Output fsck = Shell("fsck.fat -n " + image_);
+        const ShellOutput fsck = Shell("fsck.fat -n " + image_);
         ASSERT_EQ(fsck.status, 0) << fsck.text;
     }
     EXPECT_GT(formatted, 450);

@@ -4,35 +4,23 @@
 
 #include "player/format/FormatVolume.h"
 
+#include "support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using testsupport::ShellOutput;
 
-Output Shell(const std::string& command) {
-    Output out;
-    FILE* pipe = popen(("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.text.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+// mtools checks the drive geometry against its own table unless told not to.
+ShellOutput Shell(const std::string& command) {
+    return testsupport::Shell("MTOOLS_SKIP_CHECK=1 " + command);
 }
 
 std::string Trim(std::string s) {
@@ -63,7 +51,7 @@ protected:
 
     // The image as a loop device; "" when the machine has none to give.
     std::string Attach(const std::string& options) {
-        const Output loop = Shell("losetup -f --show " + options + " " + image_);
+        const ShellOutput loop = Shell("losetup -f --show " + options + " " + image_);
         if (loop.status != 0)
             return {};
         disk_ = Trim(loop.text);
@@ -77,7 +65,7 @@ protected:
         ASSERT_EQ(Shell("mcopy -i " + volume + " " + dir_ + "/note.txt ::/NOTE.TXT").status, 0);
         mountPoint_ = dir_ + "/mnt";
         Shell("mkdir " + mountPoint_);
-        const Output mount = Shell("mount -o ro -t vfat " + volume + " " + mountPoint_);
+        const ShellOutput mount = Shell("mount -o ro -t vfat " + volume + " " + mountPoint_);
         if (mount.status != 0) {
             mountPoint_.clear();
             GTEST_SKIP() << "vfat cannot be mounted here: " << mount.text;
@@ -100,7 +88,7 @@ TEST_F(LoopDevice, FormatsAWholeCard) {
     FormatReport report;
     ASSERT_TRUE(FormatDriveFat32(device, &report)) << report.detail;
     EXPECT_EQ(report.outcome, FormatOutcome::Formatted);
-    const Output fsck = Shell("fsck.fat -n -v " + device);
+    const ShellOutput fsck = Shell("fsck.fat -n -v " + device);
     ASSERT_EQ(fsck.status, 0) << fsck.text;
     EXPECT_NE(fsck.text.find(" 0 hidden sectors"), std::string::npos) << fsck.text;
 
@@ -131,7 +119,7 @@ TEST_F(LoopDevice, FormatsAPartitionAndMarksItFat32) {
     FormatReport report;
     ASSERT_TRUE(FormatDriveFat32(partition, &report)) << report.detail;
     EXPECT_EQ(report.outcome, FormatOutcome::Formatted);
-    const Output fsck = Shell("fsck.fat -n -v " + partition);
+    const ShellOutput fsck = Shell("fsck.fat -n -v " + partition);
     ASSERT_EQ(fsck.status, 0) << fsck.text;
     EXPECT_NE(fsck.text.find("2048 hidden sectors"), std::string::npos) << fsck.text;
     EXPECT_EQ(Trim(Shell("sfdisk --part-type " + disk + " 1").text), "c");
