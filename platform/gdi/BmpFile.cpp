@@ -222,6 +222,10 @@ bool WriteBitmapFile(HBITMAP bitmap, const std::filesystem::path& path) {
     }
     if (bytes.empty())
         return false;
+    return WriteBmpBytes(path, bytes);
+}
+
+bool WriteBmpBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;

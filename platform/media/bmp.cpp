@@ -17,19 +17,7 @@ std::vector<uint8_t> EncodeBmp32(const BgraPicture& picture) {
 
 bool WriteBmp32(const std::filesystem::path& path, const BgraPicture& picture) {
     const std::vector<uint8_t> bytes = EncodeBmp32(picture);
-    if (bytes.empty())
-        return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        return false;
-    }
-    return true;
+    return !bytes.empty() && WriteBmpBytes(path, bytes);
 }
 
 } // namespace plat

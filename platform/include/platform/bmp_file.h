@@ -32,5 +32,7 @@ std::vector<uint8_t> EncodeBmp32Rows(const uint8_t* topRow, int width, int heigh
 
 // Writes a bitmap (any HBITMAP of the drawing layer) as a 32-bpp file, alpha as stored.
 bool WriteBitmapFile(HBITMAP bitmap, const std::filesystem::path& path);
+// Writes encoded bitmap bytes to `path`; a file that could not be written whole is removed.
+bool WriteBmpBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 } // namespace plat
