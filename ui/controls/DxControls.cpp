@@ -1,0 +1,16 @@
+#include <ui/controls/DxControls.h>
+
+#include <ui/core/DxWindowFactory.h>
+
+namespace ZeDiruvu {
+
+void DxRegisterControls() {
+    CDxWindowFactoryManager* factories = CDxWindowFactoryManager::GetInstance();
+    if (!factories)
+        return;
+    // One line per tag, in the tag table's order:
+    // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
+    (void)factories;
+}
+
+} // namespace ZeDiruvu
