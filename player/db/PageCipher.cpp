@@ -1,7 +1,7 @@
 #include "player/db/PageCipher.h"
 
 #include "player/db/Aes128.h"
-#include "player/db/Md5.h"
+#include "foundations/Md5.h"
 #include "player/db/Rc4.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The cipher building blocks against their published test vectors, both AES paths, and the
 // openssl program on random data.
 #include "player/db/Aes128.h"
-#include "player/db/Md5.h"
+#include "foundations/Md5.h"
 #include "player/db/Rc4.h"
 
 #include <gtest/gtest.h>

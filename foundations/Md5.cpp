@@ -1,4 +1,4 @@
-#include "player/db/Md5.h"
+#include "foundations/Md5.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,5 @@
-// MD5 message digest (RFC 1321). Used only to derive the page cipher's keys; it is no protection.
+// MD5 message digest (RFC 1321): the map database derives its page keys from it and the decoders
+// offer a hexadecimal digest to their callers. It is no protection.
 #pragma once
 
 #include <array>
