@@ -83,3 +83,20 @@ int DebugPrint(const char* format, ...) {
     std::fwrite(buffer, 1, length, stderr);
     return int(length);
 }
+
+void PaintBand(HDC dc, int x, int y, int width, int height, COLORREF color) {
+    SetBkColor(dc, color);
+    const RECT band{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
+                    std::max(y, y + height)};
+    if (HBRUSH brush = CreateSolidBrush(color)) {
+        FillRect(dc, &band, brush);
+        DeleteObject(brush);
+    }
+}
+
+void PaintFrame(HDC dc, int x, int y, int width, int height, COLORREF first, COLORREF second) {
+    PaintBand(dc, x, y, width - 2, 2, first);
+    PaintBand(dc, x, y, 2, height - 2, first);
+    PaintBand(dc, x + width, y, -2, height, second);
+    PaintBand(dc, x, y + height, width, -2, second);
+}

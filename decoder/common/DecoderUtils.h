@@ -1,8 +1,10 @@
 // Small helpers the decoder libraries carry beside their playback code: an MD5 digest in
-// hexadecimal, 64-bit network byte order, a high-resolution wait and a bounded debug print.
+// hexadecimal, 64-bit network byte order, a high-resolution wait, a bounded debug print and a
+// two-colour frame painter.
 // None of them is on a playback path.
 #pragma once
 
+#include <platform/gdi.h>
 #include <platform/types.h>
 
 #include <cstddef>
@@ -27,3 +29,10 @@ constexpr size_t kDebugPrintBufferBytes = 1024;
 // Formats a message (cut to fit kDebugPrintBufferBytes) and writes it to the debug channel
 // (standard error). Returns the characters written.
 int DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Paints the band from (x, y) to (x + width, y + height) in `color`, which also becomes the DC's
+// background colour. A negative width or height extends the band to the left or upwards.
+void PaintBand(HDC dc, int x, int y, int width, int height, COLORREF color);
+// A two-pixel frame inside (x, y, width, height): top and left in `first`, right and bottom in
+// `second` (a raised or sunken edge).
+void PaintFrame(HDC dc, int x, int y, int width, int height, COLORREF first, COLORREF second);

@@ -1,13 +1,15 @@
 // The library's own synchronisation objects: a base over one waitable handle, a semaphore, a
-// mutex, an event, a critical section, and a scoped single lock. The channel picture lock is a
-// CxMutex; the channel queues and the player's audio list are guarded by CxCriticalSections;
-// CxSemaphore and CxEvent complete the family for callers that need them.
+// mutex, an event, a critical section, and scoped single and multiple locks. The channel picture
+// lock is a CxMutex; the channel queues and the player's audio list are guarded by
+// CxCriticalSections; CxSemaphore, CxEvent and CxMultiLock complete the family for callers that
+// need them.
 #pragma once
 
 #include <platform/sync.h>
 #include <platform/types.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace tosk {
 
@@ -87,6 +89,39 @@ private:
     CxSyncObject* m_object;
     HANDLE m_handle;
     BOOL m_locked = FALSE;
+};
+
+// Holds several objects (those with a handle: not critical sections) for a scope: all of them,
+// or whichever comes first. Eight fit in place; more go on the heap.
+class CxMultiLock {
+public:
+    // lockNow: lock all of them at once without a time limit.
+    CxMultiLock(CxSyncObject* const* objects, uint32_t count, BOOL lockNow = FALSE);
+    ~CxMultiLock() { Unlock(); }
+    CxMultiLock(const CxMultiLock&) = delete;
+    CxMultiLock& operator=(const CxMultiLock&) = delete;
+
+    // The wait's result: WAIT_OBJECT_0 (+ index without waitAll) marks the objects taken;
+    // WAIT_OBJECT_0 + count is a message (wakeMask not 0, see MsgWaitForMultipleObjects);
+    // WAIT_TIMEOUT, or WAIT_FAILED when an object has no handle or the count is 0.
+    DWORD Lock(uint32_t milliseconds = INFINITE, BOOL waitAll = TRUE, DWORD wakeMask = 0);
+    // Unlocks every object this lock holds; TRUE when it holds none afterwards.
+    BOOL Unlock();
+    BOOL Unlock(int32_t count, int32_t* previous);
+    BOOL IsLocked(uint32_t index) const { return index < m_count && m_locked[index]; }
+
+private:
+    static constexpr uint32_t kInPlace = 8;
+    CxSyncObject* m_objectsInPlace[kInPlace] = {};
+    HANDLE m_handlesInPlace[kInPlace] = {};
+    BOOL m_lockedInPlace[kInPlace] = {};
+    CxSyncObject** m_objects = m_objectsInPlace;
+    HANDLE* m_handles = m_handlesInPlace;
+    BOOL* m_locked = m_lockedInPlace;
+    std::unique_ptr<CxSyncObject*[]> m_objectsHeap;
+    std::unique_ptr<HANDLE[]> m_handlesHeap;
+    std::unique_ptr<BOOL[]> m_lockedHeap;
+    uint32_t m_count = 0;
 };
 
 } // namespace tosk

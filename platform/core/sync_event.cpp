@@ -6,9 +6,12 @@ namespace plat {
 void Event::Set() {
     // Notified under the lock: a woken waiter may destroy the event as soon as its wait returns.
     // Every waiter re-checks; an auto-reset signal is consumed by the first one only.
-    std::lock_guard lock(m_mutex);
-    m_set = true;
-    m_cv.notify_all();
+    {
+        std::lock_guard lock(m_mutex);
+        m_set = true;
+        m_cv.notify_all();
+    }
+    detail::AnnounceSignal();
 }
 
 void Event::Reset() {

@@ -23,13 +23,16 @@ DWORD Mutex::Wait(DWORD milliseconds) {
 }
 
 bool Mutex::Release() {
-    std::lock_guard lock(m_mutex);
-    if (m_count == 0 || m_owner != GetCurrentThreadId())
-        return false;
-    if (--m_count == 0) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_count == 0 || m_owner != GetCurrentThreadId())
+            return false;
+        if (--m_count != 0)
+            return true;
         m_owner = 0;
         m_cv.notify_all(); // under the lock, as for events
     }
+    detail::AnnounceSignal();
     return true;
 }
 

@@ -15,13 +15,16 @@ DWORD Semaphore::Wait(DWORD milliseconds) {
 
 bool Semaphore::Release(LONG count, LONG* previous) {
     // Notified under the lock: a woken waiter may destroy the semaphore once its wait returns.
-    std::lock_guard lock(m_mutex);
-    if (count <= 0 || count > m_maximum - m_count)
-        return false;
-    if (previous)
-        *previous = m_count;
-    m_count += count;
-    m_cv.notify_all();
+    {
+        std::lock_guard lock(m_mutex);
+        if (count <= 0 || count > m_maximum - m_count)
+            return false;
+        if (previous)
+            *previous = m_count;
+        m_count += count;
+        m_cv.notify_all();
+    }
+    detail::AnnounceSignal();
     return true;
 }
 

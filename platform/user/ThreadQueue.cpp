@@ -371,6 +371,11 @@ bool ThreadQueue::Retrieve(MSG* out, const MessageFilter& filter, bool remove, b
 }
 
 bool ThreadQueue::WaitForInput(uint64_t deadlineMicros) {
+    return WaitForInputOr(deadlineMicros, {}) == WaitEnd::Input;
+}
+
+ThreadQueue::WaitEnd ThreadQueue::WaitForInputOr(uint64_t deadlineMicros,
+                                                 const std::function<bool()>& stop) {
     for (;;) {
         std::shared_ptr<SentMessage> sent;
         std::shared_ptr<IMessagePump> pump;
@@ -381,9 +386,11 @@ bool ThreadQueue::WaitForInput(uint64_t deadlineMicros) {
             if (!TakeSent(&sent)) {
                 uint64_t now = Clock().NowMicros();
                 if (HasInput(now))
-                    return true;
+                    return WaitEnd::Input;
+                if (stop && stop())
+                    return WaitEnd::Stopped;
                 if (now >= deadlineMicros)
-                    return false;
+                    return WaitEnd::Timeout;
                 deadline = std::min(deadlineMicros, NextTimerDue());
                 pump = BeginWait();
             }

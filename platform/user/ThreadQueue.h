@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -79,6 +80,10 @@ public:
     bool Retrieve(MSG* out, const MessageFilter& filter, bool remove, bool wait);
     // Handles sent messages until there is something to retrieve (true) or the deadline passes.
     bool WaitForInput(uint64_t deadlineMicros);
+    enum class WaitEnd { Input, Stopped, Timeout };
+    // As WaitForInput, and ends early (Stopped) once `stop`, asked with the queue's lock held,
+    // returns true; whoever makes it true then calls WakeIfWaiting.
+    WaitEnd WaitForInputOr(uint64_t deadlineMicros, const std::function<bool()>& stop);
     // Handles sent messages until `message` (sent by this thread) has its result.
     LRESULT WaitForReply(SentMessage& message);
     // A destroyed window: its posted messages, timers and invalid area go (owning thread).

@@ -16,10 +16,15 @@ public:
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
+    // Gives back what a successful Wait took, for a wait for several objects that could not take
+    // them all (an auto-reset event is set again, a semaphore count or a mutex released).
+    virtual void UndoWait() {}
 };
 
 // The handle of an object is its address; INVALID_HANDLE_VALUE and nullptr name none.
-inline HANDLE ToHandle(KernelObject* object) { return static_cast<HANDLE>(object); }
+inline HANDLE ToHandle(KernelObject* object) {
+    return static_cast<HANDLE>(object);
+}
 
 // The object behind a handle, or nullptr for nullptr / INVALID_HANDLE_VALUE.
 inline KernelObject* FromHandle(HANDLE handle) {
@@ -29,7 +34,9 @@ inline KernelObject* FromHandle(HANDLE handle) {
 }
 
 // The object behind a handle if it is of type T.
-template <typename T> T* HandleAs(HANDLE handle) { return dynamic_cast<T*>(FromHandle(handle)); }
+template <typename T> T* HandleAs(HANDLE handle) {
+    return dynamic_cast<T*>(FromHandle(handle));
+}
 
 } // namespace plat
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // ---- Critical sections ---------------------------------------------------------------------
 
@@ -56,6 +57,45 @@ bool WaitOn(std::mutex& mutex, std::condition_variable& cv, DWORD milliseconds,
 // How many timed waits are parked on a manual clock (lets tests advance time only once a waiter
 // has taken its deadline).
 size_t ManualClockWaiters();
+
+// Waits for several objects at once listen on one board: while a listener exists, every object
+// that becomes signalled (an event set, a semaphore or mutex released, a thread ended) tells
+// every listener.
+void AnnounceSignal();
+class SignalListener {
+public:
+    // `wake` (may be empty) runs on every announcement, for listeners that sleep elsewhere.
+    explicit SignalListener(std::function<void()> wake = {});
+    ~SignalListener();
+    SignalListener(const SignalListener&) = delete;
+    SignalListener& operator=(const SignalListener&) = delete;
+
+    // Forgets earlier announcements: call before trying the objects.
+    void Arm();
+    // True once an announcement came after Arm.
+    bool Signalled();
+    // Waits until Signalled() or `milliseconds` pass.
+    bool Wait(DWORD milliseconds);
+    // Runs `undo` (giving back what a try took) without telling this listener itself.
+    void Quietly(const std::function<void()>& undo);
+
+    struct State;
+
+private:
+    State* m_state;
+};
+
+// The pieces of a wait for several objects, shared with the message wait.
+// The objects behind the handles, checked; WAIT_FAILED (last error set) for bad arguments.
+DWORD CollectWaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                         std::vector<KernelObject*>* objects);
+// One try without waiting: WAIT_OBJECT_0 (+ index for any), WAIT_TIMEOUT with nothing taken, or
+// WAIT_FAILED for an object that cannot be waited on.
+DWORD TryWaitObjects(const std::vector<KernelObject*>& objects, bool waitAll,
+                     SignalListener& listener);
+// The platform clock's deadline of a time-out, and the milliseconds left to it (INFINITE: none).
+uint64_t WaitDeadline(DWORD milliseconds);
+DWORD MillisUntil(uint64_t deadline);
 } // namespace detail
 
 // A Win32-style event: manual reset (stays signalled until Reset) or auto reset (a successful
@@ -70,6 +110,10 @@ public:
     void Reset();
     // WAIT_OBJECT_0 or WAIT_TIMEOUT.
     DWORD Wait(DWORD milliseconds) override;
+    void UndoWait() override {
+        if (!m_manual)
+            Set();
+    }
     bool IsSet() const;
 
 private:
@@ -89,6 +133,7 @@ public:
     DWORD Wait(DWORD milliseconds) override;
     // Adds `count`; false (and no change) when that would pass the maximum.
     bool Release(LONG count, LONG* previous);
+    void UndoWait() override { Release(1, nullptr); }
 
 private:
     LONG m_count;
@@ -107,6 +152,7 @@ public:
     DWORD Wait(DWORD milliseconds) override;
     // False when the calling thread does not own the mutex.
     bool Release();
+    void UndoWait() override { Release(); }
 
 private:
     std::mutex m_mutex;
@@ -164,6 +210,13 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG max
 // FALSE (ERROR_TOO_MANY_POSTS) when the count would pass the maximum.
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LPLONG previous);
 BOOL ReleaseMutex(HANDLE mutex);
+
+#define MAXIMUM_WAIT_OBJECTS 64
+// Waits until one (waitAll FALSE: WAIT_OBJECT_0 + the lowest index signalled) or all of the
+// objects (waitAll TRUE: taken together, WAIT_OBJECT_0) are signalled, or the time passes
+// (WAIT_TIMEOUT). WAIT_FAILED for a count of 0 or above MAXIMUM_WAIT_OBJECTS, a handle that cannot
+// be waited on, or a handle given twice with waitAll.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
                     LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD creationFlags,

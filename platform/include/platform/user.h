@@ -288,6 +288,27 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 // Returns when the queue has something to retrieve (at once if it already has).
 BOOL WaitMessage();
+
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_RAWINPUT 0x0400u
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+// WaitForMultipleObjects that also ends, with WAIT_OBJECT_0 + count, when the calling thread's
+// queue has a message to retrieve. Any non-zero wakeMask counts every kind of message; messages
+// sent from other threads are handled during the wait; count may be 0 (messages only). With
+// waitAll it ends when all the objects are signalled or a message comes (not only when both).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                DWORD milliseconds, DWORD wakeMask);
 // WM_KEYDOWN/WM_SYSKEYDOWN: posts WM_CHAR/WM_SYSCHAR for the text the key typed (TRUE); other
 // messages: FALSE.
 BOOL TranslateMessage(const MSG* msg);

@@ -203,3 +203,36 @@ TEST(WaitMilliseconds, WaitsOnThePerformanceCounter) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaintFrame, TwoPixelEdgesInTwoColoursAndTheBackgroundColourSet) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = 20;
+    info.bmiHeader.biHeight = 20;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF white = RGB(255, 255, 255), dark = RGB(10, 20, 30), light = RGB(200, 210, 220);
+    PaintBand(dc, 0, 0, 20, 20, white);
+    PaintFrame(dc, 2, 2, 16, 16, light, dark);
+    EXPECT_EQ(SetBkColor(dc, white), dark); // the last band's colour
+    // (x, y) -> colour: the frame spans x, y in [2, 18).
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } cases[] = {{2, 2, light},  {3, 10, light},  {15, 3, light},  {10, 2, light}, {16, 2, dark},
+                 {17, 10, dark}, {10, 16, dark},  {2, 17, dark},   {4, 4, white},  {15, 15, white},
+                 {1, 1, white},  {18, 18, white}, {18, 10, white}, {10, 18, white}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPixel(dc, c.x, c.y), c.colour) << c.x << "," << c.y;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+} // namespace
