@@ -40,6 +40,7 @@ fuzz)
   configure build-fuzz -DQEL_FUZZ=ON -DQEL_TESTS=OFF -DQEL_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
+  export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   for f in build-fuzz/fuzz/*_fuzz; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
