@@ -6,6 +6,8 @@
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxProgress.h>
+#include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxToggle.h>
 
@@ -21,6 +23,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxButton>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxImageWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxProgress>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxImageBtnWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLine>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCheckBox>(), FALSE);
@@ -29,6 +32,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
 }
 
 } // namespace ZeDiruvu
