@@ -7,6 +7,7 @@
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
 #include <ui/controls/DxProgress.h>
+#include <ui/controls/DxScrollBar.h>
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxToggle.h>
@@ -31,6 +32,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxRadioBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
 }
