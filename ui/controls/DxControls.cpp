@@ -1,6 +1,7 @@
 #include <ui/controls/DxControls.h>
 
 #include <ui/controls/DxButton.h>
+#include <ui/controls/DxCaption.h>
 #include <ui/controls/DxCheckBox.h>
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageBtnWnd.h>
@@ -35,6 +36,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxCaption>(), FALSE);
 }
 
 } // namespace ZeDiruvu
