@@ -98,6 +98,8 @@ void CDxIconWnd::LoadIconFromFile(const wchar_t* path) {
 }
 
 HICON CDxIconWnd::SetIcon(HICON icon) {
+    if (icon == hIcon)
+        return nullptr; // still the window's own: nothing passes to the caller
     HICON previous = hIcon;
     hIcon = icon;
     nLoadedId = nIconId;

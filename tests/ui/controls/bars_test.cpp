@@ -148,16 +148,28 @@ TEST_F(BarsTest, ProgressDrawsFilledPartAndText) {
 
 TEST_F(BarsTest, ThumbPositionTable) {
     struct Case {
+        int width; // of the client rectangle, with a 16-pixel thumb
         const char* min;
         const char* max;
         const char* value;
-        int thumbLeft; // from the client's left edge, 208 wide with a 16-pixel thumb
+        int thumbLeft; // from the client's left edge
+        int grooveRight;
     };
     const Case cases[] = {
-        {"0", "100", "0", 0},    {"0", "100", "1", 1},     {"0", "100", "50", 96},
-        {"0", "100", "99", 190}, {"0", "100", "100", 192}, {"0", "100", "250", 192},
-        {"7", "7", "7", 0},      {"9", "3", "5", 0},       {"-2147483648", "2147483647", "0", 96},
-        {"0", "3", "1", 64},
+        {208, "0", "100", "0", 0, 200},
+        {208, "0", "100", "1", 1, 200},
+        {208, "0", "100", "50", 96, 200},
+        {208, "0", "100", "99", 190, 200},
+        {208, "0", "100", "100", 192, 200},
+        {208, "0", "100", "250", 192, 200}, // stored beyond the range: at the end
+        {208, "7", "7", "7", 0, 200},       // no range
+        {208, "9", "3", "5", 0, 200},       // inverted
+        {208, "-2147483648", "2147483647", "0", 96, 200},
+        {208, "0", "3", "1", 64, 200},
+        {100, "0", "100", "50", 42, 92},
+        {16, "0", "100", "50", 0, 8}, // as long as the thumb: no travel
+        {10, "0", "100", "50", 0, 2}, // shorter than the thumb
+        {0, "0", "100", "50", 0, -8}, // no groove at all
     };
     for (const Case& c : cases) {
         CDxSliderBar slider;
@@ -166,12 +178,14 @@ TEST_F(BarsTest, ThumbPositionTable) {
         slider.SetAttribute("min", c.min, TRUE);
         slider.SetAttribute("max", c.max, TRUE);
         slider.SetAttribute("value", c.value, TRUE);
-        slider.MoveWindow(RECT{0, 0, 208, 16});
+        slider.MoveWindow(RECT{0, 0, c.width, 16});
+        std::string what = std::to_string(c.width) + " " + c.min + ".." + c.max + " @" + c.value;
         RECT thumb = slider.GetPartRect(CDxSliderBar::PART_THUMB);
-        EXPECT_EQ(thumb.left, c.thumbLeft) << c.min << ".." << c.max << " @" << c.value;
-        EXPECT_EQ(thumb.right - thumb.left, 16);
+        EXPECT_EQ(thumb.left, c.thumbLeft) << what;
+        EXPECT_EQ(thumb.right - thumb.left, 16) << what;
         RECT groove = slider.GetPartRect(CDxSliderBar::PART_GROOVE);
-        EXPECT_EQ(groove, (RECT{8, 5, 200, 11})); // 6 thick, centred, inset by half the thumb
+        // 6 thick and centred; inset along by half the thumb.
+        EXPECT_EQ(groove, (RECT{8, 5, c.grooveRight, 11})) << what;
     }
     // Vertical: along y, the groove as thick as the skin is wide.
     CDxSliderBar vertical;

@@ -69,6 +69,7 @@ TEST_F(DisplayTest, MultiLineStaticBreaksAtBackslashNAndMeasuresBothLines) {
     EXPECT_TRUE(inkInRows(r.top, r.top + h));
     EXPECT_TRUE(inkInRows(r.top + h + 5, r.top + 2 * h + 5));
     EXPECT_FALSE(inkInRows(r.top + 2 * h + 5, r.top + 2 * h + 15));
+    SaveBack(host, "/tmp/ctla/static.png");
 
     // A character wider than the whole line stands alone on each line: the layout ends.
     auto* narrow = Find<CDxStatic>(host, 2);
@@ -206,6 +207,7 @@ TEST_F(DisplayTest, IconsFromFilesAndIdsAreOwnedOnce) {
     Open(host, R"(<window width="300" height="200"><body crbg="202020">
         <icon id="8" pos="10,10" icon="7"/>
         <icon id="9" pos="100,10" icon="99" size="16"/>
+        <icon id="10" pos="150,10" size="32"/>
       </body></window>)");
     auto* byId = Find<CDxIconWnd>(host, 8);
     auto* missing = Find<CDxIconWnd>(host, 9);
@@ -214,6 +216,15 @@ TEST_F(DisplayTest, IconsFromFilesAndIdsAreOwnedOnce) {
     EXPECT_EQ(BackPixel(host, 26, 26), RGB(0, 0, 255));
     EXPECT_EQ(missing->GetIcon(), nullptr);
     EXPECT_EQ(BackPixel(host, 108, 18), kBack);
+
+    // A 16-pixel file icon in a 32-pixel window is stretched over it.
+    auto* stretched = Find<CDxIconWnd>(host, 10);
+    stretched->LoadIconFromFile(Wide(red16).GetString());
+    stretched->Invalidate();
+    Paint(host);
+    EXPECT_EQ(BackPixel(host, 151, 11), RGB(255, 0, 0));
+    EXPECT_EQ(BackPixel(host, 180, 40), RGB(255, 0, 0));
+    SaveBack(host, "/tmp/ctla/icons.png");
 
     // An icon from a file stays through later paints although the id has no resource.
     missing->LoadIconFromFile(Wide(red16).GetString());
@@ -229,6 +240,7 @@ TEST_F(DisplayTest, IconsFromFilesAndIdsAreOwnedOnce) {
         LoadImageW(nullptr, Wide(blue32).GetString(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
     ASSERT_TRUE(given);
     EXPECT_EQ(missing->SetIcon(given), fromFile);
+    EXPECT_EQ(missing->SetIcon(given), nullptr); // the same handle again stays the window's
     missing->Invalidate();
     Paint(host);
     EXPECT_EQ(BackPixel(host, 108, 18), RGB(0, 0, 255));
@@ -294,8 +306,7 @@ TEST_F(DisplayTest, AnimationWrapsPausesWhileHiddenAndResumes) {
     auto* anim = Find<CDxAnimateImgWnd>(host, 1);
     auto* still = Find<CDxAnimateImgWnd>(host, 2);
     ASSERT_TRUE(anim && still);
-    anim->ShowWindow(TRUE);
-    still->ShowWindow(TRUE);
+    // The host shows its tree after loading: the animation starts by itself.
     EXPECT_TRUE(anim->IsRunning());
     EXPECT_FALSE(still->IsRunning());
 
