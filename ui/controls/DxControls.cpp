@@ -1,5 +1,10 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxGroup.h>
+#include <ui/controls/DxHeaderCtrl.h>
+#include <ui/controls/DxListCtrl.h>
+#include <ui/controls/DxTabCtrl.h>
+
 #include <ui/core/DxWindowFactory.h>
 
 namespace ZeDiruvu {
@@ -10,7 +15,10 @@ void DxRegisterControls() {
         return;
     // One line per tag, in the tag table's order:
     // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
-    (void)factories;
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTabCtrl>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxGroup>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListCtrl>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxHeaderCtrl>(), FALSE);
 }
 
 } // namespace ZeDiruvu
