@@ -33,6 +33,26 @@ UINT AlignFormat(int format) {
     return DT_LEFT;
 }
 
+// Rows are many small fills and texts: on a host without per-pixel alpha nobody reads the alpha
+// bytes, so their saving and restoring around every primitive is switched off while rows draw.
+class CRowAlphaScope {
+public:
+    explicit CRowAlphaScope(CDxContainer* container)
+        : m_off(container && !container->IsLayered() && DxGetAlphaProtect()) {
+        if (m_off)
+            DxSetAlphaProtect(FALSE);
+    }
+    ~CRowAlphaScope() {
+        if (m_off)
+            DxSetAlphaProtect(TRUE);
+    }
+    CRowAlphaScope(const CRowAlphaScope&) = delete;
+    CRowAlphaScope& operator=(const CRowAlphaScope&) = delete;
+
+private:
+    bool m_off;
+};
+
 } // namespace
 
 CDxListCtrl::CDxListCtrl() {
@@ -478,6 +498,7 @@ LRESULT CDxListCtrl::OnPaint(HDC dc) {
     if (area.right > area.left && area.bottom > area.top && !m_rows.empty()) {
         int saved = SaveDC(dc);
         IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+        CRowAlphaScope alpha(m_container);
         int top = GetTopIndex();
         int visible = GetVisibleRows(TRUE);
         long long y = static_cast<long long>(area.top) - m_offset.y % m_rowHeight;
@@ -585,7 +606,10 @@ void CDxListCtrl::RepaintRow(int row) {
     if (!dc)
         return;
     SetupDCChain(dc);
-    DrawRow(dc, r, row);
+    {
+        CRowAlphaScope alpha(m_container);
+        DrawRow(dc, r, row);
+    }
     ReleaseDC(dc);
 }
 
