@@ -238,6 +238,8 @@ int CDxTabCtrl::SetAttribute(const CStringA& name, const CStringA& value, BOOL l
         else
             return E_FAIL;
         result = 0;
+        if (!loading)
+            LayoutChildren(); // the page area moved with the strip
     } else if (name == "animatesteps") {
         m_slide.SetSteps(DxParseInt(v));
     } else {

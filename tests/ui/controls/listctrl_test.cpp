@@ -405,4 +405,35 @@ TEST_F(ListCtrlTest, ItemSkinAndIconsDrawByState) {
     EXPECT_EQ(host.Pixel(4 + 2 + 1, 60 + 5 + 1), ColorSkin::ColorOf(5));
 }
 
+TEST_F(ListCtrlTest, DividerDragRelaysOutWithoutReachingTheHost) {
+    CDxListCtrl* list = Make(R"(<listctrl pos="0,0,300,200">
+      <header sortHeader="1"><items><item width="100">A</item><item width="80">B</item>
+      </items></header></listctrl>)");
+    Fill(list, 3);
+    EXPECT_FALSE(list->HasScrollBar(FALSE));
+    CDxHeaderCtrl* header = list->GetHeader();
+    Press(header, WM_LBUTTONDOWN, 98, 10);
+    Press(header, WM_MOUSEMOVE, 398, 10);
+    Press(header, WM_LBUTTONUP, 398, 10);
+    EXPECT_EQ(header->GetItemWidth(0), 400);
+    EXPECT_TRUE(list->HasScrollBar(FALSE));
+    EXPECT_EQ(list->GetScrollInfo(FALSE).nMax, 479);
+    std::vector<UINT> codes;
+    for (const DXNMHDR& n : host.notifications)
+        codes.push_back(n.code);
+    // The track notifications stop at the list; the end of the drag goes on.
+    EXPECT_EQ(codes, std::vector<UINT>{DXN_HEADER_ENDTRACK});
+}
+
+TEST_F(ListCtrlTest, SetItemCountOnlyGrows) {
+    CDxListCtrl* list = Make();
+    Fill(list, 3);
+    EXPECT_FALSE(list->SetItemCount(2));
+    EXPECT_TRUE(list->SetItemCount(6));
+    EXPECT_EQ(list->GetItemCount(), 6);
+    EXPECT_EQ(list->GetItemText(5, 2), CStringW());
+    EXPECT_TRUE(list->SetItemText(5, 2, L"late"));
+    EXPECT_EQ(list->GetItemText(5, 2), CStringW(L"late"));
+}
+
 } // namespace
