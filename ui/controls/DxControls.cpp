@@ -3,14 +3,18 @@
 #include <ui/controls/DxButton.h>
 #include <ui/controls/DxCaption.h>
 #include <ui/controls/DxCheckBox.h>
+#include <ui/controls/DxGroup.h>
+#include <ui/controls/DxHeaderCtrl.h>
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxProgress.h>
 #include <ui/controls/DxScrollBar.h>
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
+#include <ui/controls/DxTabCtrl.h>
 #include <ui/controls/DxToggle.h>
 
 #include <ui/core/DxWindowFactory.h>
@@ -30,13 +34,17 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxLine>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCheckBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxIconWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTabCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRadioBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxGroup>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCaption>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxHeaderCtrl>(), FALSE);
 }
 
 } // namespace ZeDiruvu
