@@ -1,5 +1,7 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxListBox.h>
+
 #include <ui/core/DxWindowFactory.h>
 
 namespace ZeDiruvu {
@@ -8,9 +10,8 @@ void DxRegisterControls() {
     CDxWindowFactoryManager* factories = CDxWindowFactoryManager::GetInstance();
     if (!factories)
         return;
-    // One line per tag, in the tag table's order:
-    // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
-    (void)factories;
+    // One line per tag, in the tag table's order.
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
 }
 
 } // namespace ZeDiruvu
