@@ -1,6 +1,7 @@
 #include <ui/controls/DxControls.h>
 
 #include <ui/controls/DxListBox.h>
+#include <ui/controls/DxListBoxEx.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -12,6 +13,7 @@ void DxRegisterControls() {
         return;
     // One line per tag, in the tag table's order.
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBoxEx>(), FALSE);
 }
 
 } // namespace ZeDiruvu
