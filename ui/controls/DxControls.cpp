@@ -2,6 +2,7 @@
 
 #include <ui/controls/DxListBox.h>
 #include <ui/controls/DxListBoxEx.h>
+#include <ui/controls/DxTreeCtrl.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -14,6 +15,7 @@ void DxRegisterControls() {
     // One line per tag, in the tag table's order.
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBoxEx>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
 }
 
 } // namespace ZeDiruvu
