@@ -233,6 +233,24 @@ TEST_F(TreeCtrlTest, EnsureVisibleScrollsByTheRow) {
     EXPECT_EQ(m_tree->GetVisibleIndex(grandchild), 101);
 }
 
+TEST_F(TreeCtrlTest, WheelScrollsByRows) {
+    m_tree->DeleteAllItems();
+    for (int i = 0; i < 100; ++i)
+        m_tree->InsertItem(L"r");
+    struct Step {
+        int delta;
+        int origin;
+    };
+    for (const Step& s : {Step{-120, 21}, Step{-360, 84}, Step{120, 63}, Step{480, 0}}) {
+        POINT screen{50, 50};
+        ClientToScreen(m_host.m_hWnd, &screen);
+        SendMessageW(m_host.m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, s.delta),
+                     MAKELPARAM(screen.x, screen.y));
+        qttest::PumpPending();
+        EXPECT_EQ(m_tree->GetOrigin().y, s.origin) << s.delta;
+    }
+}
+
 TEST_F(TreeCtrlTest, HitTestRejectsPointsAboveAndLeft) {
     struct Hit {
         POINT pt;
