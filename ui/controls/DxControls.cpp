@@ -8,7 +8,10 @@
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
+#include <ui/controls/DxItemBox.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxListBox.h>
+#include <ui/controls/DxListBoxEx.h>
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxProgress.h>
 #include <ui/controls/DxScrollBar.h>
@@ -16,6 +19,7 @@
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/controls/DxToggle.h>
+#include <ui/controls/DxTreeCtrl.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -40,9 +44,13 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxGroup>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBoxEx>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxListCtrl>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxItemBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCaption>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxHeaderCtrl>(), FALSE);
 }
