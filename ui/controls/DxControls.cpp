@@ -1,5 +1,7 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxLineEdit.h>
+#include <ui/controls/DxRichEdit.h>
 #include <ui/core/DxWindowFactory.h>
 
 namespace ZeDiruvu {
@@ -10,7 +12,8 @@ void DxRegisterControls() {
         return;
     // One line per tag, in the tag table's order:
     // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
-    (void)factories;
+    factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
 }
 
 } // namespace ZeDiruvu
