@@ -411,7 +411,17 @@ BOOL CDxRichEdit::OnScroll(BOOL vertical, int code, int position) {
                                 MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)), 0,
                                 &result);
     m_flags &= ~DXRE_SCROLLSYNC;
-    CDxPanelEx::OnScroll(vertical, code, position);
+    // The bar goes where the text went: the engine's line and page steps are its own.
+    LONG minPos = 0, maxPos = 0, pos = 0, page = 0;
+    BOOL enabled = FALSE;
+    ITextServices* services = GetTextServices();
+    HRESULT hr = !services  ? E_FAIL
+                 : vertical ? services->TxGetVScroll(&minPos, &maxPos, &pos, &page, &enabled)
+                            : services->TxGetHScroll(&minPos, &maxPos, &pos, &page, &enabled);
+    if (hr == S_OK)
+        CDxPanelEx::OnScroll(vertical, SB_THUMBPOSITION, static_cast<int>(pos));
+    else
+        CDxPanelEx::OnScroll(vertical, code, position);
     return result == 0;
 }
 
@@ -682,7 +692,11 @@ LRESULT CDxRichEdit::OnSetText(LPCWSTR text) {
                                          reinterpret_cast<LPARAM>(text), &ignored);
     if (hr < 0)
         return 0;
+    // Lone CR and LF are stored as CR LF: the stored length is the one the limit must hold.
     size_t length = text ? std::wcslen(text) : 0;
+    LRESULT stored = 0;
+    services->TxSendMessage(WM_GETTEXTLENGTH, 0, 0, &stored);
+    length = std::max(length, static_cast<size_t>(std::max<LRESULT>(stored, 0)));
     if (length > m_limit)
         m_limit = static_cast<UINT>(std::min<size_t>(length, UINT32_MAX));
     return 1;
