@@ -1,6 +1,7 @@
 #include <ui/controls/DxControls.h>
 
 #include <ui/controls/DxLineEdit.h>
+#include <ui/controls/DxMaskEdit.h>
 #include <ui/controls/DxRichEdit.h>
 #include <ui/core/DxWindowFactory.h>
 
@@ -14,6 +15,8 @@ void DxRegisterControls() {
     // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxDateEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTimeEdit>(), FALSE);
 }
 
 } // namespace ZeDiruvu

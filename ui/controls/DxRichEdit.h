@@ -125,9 +125,9 @@ protected:
     LRESULT OnEditSetFocus();
     LRESULT OnEditKillFocus();
     // The Enter rule; the other keys are forwarded.
-    virtual LRESULT OnKeyDown(UINT key);
+    LRESULT OnKeyDown(UINT key);
     // The character filter; the other characters are forwarded.
-    virtual LRESULT OnChar(WCHAR ch);
+    LRESULT OnChar(WCHAR ch);
     LRESULT OnSetText(LPCWSTR text);
     static bool CtrlDown();
 
