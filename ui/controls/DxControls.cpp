@@ -1,5 +1,6 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxHotKeyCtrl.h>
 #include <ui/controls/DxLineEdit.h>
 #include <ui/controls/DxMaskEdit.h>
 #include <ui/controls/DxRichEdit.h>
@@ -15,6 +16,7 @@ void DxRegisterControls() {
     // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxHotKeyCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxDateEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxTimeEdit>(), FALSE);
 }
