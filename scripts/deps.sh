@@ -22,7 +22,7 @@ packages=(
   fontconfig fonts-dejavu-core fonts-wqy-zenhei
   libpulse-dev pulseaudio pulseaudio-utils
   # real windows under a window manager, screenshots, and the Win32 numbers to check ours against
-  xvfb openbox xdotool x11-utils imagemagick mingw-w64-i686-dev g++-mingw-w64-i686
+  xvfb openbox xdotool xclip x11-utils imagemagick mingw-w64-i686-dev g++-mingw-w64-i686
 )
 
 missing=()

@@ -5,15 +5,19 @@
 #include <ui/controls/DxCheckBox.h>
 #include <ui/controls/DxGroup.h>
 #include <ui/controls/DxHeaderCtrl.h>
+#include <ui/controls/DxHotKeyCtrl.h>
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxItemBox.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxLineEdit.h>
 #include <ui/controls/DxListBox.h>
 #include <ui/controls/DxListBoxEx.h>
 #include <ui/controls/DxListCtrl.h>
+#include <ui/controls/DxMaskEdit.h>
 #include <ui/controls/DxProgress.h>
+#include <ui/controls/DxRichEdit.h>
 #include <ui/controls/DxScrollBar.h>
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
@@ -51,7 +55,12 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxHotKeyCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCaption>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxDateEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTimeEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxHeaderCtrl>(), FALSE);
 }
 
