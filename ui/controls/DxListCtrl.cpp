@@ -684,9 +684,9 @@ void CDxListCtrl::ChangeSelection(int oldRow, int newRow, UINT message) {
     notify.hwndFrom = nullptr;
     notify.idFrom = m_id;
     notify.code = DXN_SELCHANGING;
-    notify.newRow = newRow;
-    notify.oldRow = oldRow;
-    notify.message = message;
+    notify.newIndex = newRow;
+    notify.oldIndex = oldRow;
+    notify.mouseMessage = message;
     CDxRefHolder<CDxWindow> hold(this);
     if (SendNotify(&notify) != 0)
         return;
@@ -726,9 +726,9 @@ LRESULT CDxListCtrl::OnLButtonDblClk(int x, int y) {
     notify.hwndFrom = nullptr;
     notify.idFrom = m_id;
     notify.code = DXN_LIST_DBLCLK;
-    notify.newRow = row;
-    notify.oldRow = previous;
-    notify.message = WM_LBUTTONDBLCLK;
+    notify.newIndex = row;
+    notify.oldIndex = previous;
+    notify.mouseMessage = WM_LBUTTONDBLCLK;
     SendNotify(&notify);
     return 0;
 }

@@ -6,6 +6,8 @@
 // deleted before them; deleting the selected row leaves nothing selected.
 #pragma once
 
+#include <ui/controls/DxListNotify.h>
+
 #include <ui/core/DxPanelEx.h>
 
 #include <memory>
@@ -46,13 +48,8 @@ struct DXLCITEM {
     int param = 0;
 };
 
-// The selection records (DXN_SELCHANGING, DXN_DROPLIST_SELECT, DXN_LIST_DBLCLK).
-struct DXNMLISTSEL : DXNMHDR {
-    int newRow;
-    int oldRow;
-    int reserved;
-    UINT message; // WM_LBUTTONDOWN, WM_LBUTTONUP or WM_LBUTTONDBLCLK
-};
+// The selection records (DXN_SELCHANGING, DXN_DROPLIST_SELECT, DXN_LIST_DBLCLK) are
+// DXNMLISTSEL, shared with the list boxes (childId is 0 here).
 
 // Negative, zero or positive, as the first row sorts before, with or after the second.
 using PFNDXLCCOMPARE = int (*)(const DXLCROW* first, const DXLCROW* second);

@@ -47,7 +47,7 @@ protected:
             if (notify->code == DXN_SELCHANGING || notify->code == DXN_DROPLIST_SELECT ||
                 notify->code == DXN_LIST_DBLCLK) {
                 auto* sel = static_cast<DXNMLISTSEL*>(notify);
-                log.push_back({sel->code, sel->newRow, sel->oldRow, sel->message});
+                log.push_back({sel->code, sel->newIndex, sel->oldIndex, sel->mouseMessage});
                 if (sel->code == DXN_SELCHANGING)
                     return refuse;
             }
