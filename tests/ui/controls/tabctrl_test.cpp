@@ -345,4 +345,40 @@ TEST_F(TabCtrlTest, ScreenshotOfTheControls) {
     ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "/tmp/controls_tabs_list.png"));
 }
 
+TEST_F(TabCtrlTest, LeftTabsWithFrameAndSplitters) {
+    ColorSkin* frame = m_controls.AddSkin("frame", 1);
+    ColorSkin* splitter = m_controls.AddSkin("split", 1);
+    RecordingHost host;
+    CDxTabCtrl* tabs = Open(host, R"(<window width="400" height="300"><body crbg="202020">
+      <tabctrl id="9" pos="0,0,300,200" tabalign="left" tabwidth="60" tabskin="tab"
+          tabspacing="2" tabpos="10" framepos="4" frameskin="frame" splitterskin="split">
+        <tab title="One"/><tab title="Two"/><tab title="Three"/>
+      </tabctrl></body></window>)");
+    for (int i = 0; i < 3; ++i) {
+        RECT r;
+        ASSERT_TRUE(tabs->GetItemRect(i, &r));
+        EXPECT_EQ(r, (RECT{0, 10 + i * 26, 60, 10 + i * 26 + 24})) << i;
+    }
+    EXPECT_EQ(tabs->GetPage(0)->GetRect(), (RECT{64, 0, 300, 200}));
+    frame->drawnRects.clear();
+    splitter->drawnRects.clear();
+    tabs->Invalidate();
+    ctltest::Flush(host);
+    ASSERT_FALSE(frame->drawnRects.empty());
+    EXPECT_EQ(frame->drawnRects.back(), (RECT{64, 0, 300, 200}));
+    // Between neighbouring tabs only, every time the strip paints.
+    ASSERT_GE(splitter->drawnRects.size(), 2u);
+    for (size_t i = 0; i < splitter->drawnRects.size(); ++i)
+        EXPECT_EQ(splitter->drawnRects[i], i % 2 ? (RECT{0, 60, 60, 62}) : (RECT{0, 34, 60, 36}));
+    // Down and up move along the column; a click on the third tab selects it.
+    ctltest::Click(host, 30, 70);
+    EXPECT_EQ(tabs->GetCurSel(), 2);
+    ctltest::Key(host, Qt::Key_Up);
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    // Switching the strip to the top moves the pages with it.
+    tabs->SetAttribute("tabheight", "30", FALSE);
+    ASSERT_EQ(tabs->SetAttribute("tabalign", "top", FALSE), 0);
+    EXPECT_EQ(tabs->GetPage(1)->GetRect(), (RECT{0, 34, 300, 200}));
+}
+
 } // namespace
