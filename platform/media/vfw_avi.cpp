@@ -98,7 +98,13 @@ namespace {
 HRESULT WritePacket(AviFile* f, AviStream* s, AVPacket* packet, AVRational from) {
     packet->stream_index = s->stream->index;
     av_packet_rescale_ts(packet, from, s->stream->time_base);
-    if (av_interleaved_write_frame(f->format, packet) < 0) {
+    // Each packet goes to the disk now, so that a full disk shows at the write that met it.
+    int written = av_interleaved_write_frame(f->format, packet);
+    if (written >= 0) {
+        avio_flush(f->format->pb);
+        written = f->format->pb->error;
+    }
+    if (written < 0) {
         if (f->error == AVIERR_OK)
             f->error = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
