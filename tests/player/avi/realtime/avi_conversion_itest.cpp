@@ -150,6 +150,10 @@ TEST_F(AviConversionReal, ARecordingBecomesAMosaicWithTheChosenChannelsSound) {
             << "quadrant " << c << ": " << seen.r << "," << seen.g << "," << seen.b;
     }
 
+    // For a look: the frame as a picture beside the build.
+    RunTool("ffmpeg -nostdin -v error -y -i '" + out.string() +
+            "' -vf 'select=eq(n\\,15)' -frames:v 1 '" QEL_BINARY_DIR "/avi-export-frame.png'");
+
     // The sound: channel 3's tone, all of it.
     const auto pcm = DecodeAudio(out, m_out / "sound.raw");
     ASSERT_EQ(pcm.size(), size_t(kSeconds) * 8000);
