@@ -5,7 +5,8 @@
 //
 // Counters: export_cpu_s (this process's CPU time during the export: the decoder's threads, the
 // mosaic and the encoder), ffmpeg_cpu_s (the child's CPU time) and vs_ffmpeg, their ratio (goal:
-// at most 1.2). The repetitions' aggregates give the spread.
+// at most 1.2). The repetitions' aggregates give the spread. BM_PlaybackOnly measures the
+// decoder's own real-time playback of the recording, which the export includes.
 #include "player/avi/AviConversion.h"
 
 #include <RecordingWriter.h>
@@ -142,6 +143,54 @@ void BM_ExportVsFfmpeg(benchmark::State& state) {
     state.counters["ffmpeg_cpu_s"] = theirs;
     state.counters["vs_ffmpeg"] = theirs > 0 ? ours / theirs : 0;
 }
+
+// The share of the decoder: the same recording only played by TOSKDecoder in real time into four
+// windows, as the export plays it, without the mosaic and the encoder.
+void BM_PlaybackOnly(benchmark::State& state) {
+    const Input& in = Prepared();
+    auto sink = std::make_shared<plat::NullSoundSink>();
+    plat::SetDefaultSoundSink(sink);
+    QEL_InitDecoder(nullptr);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"AviBenchPane";
+    RegisterClassW(&wc);
+    HWND panes[4];
+    for (HWND& pane : panes)
+        pane = CreateWindowExW(0, L"AviBenchPane", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = CpuSeconds(RUSAGE_SELF);
+        QEL_OpenFile(Wide(in.recording).c_str(), nullptr, panes[0], panes[1], panes[2], panes[3]);
+        QEL_SetFileEndMsg(panes[0], kEnd);
+        QEL_SetVolume(0);
+        QEL_Play();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(in.seconds + 60);
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() < until) {
+            MSG msg;
+            ended = PeekMessageW(&msg, panes[0], kEnd, kEnd, PM_REMOVE);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        QEL_Stop();
+        QEL_CloseFile();
+        cpu = CpuSeconds(RUSAGE_SELF) - before;
+        state.SetIterationTime(cpu);
+    }
+    for (HWND pane : panes)
+        DestroyWindow(pane);
+    QEL_ReleaseDecoder();
+    plat::SetDefaultSoundSink(nullptr);
+    state.counters["playback_cpu_s"] = cpu;
+}
+
+BENCHMARK(BM_PlaybackOnly)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(2);
 
 BENCHMARK(BM_ExportVsFfmpeg)
     ->Unit(benchmark::kSecond)
