@@ -46,7 +46,7 @@ endif()
 set(check "")
 string(APPEND check "#define _WIN32_WINNT 0x0601\n#define _WIN32_IE 0x0800\n#define NOMINMAX\n"
     "#include <winsock2.h>\n#include <windows.h>\n#include <commctrl.h>\n#include <shellapi.h>\n"
-    "#include <shlobj.h>\n#include <richedit.h>\n#include <type_traits>\n"
+    "#include <shlobj.h>\n#include <richedit.h>\n#include <vfw.h>\n#include <type_traits>\n"
     "template <class T> constexpr bool Same(T theirs, long long ours) {\n"
     "    if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)\n"
     "        return static_cast<long long>(theirs) == ours ||\n"

@@ -1,0 +1,224 @@
+#include "player/avi/AviConversion.h"
+
+#include <platform/clock.h>
+#include <platform/user.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT kFileEndMessage = WM_APP + 0x125;
+
+// A message-only window of the worker: the decoder draws the channels into such windows' video
+// targets and posts its end message to the first one.
+class WorkerWindow {
+public:
+    WorkerWindow() {
+        static const ATOM atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = L"QelAviExportWindow";
+            return RegisterClassW(&wc);
+        }();
+        (void)atom;
+        m_hwnd = CreateWindowExW(0, L"QelAviExportWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                 nullptr, nullptr, nullptr);
+    }
+    ~WorkerWindow() {
+        if (m_hwnd)
+            DestroyWindow(m_hwnd);
+    }
+    WorkerWindow(const WorkerWindow&) = delete;
+    WorkerWindow& operator=(const WorkerWindow&) = delete;
+    HWND hwnd() const { return m_hwnd; }
+
+private:
+    HWND m_hwnd = nullptr;
+};
+
+} // namespace
+
+CAviConversion::~CAviConversion() {
+    Stop();
+}
+
+void CAviConversion::PlaceChannel(int port, const BYTE* channel, BYTE* frame) {
+    constexpr int row = kChannelWidth * 3;  // 1056
+    constexpr int stride = kFrameWidth * 3; // 2112
+    const int slot = port - kFirstPort;
+    if (slot < 0 || slot > 3)
+        return;
+    // Rows are bottom-up: the top of the picture is the upper half of the rows.
+    const int firstRow = slot < 2 ? kChannelHeight : 0;
+    const int column = (slot % 2) * row;
+    for (int y = 0; y < kChannelHeight; ++y)
+        std::memcpy(frame + size_t(firstRow + y) * stride + size_t(column),
+                    channel + size_t(y) * row, size_t(row));
+}
+
+BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& output,
+                           int audioChannel, HWND notify, UINT progressMessage, UINT endMessage,
+                           int* writerError) {
+    if (writerError)
+        *writerError = AVIWRITER_OK;
+    if (m_thread)
+        return FALSE;
+    m_result = {};
+    m_writeFailed = false;
+    {
+        CScopedSectionLock hold(&m_lock);
+        if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
+            if (writerError)
+                *writerError = m_writer.GetError();
+            return FALSE;
+        }
+    }
+    m_recording = recording;
+    m_audioChannel = audioChannel > 0 ? audioChannel : 1;
+    m_notify = notify;
+    m_progressMessage = progressMessage;
+    m_endMessage = endMessage;
+    m_stop = false;
+    m_thread = CreateThread(nullptr, 0, &CAviConversion::ThreadMain, this, 0, nullptr);
+    if (!m_thread) {
+        m_stop = true;
+        CScopedSectionLock hold(&m_lock);
+        m_writer.Close();
+        if (writerError)
+            *writerError = AVIWRITER_CREATE_FAILED;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+AviConversionResult CAviConversion::Stop() {
+    if (!m_thread)
+        return m_result;
+    m_stop = true;
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+    m_thread = nullptr;
+    return m_result;
+}
+
+DWORD WINAPI CAviConversion::ThreadMain(LPVOID self) {
+    static_cast<CAviConversion*>(self)->Run();
+    return 0;
+}
+
+void CALLBACK CAviConversion::AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user) {
+    if (user && pcm && bytes > 0)
+        static_cast<CAviConversion*>(user)->WriteAudio(pcm, bytes);
+}
+
+void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
+    CScopedSectionLock hold(&m_lock);
+    // A closed writer refuses it (not counted: the conversion is over then).
+    if (m_writer.IsOpen() && !m_writer.WriteAudio(pcm, bytes))
+        m_writeFailed = true;
+}
+
+bool CAviConversion::WriteFrame() {
+    CScopedSectionLock hold(&m_lock);
+    return m_writer.WriteVideoFrame(m_frame.data(), kFrameBytes) != FALSE;
+}
+
+bool CAviConversion::PeekEnd(HWND endWindow) {
+    MSG msg;
+    return PeekMessageW(&msg, endWindow, kFileEndMessage, kFileEndMessage, PM_REMOVE) != FALSE;
+}
+
+void CAviConversion::Run() {
+    m_frame.assign(kFrameBytes, 0);
+    m_channel.assign(kChannelBytes, 0);
+    WorkerWindow windows[4];
+    bool opened = windows[3].hwnd() &&
+                  m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),
+                                     windows[1].hwnd(), windows[2].hwnd(), windows[3].hwnd());
+    bool reachedEnd = false;
+    if (opened) {
+        MediaFileInfoEx info{};
+        m_decoder.GetFileInfo(&info);
+        m_result.durationSeconds = int(info.Duration);
+        m_decoder.SetFileEndMsg(windows[0].hwnd(), kFileEndMessage);
+        m_decoder.SetPlaySpeed(0); // sound plays at the normal speed only
+        m_decoder.SetActivePort(m_audioChannel);
+        m_decoder.SetVolume(0); // converting, not listening
+        m_decoder.SetAudioDataCallBack(&CAviConversion::AudioDataCallBack, this);
+        m_decoder.Play();
+        reachedEnd = Capture(windows[0].hwnd(), m_result.durationSeconds);
+        // No sound block may reach the writer once it closes.
+        m_decoder.SetAudioDataCallBack(nullptr, nullptr);
+        m_decoder.Stop();
+        m_decoder.SetVolume(100);
+        m_decoder.CloseFile();
+    }
+    {
+        CScopedSectionLock hold(&m_lock);
+        m_writer.Close();
+        m_result.videoFrames = m_writer.GetVideoFramesWritten();
+        m_result.audioSamples = m_writer.GetAudioSamplesWritten();
+        m_result.failedWrites = m_writer.GetFailedWrites();
+    }
+    if (!opened)
+        m_result.outcome = AviConversionOutcome::OpenFailed;
+    else if (m_result.failedWrites > 0)
+        m_result.outcome = AviConversionOutcome::WriteFailed;
+    else
+        m_result.outcome =
+            reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
+    m_frame = {};
+    m_channel = {};
+    // Ended by itself: tell the owner, which then collects the result with Stop.
+    if (!m_stop.exchange(true) && m_notify)
+        PostMessageW(m_notify, m_endMessage, 0, 0);
+}
+
+// Writes frames every 100 ms until the recording ends or the conversion is stopped; true at the
+// recording's end. With a known duration the video has exactly duration x 10 frames: frames
+// missing when the decoder ends early repeat the last picture, and after the last frame the sound
+// still playing is awaited (up to kEndGraceMs).
+bool CAviConversion::Capture(HWND endWindow, int durationSeconds) {
+    const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
+    int frames = 0;
+    bool ended = false;
+    DWORD due = GetTickCount();
+    while (!m_stop && !ended && frames != lastFrame && !m_writeFailed) {
+        ended = PeekEnd(endWindow);
+        if (ended && lastFrame >= 0)
+            break; // the rest is padded below
+        for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
+            int32_t length = kChannelBytes;
+            if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes)
+                PlaceChannel(port, m_channel.data(), m_frame.data());
+        }
+        if (!WriteFrame())
+            return false; // a write error ends the conversion
+        ++frames;
+        if (frames % kFramesPerProgress == 0 && m_notify)
+            PostMessageW(m_notify, m_progressMessage, 0, 0);
+        due += kTickMs;
+        const DWORD now = GetTickCount();
+        if (int32_t(due - now) > 0)
+            Sleep(due - now);
+        else if (int32_t(now - due) > int32_t(10 * kTickMs))
+            due = now; // far behind (a stalled machine): no burst of catch-up frames
+    }
+    if (m_stop || m_writeFailed)
+        return false;
+    while (frames < lastFrame) { // the decoder ended before the duration's last frame
+        if (!WriteFrame())
+            return false;
+        ++frames;
+        if (frames % kFramesPerProgress == 0 && m_notify)
+            PostMessageW(m_notify, m_progressMessage, 0, 0);
+    }
+    const DWORD waitFrom = GetTickCount();
+    while (!ended && !m_stop && GetTickCount() - waitFrom < kEndGraceMs) {
+        ended = PeekEnd(endWindow);
+        if (!ended)
+            Sleep(20);
+    }
+    // The whole duration is in the file even when the decoder's end did not come in time.
+    return !m_stop && (ended || frames == lastFrame);
+}

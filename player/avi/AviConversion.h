@@ -1,0 +1,111 @@
+// The conversion of one recording of the single-file format to an AVI file: TOSKDecoder plays the
+// recording at normal speed on a worker thread; every 100 ms the four channel pictures (ports 65 to
+// 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top left, 66 top right, 67 bottom
+// left, 68 bottom right) and written as one video frame; every sound block the decoder plays is
+// written as it comes (the decoder's audio callback). The conversion ends at the recording's end
+// (the decoder's end message; the video is cut or padded to the recording's duration, 10 frames a
+// second) or when stopped.
+//
+// The decoder is left stopped, without a recording, without the audio callback and at full
+// volume. The caller stops the video panes' playback before Start (the decoder has one player).
+#pragma once
+
+#include "decoder/toskdecoder/TOSKDecoder.h"
+#include "player/avi/AviWriter.h"
+
+#include "foundations/LockSection.h"
+
+#include <platform/sync.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+// The decoder calls the conversion makes; by default TOSKDecoder's exports.
+struct AviDecoderCalls {
+    BOOL (*OpenFile)(const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) = QEL_OpenFile;
+    void (*CloseFile)() = QEL_CloseFile;
+    BOOL (*GetFileInfo)(MediaFileInfoEx*) = QEL_GetFileInfo;
+    void (*SetActivePort)(int32_t) = QEL_SetActivePort;
+    void (*SetPlaySpeed)(int32_t) = QEL_SetPlaySpeed;
+    BOOL (*SetVolume)(int32_t) = QEL_SetVolume;
+    BOOL (*SetFileEndMsg)(HWND, UINT) = QEL_SetFileEndMsg;
+    BOOL (*SetAudioDataCallBack)(QEL_AudioDataCallBack, void*) = QEL_SetAudioDataCallBack;
+    BOOL (*Play)() = QEL_Play;
+    BOOL (*Stop)() = QEL_Stop;
+    BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
+};
+
+enum class AviConversionOutcome {
+    None,        // nothing ran
+    Finished,    // the recording was converted to its end
+    Stopped,     // stopped before the end, what was written is a valid file
+    WriteFailed, // writes failed: the file is incomplete
+    OpenFailed,  // the decoder could not open the recording
+};
+
+struct AviConversionResult {
+    AviConversionOutcome outcome = AviConversionOutcome::None;
+    int videoFrames = 0;
+    int audioSamples = 0;
+    int failedWrites = 0;
+    int durationSeconds = 0; // the recording's, 0 when unknown
+};
+
+class CAviConversion {
+public:
+    static constexpr int kChannelWidth = 352;
+    static constexpr int kChannelHeight = 288;
+    static constexpr int kChannelBytes = kChannelWidth * kChannelHeight * 3; // 304128
+    static constexpr int kFrameWidth = 2 * kChannelWidth;                    // 704
+    static constexpr int kFrameHeight = 2 * kChannelHeight;                  // 576
+    static constexpr int kFrameBytes = kFrameWidth * kFrameHeight * 3;       // 1216512
+    static constexpr int kFirstPort = 65;
+    static constexpr DWORD kTickMs = 100;
+    static constexpr int kFramesPerProgress = 10;
+    // How long to wait for the decoder's end after the last frame of the duration.
+    static constexpr DWORD kEndGraceMs = 15000;
+
+    explicit CAviConversion(AviDecoderCalls decoder = {}) : m_decoder(decoder) {}
+    ~CAviConversion();
+    CAviConversion(const CAviConversion&) = delete;
+    CAviConversion& operator=(const CAviConversion&) = delete;
+
+    // Opens the AVI file (704 x 576); FALSE with the writer's error (AviWriterError) when it
+    // cannot. Then starts the worker, which opens `recording` in the decoder and plays it with the
+    // sound of `audioChannel` (1-based among the recorded channels). `notify` gets
+    // `progressMessage` (0, 0) after every 10 frames and `endMessage` (0, 0) once when the worker
+    // ended by itself (recording converted, a write failed, or it could not be opened).
+    BOOL Start(const std::wstring& recording, const std::wstring& output, int audioChannel,
+               HWND notify, UINT progressMessage, UINT endMessage, int* writerError);
+    // Stops the worker when it runs (a stop by the user), waits for it and closes the file.
+    AviConversionResult Stop();
+    BOOL IsRunning() const { return m_thread != nullptr; }
+
+    // Puts one 352 x 288 bottom-up channel picture into the 704 x 576 bottom-up mosaic.
+    static void PlaceChannel(int port, const BYTE* channel, BYTE* frame);
+
+private:
+    static DWORD WINAPI ThreadMain(LPVOID self);
+    static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
+    void Run();
+    bool Capture(HWND endWindow, int durationSeconds);
+    bool WriteFrame();
+    void WriteAudio(const int16_t* pcm, int32_t bytes);
+    bool PeekEnd(HWND endWindow);
+
+    AviDecoderCalls m_decoder;
+    CAviWriter m_writer;
+    CLockSection m_lock; // guards the writer
+    HANDLE m_thread = nullptr;
+    std::atomic<bool> m_stop{true};
+    std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
+    std::wstring m_recording;
+    int m_audioChannel = 1;
+    HWND m_notify = nullptr;
+    UINT m_progressMessage = 0;
+    UINT m_endMessage = 0;
+    std::vector<BYTE> m_frame;
+    std::vector<BYTE> m_channel;
+    AviConversionResult m_result;
+};

@@ -1,0 +1,60 @@
+// Writes an AVI file of two streams: video frames (24-bit bottom-up BGR pictures, compressed to
+// MPEG-4 Part 2 with the XVID tag, 10 a second) and 16-bit mono PCM sound at 8000 Hz.
+//
+// Calls that add data must be serialised by the caller (both streams belong to one file). A closed
+// writer refuses writes. The audio position counts samples (2 bytes each), so the sound track
+// lasts as long as the sound written. Failed writes are counted; a file whose rest could not be
+// written at Close counts as one more failure.
+#pragma once
+
+#include <platform/media/vfw.h>
+
+// The writer's error after a failed Open.
+enum AviWriterError {
+    AVIWRITER_OK = 0,
+    AVIWRITER_CREATE_FAILED = 1, // the file or the video stream could not be made
+    AVIWRITER_NO_COMPRESSOR = 2, // the compressed stream could not be made (no codec)
+};
+
+class CAviWriter {
+public:
+    static constexpr int kFramesPerSecond = 10;
+    static constexpr int kSampleRate = 8000;
+    static constexpr int kBlockAlign = 2;
+
+    CAviWriter() = default;
+    ~CAviWriter() { Close(); }
+    CAviWriter(const CAviWriter&) = delete;
+    CAviWriter& operator=(const CAviWriter&) = delete;
+
+    BOOL Open(const wchar_t* path, int width, int height);
+    void Close();
+    int GetError() const { return m_error; }
+    BOOL IsOpen() const { return m_file != nullptr; }
+
+    // One frame of width x height x 3 bytes, rows bottom-up.
+    BOOL WriteVideoFrame(const void* data, int bytes);
+    // A block of samples (an even number of bytes).
+    BOOL WriteAudio(const void* data, int bytes);
+
+    int GetVideoFramesWritten() const { return m_videoFrames; }
+    // Samples written so far.
+    int GetAudioSamplesWritten() const { return m_audioSamples; }
+    // Writes that failed (and a failed finish at Close) since Open.
+    int GetFailedWrites() const { return m_failedWrites; }
+
+private:
+    BOOL CreateVideoStream(int width, int height);
+    BOOL CreateAudioStream();
+
+    PAVIFILE m_file = nullptr;
+    int m_error = AVIWRITER_OK;
+    PAVISTREAM m_video = nullptr;
+    PAVISTREAM m_audio = nullptr;
+    PAVISTREAM m_compressed = nullptr;
+    int m_videoFrames = 0;
+    int m_audioSamples = 0;
+    int m_failedWrites = 0;
+    int m_frameBytes = 0;
+    bool m_complete = false; // opened with both streams
+};

@@ -1,0 +1,114 @@
+// Recordings for the export tests, made with the recording writer: four channels (version 0x200,
+// 352 x 288, 25 pictures a second) whose pictures are solid colours of their own (libx264 through
+// ffmpeg's colour source) and whose voice is a tone of its own (400 x channel Hz).
+#pragma once
+
+#include "platform/media/AviTools.h"
+
+#include <RecordingWriter.h>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace avitest {
+
+using qeltest::Rgb;
+
+constexpr std::array<Rgb, 4> kChannelColours = {
+    Rgb{220, 30, 30},  // channel 1: red
+    Rgb{30, 200, 40},  // channel 2: green
+    Rgb{30, 40, 220},  // channel 3: blue
+    Rgb{230, 220, 40}, // channel 4: yellow
+};
+
+inline double ToneOf(int channel) {
+    return 400.0 * channel;
+}
+
+// `frames` pictures of one colour as H.264 access units (an IDR every 25).
+inline std::vector<recwriter::AccessUnit> SolidColourUnits(const std::filesystem::path& scratch,
+                                                           Rgb colour, int frames) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X", colour.r, colour.g, colour.b);
+    bool ok = false;
+    qeltest::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i color=c=0x" + std::string(hex) +
+                         ":size=352x288:rate=25 -frames:v " + std::to_string(frames) +
+                         " -c:v libx264 -preset veryfast -g 25 -bf 0 -pix_fmt yuv420p"
+                         " -x264-params aud=1 -f h264 '" +
+                         scratch.string() + "'",
+                     &ok);
+    if (!ok)
+        throw std::runtime_error("ffmpeg could not make the colour stream");
+    std::vector<recwriter::AccessUnit> units;
+    for (auto& data : qeltest::SplitAccessUnits(qeltest::ReadFile(scratch))) {
+        bool key = false;
+        for (size_t i = 0; i + 3 < data.size(); ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5)
+                key = true;
+        units.push_back({std::move(data), key});
+    }
+    return units;
+}
+
+// Writes the recording; `seconds` long, voice on every channel when `voice`.
+inline recwriter::Layout WriteColourRecording(const std::filesystem::path& path, int seconds,
+                                              bool voice = true) {
+    recwriter::FileOptions o;
+    o.version = recwriter::kVersion200;
+    o.framesPerSecond = 25;
+    o.width = 352;
+    o.height = 288;
+    o.hasAudio = voice;
+    o.channelEnabled = {1, 1, 1, 1};
+    o.index = recwriter::IndexPlace::Trailer;
+    recwriter::RecordingWriter writer(o);
+    const int frames = seconds * 25;
+    std::array<std::vector<recwriter::AccessUnit>, 4> video;
+    std::array<std::vector<std::vector<uint8_t>>, 4> tones;
+    for (int c = 1; c <= 4; ++c) {
+        video[size_t(c - 1)] = SolidColourUnits(path.string() + ".ch" + std::to_string(c) + ".h264",
+                                                kChannelColours[size_t(c - 1)], frames);
+        if (voice)
+            tones[size_t(c - 1)] = recwriter::EncodeVoiceFrames(frames, 320, ToneOf(c));
+    }
+    const uint64_t start = 1700000000000ull;
+    for (int i = 0; i < frames; ++i) { // one picture and one 40 ms voice frame per channel
+        for (int c = 1; c <= 4; ++c) {
+            const auto& au = video[size_t(c - 1)].at(size_t(i));
+            writer.Add(
+                {recwriter::kKindVideo, uint8_t(c), au.key, start + uint64_t(i) * 40, au.data});
+        }
+        if (voice)
+            for (int c = 1; c <= 4; ++c)
+                writer.Add({recwriter::kKindAudio, uint8_t(c), false, start + uint64_t(i) * 40,
+                            tones[size_t(c - 1)].at(size_t(i))});
+    }
+    recwriter::Layout layout;
+    if (!writer.Write(path.string(), &layout))
+        throw std::runtime_error("cannot write " + path.string());
+    return layout;
+}
+
+// The strongest frequency of a run of samples among 100..2000 Hz in 10 Hz steps (Goertzel).
+inline double DominantFrequency(const std::vector<int16_t>& pcm, size_t from, size_t count,
+                                double rate = 8000) {
+    double best = 0, bestPower = -1;
+    for (double f = 100; f <= 2000; f += 10) {
+        const double w = 2 * M_PI * f / rate, k = 2 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (size_t i = from; i < from + count && i < pcm.size(); ++i) {
+            const double s0 = pcm[i] + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+} // namespace avitest

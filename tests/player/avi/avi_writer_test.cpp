@@ -1,0 +1,248 @@
+// The AVI writer (sample accounting, refusals, a closed writer), the mosaic's placement of the four
+// channel pictures, and the conversion's dealings with the decoder over a scripted decoder.
+#include "player/avi/AviConversion.h"
+#include "player/avi/AviWriter.h"
+
+#include "platform/media/AviTools.h"
+
+#include <platform/user.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace qeltest;
+
+namespace {
+
+std::wstring Wide(const std::filesystem::path& path) {
+    const std::string s = path.string();
+    return std::wstring(s.begin(), s.end());
+}
+
+TEST(AviWriter, CountsSamplesAndRefusesWhatItCannotWrite) {
+    TempDir dir("avi-writer");
+    const auto path = dir / "w.avi";
+    CAviWriter writer;
+    ASSERT_TRUE(writer.Open(Wide(path).c_str(), 704, 576));
+    EXPECT_EQ(writer.GetError(), AVIWRITER_OK);
+    std::vector<BYTE> frame(704 * 576 * 3, 0x40);
+    std::vector<int16_t> block(320, 1000); // 40 ms
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(writer.WriteVideoFrame(frame.data(), int(frame.size())));
+        for (int k = 0; k < 5; ++k) // 2 s of sound in blocks of 320 samples
+            ASSERT_TRUE(writer.WriteAudio(block.data(), int(block.size() * 2)));
+    }
+    EXPECT_EQ(writer.GetVideoFramesWritten(), 20);
+    EXPECT_EQ(writer.GetAudioSamplesWritten(), 100 * 320);
+    EXPECT_FALSE(writer.WriteVideoFrame(frame.data(), 1000)); // short
+    EXPECT_FALSE(writer.WriteAudio(block.data(), 3));         // half a sample
+    EXPECT_FALSE(writer.WriteAudio(nullptr, 640));
+    EXPECT_EQ(writer.GetFailedWrites(), 0);
+    writer.Close();
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_EQ(writer.GetFailedWrites(), 0);
+    // Closed: refused, nothing counted, and closing again does nothing.
+    EXPECT_FALSE(writer.WriteVideoFrame(frame.data(), int(frame.size())));
+    EXPECT_FALSE(writer.WriteAudio(block.data(), 640));
+    EXPECT_EQ(writer.GetAudioSamplesWritten(), 32000);
+    writer.Close();
+
+    Fields w = WalkAvi(path);
+    EXPECT_EQ(w["streams.0.strh.length"], "20");
+    EXPECT_EQ(w["streams.1.strh.length"], "32000"); // in samples, not blocks
+    EXPECT_EQ(w["streams.0.strh.handler"], "XVID");
+    EXPECT_EQ(ProbeAvi(path)["v.nb_read_frames"], "20");
+    EXPECT_EQ(DecodeAudio(path, dir / "a.raw").size(), 32000u); // 4 s at 8000 Hz
+    EXPECT_EQ(DecodeErrors(path), "");
+}
+
+TEST(AviWriter, AFileThatCannotBeCreatedIsErrorOneAndLeavesNothing) {
+    TempDir dir("avi-writer");
+    CAviWriter writer;
+    EXPECT_FALSE(writer.Open(Wide(dir / "missing/x.avi").c_str(), 704, 576));
+    EXPECT_EQ(writer.GetError(), AVIWRITER_CREATE_FAILED);
+    EXPECT_FALSE(writer.IsOpen());
+    // An odd size cannot be compressed: the file is removed again.
+    EXPECT_FALSE(writer.Open(Wide(dir / "odd.avi").c_str(), 703, 576));
+    EXPECT_FALSE(std::filesystem::exists(dir / "odd.avi"));
+}
+
+TEST(AviMosaic, EachPortHasItsQuadrant) {
+    struct Case {
+        int port;
+        int frameRow;    // where the channel's first (bottom) row lands, rows bottom-up
+        int frameColumn; // byte offset in the frame row
+    };
+    const Case cases[] = {{65, 288, 0}, {66, 288, 1056}, {67, 0, 0}, {68, 0, 1056}};
+    for (const Case& c : cases) {
+        std::vector<BYTE> channel(CAviConversion::kChannelBytes);
+        for (int y = 0; y < 288; ++y)
+            for (int x = 0; x < 1056; ++x)
+                channel[size_t(y) * 1056 + size_t(x)] = BYTE((y * 7 + x) & 0xFF);
+        std::vector<BYTE> frame(CAviConversion::kFrameBytes, 0);
+        CAviConversion::PlaceChannel(c.port, channel.data(), frame.data());
+        size_t placed = 0;
+        for (int y = 0; y < 288; ++y)
+            placed += std::memcmp(&frame[size_t(c.frameRow + y) * 2112 + size_t(c.frameColumn)],
+                                  &channel[size_t(y) * 1056], 1056) == 0;
+        EXPECT_EQ(placed, 288u) << "port " << c.port;
+        size_t elsewhere = 0;
+        for (int y = 0; y < 576; ++y)
+            for (int x = 0; x < 2112; ++x) {
+                const bool inside = y >= c.frameRow && y < c.frameRow + 288 && x >= c.frameColumn &&
+                                    x < c.frameColumn + 1056;
+                if (!inside && frame[size_t(y) * 2112 + size_t(x)] != 0)
+                    ++elsewhere;
+            }
+        EXPECT_EQ(elsewhere, 0u) << "port " << c.port;
+    }
+    std::vector<BYTE> frame(CAviConversion::kFrameBytes, 0),
+        channel(CAviConversion::kChannelBytes, 9);
+    CAviConversion::PlaceChannel(69, channel.data(), frame.data()); // not a picture port
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), long(frame.size()));
+}
+
+// A decoder that answers from a script: a recording of `duration` seconds whose end comes after
+// `framesBeforeEnd` mosaics, every port a grey level of its own, a sound block per mosaic.
+struct Script {
+    std::vector<std::string> calls;
+    int duration = 2;
+    int framesBeforeEnd = 5;
+    bool openSucceeds = true;
+    int copies = 0;
+    std::atomic<bool> closed{false};
+    HWND endWindow = nullptr;
+    UINT endMessage = 0;
+    QEL_AudioDataCallBack audio = nullptr;
+    void* audioUser = nullptr;
+    QEL_AudioDataCallBack lastAudio = nullptr;
+    void* lastAudioUser = nullptr;
+
+    void Reset() {
+        calls.clear();
+        duration = 2;
+        framesBeforeEnd = 5;
+        openSucceeds = true;
+        copies = 0;
+        closed = false;
+        endWindow = nullptr;
+        endMessage = 0;
+        audio = lastAudio = nullptr;
+        audioUser = lastAudioUser = nullptr;
+    }
+};
+Script g_script;
+
+AviDecoderCalls ScriptedDecoder() {
+    AviDecoderCalls d;
+    d.OpenFile = [](const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) -> BOOL {
+        g_script.calls.push_back("OpenFile");
+        return g_script.openSucceeds;
+    };
+    d.CloseFile = [] {
+        g_script.calls.push_back("CloseFile");
+        g_script.closed = true;
+    };
+    d.GetFileInfo = [](MediaFileInfoEx* info) -> BOOL {
+        *info = {};
+        info->Duration = uint32_t(g_script.duration);
+        info->ChannelCount = 4;
+        return TRUE;
+    };
+    d.SetActivePort = [](int32_t n) {
+        g_script.calls.push_back("SetActivePort " + std::to_string(n));
+    };
+    d.SetPlaySpeed = [](int32_t n) {
+        g_script.calls.push_back("SetPlaySpeed " + std::to_string(n));
+    };
+    d.SetVolume = [](int32_t n) -> BOOL {
+        g_script.calls.push_back("SetVolume " + std::to_string(n));
+        return TRUE;
+    };
+    d.SetFileEndMsg = [](HWND w, UINT m) -> BOOL {
+        g_script.endWindow = w;
+        g_script.endMessage = m;
+        return TRUE;
+    };
+    d.SetAudioDataCallBack = [](QEL_AudioDataCallBack cb, void* user) -> BOOL {
+        g_script.calls.push_back(cb ? "SetAudioDataCallBack" : "SetAudioDataCallBack null");
+        g_script.audio = cb;
+        g_script.audioUser = user;
+        if (cb) {
+            g_script.lastAudio = cb;
+            g_script.lastAudioUser = user;
+        }
+        return TRUE;
+    };
+    d.Play = []() -> BOOL {
+        g_script.calls.push_back("Play");
+        return TRUE;
+    };
+    d.Stop = []() -> BOOL {
+        g_script.calls.push_back("Stop");
+        return TRUE;
+    };
+    d.CopyFrameData = [](int32_t port, void* buffer, int32_t* length) -> BOOL {
+        std::memset(buffer, (port - 64) * 50, size_t(*length));
+        if (++g_script.copies % 4 == 0) {
+            std::vector<int16_t> block(800, 500);
+            if (g_script.audio)
+                g_script.audio(block.data(), 1600, g_script.audioUser);
+            if (g_script.copies / 4 == g_script.framesBeforeEnd)
+                PostMessageW(g_script.endWindow, g_script.endMessage, 0, 0);
+        }
+        return TRUE;
+    };
+    return d;
+}
+
+size_t IndexOf(const std::vector<std::string>& calls, const std::string& call) {
+    return size_t(std::find(calls.begin(), calls.end(), call) - calls.begin());
+}
+
+TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftClean) {
+    g_script.Reset();
+    TempDir dir("avi-scripted");
+    const auto path = dir / "s.avi";
+    CAviConversion conversion(ScriptedDecoder());
+    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 2, nullptr, 0, 0, nullptr));
+    for (int i = 0; i < 3000 && !g_script.closed; ++i) // the worker ends by itself
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    EXPECT_EQ(result.videoFrames, 20); // 2 s at 10 frames a second
+    EXPECT_EQ(result.audioSamples, 5 * 800);
+
+    const auto& calls = g_script.calls;
+    EXPECT_LT(IndexOf(calls, "SetPlaySpeed 0"), IndexOf(calls, "Play"));
+    EXPECT_LT(IndexOf(calls, "SetActivePort 2"), IndexOf(calls, "Play"));
+    EXPECT_LT(IndexOf(calls, "SetVolume 0"), IndexOf(calls, "Play"));
+    EXPECT_LT(IndexOf(calls, "SetAudioDataCallBack null"), IndexOf(calls, "Stop"));
+    EXPECT_LT(IndexOf(calls, "Stop"), IndexOf(calls, "SetVolume 100"));
+    EXPECT_LT(IndexOf(calls, "SetVolume 100"), IndexOf(calls, "CloseFile"));
+    EXPECT_EQ(g_script.audio, nullptr);
+
+    // A late sound block through the old registration reaches a closed writer: refused.
+    std::vector<int16_t> late(800, 1);
+    g_script.lastAudio(late.data(), 1600, g_script.lastAudioUser);
+    EXPECT_EQ(ProbeAvi(path)["a.nb_read_frames"].empty(), false);
+    EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], "4000");
+    EXPECT_EQ(WalkAvi(path)["streams.0.strh.length"], "20");
+}
+
+TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {
+    g_script.Reset();
+    g_script.openSucceeds = false;
+    TempDir dir("avi-scripted");
+    CAviConversion conversion(ScriptedDecoder());
+    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(dir / "n.avi"), 1, nullptr, 0, 0, nullptr));
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::OpenFailed);
+    EXPECT_EQ(result.videoFrames, 0);
+    EXPECT_EQ(g_script.calls, std::vector<std::string>{"OpenFile"});
+}
+
+} // namespace

@@ -1,0 +1,417 @@
+// The AVI export dialog driven through its controls with a scripted shell and a stand-in main
+// frame: what it shows, the refusals, the folder and file choices, and conversions of a real
+// recording that finish, are stopped by the user or by closing the dialog.
+#include "platform/qt/ControlAdapter.h"
+#include "platform/qt/qt_test_support.h"
+#include "player/avi/DlgConvertAVI.h"
+
+#include "player/avi/ExportFixtures.h"
+
+#include <platform/media/sound.h>
+#include <platform/shell.h>
+#include <platform/text.h>
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <deque>
+
+using namespace qeltest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptedShell : plat::IShellUi {
+    struct Box {
+        std::wstring text;
+        UINT type;
+    };
+    std::vector<Box> boxes;
+    std::wstring folderToChoose;
+    std::wstring fileToChoose;
+    plat::SaveFileRequest saveRequest;
+    std::vector<std::pair<std::wstring, bool>> opened;
+
+    int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override {
+        boxes.push_back({text, type});
+        return IDOK;
+    }
+    bool ChooseFolder(HWND, const std::wstring&, const std::wstring&, bool,
+                      std::wstring* folder) override {
+        if (folderToChoose.empty())
+            return false;
+        *folder = folderToChoose;
+        return true;
+    }
+    bool ChooseSaveFile(const plat::SaveFileRequest& request, std::wstring* path,
+                        int* filterIndex) override {
+        saveRequest = request;
+        if (fileToChoose.empty())
+            return false;
+        *path = fileToChoose;
+        *filterIndex = 0;
+        return true;
+    }
+    bool OpenWithDesktop(const std::wstring& target, bool isFolder) override {
+        opened.emplace_back(target, isFolder);
+        return true;
+    }
+    void SetWaitCursor(bool) override {}
+};
+
+struct FakeFrame : IAviExportFrame {
+    int stops = 0;
+    void StopPlayback() override { ++stops; }
+};
+
+std::wstring Wide(const fs::path& path) {
+    return plat::Utf8ToWide(path.string());
+}
+
+std::wstring ItemText(HWND dialog, int id) {
+    wchar_t text[512];
+    GetDlgItemTextW(dialog, id, text, 512);
+    return text;
+}
+
+void Press(HWND dialog, int id) {
+    SendDlgItemMessageW(dialog, id, BM_CLICK, 0, 0);
+}
+
+class DlgConvertAviTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qttest::EnsureDisplay();
+        plat::SetDialogTemplateFolder(QEL_SOURCE_DIR "/resources/dialogs");
+        m_previous = plat::SetShellUi(&m_shell);
+        plat::SetDefaultSoundSink(m_sink);
+        ASSERT_TRUE(QEL_InitDecoder(nullptr));
+    }
+    void TearDown() override {
+        QEL_ReleaseDecoder();
+        plat::SetDefaultSoundSink(nullptr);
+        plat::SetShellUi(m_previous);
+    }
+
+    // A recording's information without a file: `channels` channels, `seconds` long.
+    static AviExportServices InfoOnly(uint32_t channels, uint32_t seconds, std::wstring folder) {
+        AviExportServices s;
+        s.getFileInfo = [channels, seconds](const wchar_t*, MediaFileInfoEx* info) -> BOOL {
+            info->ChannelCount = channels;
+            info->Duration = seconds;
+            return TRUE;
+        };
+        s.defaultFolder = [folder] { return folder; };
+        return s;
+    }
+
+    // A real two-second recording of four colours and tones, made once.
+    static const fs::path& Recording() {
+        static TempDir dir("avi-dialog");
+        static const fs::path path = [] {
+            const fs::path p = dir / "colours.rec";
+            avitest::WriteColourRecording(p, 2);
+            return p;
+        }();
+        return path;
+    }
+
+    // Runs the dialog: `inside` acts once it is open; then, once `until` holds (checked every
+    // 50 ms, at most 60 s), Close is pressed. The dialog's result.
+    INT_PTR Run(
+        CDlgConvertAVI& dialog, std::function<void(HWND)> inside,
+        std::function<bool()> until = [] { return true; }) {
+        QTimer timer;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!IsWindow(dialog.m_hWnd)) {
+                timer.stop();
+                return;
+            }
+            if (until() || std::chrono::steady_clock::now() > deadline) {
+                timer.stop();
+                Press(dialog.m_hWnd, IDC_CONVERT_CLOSE);
+            }
+        });
+        QTimer::singleShot(0, [&dialog, &timer, inside] {
+            inside(dialog.m_hWnd);
+            timer.start(50);
+        });
+        return dialog.DoModal(nullptr);
+    }
+
+    ScriptedShell m_shell;
+    plat::IShellUi* m_previous = nullptr;
+    std::shared_ptr<plat::NullSoundSink> m_sink = std::make_shared<plat::NullSoundSink>();
+    FakeFrame m_frame;
+    TempDir m_out{"avi-dialog-out"};
+};
+
+TEST_F(DlgConvertAviTest, ShowsTheRecordingAndTheDefaults) {
+    CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(2, 3725, L"/home/u/Videos"));
+    std::vector<std::wstring> rows, audio;
+    LRESULT audioChoice = -2, range = 0;
+    std::map<int, std::wstring> texts;
+    bool installShown = true, stopEnabled = true, startEnabled = false;
+    const INT_PTR result = Run(dialog, [&](HWND hwnd) {
+        HWND list = GetDlgItem(hwnd, IDC_CONVERT_CHANNELS);
+        const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            wchar_t text[64] = {};
+            LVITEMW item{};
+            item.pszText = text;
+            item.cchTextMax = 64;
+            SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
+            rows.push_back(text);
+        }
+        const LRESULT entries = SendDlgItemMessageW(hwnd, IDC_CONVERT_AUDIO, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < entries; ++i) {
+            wchar_t text[64] = {};
+            SendDlgItemMessageW(hwnd, IDC_CONVERT_AUDIO, CB_GETLBTEXT, WPARAM(i),
+                                reinterpret_cast<LPARAM>(text));
+            audio.push_back(text);
+        }
+        audioChoice = SendDlgItemMessageW(hwnd, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
+        range = SendDlgItemMessageW(hwnd, IDC_CONVERT_PROGRESS, PBM_GETRANGE, FALSE, 0);
+        for (int id :
+             {IDC_CONVERT_DURATION, IDC_CONVERT_FOLDER, IDC_CONVERT_FILE, IDC_CONVERT_START,
+              IDC_CONVERT_STOP, IDC_CONVERT_CLOSE, IDC_CONVERT_STATIC_FOLDER})
+            texts[id] = ItemText(hwnd, id);
+        wchar_t title[64];
+        GetWindowTextW(hwnd, title, 64);
+        texts[0] = title;
+        installShown = IsWindowVisible(GetDlgItem(hwnd, IDC_CONVERT_INSTALL_CODEC));
+        stopEnabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_CONVERT_STOP));
+        startEnabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_CONVERT_START));
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"通道_1", L"通道_2"}));
+    EXPECT_EQ(audio, rows);
+    EXPECT_EQ(audioChoice, 0);
+    EXPECT_EQ(range, 3725);
+    EXPECT_EQ(texts[IDC_CONVERT_DURATION], L"1:02:05");
+    EXPECT_EQ(texts[IDC_CONVERT_FOLDER], L"/home/u/Videos");
+    EXPECT_EQ(texts[IDC_CONVERT_FILE], L"out.avi");
+    EXPECT_EQ(texts[0], L"Convert AVI");
+    EXPECT_EQ(texts[IDC_CONVERT_START], L"Start");
+    EXPECT_EQ(texts[IDC_CONVERT_STOP], L"Stop");
+    EXPECT_EQ(texts[IDC_CONVERT_CLOSE], L"Cancel");
+    EXPECT_EQ(texts[IDC_CONVERT_STATIC_FOLDER], L"Output Folder:");
+    EXPECT_FALSE(installShown);
+    EXPECT_FALSE(stopEnabled);
+    EXPECT_TRUE(startEnabled);
+    EXPECT_TRUE(m_shell.boxes.empty());
+    EXPECT_EQ(m_frame.stops, 0);
+}
+
+TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
+    struct Case {
+        const char* name;
+        AviExportSource source;
+        AviExportServices services;
+        const wchar_t* says;
+        UINT icon;
+        int frameStops;
+    };
+    AviExportServices unreadable = InfoOnly(0, 0, Wide(m_out.path));
+    unreadable.getFileInfo = [](const wchar_t*, MediaFileInfoEx*) -> BOOL { return FALSE; };
+    const Case cases[] = {
+        {"per-channel group",
+         {L"", true},
+         InfoOnly(4, 60, Wide(m_out.path)),
+         L"This recording is kept as one file per channel",
+         MB_ICONWARNING,
+         0},
+        {"unreadable recording",
+         {L"/rec/x.264", false},
+         unreadable,
+         L"AVI文件转换失败！\nThe recording cannot be read.",
+         MB_ICONERROR,
+         0},
+        {"output not creatable",
+         {Wide(Recording()), false},
+         InfoOnly(4, 2, Wide(m_out / "no/such/folder")),
+         L"AVI文件转换失败！",
+         MB_ICONERROR,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shell.boxes.clear();
+        m_frame.stops = 0;
+        CDlgConvertAVI dialog(c.source, &m_frame, c.services);
+        LRESULT rows = -1;
+        bool startEnabled = false;
+        Run(dialog, [&](HWND hwnd) {
+            Press(hwnd, IDC_CONVERT_START);
+            rows = SendDlgItemMessageW(hwnd, IDC_CONVERT_CHANNELS, LVM_GETITEMCOUNT, 0, 0);
+            startEnabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_CONVERT_START));
+        });
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text.rfind(c.says, 0), 0u)
+            << plat::WideToUtf8(m_shell.boxes[0].text);
+        EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, c.icon);
+        EXPECT_EQ(m_frame.stops, c.frameStops);
+        EXPECT_TRUE(startEnabled);
+        if (c.source.perChannel) {
+            EXPECT_EQ(rows, 0);
+        }
+    }
+}
+
+TEST_F(DlgConvertAviTest, FolderAndFileChoices) {
+    const fs::path chosen = m_out / "chosen";
+    fs::create_directories(chosen);
+    m_shell.folderToChoose = Wide(chosen);
+    m_shell.fileToChoose = Wide(m_out / "clip.avi");
+    CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(4, 10, L"/nowhere"));
+    std::wstring folderAfterBrowse, folderAfterChoice, fileAfterChoice;
+    Run(dialog, [&](HWND hwnd) {
+        Press(hwnd, IDC_CONVERT_BROWSE_FOLDER);
+        folderAfterBrowse = ItemText(hwnd, IDC_CONVERT_FOLDER);
+        Press(hwnd, IDC_CONVERT_OPEN_FOLDER);
+        Press(hwnd, IDC_CONVERT_CHOOSE_FILE);
+        folderAfterChoice = ItemText(hwnd, IDC_CONVERT_FOLDER);
+        fileAfterChoice = ItemText(hwnd, IDC_CONVERT_FILE);
+    });
+    EXPECT_EQ(folderAfterBrowse, Wide(chosen));
+    ASSERT_EQ(m_shell.opened.size(), 1u);
+    EXPECT_EQ(m_shell.opened[0], std::make_pair(Wide(chosen), true));
+    EXPECT_EQ(m_shell.saveRequest.defaultExtension, L"avi");
+    EXPECT_TRUE(m_shell.saveRequest.overwritePrompt);
+    ASSERT_EQ(m_shell.saveRequest.filters.size(), 1u);
+    EXPECT_EQ(m_shell.saveRequest.filters[0].second, L"*.avi");
+    EXPECT_EQ(folderAfterChoice, Wide(m_out.path));
+    EXPECT_EQ(fileAfterChoice, L"clip.avi");
+    EXPECT_EQ(dialog.OutputFolder(), Wide(m_out.path));
+}
+
+TEST(DlgConvertAviPaths, OutputPathAndDurationText) {
+    EXPECT_EQ(CDlgConvertAVI::OutputPath(L"/home/u/Videos", L"out.avi"), L"/home/u/Videos/out.avi");
+    EXPECT_EQ(CDlgConvertAVI::OutputPath(L"/home/u/Videos/", L"out.avi"),
+              L"/home/u/Videos/out.avi");
+    EXPECT_EQ(CDlgConvertAVI::OutputPath(L"D:\\clips\\", L"a.avi"), L"D:\\clips\\a.avi");
+    EXPECT_EQ(CDlgConvertAVI::DurationText(0), L"0:00:00");
+    EXPECT_EQ(CDlgConvertAVI::DurationText(59), L"0:00:59");
+    EXPECT_EQ(CDlgConvertAVI::DurationText(3600 * 25 + 61), L"25:01:01");
+}
+
+// Grabs the dialog with its controls into a PNG beside the build.
+void Screenshot(HWND hwnd, const char* file) {
+    UpdateWindow(hwnd);
+    QCoreApplication::processEvents();
+    QWindow* window = plat::QtWindowOf(hwnd);
+    ASSERT_TRUE(window);
+    QImage image = window->screen()->grabWindow(window->winId()).toImage();
+    ASSERT_FALSE(image.isNull());
+    QPainter painter(&image);
+    for (int id : {IDC_CONVERT_STATIC_FILELIST,
+                   IDC_CONVERT_CHANNELS,
+                   IDC_CONVERT_STATIC_FILETIME,
+                   IDC_CONVERT_DURATION,
+                   IDC_CONVERT_STATIC_SELTIME,
+                   IDC_CONVERT_FROM,
+                   IDC_CONVERT_STATIC_TOTIME,
+                   IDC_CONVERT_TO,
+                   IDC_CONVERT_STATIC_SELAUDIO,
+                   IDC_CONVERT_AUDIO,
+                   IDC_CONVERT_STATIC_PROGRESS,
+                   IDC_CONVERT_PROGRESS,
+                   IDC_CONVERT_STATIC_FOLDER,
+                   IDC_CONVERT_FOLDER,
+                   IDC_CONVERT_BROWSE_FOLDER,
+                   IDC_CONVERT_OPEN_FOLDER,
+                   IDC_CONVERT_STATIC_FILE,
+                   IDC_CONVERT_FILE,
+                   IDC_CONVERT_CHOOSE_FILE,
+                   IDC_CONVERT_START,
+                   IDC_CONVERT_STOP,
+                   IDC_CONVERT_CLOSE}) {
+        HWND item = GetDlgItem(hwnd, id);
+        if (!item || !plat::qt::AdapterOf(item))
+            continue;
+        RECT r;
+        GetWindowRect(item, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(hwnd, &p);
+        painter.drawPixmap(p.x, p.y, plat::qt::AdapterOf(item)->Widget()->grab());
+    }
+    painter.end();
+    EXPECT_TRUE(image.save(QString(QEL_BINARY_DIR "/") + file));
+}
+
+TEST_F(DlgConvertAviTest, AConversionToTheEndSaysFinished) {
+    AviExportServices services;
+    services.defaultFolder = [this] { return Wide(m_out.path); };
+    CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+    LRESULT progress = -1;
+    bool stopEnabledWhileRunning = false;
+    HWND hwnd = nullptr;
+    Run(
+        dialog,
+        [&](HWND h) {
+            hwnd = h;
+            Press(h, IDC_CONVERT_START);
+            stopEnabledWhileRunning = IsWindowEnabled(GetDlgItem(h, IDC_CONVERT_STOP));
+        },
+        [&] {
+            if (m_shell.boxes.empty())
+                return false;
+            progress = SendDlgItemMessageW(hwnd, IDC_CONVERT_PROGRESS, PBM_GETPOS, 0, 0);
+            Screenshot(hwnd, "dialog-convert-avi.png");
+            return true;
+        });
+    EXPECT_TRUE(stopEnabledWhileRunning);
+    EXPECT_EQ(m_frame.stops, 1);
+    ASSERT_EQ(m_shell.boxes.size(), 1u);
+    EXPECT_EQ(m_shell.boxes[0].text, L"AVI文件转换完成！");
+    EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    EXPECT_EQ(progress, 2);
+    const auto out = m_out / "out.avi";
+    EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], "20");
+    EXPECT_EQ(DecodeErrors(out), "");
+}
+
+TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
+    struct Case {
+        const char* name;
+        int press; // Stop, or Close (which ends the dialog too)
+        INT_PTR result;
+    };
+    for (const Case& c :
+         {Case{"stop", IDC_CONVERT_STOP, IDCANCEL}, Case{"close", IDC_CONVERT_CLOSE, IDCANCEL}}) {
+        SCOPED_TRACE(c.name);
+        m_shell.boxes.clear();
+        AviExportServices services;
+        services.defaultFolder = [this] { return Wide(m_out.path); };
+        CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+        const auto pressAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+        bool pressed = false, startEnabledAfter = false;
+        const INT_PTR result = Run(
+            dialog, [](HWND h) { Press(h, IDC_CONVERT_START); },
+            [&] {
+                if (!pressed && std::chrono::steady_clock::now() > pressAt) {
+                    pressed = true;
+                    HWND h = dialog.m_hWnd;
+                    Press(h, c.press);
+                    if (IsWindow(h))
+                        startEnabledAfter = IsWindowEnabled(GetDlgItem(h, IDC_CONVERT_START));
+                }
+                return pressed;
+            });
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text.rfind(L"The conversion was stopped", 0), 0u);
+        if (c.press == IDC_CONVERT_STOP) {
+            EXPECT_TRUE(startEnabledAfter);
+        }
+        EXPECT_FALSE(dialog.IsConverting());
+        EXPECT_EQ(DecodeErrors(m_out / "out.avi"), "");
+    }
+}
+
+} // namespace

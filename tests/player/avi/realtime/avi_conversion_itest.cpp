@@ -1,0 +1,245 @@
+// The conversion of real recordings played by libTOSKDecoder.so in real time (the sound consumed
+// by a null sink at its real rate): the file as ffprobe, ffmpeg and the RIFF walker see it, the
+// mosaic's orientation, the active channel's tone with every sample, the decoder's state
+// afterwards, a stop by the user, a recording that cannot be opened, and a disk that fills up.
+#include "player/avi/AviConversion.h"
+
+#include "player/avi/ExportFixtures.h"
+
+#include <platform/clock.h>
+#include <platform/media/sound.h>
+#include <platform/user.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace qeltest;
+using namespace avitest;
+
+namespace {
+
+constexpr UINT kProgress = 0x8402;
+constexpr UINT kEnd = 0x8403;
+constexpr int kSeconds = 3;
+
+std::wstring Wide(const std::filesystem::path& path) {
+    const std::string s = path.string();
+    return std::wstring(s.begin(), s.end());
+}
+
+class Listener {
+public:
+    Listener() {
+        static const ATOM atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = L"AviExportTestWindow";
+            return RegisterClassW(&wc);
+        }();
+        (void)atom;
+        hwnd = CreateWindowExW(0, L"AviExportTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+    }
+    ~Listener() { DestroyWindow(hwnd); }
+    // Waits (generously) for the end message, counting the progress messages on the way.
+    bool WaitEnd(int limitSeconds = 120) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (std::chrono::steady_clock::now() < until) {
+            MSG msg;
+            while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
+                if (msg.message == kProgress)
+                    ++progress;
+                if (msg.message == kEnd)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    HWND hwnd = nullptr;
+    int progress = 0;
+};
+
+struct Shared {
+    std::unique_ptr<TempDir> dir;
+    std::filesystem::path recording;
+};
+
+Shared& Fixture() {
+    static Shared s;
+    if (!s.dir) {
+        s.dir = std::make_unique<TempDir>("avi-export");
+        s.recording = *s.dir / "colours.rec";
+        WriteColourRecording(s.recording, kSeconds);
+    }
+    return s;
+}
+
+class AviConversionReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveTool("ffmpeg") || !HaveTool("ffprobe") || !HaveTool("python3"))
+            GTEST_SKIP() << "ffmpeg, ffprobe or python3 missing";
+        plat::SetDefaultSoundSink(m_sink);
+        ASSERT_TRUE(QEL_InitDecoder(nullptr));
+        m_recording = Fixture().recording;
+    }
+    void TearDown() override {
+        QEL_CloseFile();
+        QEL_ReleaseDecoder();
+        plat::SetDefaultSoundSink(nullptr);
+    }
+
+    std::shared_ptr<plat::NullSoundSink> m_sink = std::make_shared<plat::NullSoundSink>();
+    std::filesystem::path m_recording;
+    TempDir m_out{"avi-out"};
+};
+
+TEST_F(AviConversionReal, ARecordingBecomesAMosaicWithTheChosenChannelsSound) {
+    const auto out = m_out / "out.avi";
+    CAviConversion conversion;
+    Listener listener;
+    int error = -1;
+    ASSERT_TRUE(
+        conversion.Start(Wide(m_recording), Wide(out), 3, listener.hwnd, kProgress, kEnd, &error));
+    ASSERT_TRUE(listener.WaitEnd());
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    EXPECT_EQ(result.durationSeconds, kSeconds);
+    EXPECT_EQ(result.videoFrames, kSeconds * 10);
+    EXPECT_EQ(result.audioSamples, kSeconds * 8000);
+    EXPECT_EQ(result.failedWrites, 0);
+    EXPECT_EQ(listener.progress, kSeconds);
+
+    Fields p = ProbeAvi(out);
+    EXPECT_EQ(p["v.codec_name"], "mpeg4");
+    EXPECT_EQ(p["v.codec_tag_string"], "XVID");
+    EXPECT_EQ(p["v.width"], "704");
+    EXPECT_EQ(p["v.height"], "576");
+    EXPECT_EQ(p["v.r_frame_rate"], "10/1");
+    EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kSeconds * 10));
+    EXPECT_EQ(p["a.codec_name"], "pcm_s16le");
+    EXPECT_EQ(p["a.sample_rate"], "8000");
+    EXPECT_EQ(p["a.channels"], "1");
+    EXPECT_EQ(DecodeErrors(out), "");
+
+    Fields w = WalkAvi(out);
+    EXPECT_EQ(w["avih.width"], "704");
+    EXPECT_EQ(w["avih.height"], "576");
+    EXPECT_EQ(w["avih.usec_per_frame"], "100000");
+    EXPECT_EQ(w["streams.0.strh.handler"], "XVID");
+    EXPECT_EQ(w["streams.0.strh.length"], std::to_string(kSeconds * 10));
+    EXPECT_EQ(w["streams.0.strf.width"], "704");
+    EXPECT_EQ(w["streams.0.strf.height"], "576");
+    EXPECT_EQ(w["streams.1.strh.type"], "auds");
+    EXPECT_EQ(w["streams.1.strh.length"], std::to_string(kSeconds * 8000));
+    EXPECT_EQ(w["streams.1.strf.block_align"], "2");
+    EXPECT_EQ(w["idx1.01.bytes"], std::to_string(kSeconds * 16000));
+
+    // The mosaic: 65 (channel 1) top left, 66 top right, 67 bottom left, 68 bottom right.
+    const auto rgb = DecodeFrameRgb(out, kSeconds * 10 / 2, m_out / "frame.rgb");
+    ASSERT_EQ(rgb.size(), size_t(704) * 576 * 3);
+    const int x[4] = {40, 392, 40, 392}, y[4] = {40, 40, 328, 328};
+    for (int c = 0; c < 4; ++c) {
+        const Rgb seen = MeanColour(rgb, 704, x[c], y[c], 272, 208);
+        EXPECT_TRUE(Near(seen, kChannelColours[size_t(c)], 30))
+            << "quadrant " << c << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
+
+    // For a look: the frame as a picture beside the build.
+    RunTool("ffmpeg -nostdin -v error -y -i '" + out.string() +
+            "' -vf 'select=eq(n\\,15)' -frames:v 1 '" QEL_BINARY_DIR "/avi-export-frame.png'");
+
+    // The sound: channel 3's tone, all of it.
+    const auto pcm = DecodeAudio(out, m_out / "sound.raw");
+    ASSERT_EQ(pcm.size(), size_t(kSeconds) * 8000);
+    EXPECT_NEAR(DominantFrequency(pcm, 4000, 8000), ToneOf(3), 20);
+}
+
+TEST_F(AviConversionReal, TheDecoderIsLeftStoppedUnmutedAndWithoutTheCallback) {
+    const auto out = m_out / "state.avi";
+    {
+        CAviConversion conversion;
+        Listener listener;
+        ASSERT_TRUE(conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress,
+                                     kEnd, nullptr));
+        ASSERT_TRUE(listener.WaitEnd());
+        conversion.Stop();
+    } // the conversion (the callback's user value) is gone
+    MediaFileInfoEx info{};
+    ASSERT_TRUE(QEL_GetFileInfo(&info));
+    EXPECT_EQ(info.ChannelCount, 0u); // no recording open
+    // The panes open the recording again: full volume, and playing calls nothing of the export.
+    HWND panes[4];
+    Listener windows[4];
+    for (int i = 0; i < 4; ++i)
+        panes[i] = windows[i].hwnd;
+    ASSERT_TRUE(
+        QEL_OpenFile(Wide(m_recording).c_str(), nullptr, panes[0], panes[1], panes[2], panes[3]));
+    EXPECT_EQ(QEL_GetVolume(), 0);
+    ASSERT_TRUE(QEL_Play());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QEL_Stop();
+    EXPECT_EQ(std::filesystem::file_size(out) > 0, true);
+}
+
+TEST_F(AviConversionReal, AStopByTheUserLeavesAValidShorterFile) {
+    const auto out = m_out / "stopped.avi";
+    CAviConversion conversion;
+    Listener listener;
+    ASSERT_TRUE(
+        conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress, kEnd, nullptr));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
+    EXPECT_GT(result.videoFrames, 0);
+    EXPECT_LT(result.videoFrames, kSeconds * 10);
+    EXPECT_FALSE(listener.WaitEnd(1)); // no end message for a stop by the user
+    EXPECT_EQ(DecodeErrors(out), "");
+    EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], std::to_string(result.videoFrames));
+}
+
+TEST_F(AviConversionReal, ARecordingThatCannotBeOpenedIsReported) {
+    CAviConversion conversion;
+    Listener listener;
+    ASSERT_TRUE(conversion.Start(Wide(m_out / "missing.rec"), Wide(m_out / "x.avi"), 1,
+                                 listener.hwnd, kProgress, kEnd, nullptr));
+    ASSERT_TRUE(listener.WaitEnd());
+    EXPECT_EQ(conversion.Stop().outcome, AviConversionOutcome::OpenFailed);
+}
+
+TEST_F(AviConversionReal, AnOutputThatCannotBeCreatedIsRefusedAtStart) {
+    CAviConversion conversion;
+    int error = -1;
+    EXPECT_FALSE(conversion.Start(Wide(m_recording), Wide(m_out / "no/such/dir/x.avi"), 1, nullptr,
+                                  kProgress, kEnd, &error));
+    EXPECT_EQ(error, AVIWRITER_CREATE_FAILED);
+    EXPECT_FALSE(conversion.IsRunning());
+}
+
+TEST_F(AviConversionReal, AFullDiskEndsTheConversionAsAFailure) {
+    const auto out = m_out / "full.avi";
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    CAviConversion conversion;
+    Listener listener;
+    ASSERT_TRUE(
+        conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress, kEnd, nullptr));
+    rlimit limit{20 * 1024, old.rlim_max}; // after the file was created
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ended = listener.WaitEnd();
+    const AviConversionResult result = conversion.Stop();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed);
+    EXPECT_GT(result.failedWrites, 0);
+    EXPECT_LT(result.videoFrames, kSeconds * 10);
+}
+
+} // namespace
