@@ -59,13 +59,14 @@
         p = map.project([nw.lat, lng], coords.z).subtract(origin);
         var x = Math.round(p.x) + 0.5;
         ctx.beginPath(); ctx.moveTo(x, 0); ctx.lineTo(x, size.y); ctx.stroke();
-        ctx.fillText(lng.toFixed(digits), x + 2, size.y - 3);
+        var lngText = lng.toFixed(digits);
+        if (x + 2 + ctx.measureText(lngText).width < size.x) ctx.fillText(lngText, x + 2, size.y - 3);
       }
       for (lat = Math.ceil(se.lat / step) * step; lat <= nw.lat; lat += step) {
         p = map.project([lat, nw.lng], coords.z).subtract(origin);
         var y = Math.round(p.y) + 0.5;
         ctx.beginPath(); ctx.moveTo(0, y); ctx.lineTo(size.x, y); ctx.stroke();
-        ctx.fillText(lat.toFixed(digits), 2, y - 2);
+        if (y - 12 > 0) ctx.fillText(lat.toFixed(digits), 2, y - 2);
       }
       return tile;
     }
