@@ -37,8 +37,8 @@ HWND CMapWnd::Create(HWND parent, const RECT& rect, LPCWSTR text, DWORD style, D
                      UINT id) {
     CMapWnd* outer = t_creating;
     t_creating = this;
-    HWND hwnd = CreateWindowExW(exStyle, ClassName(), text ? text : L"", style, rect.left,
-                                rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+    HWND hwnd = CreateWindowExW(exStyle, ClassName(), text ? text : L"", style, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent,
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
     t_creating = outer;
@@ -140,7 +140,8 @@ void CMapWnd::FocusDocument() {
 }
 
 BOOL CMapWnd::IsSelfOrDescendant(HWND hwnd) const {
-    for (HWND h = hwnd; h; h = (GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr)
+    for (HWND h = hwnd; h;
+         h = (GetWindowLongPtrW(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr)
         if (h == m_hWnd)
             return TRUE;
     return FALSE;

@@ -34,9 +34,9 @@ enum class Fn {
     Resize,
 };
 constexpr const wchar_t* kFunctionNames[] = {
-    L"isLoadMapSuc",     L"insertVehicle",    L"setVehiName",        L"deleteVehicle",
-    L"selectVehicleEx",  L"setCenter",        L"updateVehicle",      L"trackPushPoint",
-    L"trackDrawPoint",   L"trackSetColor",    L"trackInsertTrack",   L"trackDeleteTrack",
+    L"isLoadMapSuc",       L"insertVehicle",      L"setVehiName",      L"deleteVehicle",
+    L"selectVehicleEx",    L"setCenter",          L"updateVehicle",    L"trackPushPoint",
+    L"trackDrawPoint",     L"trackSetColor",      L"trackInsertTrack", L"trackDeleteTrack",
     L"trackUpdateVehicle", L"trackInsertVehicle", L"resize",
 };
 static_assert(std::size(kFunctionNames) == static_cast<size_t>(Fn::Resize) + 1);
@@ -68,8 +68,8 @@ std::wstring PercentEncode(const std::wstring& text, const char* keep) {
     std::wstring out;
     for (unsigned char c : plat::WideToUtf8(text)) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' ||
-                           c == '~' || (c && std::strchr(keep, c));
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
+                           (c && std::strchr(keep, c));
         if (plain) {
             out += static_cast<wchar_t>(c);
         } else {
@@ -225,8 +225,8 @@ std::wstring CWebMapWnd::PageUrl(const CString& programFolder, const std::wstrin
             c = L'/';
     if (!folder.empty() && folder.back() != L'/')
         folder += L'/';
-    return L"file://" + PercentEncode(folder + L"Map/Web/map.html", "/") +
-           L"?tiles=" + PercentEncode(tileUrl, "");
+    return L"file://" + PercentEncode(folder + L"Map/Web/map.html", "/") + L"?tiles=" +
+           PercentEncode(tileUrl, "");
 }
 
 void CWebMapWnd::LoadMap() {

@@ -21,18 +21,18 @@ std::wstring FromQt(const QString& text) {
 
 // Calls a global function of the page with its arguments as JSON values and answers
 // [invoked, JSON of the result]. The name and the arguments are data, never script text.
-constexpr char kCallTemplate[] =
-    "(function (n, a) {"
-    "  var f = window[n];"
-    "  if (typeof f !== 'function') return [false, null];"
-    "  try { var r = f.apply(window, a); var j = JSON.stringify(r);"
-    "        return [true, j === undefined ? 'null' : j]; }"
-    "  catch (e) { return [false, null]; }"
-    "})(%1, %2)";
+constexpr char kCallTemplate[] = "(function (n, a) {"
+                                 "  var f = window[n];"
+                                 "  if (typeof f !== 'function') return [false, null];"
+                                 "  try { var r = f.apply(window, a); var j = JSON.stringify(r);"
+                                 "        return [true, j === undefined ? 'null' : j]; }"
+                                 "  catch (e) { return [false, null]; }"
+                                 "})(%1, %2)";
 
 QString JsonValueText(const QJsonValue& value) {
     // A one-element array is the simplest container QJsonDocument writes; strip its brackets.
-    QString text = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    QString text =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
     return text.mid(1, text.size() - 2);
 }
 
@@ -82,17 +82,17 @@ WebBrowser::WebBrowser()
     m_view->setPage(m_page.get());
 
     connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_documentReady = false; });
-    connect(m_page.get(), &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (m_sink)
-            m_sink->NavigateComplete2(FromQt(url.toString()).c_str(), true);
-        ReportCommandState();
-    });
+    // The engine tells of a finished load, not of the moment the navigation committed: both
+    // events come then, one each per load (the URL need not have changed).
     connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this](bool) {
         // A failed load leaves the engine's error page, a document without our functions.
         m_documentReady = true;
+        const std::wstring url = FromQt(m_page->url().toString());
         if (m_sink)
-            m_sink->DocumentComplete(FromQt(m_page->url().toString()).c_str(), true);
+            m_sink->NavigateComplete2(url.c_str(), true);
         ReportCommandState();
+        if (m_sink)
+            m_sink->DocumentComplete(url.c_str(), true);
     });
     connect(m_page.get(), &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (m_sink)
@@ -121,8 +121,8 @@ HRESULT WebBrowser::Navigate(const wchar_t* url) {
     if (!url || !*url)
         return E_INVALIDARG;
     const QString text = QString::fromWCharArray(url);
-    const QUrl target = text.startsWith('/') ? QUrl::fromLocalFile(text)
-                                             : QUrl(text, QUrl::StrictMode);
+    const QUrl target =
+        text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text, QUrl::StrictMode);
     if (!target.isValid() || target.isRelative())
         return E_INVALIDARG;
     m_documentReady = false;
@@ -162,9 +162,9 @@ HRESULT WebBrowser::InvokeScript(const wchar_t* name, const std::vector<std::wst
     QJsonArray list;
     for (const auto& arg : args)
         list.append(QString::fromStdWString(arg));
-    const QString source = QString::fromLatin1(kCallTemplate)
-                               .arg(JsonValueText(QString::fromWCharArray(name)),
-                                    JsonValueText(list));
+    const QString source =
+        QString::fromLatin1(kCallTemplate)
+            .arg(JsonValueText(QString::fromWCharArray(name)), JsonValueText(list));
     std::weak_ptr<bool> alive = m_alive;
     m_page->runJavaScript(source, [alive, done = std::move(done)](const QVariant& value) {
         auto live = alive.lock();
@@ -223,11 +223,9 @@ void WebBrowser::NewWindow(const QUrl& url) {
 void WebBrowser::ReportCommandState() {
     const bool back = m_page->history()->canGoBack();
     const bool forward = m_page->history()->canGoForward();
-    if (!m_sink)
-        return;
-    if (back != m_canGoBack)
+    if (m_sink && back != m_canGoBack)
         m_sink->CommandStateChange(CSC_NAVIGATEBACK, back ? VARIANT_TRUE : VARIANT_FALSE);
-    if (forward != m_canGoForward)
+    if (m_sink && forward != m_canGoForward)
         m_sink->CommandStateChange(CSC_NAVIGATEFORWARD, forward ? VARIANT_TRUE : VARIANT_FALSE);
     m_canGoBack = back;
     m_canGoForward = forward;

@@ -50,41 +50,62 @@ TEST(WebMapWndTest, EachOperationCallsItsFunctionWithItsArguments) {
     CMapCorrect::DestroyInstance();
     const OperationCase cases[] = {
         {"insert", [](CWebMapWnd& m) { m.InsertVehicle("Car"); }, L"insertVehicle", {L"Car"}},
-        {"rename", [](CWebMapWnd& m) { m.SetVehicleName("Car", "Car"); }, L"setVehiName",
+        {"rename",
+         [](CWebMapWnd& m) { m.SetVehicleName("Car", "Car"); },
+         L"setVehiName",
          {L"Car", L"Car"}},
         {"delete", [](CWebMapWnd& m) { m.DeleteVehicle("Car"); }, L"deleteVehicle", {L"Car"}},
-        {"select", [](CWebMapWnd& m) { m.SelectVehicle("Car", 5); }, L"selectVehicleEx",
+        {"select",
+         [](CWebMapWnd& m) { m.SelectVehicle("Car", 5); },
+         L"selectVehicleEx",
          {L"Car", L"1"}},
-        {"unselect", [](CWebMapWnd& m) { m.SelectVehicle("Car", FALSE); }, L"selectVehicleEx",
+        {"unselect",
+         [](CWebMapWnd& m) { m.SelectVehicle("Car", FALSE); },
+         L"selectVehicleEx",
          {L"Car", L"0"}},
-        {"centre", [](CWebMapWnd& m) { m.SetCenter(13); }, L"setCenter",
-         {L"1", L"1", L"13", L"1"}},
-        {"update", [](CWebMapWnd& m) { m.UpdateVehicle("Car", 11315.1234, 2230.0, 12.34, TRUE); },
+        {"centre", [](CWebMapWnd& m) { m.SetCenter(13); }, L"setCenter", {L"1", L"1", L"13", L"1"}},
+        {"update",
+         [](CWebMapWnd& m) { m.UpdateVehicle("Car", 11315.1234, 2230.0, 12.34, TRUE); },
          L"updateVehicle",
          {L"Car", L"113.252100", L"22.500000", L"0", L"0", L"12.3", L"", L""}},
         {"update, minutes only",
-         [](CWebMapWnd& m) { m.UpdateVehicle("Car", 30.5, 0.0, 0.0, FALSE); }, L"updateVehicle",
+         [](CWebMapWnd& m) { m.UpdateVehicle("Car", 30.5, 0.0, 0.0, FALSE); },
+         L"updateVehicle",
          {L"Car", L"0.508300", L"0.000000", L"0", L"0", L"0.0", L"", L""}},
-        {"track push", [](CWebMapWnd& m) { m.TrackPushPoint("T", 11315.1234, 2230.0, TRUE); },
-         L"trackPushPoint", {L"T", L"113.252100", L"22.500000"}},
+        {"track push",
+         [](CWebMapWnd& m) { m.TrackPushPoint("T", 11315.1234, 2230.0, TRUE); },
+         L"trackPushPoint",
+         {L"T", L"113.252100", L"22.500000"}},
         {"track draw", [](CWebMapWnd& m) { m.TrackDrawPoint("T"); }, L"trackDrawPoint", {L"T"}},
-        {"track colour", [](CWebMapWnd& m) { m.TrackSetColor("T"); }, L"trackSetColor",
+        {"track colour",
+         [](CWebMapWnd& m) { m.TrackSetColor("T"); },
+         L"trackSetColor",
          {L"T", L"FF0000"}},
-        {"track insert", [](CWebMapWnd& m) { m.TrackInsertTrack("T"); }, L"trackInsertTrack",
+        {"track insert",
+         [](CWebMapWnd& m) { m.TrackInsertTrack("T"); },
+         L"trackInsertTrack",
          {L"T"}},
-        {"track delete", [](CWebMapWnd& m) { m.TrackDeleteTrack("T"); }, L"trackDeleteTrack",
+        {"track delete",
+         [](CWebMapWnd& m) { m.TrackDeleteTrack("T"); },
+         L"trackDeleteTrack",
          {L"T"}},
-        {"track vehicle", [](CWebMapWnd& m) { m.TrackUpdateVehicle("T", 11315.1234, 2230.0, 7); },
+        {"track vehicle",
+         [](CWebMapWnd& m) { m.TrackUpdateVehicle("T", 11315.1234, 2230.0, 7); },
          L"trackUpdateVehicle",
          {L"T", L"T", L"T", L"113.252100", L"22.500000", L"7", L"0", L"T", L"", L"1"}},
-        {"track vehicle insert", [](CWebMapWnd& m) { m.TrackInsertVehicle("T", "Bus 7"); },
-         L"trackInsertVehicle", {L"T", L"Bus 7", L"0"}},
+        {"track vehicle insert",
+         [](CWebMapWnd& m) { m.TrackInsertVehicle("T", "Bus 7"); },
+         L"trackInsertVehicle",
+         {L"T", L"Bus 7", L"0"}},
         // A name is data: quotes and markup reach the page unchanged, as one argument.
         {"name with quotes",
-         [](CWebMapWnd& m) { m.SetVehicleName("Car", "a'b\"c</script><b>x"); }, L"setVehiName",
+         [](CWebMapWnd& m) { m.SetVehicleName("Car", "a'b\"c</script><b>x"); },
+         L"setVehiName",
          {L"Car", L"a'b\"c</script><b>x"}},
         // Ids and names are in the ANSI code page (GBK by default): 车 is B3 B5.
-        {"ANSI name", [](CWebMapWnd& m) { m.SetVehicleName("Car", "\xB3\xB5"); }, L"setVehiName",
+        {"ANSI name",
+         [](CWebMapWnd& m) { m.SetVehicleName("Car", "\xB3\xB5"); },
+         L"setVehiName",
          {L"Car", L"\u8F66"}},
         {"null id", [](CWebMapWnd& m) { m.InsertVehicle(nullptr); }, L"insertVehicle", {L""}},
     };
@@ -188,8 +209,8 @@ TEST(WebMapWndTest, OnlyTheTileServersHostIsReached) {
 
 TEST(BrowserPropertySetTest, ValuesParseAsStrToIntExWithHex) {
     const std::pair<const char*, int> cases[] = {
-        {"1", 1}, {"0x1", 1}, {"0X1f", 31}, {"0", 0},   {"junk", 0}, {"", 0},
-        {" 12", 12}, {"-3", -3}, {"7abc", 7}, {"0x", 0}, {"0xg", 0},
+        {"1", 1},    {"0x1", 1}, {"0X1f", 31}, {"0", 0},  {"junk", 0}, {"", 0},
+        {" 12", 12}, {"-3", -3}, {"7abc", 7},  {"0x", 0}, {"0xg", 0},
     };
     for (const auto& [text, value] : cases) {
         CBrowserPropertySet set;
@@ -224,8 +245,8 @@ protected:
                                     " && echo made"),
                   "made");
         int status = -1;
-        codec_test::Shell(codec_test::PythonCipher() + " encipher '" + kDefaultMapDataKey +
-                              "' " + plain + " " + m_file,
+        codec_test::Shell(codec_test::PythonCipher() + " encipher '" + kDefaultMapDataKey + "' " +
+                              plain + " " + m_file,
                           &status);
         ASSERT_EQ(status, 0);
     }
@@ -285,12 +306,11 @@ TEST_F(WebMapWndCorrectionTest, TrackVehiclesAreAlwaysCorrected) {
 
 TEST_F(WebMapWndCorrectionTest, TheSettingSwitchesTheCorrectionOff) {
     HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPlayerSettingsKey, 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPlayerSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD off = 0;
-    RegSetValueExW(key, L"GPSCalib", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off),
-                   sizeof off);
+    RegSetValueExW(key, L"GPSCalib", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
     RegCloseKey(key);
     OpenDatabase();
     const Args args = Update(11315.1234, 2230.0, TRUE);
@@ -312,13 +332,13 @@ protected:
         }();
         ASSERT_TRUE(registered);
         s_log.clear();
-        m_parent = CreateWindowExW(0, L"MapFilterParent", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                   0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExW(0, L"MapFilterParent", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                   0, 400, 300, nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(m_parent);
         m_other = CreateWindowExW(0, L"MapFilterParent", L"", WS_CHILD | WS_VISIBLE, 300, 0, 100,
                                   100, m_parent, nullptr, nullptr, nullptr);
-        ASSERT_TRUE(m_map.Create(m_parent, RECT{0, 0, 200, 200}, L"", WS_CHILD | WS_VISIBLE, 0,
-                                 42));
+        ASSERT_TRUE(
+            m_map.Create(m_parent, RECT{0, 0, 200, 200}, L"", WS_CHILD | WS_VISIBLE, 0, 42));
     }
     void TearDown() override { DestroyWindow(m_parent); }
 

@@ -254,8 +254,8 @@ TEST(MapHostTest, NoScrollBarGivesTheFlag) {
         CWebMapWnd map;
         map.SetAttribute("NoScrollBar", value, TRUE);
         map.SetAttribute("NoContextMenu", "0", TRUE);
-        ASSERT_TRUE(map.Create(parent.hwnd(), RECT{0, 0, 100, 100}, L"about:blank",
-                               WS_CHILD | WS_VISIBLE));
+        ASSERT_TRUE(
+            map.Create(parent.hwnd(), RECT{0, 0, 100, 100}, L"about:blank", WS_CHILD | WS_VISIBLE));
         DWORD got = 0;
         AtlAxGetHost(map.m_hWnd)->get_DocHostFlags(&got);
         EXPECT_EQ(got, flags) << value;

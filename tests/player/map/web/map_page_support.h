@@ -55,15 +55,15 @@ class MapParent {
 public:
     explicit MapParent(RECT rect, DWORD style = WS_POPUP | WS_VISIBLE)
         : m_window(style, 0, rect, RGB(255, 255, 255)) {
-        m_window.SetHandler([this](HWND, UINT message, WPARAM,
-                                   LPARAM lParam) -> std::optional<LRESULT> {
-            if (message != WM_NOTIFY)
-                return std::nullopt;
-            const auto* nm = reinterpret_cast<const MAPNMHDR*>(lParam);
-            notifications.push_back(
-                {nm->hdr.code, nm->text ? nm->text : L"", nm->browser != nullptr});
-            return 0;
-        });
+        m_window.SetHandler(
+            [this](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+                if (message != WM_NOTIFY)
+                    return std::nullopt;
+                const auto* nm = reinterpret_cast<const MAPNMHDR*>(lParam);
+                notifications.push_back(
+                    {nm->hdr.code, nm->text ? nm->text : L"", nm->browser != nullptr});
+                return 0;
+            });
     }
     HWND hwnd() const { return m_window.hwnd(); }
     qttest::GuiWindow& window() { return m_window; }

@@ -47,8 +47,7 @@ QPointF Project(double lng, double lat, int zoom) {
     const double scale = 256.0 * std::pow(2.0, zoom);
     const double pi = std::acos(-1.0);
     const double s = std::sin(lat * pi / 180.0);
-    return {scale * (lng + 180.0) / 360.0,
-            scale * (0.5 - std::log((1 + s) / (1 - s)) / (4 * pi))};
+    return {scale * (lng + 180.0) / 360.0, scale * (0.5 - std::log((1 + s) / (1 - s)) / (4 * pi))};
 }
 
 bool IsMarkerRed(QColor c) {
@@ -65,17 +64,16 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
     CWebMapWnd map;
     ASSERT_TRUE(map.Create(parent.hwnd(), RECT{0, 0, 640, 480}, L"about:blank",
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 7));
-    ASSERT_TRUE(qttest::PumpUntil([&] { return parent.window().qt() &&
-                                               parent.window().qt()->isExposed(); },
-                                  10000));
+    ASSERT_TRUE(qttest::PumpUntil(
+        [&] { return parent.window().qt() && parent.window().qt()->isExposed(); }, 10000));
     map.LoadMap(maptest::PlayerFolder());
     ASSERT_TRUE(maptest::WaitLoaded(map));
 
     // A short drive north-east, then the main frame's calls: centre once, follow the vehicle.
     map.InsertVehicle("Car");
     map.SetVehicleName("Car", "Car");
-    const double raw[][2] = {{11315.0, 2230.0}, {11315.6, 2230.3}, {11316.2, 2230.6},
-                             {11316.8, 2230.9}};
+    const double raw[][2] = {
+        {11315.0, 2230.0}, {11315.6, 2230.3}, {11316.2, 2230.6}, {11316.8, 2230.9}};
     for (const auto& p : raw) {
         map.UpdateVehicle("Car", p[0], p[1], 20.0, FALSE);
         map.SelectVehicle("Car", FALSE);
@@ -93,8 +91,8 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
         return Project(lng, lat, 14) - centre + QPointF(320.0, 240.0);
     };
     const double lastLng = 113.0 + 16.8 / 60.0, lastLat = 22.0 + 30.9 / 60.0;
-    const QPointF marker = inPane(CWebMapWnd::RawToDegrees(11316.8),
-                                  CWebMapWnd::RawToDegrees(2230.9));
+    const QPointF marker =
+        inPane(CWebMapWnd::RawToDegrees(11316.8), CWebMapWnd::RawToDegrees(2230.9));
     EXPECT_NEAR(CWebMapWnd::RawToDegrees(11316.8), lastLng, 1e-4);
     EXPECT_NEAR(CWebMapWnd::RawToDegrees(2230.9), lastLat, 1e-4);
     // The page agrees with the projection (within its whole-pixel rounding).
