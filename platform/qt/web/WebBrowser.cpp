@@ -109,8 +109,7 @@ WebBrowser::WebBrowser()
 WebBrowser::~WebBrowser() {
     *m_alive = false;
     m_sink = nullptr;
-    // The view before its page, the page before its profile.
-    m_view->setPage(nullptr);
+    // The view before its page (which it does not own), the page before its profile.
     m_view.reset();
     m_page.reset();
     m_interceptor.reset();

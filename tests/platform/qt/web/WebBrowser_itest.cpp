@@ -284,6 +284,7 @@ TEST(WebAccessTest, TheNetworkIsOnlyForAllowedHosts) {
     for (const auto& [url, ok] : cases)
         EXPECT_EQ(plat::WebRequestAllowed(url, allowed), ok) << plat::WideToUtf8(url);
     EXPECT_FALSE(plat::WebRequestAllowed(L"https://tile.openstreetmap.org/x", {}));
+    EXPECT_TRUE(plat::WebRequestAllowed(L"http://127.0.0.1:8000/a.png", {L"127.0.0.1"}));
 }
 
 } // namespace
