@@ -227,7 +227,7 @@ bool WideToLegacy(UINT codePage, std::wstring_view in, bool strict, char default
 }
 
 UINT Resolve(UINT codePage) {
-    if (codePage == CP_ACP || codePage == CP_OEMCP)
+    if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP)
         return g_legacyCodePage.load(std::memory_order_relaxed);
     return codePage;
 }
@@ -310,7 +310,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLength, 
 namespace plat {
 
 bool SetLegacyCodePage(UINT codePage) {
-    if (codePage == CP_ACP || codePage == CP_OEMCP)
+    if (codePage == CP_ACP || codePage == CP_OEMCP || codePage == CP_THREAD_ACP)
         return false;
     const std::string name = IconvName(codePage);
     iconv_t probe = iconv_open("WCHAR_T", name.c_str());

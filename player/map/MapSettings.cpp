@@ -42,20 +42,33 @@ bool ReadGpsCalibration() {
     return value != 0;
 }
 
-std::string ReadMapDataKey() {
+namespace {
+
+// A REG_SZ value; empty when absent, empty or of another type.
+std::wstring ReadText(const wchar_t* name) {
     RegKey key;
     DWORD type = 0, size = 0;
     if (!key.get() ||
-        RegQueryValueExW(key.get(), L"MapDataKey", nullptr, &type, nullptr, &size) !=
-            ERROR_SUCCESS ||
+        RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_SZ || size < sizeof(wchar_t)) {
-        return kDefaultMapDataKey;
+        return {};
     }
     std::vector<wchar_t> text(size / sizeof(wchar_t) + 1, L'\0');
-    if (RegQueryValueExW(key.get(), L"MapDataKey", nullptr, &type,
-                         reinterpret_cast<LPBYTE>(text.data()), &size) != ERROR_SUCCESS) {
-        return kDefaultMapDataKey;
+    if (RegQueryValueExW(key.get(), name, nullptr, &type, reinterpret_cast<LPBYTE>(text.data()),
+                         &size) != ERROR_SUCCESS) {
+        return {};
     }
-    const std::string out = plat::WideToUtf8(text.data());
+    return text.data();
+}
+
+} // namespace
+
+std::string ReadMapDataKey() {
+    const std::string out = plat::WideToUtf8(ReadText(L"MapDataKey").c_str());
     return out.empty() ? kDefaultMapDataKey : out;
+}
+
+std::wstring ReadMapTileUrl() {
+    const std::wstring url = ReadText(L"MapTileUrl");
+    return url.empty() ? kDefaultMapTileUrl : url;
 }

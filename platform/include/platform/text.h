@@ -15,6 +15,7 @@
 
 #define CP_ACP 0u
 #define CP_OEMCP 1u
+#define CP_THREAD_ACP 3u // the thread's ANSI code page: the same legacy code page
 #define CP_UTF8 65001u
 
 #define MB_PRECOMPOSED 0x00000001u
@@ -26,7 +27,7 @@
 // counted); a destination size of 0 returns the size needed; 0 is returned on failure with
 // ERROR_INSUFFICIENT_BUFFER, ERROR_NO_UNICODE_TRANSLATION or ERROR_INVALID_PARAMETER. Invalid
 // input is replaced (U+FFFD for UTF-8, '?' for the legacy code page) unless MB_ERR_INVALID_CHARS
-// is given. codePage is CP_ACP, CP_OEMCP, CP_UTF8 or the number of the legacy code page.
+// is given. codePage is CP_ACP, CP_OEMCP, CP_THREAD_ACP, CP_UTF8 or the number of the legacy code page.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
                         int dstLength);
 // Characters the legacy code page lacks become defaultChar (a single byte, '?' when NULL) and

@@ -285,6 +285,7 @@ QEL_DECLARE_HANDLE(HMONITOR);
 #define VK_DECIMAL 0x6E
 #define VK_DIVIDE 0x6F
 #define VK_F1 0x70
+#define VK_F5 0x74
 #define VK_F10 0x79
 #define VK_F24 0x87
 #define VK_NUMLOCK 0x90

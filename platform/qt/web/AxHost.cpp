@@ -1,0 +1,182 @@
+// The host window class "AtlAxWin90": a child window whose text names the page the browser opens
+// when the window is created. The browser's view lives in the window's Qt peer (a native child
+// window), sized to the client area and shown with the window.
+
+#include "WebBrowser.h"
+
+#include <platform/qt_display.h>
+#include <platform/user.h>
+#include <platform/user_display.h>
+
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+namespace plat::qt {
+namespace {
+
+class AxHost final : public IAxWinAmbientDispatch {
+public:
+    HRESULT put_DocHostFlags(DWORD flags) override {
+        m_flags = flags;
+        if (browser)
+            browser->SetScrollBars(!(flags & DOCHOSTUIFLAG_SCROLL_NO));
+        return S_OK;
+    }
+    HRESULT get_DocHostFlags(DWORD* flags) override {
+        if (!flags)
+            return E_INVALIDARG;
+        *flags = m_flags;
+        return S_OK;
+    }
+    HRESULT put_AllowContextMenu(VARIANT_BOOL allow) override {
+        m_contextMenu = allow ? VARIANT_TRUE : VARIANT_FALSE;
+        if (browser)
+            browser->SetContextMenu(allow != VARIANT_FALSE);
+        return S_OK;
+    }
+    HRESULT get_AllowContextMenu(VARIANT_BOOL* allow) override {
+        if (!allow)
+            return E_INVALIDARG;
+        *allow = m_contextMenu;
+        return S_OK;
+    }
+
+    std::unique_ptr<WebBrowser> browser;
+    bool hosted = false;
+
+private:
+    DWORD m_flags = 0;
+    VARIANT_BOOL m_contextMenu = VARIANT_TRUE;
+};
+
+std::map<HWND, std::unique_ptr<AxHost>>& Hosts() {
+    static std::map<HWND, std::unique_ptr<AxHost>> hosts; // GUI thread only
+    return hosts;
+}
+
+AxHost* HostOf(HWND hwnd) {
+    auto it = Hosts().find(hwnd);
+    return it == Hosts().end() ? nullptr : it->second.get();
+}
+
+// Puts the view into the window's peer once the peer exists, and keeps its size and visibility.
+void Place(HWND hwnd, AxHost& host) {
+    if (!host.browser)
+        return;
+    QWidget* view = host.browser->View();
+    if (!host.hosted) {
+        QWindow* peer = QtWindowOf(hwnd);
+        if (!peer)
+            return;
+        view->setAttribute(Qt::WA_NativeWindow);
+        view->winId();
+        view->windowHandle()->setParent(peer);
+        host.hosted = true;
+    }
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    view->setGeometry(0, 0, r.right - r.left, r.bottom - r.top);
+    view->setVisible(IsWindowVisible(hwnd));
+}
+
+void Unplace(AxHost& host) {
+    if (!host.browser)
+        return;
+    QWidget* view = host.browser->View();
+    view->hide();
+    if (host.hosted && view->windowHandle())
+        view->windowHandle()->setParent(nullptr);
+    host.hosted = false;
+}
+
+} // namespace
+} // namespace plat::qt
+
+using plat::qt::AxHost;
+using plat::qt::HostOf;
+using plat::qt::Hosts;
+
+BOOL AtlAxWinInit() {
+    static bool registered = false;
+    if (registered)
+        return TRUE;
+    if (!plat::QtDisplayRunning())
+        return FALSE;
+    // The engine will not start as root with its sandbox on. Only then is it switched off, and
+    // only when the user has not chosen otherwise; this must happen before the engine starts.
+    if (geteuid() == 0 && !std::getenv("QTWEBENGINE_DISABLE_SANDBOX"))
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    WNDCLASSW wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &AtlAxWindowProc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = CAxWindowClassName;
+    registered = RegisterClassW(&wc) != 0;
+    return registered ? TRUE : FALSE;
+}
+
+LRESULT CALLBACK AtlAxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) {
+        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        auto host = std::make_unique<AxHost>();
+        // The browser needs the Qt display; without it the host stays empty.
+        if (cs->lpszName && *cs->lpszName && plat::QtDisplayRunning()) {
+            host->browser = std::make_unique<plat::qt::WebBrowser>();
+            host->browser->Navigate(cs->lpszName);
+        }
+        Hosts()[hwnd] = std::move(host);
+        const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
+        if (AxHost* h = HostOf(hwnd))
+            Place(hwnd, *h);
+        return result;
+    }
+    AxHost* host = HostOf(hwnd);
+    if (!host)
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_DESTROY:
+        Unplace(*host);
+        host->browser.reset();
+        break;
+    case WM_NCDESTROY:
+        Hosts().erase(hwnd);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+        if (host->browser)
+            host->browser->FocusDocument();
+        return 0;
+    case WM_FORWARDMSG:
+        // The engine translates its own keys; nothing is left to translate here.
+        return 0;
+    default:
+        break;
+    }
+    const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
+    if (message != WM_DESTROY)
+        if (AxHost* h = HostOf(hwnd))
+            Place(hwnd, *h);
+    return result;
+}
+
+IWebBrowser2* AtlAxGetBrowser(HWND hwnd) {
+    AxHost* host = HostOf(hwnd);
+    return host ? host->browser.get() : nullptr;
+}
+
+IAxWinAmbientDispatch* AtlAxGetHost(HWND hwnd) {
+    return HostOf(hwnd);
+}
+
+namespace plat {
+
+QWidget* WebViewOf(HWND hwnd) {
+    IWebBrowser2* browser = AtlAxGetBrowser(hwnd);
+    return browser ? static_cast<qt::WebBrowser*>(browser)->View() : nullptr;
+}
+
+} // namespace plat
