@@ -45,10 +45,22 @@ BOOL CVideoItem::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         return TRUE;
     case WM_ERASEBKGND:
         CAtlWnd::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
-        if (m_owner)
+        if (m_owner) {
             m_owner->RefreshPlay(m_index);
+            if (m_owner->GetPlayState() != CVideoWnd::kStopped)
+                RedrawPicture();
+        }
         result = 1;
         return TRUE;
+    case WM_CREATE:
+        // The pane's target exists before the decoders draw, so that it always knows the pane's
+        // size (the window manager tells it of every later change).
+        plat::VideoTargetFor(hwnd)->SetClientSize(0, 0);
+        break;
+    case WM_SIZE:
+        if (auto target = plat::FindVideoTarget(hwnd))
+            target->SetClientSize(LOWORD(lParam), HIWORD(lParam));
+        break;
     case WM_DESTROY:
         plat::RemoveVideoTarget(hwnd);
         break;
@@ -131,6 +143,17 @@ BOOL CVideoItem::CapturePicture(LPCWSTR path) {
     if (!target || !target->HasPicture())
         return FALSE;
     return target->SaveBmp(file) ? TRUE : FALSE;
+}
+
+void CVideoItem::RedrawPicture() {
+    const auto target = plat::FindVideoTarget(m_hWnd);
+    if (!target || !target->HasPicture())
+        return;
+    const RECT client = ZeDiruvu::GetClientRectOrEmpty(m_hWnd);
+    const RECT inside{client.left + kPaneMargins.Left, client.top + kPaneMargins.Top,
+                      client.right - kPaneMargins.Right, client.bottom - kPaneMargins.Bottom};
+    if (inside.right > inside.left && inside.bottom > inside.top)
+        target->Redraw(inside);
 }
 
 void CVideoItem::InvalidateFrame() {

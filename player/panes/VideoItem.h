@@ -55,6 +55,9 @@ public:
 private:
     // Invalidates the frame and title areas only (with erasing), never the picture.
     void InvalidateFrame();
+    // Shows the last picture again inside the margins of the pane's present size (an expose or
+    // a resize while paused: not every decoder redraws by itself).
+    void RedrawPicture();
 
     CVideoWnd* m_owner;
     RECT m_normal{};

@@ -5,6 +5,7 @@
 // a snapshot is a BMP that ffprobe reads with the picture's size; resizing while playing goes on
 // showing pictures; the end of playback reaches the host.
 
+#include "player/panes/GpsCallbacks.h"
 #include "player/panes/VideoWnd.h"
 
 #include "decoder/common/YuvToRgb.h"
@@ -14,10 +15,12 @@
 #include <RecordingWriter.h>
 
 #include <platform/media/video_target.h>
+#include <platform/stream.h>
 #include <platform/text.h>
 #include <platform/user_display.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QScreen>
 
 #include <map>
@@ -149,6 +152,26 @@ protected:
         fs::remove_all(m_dir);
     }
 
+    // What the host shows, kept as a PNG beside the build for a person to look at.
+    void SaveShot(const std::string& name) {
+        qttest::PumpPending();
+        const fs::path dir = fs::path(QEL_BINARY_DIR) / "test-screenshots";
+        fs::create_directories(dir);
+        // Offscreen, each native window keeps its own picture: put the panes onto the host's.
+        QImage image = Shown(m_host->hwnd()).convertToFormat(QImage::Format_RGB32);
+        RECT host{};
+        GetWindowRect(m_host->hwnd(), &host);
+        QPainter painter(&image);
+        for (int i = 0; i <= 4; ++i) {
+            HWND hwnd = i == 0 ? m_video->m_hWnd : m_video->GetPane(i)->m_hWnd;
+            RECT r{};
+            if (!IsWindowVisible(hwnd) || !GetWindowRect(hwnd, &r))
+                continue;
+            painter.drawImage(QPoint(r.left - host.left, r.top - host.top), Shown(hwnd));
+        }
+        painter.end();
+        EXPECT_TRUE(image.save(QString::fromStdString((dir / name).string())));
+    }
     std::shared_ptr<plat::VideoTarget> Target(int pane) {
         return plat::FindVideoTarget(m_video->GetPane(pane)->m_hWnd);
     }
@@ -231,6 +254,7 @@ TEST_F(PanesTest, FourChannelFilesPlayInFourPanes) {
     m_video->Pause();
     for (int c = 1; c <= 4; ++c)
         ExpectPaneShowsReference(c, refs[size_t(c - 1)]);
+    SaveShot("panes_channel_files.png");
 
     // The snapshot of the selected pane (pane 1 after Play).
     const fs::path snap = m_dir / "snap.bmp";
@@ -273,6 +297,15 @@ TEST_F(PanesTest, AFourChannelSingleFileRecordingFillsTheFourPanes) {
     m_video->Pause();
     for (int c = 1; c <= 4; ++c)
         ExpectPaneShowsReference(c, refs[size_t(c - 1)]);
+    SaveShot("panes_single_file.png");
+    // Maximised while paused: the pane shows its last picture again over its new size.
+    m_video->ShowSinglePane(2);
+    EXPECT_TRUE(qttest::PumpUntil([&] {
+        const RECT d = Target(2)->LastDestination();
+        return d.left == 2 && d.top == 15 && d.right == 2 * kPaneWidth - 2 &&
+               d.bottom == 2 * kPaneHeight - 2;
+    }));
+    SaveShot("panes_single_file_pane2.png");
     m_video->Stop();
 }
 

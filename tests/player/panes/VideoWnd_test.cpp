@@ -10,18 +10,21 @@
 #include "platform/qt/qt_test_support.h"
 
 #include <platform/backing_store.h>
+#include <platform/dialogs.h>
 #include <platform/user_display.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
 using qttest::GuiWindow;
 
-CRecordGroup ChannelGroup(int files) {
-    CRecordGroup group(TRUE, L"QEL_20130107_080000_C1_01");
+std::unique_ptr<CRecordGroup> ChannelGroup(int files) {
+    auto group = std::make_unique<CRecordGroup>(TRUE, L"QEL_20130107_080000_C1_01");
     for (int i = 1; i <= files; ++i)
-        group.AddChannelFile((L"/c" + std::to_wstring(i)).c_str());
+        group->AddChannelFile((L"/c" + std::to_wstring(i)).c_str());
     return group;
 }
 
@@ -99,8 +102,8 @@ TEST_F(VideoWndTest, LayoutTable) {
 }
 
 TEST_F(VideoWndTest, OpensAtMostFourChannelFilesWithTitles) {
-    CRecordGroup group = ChannelGroup(6);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(6);
+    ASSERT_TRUE(m_video->Open(group.get()));
     EXPECT_EQ(m_fake.Count("AddFile"), 4u);
     EXPECT_EQ(m_fake.Count("bad margins"), 0u);
     for (int i = 1; i <= 4; ++i) {
@@ -110,28 +113,28 @@ TEST_F(VideoWndTest, OpensAtMostFourChannelFilesWithTitles) {
     }
     EXPECT_EQ(m_fake.gpsUser, static_cast<void*>(m_host->hwnd()));
     EXPECT_EQ(m_fake.Count("SetEnd 33793"), 1u); // 0x8401
-    EXPECT_EQ(m_video->GetCurrentGroup(), &group);
+    EXPECT_EQ(m_video->GetCurrentGroup(), group.get());
     EXPECT_EQ(m_video->GetPlayState(), CVideoWnd::kStopped);
 }
 
 TEST_F(VideoWndTest, AFailedOpenLeavesNothingInTheSyncGroup) {
-    CRecordGroup group = ChannelGroup(3);
+    auto group = ChannelGroup(3);
     m_fake.failAddFileAt = 2;
-    EXPECT_FALSE(m_video->Open(&group));
+    EXPECT_FALSE(m_video->Open(group.get()));
     EXPECT_EQ(m_fake.filesInGroup, 0);
     EXPECT_EQ(m_fake.calls.back(), "Stop");
     EXPECT_EQ(m_video->GetCurrentGroup(), nullptr);
     // The next recording's files are numbered from 1 again, pane for pane.
-    CRecordGroup next = ChannelGroup(2);
-    ASSERT_TRUE(m_video->Open(&next));
+    auto next = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(next.get()));
     EXPECT_EQ(m_fake.filesInGroup, 2);
 }
 
 TEST_F(VideoWndTest, AnotherOpenReleasesTheRecordingOpenedBefore) {
-    CRecordGroup first = ChannelGroup(2);
-    ASSERT_TRUE(m_video->Open(&first));
-    CRecordGroup second = ChannelGroup(1);
-    ASSERT_TRUE(m_video->Open(&second));
+    auto first = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(first.get()));
+    auto second = ChannelGroup(1);
+    ASSERT_TRUE(m_video->Open(second.get()));
     EXPECT_EQ(m_fake.filesInGroup, 1);
     CRecordGroup single(FALSE, L"QEL_20130107_080000_N0_01");
     single.SetFilePath(L"/single");
@@ -169,8 +172,8 @@ TEST_F(VideoWndTest, SingleFileRecordingsDrawIntoTheFourPanes) {
 TEST_F(VideoWndTest, SpeedIsKeptOnlyWithARecordingAndPlayAppliesIt) {
     m_video->SetSpeed(3);
     EXPECT_TRUE(m_fake.calls.size() == 1); // only "Create"
-    CRecordGroup group = ChannelGroup(1);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(1);
+    ASSERT_TRUE(m_video->Open(group.get()));
     m_video->Play();
     EXPECT_EQ(m_fake.calls.back(), "SetSpeed 0");
     m_video->SetSpeed(-2);
@@ -184,8 +187,8 @@ TEST_F(VideoWndTest, PlayStatesAndForwarding) {
     EXPECT_EQ(m_video->GetVolume(), 0);
     m_video->Play(); // nothing without a recording
     EXPECT_EQ(m_video->GetPlayState(), CVideoWnd::kStopped);
-    CRecordGroup group = ChannelGroup(2);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(group.get()));
     m_fake.calls.clear();
     m_video->Play();
     m_video->Play();
@@ -203,12 +206,12 @@ TEST_F(VideoWndTest, PlayStatesAndForwarding) {
     EXPECT_EQ(m_fake.calls,
               (std::vector<std::string>{"Play", "SetActive 1", "SetSpeed 0", "Pause", "Resume",
                                         "SetPos 9", "SetVolume 40", "Stop"}));
-    EXPECT_EQ(m_video->GetCurrentGroup(), &group); // kept after Stop
+    EXPECT_EQ(m_video->GetCurrentGroup(), group.get()); // kept after Stop
 }
 
 TEST_F(VideoWndTest, SelectingTheSelectedPaneCallsNothing) {
-    CRecordGroup group = ChannelGroup(4);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(4);
+    ASSERT_TRUE(m_video->Open(group.get()));
     m_video->Play();
     m_fake.calls.clear();
     m_video->SelectPane(m_video->GetPane(1));
@@ -261,8 +264,8 @@ TEST_F(VideoWndTest, ShowSinglePaneThenDoubleClicks) {
 }
 
 TEST_F(VideoWndTest, DestroyStopsTheDecodersBeforeTheGroupGoes) {
-    CRecordGroup group = ChannelGroup(2);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(group.get()));
     m_video->Play();
     m_fake.calls.clear();
     m_video.reset();
@@ -280,8 +283,8 @@ TEST_F(VideoWndTest, ASnapshotWithoutAPictureFailsAndLeavesNoOldFile) {
 
 // The frame and title bar the panes draw, read from their backing stores.
 TEST_F(VideoWndTest, PanesDrawTheirFrameAndTitleBar) {
-    CRecordGroup group = ChannelGroup(2);
-    ASSERT_TRUE(m_video->Open(&group));
+    auto group = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(group.get()));
     m_video->Play(); // pane 1 selected
     qttest::PumpPending();
     const auto pixel = [](HWND hwnd, int x, int y) {

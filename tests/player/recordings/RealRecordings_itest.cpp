@@ -70,7 +70,8 @@ TEST_F(RealRecordingsTest, ScanGroupsThemAndTheDecodersDescribeThem) {
     CRecordGroup* channels = groups[0]->IsPerChannel() ? groups[0].get() : groups[1].get();
     CRecordGroup* single = groups[0]->IsPerChannel() ? groups[1].get() : groups[0].get();
     EXPECT_EQ(channels->GetChannelFileCount(), 4u);
-    EXPECT_EQ(channels->GetStartKey(), 2013ull * 1000000000000ull + 100000000ull + 7000000ull + 80000ull);
+    EXPECT_EQ(channels->GetStartKey(),
+              2013ull * 1000000000000ull + 100000000ull + 7000000ull + 80000ull);
     EXPECT_EQ(single->GetAlarmType(), 5);
     EXPECT_TRUE(single->IsAlarm());
 
@@ -92,7 +93,7 @@ TEST_F(RealRecordingsTest, ScanGroupsThemAndTheDecodersDescribeThem) {
 }
 
 TEST_F(RealRecordingsTest, AFileThatIsNotARecordingGivesNoInformation) {
-    const fs::path fake = m_dir.path() / "fake" / "QEL_20130107_100000_C1_01.h264";
+    const fs::path fake = fs::path(m_dir.path()) / "fake" / "QEL_20130107_100000_C1_01.h264";
     fs::create_directories(fake.parent_path());
     std::ofstream(fake) << std::string(4096, 'x');
     RecordGroupList groups = Scan();
