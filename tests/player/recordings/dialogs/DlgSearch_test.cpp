@@ -5,10 +5,13 @@
 #include "ScriptedShell.h"
 #include "player/recordings/DlgSearch.h"
 
+#include "platform/qt/ControlAdapter.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <platform/dialogs.h>
 
+#include <QPainter>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -159,6 +162,32 @@ TEST_F(DlgSearchTest, EscapeCancels) {
     CDlgSearch dialog(m_services);
     const INT_PTR result = Run(dialog, [&](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(DlgSearchTest, Screenshot) {
+    CDlgSearch dialog(m_services);
+    Run(dialog, [](HWND hwnd) {
+        UpdateWindow(hwnd);
+        QCoreApplication::processEvents();
+        QWindow* window = plat::QtWindowOf(hwnd);
+        ASSERT_TRUE(window);
+        QImage image = window->screen()->grabWindow(window->winId()).toImage();
+        ASSERT_FALSE(image.isNull());
+        QPainter painter(&image);
+        for (int id : {IDC_SEARCH_GROUP, 1032, IDC_SEARCH_DISK, 1033, IDC_SEARCH_DATE, 1034,
+                       IDC_SEARCH_START, 1035, IDC_SEARCH_END, 1036, IDC_SEARCH_TYPES,
+                       IDC_SEARCH_SELECTALL, IDOK, IDCANCEL}) {
+            HWND item = GetDlgItem(hwnd, id);
+            RECT r;
+            GetWindowRect(item, &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(hwnd, &p);
+            painter.drawPixmap(p.x, p.y, plat::qt::AdapterOf(item)->Widget()->grab());
+        }
+        painter.end();
+        EXPECT_TRUE(image.save(QEL_BINARY_DIR "/dialog-search.png"));
+        SendDlgItemMessageW(hwnd, IDCANCEL, BM_CLICK, 0, 0);
+    });
 }
 
 } // namespace
