@@ -110,7 +110,11 @@ void CVideoWnd::SetLayoutMode(int mode) {
 BOOL CVideoWnd::Open(CRecordGroup* group) {
     if (!group)
         return FALSE;
-    ReleaseDecoders(); // nothing of an earlier recording stays in the group or the player
+    if (m_syncFilesAdded || m_fileOpen) {
+        // Nothing of an earlier recording stays in the group or the player: it stops here.
+        ReleaseDecoders();
+        m_playState = kStopped;
+    }
     const BOOL opened = group->IsPerChannel() ? OpenChannelFiles(group) : OpenSingleFile(group);
     if (!opened) {
         ReleaseDecoders();

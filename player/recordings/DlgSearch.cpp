@@ -149,10 +149,10 @@ LRESULT CDlgSearch::OnSearch(WORD, WORD, HWND, BOOL&) {
                                   : SendDlgItemMessageW(m_hWnd, IDC_SEARCH_DISK, CB_GETITEMDATA,
                                                         static_cast<WPARAM>(sel), 0);
     if (index < 0 || static_cast<size_t>(index) >= m_volumes.size()) {
-        ShowMessage(
-            m_hWnd,
-            Text("MESSAGE_NODISK", L"Insert a recorder's card and choose its disk.").GetString(),
-            MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(m_hWnd,
+                    Text("MESSAGE_NODISK", L"Insert a card from a recorder and choose its disk.")
+                        .GetString(),
+                    MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
     const RemovableVolume& volume = m_volumes[static_cast<size_t>(index)];

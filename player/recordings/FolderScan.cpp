@@ -101,7 +101,7 @@ BOOL CFolderScanner::ScanFolder(const CString& folder) {
     std::vector<Frame> stack;
     const auto enter = [&](std::string path) {
         if (onFolder)
-            onFolder(plat::WidePathFromUtf8(path) + L"/*.*");
+            onFolder(plat::WidePathFromUtf8(path) + (path.ends_with('/') ? L"*.*" : L"/*.*"));
         Frame frame{std::move(path), {}, 0};
         ReadFolder(frame.path, frame.entries);
         stack.push_back(std::move(frame));

@@ -146,6 +146,19 @@ TEST_F(VideoWndTest, AnotherOpenReleasesTheRecordingOpenedBefore) {
     EXPECT_FALSE(m_video->Open(nullptr));
 }
 
+TEST_F(VideoWndTest, OpeningWhilePlayingStopsTheRecordingPlaying) {
+    auto first = ChannelGroup(2);
+    ASSERT_TRUE(m_video->Open(first.get()));
+    m_video->Play();
+    auto second = ChannelGroup(3);
+    ASSERT_TRUE(m_video->Open(second.get()));
+    EXPECT_EQ(m_video->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(m_fake.filesInGroup, 3);
+    m_fake.calls.clear();
+    m_video->Play();
+    EXPECT_EQ(m_fake.calls.front(), "Play");
+}
+
 TEST_F(VideoWndTest, SingleFileRecordingsDrawIntoTheFourPanes) {
     CRecordGroup single(FALSE, L"QEL_20130107_080000_N0_01");
     single.SetFilePath(L"/single");

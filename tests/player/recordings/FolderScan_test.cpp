@@ -43,13 +43,6 @@ Scan ScanTree(const fs::path& root, ScanCondition condition = {}) {
     return scan;
 }
 
-const CRecordGroup* Find(const RecordGroupList& groups, const wchar_t* title) {
-    for (const auto& g : groups)
-        if (g->GetTitle() == title)
-            return g.get();
-    return nullptr;
-}
-
 class FolderScanTest : public ::testing::Test {
 protected:
     fs::path Root() const { return m_dir.path(); }

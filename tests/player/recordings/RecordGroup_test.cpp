@@ -40,12 +40,12 @@ TEST(RecordGroup, NamesGiveTokensKeysFormatsAndAlarms) {
         {L"QEL__2013010_235959_N0_01.h264", true, false, L"2013010", L"235959",
          Key(2013, 1, 10, 23, 59, 59),
          1}, // a run of '_' is one separator; the day is the token's last two characters
-        {L"QEL_20130107_235959_N0_01.h26", false},   // 29 characters
-        {L"QEL_20130107_235959_N0_011.h264", false}, // 31 characters
-        {L"QEX_20130107_235959_N0_01.h264", false},
-        {L"QEL_20130107_235959_N0_01.h265", false},
-        {L"QEL_20130107_235959_N0_01.mp4x", false},
-        {L"", false},
+        {L"QEL_20130107_235959_N0_01.h26", false, false, L"", L"", 0, 0},   // 29 characters
+        {L"QEL_20130107_235959_N0_011.h264", false, false, L"", L"", 0, 0}, // 31 characters
+        {L"QEX_20130107_235959_N0_01.h264", false, false, L"", L"", 0, 0},
+        {L"QEL_20130107_235959_N0_01.h265", false, false, L"", L"", 0, 0},
+        {L"QEL_20130107_235959_N0_01.mp4x", false, false, L"", L"", 0, 0},
+        {L"", false, false, L"", L"", 0, 0},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::wstring(c.name).size());
