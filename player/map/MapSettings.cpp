@@ -1,5 +1,7 @@
 #include "player/map/MapSettings.h"
 
+#include "player/settings/AppParam.h"
+
 #include <platform/registry.h>
 #include <platform/text.h>
 
@@ -31,15 +33,7 @@ private:
 } // namespace
 
 bool ReadGpsCalibration() {
-    RegKey key;
-    DWORD type = 0, value = 0, size = sizeof value;
-    if (!key.get() ||
-        RegQueryValueExW(key.get(), L"GPSCalib", nullptr, &type, reinterpret_cast<LPBYTE>(&value),
-                         &size) != ERROR_SUCCESS ||
-        type != REG_DWORD) {
-        return true;
-    }
-    return value != 0;
+    return GpsCalibrationEnabled();
 }
 
 namespace {

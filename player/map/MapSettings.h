@@ -1,6 +1,6 @@
-// The two player settings the map correction needs, read from the settings store under the
-// player's key (HKEY_LOCAL_MACHINE "Software\TOSKPlayer"). A stand-in until the player's settings
-// object exists; that object takes these values over and this file goes.
+// The two player settings the map correction needs, under the player's key (HKEY_LOCAL_MACHINE
+// "Software\TOSKPlayer"). "GPSCalib" belongs to the player's settings object (CAppParam,
+// player/settings/AppParam.h): ReadGpsCalibration asks it, or the store before it exists.
 //
 //   "GPSCalib"    REG_DWORD  non-zero: live positions are corrected (default 1; a value of any
 //                            other type counts as absent)

@@ -1,0 +1,156 @@
+#include "player/recordings/FolderScan.h"
+
+#include "player/recordings/RecordingName.h"
+
+#include <platform/files.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Entry {
+    std::string name;
+    unsigned char type; // DT_*
+};
+
+// The entries of a folder in the order the file system lists them, "." and ".." left out; false
+// when the folder cannot be opened as a folder (missing, unreadable, or a symbolic link).
+bool ReadFolder(const std::string& path, std::vector<Entry>& entries) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
+        entries.push_back({name, type});
+    }
+    closedir(dir);
+    return true;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+uint64_t RegularFileSize(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+} // namespace
+
+size_t CFolderScanner::GroupKeyHash::operator()(const GroupKey& key) const {
+    const std::hash<std::wstring> hash;
+    return hash(key.date) * 31 + hash(key.time) * 2 + static_cast<size_t>(key.perChannel != 0);
+}
+
+CFolderScanner::CFolderScanner(ScanCondition condition, RecordGroupList& groups)
+    : m_condition(std::move(condition)), m_groups(groups) {
+    for (size_t i = 0; i < m_groups.size(); ++i)
+        Index(m_groups[i].get(), i);
+}
+
+void CFolderScanner::Index(CRecordGroup* group, size_t at) {
+    if (SplitRecordingTitle(group->GetTitle().GetString()).size() < 3)
+        return; // never the same recording as any other title
+    m_index.try_emplace(GroupKey{group->GetDateToken().GetString(),
+                                 group->GetTimeToken().GetString(), group->IsPerChannel()},
+                        at);
+}
+
+CRecordGroup* CFolderScanner::FindGroup(LPCWSTR title, BOOL perChannel) {
+    const std::vector<std::wstring> tokens = SplitRecordingTitle(title ? title : L"");
+    if (tokens.size() < 3)
+        return nullptr;
+    const auto found = m_index.find(GroupKey{tokens[1], tokens[2], perChannel ? TRUE : FALSE});
+    return found == m_index.end() ? nullptr : m_groups[found->second].get();
+}
+
+BOOL CFolderScanner::Run() {
+    if (m_condition.rootPath.IsEmpty())
+        return FALSE;
+    return ScanFolder(m_condition.rootPath);
+}
+
+BOOL CFolderScanner::ScanFolder(const CString& folder) {
+    struct Frame {
+        std::string path;
+        std::vector<Entry> entries;
+        size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    const auto enter = [&](std::string path) {
+        if (onFolder)
+            onFolder(plat::WidePathFromUtf8(path) + (path.ends_with('/') ? L"*.*" : L"/*.*"));
+        Frame frame{std::move(path), {}, 0};
+        ReadFolder(frame.path, frame.entries);
+        stack.push_back(std::move(frame));
+    };
+    std::string root = plat::Utf8Path(folder.GetString());
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    enter(std::move(root));
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.entries.size()) {
+            stack.pop_back();
+            continue;
+        }
+        if (StopRequested())
+            return FALSE;
+        const Entry& entry = frame.entries[frame.next++];
+        if (entry.type == DT_DIR) {
+            enter(Join(frame.path, entry.name)); // `frame` is not used past this point
+            continue;
+        }
+        if (entry.type != DT_REG || entry.name.size() < kRecordingNameLength)
+            continue;
+        const std::wstring wide = plat::WidePathFromUtf8(entry.name);
+        if (IsRecordingFileName(wide) &&
+            RegularFileSize(Join(frame.path, entry.name)) > kRecordingMinimumBytes)
+            AddRecording(plat::WidePathFromUtf8(frame.path), wide);
+    }
+    return TRUE;
+}
+
+void CFolderScanner::AddRecording(const std::wstring& folder, const std::wstring& name) {
+    const std::wstring title = name.substr(0, name.rfind(L'.'));
+    if (!m_condition.Accepts(title.c_str()))
+        return;
+    const BOOL perChannel = IsPerChannelFileName(name) ? TRUE : FALSE;
+    CRecordGroup* group = FindGroup(title.c_str(), perChannel);
+    if (!group) {
+        m_groups.push_back(std::make_unique<CRecordGroup>(perChannel, title.c_str()));
+        group = m_groups.back().get();
+        Index(group, m_groups.size() - 1);
+    }
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'/')
+        path += L'/';
+    path += name;
+    if (perChannel)
+        group->AddChannelFile(path.c_str());
+    else
+        group->SetFilePath(path.c_str());
+    ++m_filesTaken;
+}
