@@ -341,4 +341,46 @@ TEST_F(DisplayTest, AnimationWrapsPausesWhileHiddenAndResumes) {
     SaveBack(host, "/tmp/ctla/display.png");
 }
 
+// Every control of this group in one host, for looking at: /tmp/ctla/gallery.png.
+TEST_F(DisplayTest, GalleryOfControls) {
+    m_framework.AddSolidSkin("GalleryPush", RGB(70, 110, 170), 4);
+    m_framework.AddSkin("CheckBox_Normal", 8, 12, 12);
+    m_framework.AddSkin("RadioBox_Normal", 8, 12, 12);
+    m_framework.AddSolidSkin("GalleryBg", RGB(20, 30, 40), 1, 10, 8);
+    m_framework.AddSolidSkin("GalleryPos", RGB(60, 170, 90), 1, 10, 8);
+    m_framework.AddSkin("GalleryThumb", 3, 14, 14);
+    m_framework.AddSkin("GalleryBar", 1, 90, 10);
+    m_framework.AddSkin("GalleryImage", 4, 32, 32);
+    NoteHost host;
+    Open(host, R"(<window width="420" height="260"><body crbg="282828">
+        <caption id="1" pos="0,0,-0,24" crbg="2050a0" crtext="ffffff">Caption</caption>
+        <static id="2" pos="10,34" crtext="e0e0e0">A static text</static>
+        <static id="3" pos="10,54" multilines="1" crtext="e0e0e0">two\nlines</static>
+        <link id="4" pos="130,34,230,50" crtext="60a0ff" href="https://example.org">A link</link>
+        <hline id="5" pos="10,96,230,96" crbg="909090" shadow="1" crshadow="303030"/>
+        <button id="6" pos="10,106,90,130" skin="GalleryPush" crtext="ffffff"
+                valign="middle" align="center">Button</button>
+        <checkbox id="7" pos="100,110" crtext="e0e0e0" state="4">Check</checkbox>
+        <div id="8" pos="170,110,330,130">
+          <radiobox id="9" pos="0,0" crtext="e0e0e0" state="4">One</radiobox>
+          <radiobox id="10" pos="60,0" crtext="e0e0e0">Two</radiobox>
+        </div>
+        <imagebutton id="11" pos="340,30,400,90" skin="GalleryImage" textlayout="1" margin="4"
+                     crtext="ffffff">Image</imagebutton>
+        <progress id="12" pos="10,146,230,162" bgskin="GalleryBg" posskin="GalleryPos"
+                  value="40" showpercent="1" crtext="ffffff"/>
+        <sliderbar id="13" pos="10,176,230,192" bgskin="GalleryBg" thumbskin="GalleryThumb"
+                   value="70"/>
+        <scrollbar id="14" pos="250,140,266,250" skin="GalleryBar" max="99" page="20"
+                   value="30"/>
+        <scrollbar id="15" pos="280,234,410,250" skin="GalleryBar" vertical="0" max="9"
+                   page="5" value="5"/>
+      </body></window>)");
+    for (UINT id = 1; id <= 15; ++id)
+        EXPECT_TRUE(host.FindChildById(id)) << id;
+    EXPECT_EQ(BackPixel(host, 100, 12), RGB(0x20, 0x50, 0xa0));
+    EXPECT_EQ(BackPixel(host, 12, 108), RGB(70, 110, 170));
+    EXPECT_TRUE(SaveBack(host, "/tmp/ctla/gallery.png"));
+}
+
 } // namespace
