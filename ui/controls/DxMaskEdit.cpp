@@ -482,10 +482,7 @@ LRESULT CDxMaskEdit::OnMaskChar(WCHAR ch) {
     }
     if (typed == 127)
         return 0;
-    // Control characters: the clipboard and undo chords come as keys; the rest is the edit's.
-    if (typed < 0x20)
-        return 0;
-    return OnChar(ch);
+    return OnChar(ch); // control characters are the line edit's
 }
 
 LRESULT CDxMaskEdit::OnMaskKeyDown(UINT key) {

@@ -12,6 +12,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 
 #include <string>
 #include <vector>
@@ -594,6 +596,28 @@ TEST_F(EditTest, TypingThroughTheQtWindowAndAMouseClickFocuses) {
     EXPECT_GE(Sel(7).second, 5);
 }
 
+TEST_F(EditTest, InputMethodCommitsArriveAsTypedText) {
+    QWindow* window = plat::QtWindowOf(m_host.m_hWnd);
+    Focus(2);
+    Edit(2)->SetWindowText(L"ab");
+    Edit(2)->SendMessage(EM_SETSEL, 1, 1);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromWCharArray(L"\x4E2D\x6587"));
+    QCoreApplication::sendEvent(window, &commit);
+    qttest::PumpPending();
+    EXPECT_EQ(Text(2), L"a\x4E2D\x6587"
+                       L"b");
+    EXPECT_EQ(Sel(2), std::make_pair(3, 3));
+    // The input method's cursor rectangle is the caret's, inside the edit.
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(window, &query);
+    QRect cursor = query.value(Qt::ImCursorRectangle).toRect();
+    EXPECT_GE(cursor.x(), 10);
+    EXPECT_LE(cursor.x(), 310);
+    EXPECT_GE(cursor.y(), 50);
+    EXPECT_LE(cursor.y(), 80);
+}
+
 TEST_F(EditTest, ScreenshotOfTheEdits) {
     Edit(1)->SetWindowText(L"Rich edit: hello");
     Edit(2)->SetWindowText(L"line edit, centred");
@@ -624,17 +648,20 @@ TEST_F(EditTest, FailingTextServicesFailCreation) {
         *out = nullptr;
         return E_FAIL;
     });
-    CDxWindow* made = m_host.AppendChildrenFromXml(R"(<richedit id="40" pos="0,0,50,20"/>)");
+    m_host.AppendChildrenFromXml(R"(<richedit id="40" pos="0,0,50,20"/>)");
     DxSetTextServicesEntry(nullptr);
-    CDxRichEdit* edit = static_cast<CDxRichEdit*>(m_host.FindChildById(40));
-    if (made && edit) {
-        EXPECT_EQ(edit->GetTextServices(), nullptr);
-        // Without text services the operations only touch the edit's own fields.
-        edit->SetWindowText(L"x");
-        EXPECT_EQ(edit->GetWindowText().GetLength(), 0);
-        edit->SetLimitText(9);
-        EXPECT_EQ(edit->GetLimitText(), 9u);
-    }
+    EXPECT_EQ(m_host.FindChildById(40), nullptr); // creation answered -1: the window is gone
+    // An edit without text services forwards nothing and keeps only its own fields.
+    auto* edit = new CDxRichEdit;
+    edit->SetWindowText(L"x");
+    EXPECT_EQ(edit->GetWindowText().GetLength(), 0);
+    edit->SetLimitText(9);
+    EXPECT_EQ(edit->GetLimitText(), 9u);
+    edit->SetWordWrap(TRUE);
+    EXPECT_TRUE(edit->GetWordWrap());
+    EXPECT_EQ(edit->SetAttribute("readonly", "1", FALSE), 1);
+    EXPECT_TRUE(edit->IsReadOnly());
+    edit->Release();
 }
 
 } // namespace
