@@ -1,5 +1,7 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxMonthPicker.h>
+
 #include <ui/core/DxWindowFactory.h>
 
 namespace ZeDiruvu {
@@ -10,7 +12,7 @@ void DxRegisterControls() {
         return;
     // One line per tag, in the tag table's order:
     // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
-    (void)factories;
+    factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
 }
 
 } // namespace ZeDiruvu
