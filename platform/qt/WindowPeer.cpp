@@ -1,5 +1,6 @@
 #include "WindowPeer.h"
 
+#include "DropEvents.h"
 #include "InputMessages.h"
 #include "KeyMap.h"
 #include "QtBackend.h"
@@ -17,6 +18,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat::qt {
@@ -129,6 +131,15 @@ void WindowPeer::Sync(bool activate) {
         WindowPeer* ownerPeer = owner ? EnsurePeer(owner) : nullptr;
         if (transientParent() != ownerPeer)
             setTransientParent(ownerPeer);
+    }
+    if (!(style & WS_CHILD) && (style & WS_THICKFRAME)) {
+        // The window manager keeps a resizable window at least its minimum tracking size.
+        MINMAXINFO mmi{};
+        SendMessageW(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        QSize minimum(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)),
+                      std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
+        if (minimumSize() != minimum)
+            setMinimumSize(minimum);
     }
     bool visible = (style & WS_VISIBLE) != 0;
     if (!(style & WS_MINIMIZE)) {
@@ -489,6 +500,8 @@ void WindowPeer::AnswerInputMethodQuery(QInputMethodQueryEvent* e) {
 }
 
 bool WindowPeer::event(QEvent* e) {
+    if (HandleDragEvent(m_hwnd, e))
+        return true;
     switch (e->type()) {
     case QEvent::Leave:
         if (TakeMouseLeaveTracking(m_hwnd))
