@@ -1,6 +1,10 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxIconWnd.h>
+#include <ui/controls/DxImageWnd.h>
+#include <ui/controls/DxLine.h>
 #include <ui/controls/DxMonthPicker.h>
+#include <ui/controls/DxStatic.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -10,8 +14,13 @@ void DxRegisterControls() {
     CDxWindowFactoryManager* factories = CDxWindowFactoryManager::GetInstance();
     if (!factories)
         return;
-    // One line per tag, in the tag table's order:
-    // factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
+    // One line per tag, in the tag table's order.
+    factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxImageWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxLine>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxIconWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
 }
 
