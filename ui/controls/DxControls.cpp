@@ -3,6 +3,7 @@
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxListBox.h>
 #include <ui/controls/DxMonthPicker.h>
 #include <ui/controls/DxStatic.h>
 
@@ -21,6 +22,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxIconWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
 }
 
