@@ -1266,6 +1266,7 @@ void TextServices::SyncScrollBars() {
         int bar;
         DWORD style;
         int max;
+        int view;
         int pos;
         int* sentMax;
         int* sentPos;
@@ -1278,8 +1279,10 @@ void TextServices::SyncScrollBars() {
             ? 0
             : std::max(0, layout_.WidestLine() + 1 - static_cast<int>(view.right - view.left));
     const std::array bars = {
-        Bar{SB_VERT, WS_VSCROLL, vMax, yScroll_, &sentVMax_, &sentVPos_, &shownV_},
-        Bar{SB_HORZ, WS_HSCROLL, hMax, xScroll_, &sentHMax_, &sentHPos_, &shownH_},
+        Bar{SB_VERT, WS_VSCROLL, vMax, static_cast<int>(view.bottom - view.top), yScroll_,
+            &sentVMax_, &sentVPos_, &shownV_},
+        Bar{SB_HORZ, WS_HSCROLL, hMax, static_cast<int>(view.right - view.left), xScroll_,
+            &sentHMax_, &sentHPos_, &shownH_},
     };
     for (const Bar& bar : bars) {
         if ((scrollBars_ & bar.style) == 0) {
@@ -1288,18 +1291,23 @@ void TextServices::SyncScrollBars() {
         const bool keep = (scrollBars_ & ES_DISABLENOSCROLL) != 0;
         const int show = (keep || bar.max > 0) ? 1 : 0;
         if (show != *bar.shown) {
-            host_->TxShowScrollBar(bar.bar, show);
+            // Recorded first: showing a bar changes the client rectangle, and the host tells
+            // the engine so from inside the call.
             *bar.shown = show;
+            host_->TxShowScrollBar(bar.bar, show);
             if (keep) {
                 host_->TxEnableScrollBar(bar.bar, bar.max > 0 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
             }
         }
-        if (bar.max != *bar.sentMax) {
-            if (keep && (*bar.sentMax > 0) != (bar.max > 0)) {
-                host_->TxEnableScrollBar(bar.bar, bar.max > 0 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
+        // The range is the content's extent, as a bar whose page is the view reads it: the
+        // last position is then the content less one view.
+        const int range = bar.max > 0 ? bar.max + std::max(bar.view, 0) - 1 : 0;
+        if (range != *bar.sentMax) {
+            if (keep && (*bar.sentMax > 0) != (range > 0)) {
+                host_->TxEnableScrollBar(bar.bar, range > 0 ? ESB_ENABLE_BOTH : ESB_DISABLE_BOTH);
             }
-            host_->TxSetScrollRange(bar.bar, 0, bar.max, TRUE);
-            *bar.sentMax = bar.max;
+            host_->TxSetScrollRange(bar.bar, 0, range, TRUE);
+            *bar.sentMax = range;
         }
         if (bar.pos != *bar.sentPos) {
             host_->TxSetScrollPos(bar.bar, bar.pos, TRUE);

@@ -3,8 +3,10 @@
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
+#include <ui/controls/DxLineEdit.h>
 #include <ui/controls/DxListBox.h>
 #include <ui/controls/DxMonthPicker.h>
+#include <ui/controls/DxRichEdit.h>
 #include <ui/controls/DxStatic.h>
 
 #include <ui/core/DxWindowFactory.h>
@@ -23,6 +25,8 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
 }
 
