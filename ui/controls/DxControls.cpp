@@ -1,5 +1,6 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxComboBox.h>
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
@@ -27,6 +28,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxComboBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
 }
 
