@@ -1,14 +1,21 @@
 #include <ui/controls/DxControls.h>
 
+#include <ui/controls/DxButton.h>
+#include <ui/controls/DxCheckBox.h>
 #include <ui/controls/DxComboBox.h>
 #include <ui/controls/DxIconWnd.h>
+#include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxLine.h>
 #include <ui/controls/DxLineEdit.h>
 #include <ui/controls/DxListBox.h>
 #include <ui/controls/DxMonthPicker.h>
+#include <ui/controls/DxProgress.h>
 #include <ui/controls/DxRichEdit.h>
+#include <ui/controls/DxScrollBar.h>
+#include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
+#include <ui/controls/DxToggle.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -20,12 +27,20 @@ void DxRegisterControls() {
         return;
     // One line per tag, in the tag table's order.
     factories->RegisterFactory(CTplDxWindowFactory<CDxStatic>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxButton>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxImageWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxProgress>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxImageBtnWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLine>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxCheckBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxIconWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxRadioBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLink>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxComboBox>(), FALSE);

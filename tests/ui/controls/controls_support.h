@@ -60,6 +60,25 @@ public:
     std::vector<Record> notes;
 };
 
+// A skin of `states` images that all have one colour.
+class SolidSkin : public CDxSkinBase {
+public:
+    SolidSkin(COLORREF color, int states, SIZE size) : m_color(color), m_states(states) {
+        m_size = size;
+    }
+    void Draw(HDC dc, const RECT& rect, UINT state, BYTE) override {
+        if (static_cast<int>(state) < m_states)
+            DxFillSolidRect(dc, rect, m_color);
+    }
+    SIZE GetSize() override { return m_size; }
+    int GetStateCount() override { return m_states; }
+
+private:
+    COLORREF m_color;
+    int m_states;
+    SIZE m_size;
+};
+
 class Framework : public hosttest::Framework {
 public:
     Framework() { DxRegisterControls(); }
@@ -70,6 +89,11 @@ public:
         managers.AddSkin(name, skin);
         skin->Release(); // the table keeps it
         return skin;
+    }
+    void AddSolidSkin(const char* name, COLORREF color, int states = 1, int w = 0, int h = 0) {
+        auto* skin = new SolidSkin(color, states, SIZE{w, h});
+        managers.AddSkin(name, skin);
+        skin->Release();
     }
 };
 

@@ -1,0 +1,262 @@
+// Progress and slider bars in a host made from a layout: the filled part and the percentage for
+// ranges and positions (degenerate and huge ranges included), the slider's thumb position, clicks
+// into the groove and thumb drags injected through the Qt window with the positions they report,
+// the hover image of the thumb, and the colours of groove and fill.
+
+#include "controls_support.h"
+
+#include <ui/controls/DxProgress.h>
+#include <ui/controls/DxSliderBar.h>
+
+#include <climits>
+
+namespace {
+
+using namespace ZeDiruvu;
+using namespace ctltest;
+
+constexpr COLORREF kBg = RGB(10, 20, 30);
+constexpr COLORREF kPos = RGB(200, 40, 40);
+constexpr COLORREF kGroove = RGB(0, 149, 255);
+constexpr COLORREF kFill = RGB(228, 113, 0);
+
+class BarsTest : public ::testing::Test {
+protected:
+    BarsTest() {
+        m_framework.AddSolidSkin("Bg", kBg, 1, 10, 6);
+        m_framework.AddSolidSkin("Pos", kPos, 1, 10, 6);
+        m_framework.AddSkin("Thumb", 3, 16, 16);
+    }
+    void TearDown() override { qttest::PumpPending(); }
+
+    std::vector<int> SliderPositions(NoteHost& host) {
+        std::vector<int> out;
+        for (const Record& r : host.notes) {
+            if (r.code == DXN_SLIDER) {
+                EXPECT_EQ(r.subCode, 2u);
+                out.push_back(r.pos);
+            }
+        }
+        return out;
+    }
+
+    Framework m_framework;
+};
+
+const char kLayout[] = R"(<window width="320" height="240"><body crbg="202020">
+    <progress id="1" pos="10,10,210,30" bgskin="Bg" posskin="Pos" max="200" value="50"
+              showpercent="1" crtext="ffffff"/>
+    <progress id="2" pos="250,10,270,110" bgskin="Bg" posskin="Pos" vertical="1" value="25"
+              showpercent="1"/>
+    <sliderbar id="3" pos="10,60,218,76" bgskin="Bg" thumbskin="Thumb" min="10" max="20"
+               value="15"/>
+    <sliderbar id="4" pos="10,100,218,116" bgskin="Bg" thumbskin="Thumb" value="0"/>
+    <sliderbar id="5" pos="10,140,218,156" bgskin="Bg" thumbskin="Thumb" min="5" max="5"
+               value="5"/>
+    <sliderbar id="6" pos="10,180,22,196" bgskin="Bg" thumbskin="Thumb"/>
+  </body></window>)";
+
+TEST_F(BarsTest, ProgressPositionsAndRanges) {
+    CDxProgress bar;
+    struct SetPosCase {
+        int pos;
+        BOOL result;
+        int kept;
+    };
+    const SetPosCase positions[] = {
+        {100, TRUE, 100}, {101, FALSE, 100}, {-1, FALSE, 100}, {0, TRUE, 0}};
+    for (const SetPosCase& c : positions) {
+        EXPECT_EQ(bar.SetPos(c.pos), c.result) << c.pos;
+        EXPECT_EQ(bar.GetPos(), c.kept) << c.pos;
+    }
+    struct RangeCase {
+        int before, min, max, after;
+    };
+    const RangeCase ranges[] = {{5, 10, 20, 10},
+                                {30, 10, 20, 20},
+                                {15, 10, 20, 15},
+                                {15, 20, 10, 20}}; // inverted: to at most max, then at least min
+    for (const RangeCase& c : ranges) {
+        bar.SetRange(INT_MIN, INT_MAX);
+        bar.SetPos(c.before);
+        bar.SetRange(c.min, c.max);
+        EXPECT_EQ(bar.GetPos(), c.after) << c.before << " in " << c.min << ".." << c.max;
+    }
+    int min = 0, max = 0;
+    bar.GetRange(&min, nullptr);
+    bar.GetRange(nullptr, &max);
+    EXPECT_EQ(min, 20);
+    EXPECT_EQ(max, 10);
+}
+
+TEST_F(BarsTest, FilledPartAndPercentTable) {
+    struct Case {
+        const char* min;
+        const char* max;
+        const char* value;
+        int right; // of the filled part of a 0..200 wide rectangle
+        int percent;
+    };
+    const Case cases[] = {
+        {"0", "200", "50", 50, 25},
+        {"0", "100", "100", 200, 100},
+        {"0", "100", "0", 0, 0},
+        {"0", "100", "150", 200, 100},               // stored beyond the range: drawn at the end
+        {"0", "100", "-20", 0, 0},                   // and before it
+        {"5", "5", "5", 0, -1},                      // no range: nothing filled, no text
+        {"10", "5", "7", 0, -1},                     // inverted
+        {"-2147483648", "2147483647", "0", 100, 50}, // 64-bit intermediates
+        {"0", "2147483647", "2147483647", 200, 100},
+    };
+    for (const Case& c : cases) {
+        CDxProgress bar;
+        bar.SetAttribute("min", c.min, TRUE);
+        bar.SetAttribute("max", c.max, TRUE);
+        bar.SetAttribute("value", c.value, TRUE);
+        RECT f = bar.GetFilledRect(RECT{0, 0, 200, 10});
+        EXPECT_EQ(f.right, c.right) << c.min << ".." << c.max << " @" << c.value;
+        EXPECT_EQ(bar.GetPercent(), c.percent) << c.min << ".." << c.max << " @" << c.value;
+    }
+    CDxProgress vertical;
+    vertical.SetAttribute("vertical", "1", TRUE);
+    vertical.SetPos(25);
+    RECT f = vertical.GetFilledRect(RECT{0, 0, 20, 100});
+    EXPECT_EQ(f, (RECT{0, 0, 20, 25})); // from the top edge down
+}
+
+TEST_F(BarsTest, ProgressDrawsFilledPartAndText) {
+    NoteHost host;
+    Open(host, kLayout);
+    // Horizontal, 0..200 at 50: a quarter of 200 pixels filled.
+    EXPECT_EQ(BackPixel(host, 12, 12), kPos);
+    EXPECT_EQ(BackPixel(host, 58, 12), kPos);
+    EXPECT_EQ(BackPixel(host, 61, 12), kBg);
+    // Some text pixels in the middle of the bar ("25%"), none in the vertical bar.
+    int ink = 0;
+    for (int x = 90; x < 130; ++x)
+        for (int y = 10; y < 30; ++y)
+            ink += BackPixel(host, x, y) != kBg && BackPixel(host, x, y) != kPos;
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(BackPixel(host, 260, 30), kPos);
+    EXPECT_EQ(BackPixel(host, 260, 40), kBg);
+    ink = 0;
+    for (int x = 250; x < 270; ++x)
+        for (int y = 10; y < 110; ++y)
+            ink += BackPixel(host, x, y) != kBg && BackPixel(host, x, y) != kPos;
+    EXPECT_EQ(ink, 0);
+}
+
+TEST_F(BarsTest, ThumbPositionTable) {
+    struct Case {
+        const char* min;
+        const char* max;
+        const char* value;
+        int thumbLeft; // from the client's left edge, 208 wide with a 16-pixel thumb
+    };
+    const Case cases[] = {
+        {"0", "100", "0", 0},    {"0", "100", "1", 1},     {"0", "100", "50", 96},
+        {"0", "100", "99", 190}, {"0", "100", "100", 192}, {"0", "100", "250", 192},
+        {"7", "7", "7", 0},      {"9", "3", "5", 0},       {"-2147483648", "2147483647", "0", 96},
+        {"0", "3", "1", 64},
+    };
+    for (const Case& c : cases) {
+        CDxSliderBar slider;
+        slider.SetAttribute("bgskin", "Bg", TRUE);
+        slider.SetAttribute("thumbskin", "Thumb", TRUE);
+        slider.SetAttribute("min", c.min, TRUE);
+        slider.SetAttribute("max", c.max, TRUE);
+        slider.SetAttribute("value", c.value, TRUE);
+        slider.MoveWindow(RECT{0, 0, 208, 16});
+        RECT thumb = slider.GetPartRect(CDxSliderBar::PART_THUMB);
+        EXPECT_EQ(thumb.left, c.thumbLeft) << c.min << ".." << c.max << " @" << c.value;
+        EXPECT_EQ(thumb.right - thumb.left, 16);
+        RECT groove = slider.GetPartRect(CDxSliderBar::PART_GROOVE);
+        EXPECT_EQ(groove, (RECT{8, 5, 200, 11})); // 6 thick, centred, inset by half the thumb
+    }
+    // Vertical: along y, the groove as thick as the skin is wide.
+    CDxSliderBar vertical;
+    vertical.SetAttribute("bgskin", "Bg", TRUE);
+    vertical.SetAttribute("thumbskin", "Thumb", TRUE);
+    vertical.SetAttribute("vertical", "1", TRUE);
+    vertical.SetAttribute("value", "50", TRUE);
+    vertical.MoveWindow(RECT{0, 0, 20, 116});
+    EXPECT_EQ(vertical.GetPartRect(CDxSliderBar::PART_THUMB), (RECT{2, 50, 18, 66}));
+    EXPECT_EQ(vertical.GetPartRect(CDxSliderBar::PART_GROOVE), (RECT{5, 8, 15, 108}));
+}
+
+TEST_F(BarsTest, GrooveClicksSetAndReportPositions) {
+    NoteHost host;
+    Open(host, kLayout);
+    auto* slider = Find<CDxSliderBar>(host, 3);
+    ASSERT_TRUE(slider);
+    // The groove runs from x 18 to 210 (192 pixels); 10..20 are 11 values.
+    struct Case {
+        int x;
+        int pos;
+    };
+    const Case clicks[] = {{18 + 48, 12}, {18, 10}, {209, 20}, {18 + 96, 15}};
+    for (const Case& c : clicks) {
+        host.notes.clear();
+        Click(host, c.x, 68);
+        EXPECT_EQ(slider->GetPos(), c.pos) << c.x;
+        EXPECT_EQ(SliderPositions(host), std::vector<int>{c.pos}) << c.x;
+        EXPECT_EQ(host.notes[0].id, 3u);
+        EXPECT_FALSE(host.notes[0].vertical);
+    }
+    // No range, or a slider shorter than its thumb: clicks report nothing.
+    host.notes.clear();
+    Click(host, 150, 148);
+    Click(host, 16, 188);
+    EXPECT_TRUE(host.notes.empty());
+    EXPECT_EQ(Find<CDxSliderBar>(host, 5)->GetPos(), 5);
+}
+
+TEST_F(BarsTest, ThumbDragStopsAtTheEndsAndReportsEachChange) {
+    NoteHost host;
+    Open(host, kLayout);
+    auto* slider = Find<CDxSliderBar>(host, 4); // 0..100 at 0: thumb 10..26
+    ASSERT_TRUE(slider);
+    Drag(host, 18, 108, 18 + 96, 108, 4);
+    EXPECT_EQ(slider->GetPos(), 50); // 101 values over 192 pixels
+    std::vector<int> seen = SliderPositions(host);
+    EXPECT_EQ(seen, (std::vector<int>{12, 25, 37, 50}));
+    EXPECT_FALSE(slider->IsDragging());
+
+    host.notes.clear();
+    Drag(host, 18 + 96, 108, 400, 108, 3);
+    EXPECT_EQ(slider->GetPos(), 100);
+    EXPECT_EQ(SliderPositions(host).back(), 100);
+    host.notes.clear();
+    Drag(host, 210, 108, -300, 108, 3);
+    EXPECT_EQ(slider->GetPos(), 0);
+    EXPECT_EQ(SliderPositions(host).back(), 0);
+
+    // A drag that moves along nothing reports nothing.
+    host.notes.clear();
+    Drag(host, 18, 108, 18, 115, 2);
+    EXPECT_TRUE(host.notes.empty());
+}
+
+TEST_F(BarsTest, GrooveFillAndThumbImages) {
+    NoteHost host;
+    Open(host, kLayout);
+    // Slider 3 at 15 of 10..20: filled to x 18 + 96.
+    EXPECT_EQ(BackPixel(host, 60, 68), kFill);
+    EXPECT_EQ(BackPixel(host, 150, 68), kGroove);
+    EXPECT_EQ(BackPixel(host, 150, 65), RGB(0x20, 0x20, 0x20)); // inset from the groove edge
+    EXPECT_EQ(BackPixel(host, 106 + 10, 62), ColorSkin::ColorOf(0));
+    // Pointer over the thumb: image 1 at once; a full repaint shows image 2; leaving: 0.
+    Move(host, 116, 68);
+    EXPECT_EQ(BackPixel(host, 116, 62), ColorSkin::ColorOf(1));
+    EXPECT_EQ(hosttest::ShownPixel(host.m_hWnd, 116, 62), ColorSkin::ColorOf(1));
+    host.Invalidate();
+    Paint(host);
+    EXPECT_EQ(BackPixel(host, 116, 62), ColorSkin::ColorOf(2));
+    Move(host, 150, 68);
+    EXPECT_EQ(BackPixel(host, 116, 62), ColorSkin::ColorOf(0));
+    // Nothing filled for a position at the minimum.
+    EXPECT_EQ(BackPixel(host, 40, 108), kGroove);
+    SaveBack(host, "/tmp/ctla/bars.png");
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// "sliderbar": a progress bar with a draggable thumb. The groove and the filled part are colour
+// fills as thick as the background skin; the thumb is a skin (0 normal, 1 hot or dragged, 2 hot
+// after a full repaint). A click into the groove or a thumb drag sets the position and reports it
+// with DXN_SLIDER, sub-code 2.
+//
+// A degenerate range (max not above min) or a slider too short for a groove ignores clicks and
+// drags and fills nothing.
+#pragma once
+
+#include <ui/controls/DxProgress.h>
+
+namespace ZeDiruvu {
+
+// The slider's notification. The fields after `code` are 32-bit; the sender is pointer-sized.
+struct DXNMSLIDER : DXNMHDR {
+    UINT nSubCode; // 2: the user set the position
+    int nPos;
+    BOOL bVertical;
+    CDxWindow* pSender;
+};
+
+class CDxSliderBar : public CDxProgress {
+public:
+    enum : int { PART_NONE = -1, PART_GROOVE = 0, PART_FILLED = 1, PART_THUMB = 2 };
+
+    CDxSliderBar();
+
+    static LPCSTR GetTagName() { return "sliderbar"; }
+    LPCSTR GetClassName() const override { return GetTagName(); }
+    LPCSTR GetBaseClassName() const override { return CDxProgress::GetTagName(); }
+    BOOL IsKindOf(LPCSTR tag) const override {
+        return DxTagEquals(GetTagName(), tag) || CDxProgress::IsKindOf(tag);
+    }
+    int SetAttribute(const CStringA& name, const CStringA& value, BOOL loading) override;
+    void CalcContentSize(SIZE* size, const RECT* layoutRect) override;
+    BOOL ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+    RECT GetPartRect(int part) const;
+    // The thumb first, then the filled part, then the groove; PART_NONE elsewhere.
+    int HitTest(int x, int y) const;
+    BOOL IsDragging() const { return bDragging; }
+
+    using CDxWindow::HitTest;
+
+private:
+    void OnPaintSlider(HDC dc);
+    void OnLButtonDownAt(int x, int y);
+    void OnMouseMoveAt(int x, int y);
+    void OnLButtonUpAt(int x, int y);
+    void OnMouseLeaveSlider();
+    // Draws the thumb with `image` and puts it on the screen at once.
+    void RedrawThumb(int image);
+    void Notify();
+    // The groove's length along the bar.
+    int GrooveLength() const;
+
+    BOOL bDragging = FALSE;
+    POINT ptDragStart = {0, 0};
+    int nDragStartPos = 0;
+    int nHotPart = PART_NONE;
+    int nInset = 2;
+    COLORREF crGroove = 0x00FF9500;
+    COLORREF crFill = 0x000071E4;
+    CDxSkinBase* pThumbSkin = nullptr; // not owned
+};
+
+} // namespace ZeDiruvu
