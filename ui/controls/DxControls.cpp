@@ -6,9 +6,11 @@
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxImageWnd.h>
+#include <ui/controls/DxItemBox.h>
 #include <ui/controls/DxLine.h>
 #include <ui/controls/DxLineEdit.h>
 #include <ui/controls/DxListBox.h>
+#include <ui/controls/DxListBoxEx.h>
 #include <ui/controls/DxMonthPicker.h>
 #include <ui/controls/DxProgress.h>
 #include <ui/controls/DxRichEdit.h>
@@ -16,6 +18,7 @@
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxToggle.h>
+#include <ui/controls/DxTreeCtrl.h>
 
 #include <ui/core/DxWindowFactory.h>
 
@@ -39,8 +42,11 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxAnimateImgWnd>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxScrollBar>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxListBox>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxListBoxEx>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxItemBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxComboBox>(), FALSE);
