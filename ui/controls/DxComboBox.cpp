@@ -323,8 +323,9 @@ void CDxComboBox::ShowDropDown() {
     InvalidateRect(&button);
     RECT screen = GetRect();
     MapWindowPoints(host, nullptr, reinterpret_cast<POINT*>(&screen), 2);
-    // The popup with item panels is the list box's kind until the extended list box exists.
-    auto* popup = new CDxDropDownList(this, m_dropHeight);
+    CDxDropDownListBase* popup =
+        m_itemPanel ? static_cast<CDxDropDownListBase*>(new CDxDropDownListEx(this, m_dropHeight))
+                    : new CDxDropDownList(this, m_dropHeight);
     m_dropDown = popup;
     if (!popup->Open(m_listStyle.first_child(), screen)) {
         if (m_dropDown == popup) {

@@ -18,6 +18,7 @@
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxToggle.h>
+#include <ui/controls/DxTreeBox.h>
 #include <ui/controls/DxTreeCtrl.h>
 
 #include <ui/core/DxWindowFactory.h>
@@ -46,6 +47,7 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxItemBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTreeBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);

@@ -1,6 +1,9 @@
 #include <ui/controls/DxDropDownList.h>
 
+#include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxListBox.h>
+#include <ui/controls/DxListBoxEx.h>
+#include <ui/core/DxValues.h>
 
 #include <platform/user_display.h>
 
@@ -125,6 +128,40 @@ void CDxDropDownListBase::OnFinalMessage(HWND) {
     delete this;
 }
 
+namespace {
+
+pugi::xml_node FirstElement(pugi::xml_node node) {
+    pugi::xml_node element = node.first_child();
+    while (element && element.type() != pugi::node_element)
+        element = element.next_sibling();
+    return element;
+}
+
+// The popup's height for `count` rows: the rows and twice the vertical margin, at most `max`.
+int DropHeight(int count, int rowHeight, int margin, int max) {
+    const int64_t rows = static_cast<int64_t>(count) * rowHeight + 2 * static_cast<int64_t>(margin);
+    if (count > 0 && rows < max)
+        return static_cast<int>(std::max<int64_t>(1, rows));
+    return max;
+}
+
+// Loads a popup's list from the first element of `node`, fills the popup with it, lets it hot
+// track and send its notifications to the owner's window, and gives it the focus.
+void SetUpList(CDxWindow* list, pugi::xml_node node, CDxDropDownListOwner* owner) {
+    list->SetID(CDxDropDownListBase::kListId);
+    if (pugi::xml_node element = FirstElement(node))
+        list->LoadFromXml(element);
+    else
+        list->SendMessage(WM_CREATE);
+    list->SetAttribute("pos", "0,0,-0,-0", TRUE);
+    list->SetAttribute("hottrack", "1", TRUE);
+    if (owner)
+        list->SetOwner(owner->GetOwnerWindow());
+    list->SetFocus();
+}
+
+} // namespace
+
 // ---- CDxDropDownList
 
 CDxDropDownList::CDxDropDownList(CDxDropDownListOwner* owner, int maxHeight)
@@ -135,19 +172,7 @@ CDxDropDownList::CDxDropDownList(CDxDropDownListOwner* owner, int maxHeight)
 void CDxDropDownList::CreateList(pugi::xml_node node) {
     auto* list = new CDxListBox;
     CDxWindow::InsertChild(list);
-    list->SetID(kListId);
-    pugi::xml_node element = node.first_child();
-    while (element && element.type() != pugi::node_element)
-        element = element.next_sibling();
-    if (element)
-        list->LoadFromXml(element);
-    else
-        list->SendMessage(WM_CREATE);
-    list->SetAttribute("pos", "0,0,-0,-0", TRUE);
-    list->SetAttribute("hottrack", "1", TRUE);
-    if (m_owner)
-        list->SetOwner(m_owner->GetOwnerWindow());
-    list->SetFocus();
+    SetUpList(list, node, m_owner);
     m_list = list;
 }
 
@@ -161,17 +186,71 @@ void CDxDropDownList::ShowDropDown(const RECT* screen) {
         return;
     const int count = m_owner->GetItemCount();
     if (screen) {
-        int height = m_maxHeight;
-        const int64_t rows = static_cast<int64_t>(count) * m_list->GetItemHeight() +
-                             2 * static_cast<int64_t>(m_list->GetStyle()->yMargin);
-        if (count > 0 && rows < height)
-            height = static_cast<int>(std::max<int64_t>(1, rows));
-        m_upwards = PlaceDropDown(*screen, height);
+        m_upwards = PlaceDropDown(*screen, DropHeight(count, m_list->GetItemHeight(),
+                                                      m_list->GetStyle()->yMargin, m_maxHeight));
     }
     m_list->ResetContent();
     for (int i = 0; i < count; ++i) {
         LPCWSTR text = m_owner->GetItemText(i);
         m_list->AddString(text ? text : L"", m_owner->GetItemImage(i), m_owner->GetItemData(i));
+    }
+    const int selected = m_owner->GetCurSel();
+    m_list->SetCurSel(selected);
+    if (selected >= 0)
+        m_list->EnsureVisible(selected);
+    if (screen)
+        SlideIn();
+    else
+        m_list->Invalidate();
+}
+
+// ---- CDxDropDownListEx
+
+CDxDropDownListEx::CDxDropDownListEx(CDxDropDownListOwner* owner, int maxHeight)
+    : CDxDropDownListBase(owner, maxHeight) {
+    CDxWindow::SetBkColor(RGB(255, 255, 255));
+}
+
+void CDxDropDownListEx::CreateList(pugi::xml_node node) {
+    pugi::xml_node element = FirstElement(node);
+    m_textId = DxParseInt(element.attribute("id_text").value());
+    m_iconId = DxParseInt(element.attribute("id_icon").value());
+    auto* list = new CDxListBoxEx;
+    CDxWindow::InsertChild(list);
+    SetUpList(list, node, m_owner);
+    m_list = list;
+}
+
+void CDxDropDownListEx::DeleteItem(int index) {
+    if (m_list)
+        m_list->DeleteItem(index);
+}
+
+void CDxDropDownListEx::ShowDropDown(const RECT* screen) {
+    if (!m_list || !m_owner)
+        return;
+    const int count = m_owner->GetItemCount();
+    if (screen) {
+        m_upwards = PlaceDropDown(*screen, DropHeight(count, m_list->GetItemHeight(),
+                                                      m_list->GetStyle()->yMargin, m_maxHeight));
+    }
+    m_list->ResetContent(FALSE);
+    m_list->SetItemCount(count);
+    for (int i = 0; i < count; ++i) {
+        CDxItemPanel* row = m_list->GetItem(i);
+        if (!row)
+            continue;
+        if (m_textId != -1) {
+            if (CDxWindow* text = row->FindChildById(static_cast<UINT>(m_textId))) {
+                LPCWSTR value = m_owner->GetItemText(i);
+                text->SetText(CStringW(value ? value : L""));
+            }
+        }
+        if (m_iconId != -1) {
+            CDxWindow* icon = row->FindChildById(static_cast<UINT>(m_iconId));
+            if (icon && icon->IsKindOf(CDxImageWnd::GetTagName()))
+                static_cast<CDxImageWnd*>(icon)->SetSubImage(m_owner->GetItemImage(i));
+        }
     }
     const int selected = m_owner->GetCurSel();
     m_list->SetCurSel(selected);

@@ -18,6 +18,7 @@
 namespace ZeDiruvu {
 
 class CDxListBox;
+class CDxListBoxEx;
 
 class CDxDropDownListOwner {
 public:
@@ -94,6 +95,26 @@ public:
 
 private:
     CDxListBox* m_list = nullptr;
+};
+
+// A popup with an extended list box whose rows are item panels from its template: each row's
+// window with the text child id gets the item's text, and an image window with the icon child id
+// the item's image.
+class CDxDropDownListEx : public CDxDropDownListBase {
+public:
+    CDxDropDownListEx(CDxDropDownListOwner* owner, int maxHeight);
+
+    void DeleteItem(int index) override;
+    void ShowDropDown(const RECT* screen) override;
+    void CreateList(pugi::xml_node node) override;
+    CDxListBoxEx* GetList() const { return m_list; }
+    int GetTextChildId() const { return m_textId; }
+    int GetIconChildId() const { return m_iconId; }
+
+private:
+    int m_textId = -1;
+    int m_iconId = -1;
+    CDxListBoxEx* m_list = nullptr;
 };
 
 } // namespace ZeDiruvu

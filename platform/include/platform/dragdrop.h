@@ -21,7 +21,9 @@
 #define CF_HDROP 15u
 #endif
 
-#define DVASPECT_CONTENT 1u
+#ifndef DVASPECT_CONTENT
+#define DVASPECT_CONTENT 1
+#endif
 #define TYMED_NULL 0u
 #define TYMED_HGLOBAL 1u
 

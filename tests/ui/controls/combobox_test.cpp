@@ -7,7 +7,9 @@
 #include "ui/controls/controls_support.h"
 
 #include <ui/controls/DxComboBox.h>
+#include <ui/controls/DxImageWnd.h>
 #include <ui/controls/DxListBox.h>
+#include <ui/controls/DxListBoxEx.h>
 #include <ui/controls/DxListNotify.h>
 
 #include <platform/textserv.h>
@@ -61,7 +63,7 @@ protected:
         ASSERT_TRUE(m_combo);
     }
     CDxDropDownList* Popup() { return dynamic_cast<CDxDropDownList*>(m_combo->GetDropDown()); }
-    QWindow* PopupQt() { return plat::QtWindowOf(Popup()->m_hWnd); }
+    QWindow* PopupQt() { return plat::QtWindowOf(m_combo->GetDropDown()->m_hWnd); }
     RECT ComboScreen() {
         RECT r = m_combo->GetRect();
         MapWindowPoints(m_host.m_hWnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
@@ -334,6 +336,49 @@ TEST_F(ComboTest, EditableComboBoxTalksToItsEditPart) {
     edit->SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     WaitClosed();
     EXPECT_FALSE(m_combo->IsDropped());
+}
+
+TEST_F(ComboTest, ItemPanelPopupFillsTheRowsTemplate) {
+    m_framework.AddSkin("flags", 4, 16, 16);
+    const char layout[] = R"(<window width="300" height="240"><body>
+      <combobox id="7" pos="10,10,160,34" anitime="0" itempanel="1">
+        <items><item text="North" icon="1"/><item text="South" icon="3"/>
+               <item text="East" icon="9"/></items>
+        <liststyle><listboxex itemheight="24" id_text="5" id_icon="6">
+          <template><div><imagewnd id="6" pos="2,4,18,20" skin="flags"/>
+            <static id="5" pos="22,0,-0,-0"/><div id="8" pos="0,0,1,1"/></div></template>
+        </listboxex></liststyle></combobox>
+    </body></window>)";
+    Open(layout);
+    m_combo->SetCurSel(1);
+    ctltest::Click(m_host, 50, 20);
+    ASSERT_TRUE(m_combo->IsDropped());
+    auto* popup = dynamic_cast<CDxDropDownListEx*>(m_combo->GetDropDown());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->GetTextChildId(), 5);
+    EXPECT_EQ(popup->GetIconChildId(), 6);
+    CDxListBoxEx* list = popup->GetList();
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    struct Row {
+        const wchar_t* text;
+        int image;
+    };
+    const Row rows[] = {{L"North", 1}, {L"South", 3}, {L"East", 0}}; // 9 is past the skin
+    for (int i = 0; i < 3; ++i) {
+        CDxItemPanel* row = list->GetItem(i);
+        EXPECT_EQ(row->FindChildById(5)->GetText(), CStringW(rows[i].text)) << i;
+        auto* icon = dynamic_cast<CDxImageWnd*>(row->FindChildById(6));
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->GetSubImage(), rows[i].image) << i;
+    }
+    RECT shown;
+    GetWindowRect(popup->m_hWnd, &shown);
+    EXPECT_EQ(shown.bottom - shown.top, 3 * 24);
+    PopupClick(60, 24 * 2 + 10); // row 2
+    WaitClosed();
+    EXPECT_EQ(m_combo->GetCurSel(), 2);
+    EXPECT_EQ(m_combo->GetWindowText(), CStringW(L"East"));
 }
 
 TEST_F(ComboTest, Screenshot) {
