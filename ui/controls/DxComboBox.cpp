@@ -88,8 +88,13 @@ int CDxComboBox::SetAttribute(const CStringA& name, const CStringA& value, BOOL 
         m_itemPanel = DxParseInt(v) != 0;
     else if (name == "dropheight")
         m_dropHeight = std::max(1, DxParseInt(v)); // a popup is at least one pixel high
-    else if (name == "cursel")
-        m_curSel = DxParseInt(v);
+    else if (name == "cursel") {
+        // While loading, the children step checks the value against the items.
+        if (loading)
+            m_curSel = DxParseInt(v);
+        else
+            SetCurSel(DxParseInt(v));
+    }
     else if (name == "anitime")
         m_animTime = std::max(0, DxParseInt(v));
     else if (name == "crbgedit")
@@ -281,7 +286,9 @@ int CDxComboBox::SetItemData(int index, int data) {
 
 CStringW CDxComboBox::GetWindowText() {
     if (m_listOnly)
-        return m_curSel >= 0 ? m_items[static_cast<size_t>(m_curSel)].strText : CStringW();
+        return m_curSel >= 0 && m_curSel < GetCount()
+                   ? m_items[static_cast<size_t>(m_curSel)].strText
+                   : CStringW();
     if (!m_edit)
         return CStringW();
     CStringW text = m_edit->GetWindowText();
@@ -400,7 +407,7 @@ LRESULT CDxComboBox::SendNotify(DXNMHDR* notify) {
 // ---- Messages
 
 LRESULT CDxComboBox::OnPaint(HDC dc) {
-    if (m_listOnly && m_curSel >= 0)
+    if (m_listOnly && m_curSel >= 0 && m_curSel < GetCount())
         CDxWindow::OnPaint(dc);
     if (m_btnSkin) {
         const UINT state = m_btnState == 2 ? 2 : m_btnState == 1 ? 1 : 0;

@@ -116,6 +116,10 @@ TEST_F(ComboTest, SelectionAndTheFieldsText) {
     EXPECT_EQ(m_combo->GetItemData(9), 0);
     EXPECT_EQ(m_combo->SetItemData(9, 1), -1);
     EXPECT_EQ(m_combo->SetWindowText(L"x"), 0) << "list-only";
+    m_combo->SetAttribute("cursel", "9", FALSE);
+    EXPECT_EQ(m_combo->GetCurSel(), 2) << "a run-time cursel is checked like SetCurSel";
+    m_combo->SetAttribute("cursel", "4", FALSE);
+    EXPECT_EQ(m_combo->GetWindowText(), CStringW(L"Epsilon"));
     EXPECT_TRUE(m_host.notes.empty()) << "no notification from SetCurSel";
 }
 
@@ -247,13 +251,17 @@ TEST_F(ComboTest, OpensUpwardsNearTheBottomOfTheWorkArea) {
 
 TEST_F(ComboTest, DropHeightLimitsTheList) {
     const char layout[] = R"(<window width="300" height="240"><body>
-      <combobox id="7" pos="10,10,160,34" anitime="0" dropheight="50">
+      <combobox id="7" pos="10,10,160,34" anitime="0" dropheight="50" cursel="2">
         <items><item text="1"/><item text="2"/><item text="3"/><item text="4"/></items>
         <liststyle><listbox itemheight="20" margin="0,1"/></liststyle></combobox>
-      <combobox id="8" pos="10,50,160,74" anitime="0" dropheight="0">
+      <combobox id="8" pos="10,50,160,74" anitime="0" dropheight="0" cursel="7">
         <items><item text="1"/></items></combobox>
     </body></window>)";
     Open(layout);
+    EXPECT_EQ(m_combo->GetCurSel(), 2);
+    EXPECT_EQ(m_combo->GetWindowText(), CStringW(L"3"));
+    EXPECT_EQ(dynamic_cast<CDxComboBox*>(m_host.FindChildById(8))->GetCurSel(), -1)
+        << "a cursel naming no item";
     ctltest::Click(m_host, 50, 20);
     ASSERT_TRUE(m_combo->IsDropped());
     RECT popup;
