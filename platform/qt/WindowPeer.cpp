@@ -1,5 +1,6 @@
 #include "WindowPeer.h"
 
+#include "DropEvents.h"
 #include "InputMessages.h"
 #include "KeyMap.h"
 #include "QtBackend.h"
@@ -17,6 +18,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat::qt {
@@ -36,6 +38,8 @@ Qt::WindowFlags FlagsFor(DWORD style, DWORD ex) {
     // A popup that never takes activation (tooltips) is an override-redirect window.
     if ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_NOACTIVATE))
         flags = Qt::ToolTip;
+    else if ((style & WS_POPUP) && (ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_TOPMOST))
+        flags = Qt::Popup; // drop-down lists: they take the pointer while open
     else if (ex & WS_EX_TOOLWINDOW)
         flags = Qt::Tool;
     if ((style & WS_CAPTION) == WS_CAPTION) {
@@ -129,6 +133,15 @@ void WindowPeer::Sync(bool activate) {
         WindowPeer* ownerPeer = owner ? EnsurePeer(owner) : nullptr;
         if (transientParent() != ownerPeer)
             setTransientParent(ownerPeer);
+    }
+    if (!(style & WS_CHILD) && (style & WS_THICKFRAME)) {
+        // The window manager keeps a resizable window at least its minimum tracking size.
+        MINMAXINFO mmi{};
+        SendMessageW(m_hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+        QSize minimum(std::max(0, static_cast<int>(mmi.ptMinTrackSize.x)),
+                      std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
+        if (minimumSize() != minimum)
+            setMinimumSize(minimum);
     }
     bool visible = (style & WS_VISIBLE) != 0;
     if (!(style & WS_MINIMIZE)) {
@@ -250,8 +263,16 @@ void WindowPeer::SetCursorShape(Qt::CursorShape shape) {
 }
 
 void WindowPeer::exposeEvent(QExposeEvent*) {
-    if (!isExposed())
+    if (!isExposed()) {
+        m_grabbing = false;
         return;
+    }
+    // An open popup takes the pointer and the keys, so a press anywhere outside reaches it.
+    if (IsPopup() && !m_grabbing && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        setMouseGrabEnabled(true);
+        setKeyboardGrabEnabled(true);
+        m_grabbing = true;
+    }
     RECT all{0, 0, width(), height()};
     Present(all);
 }
@@ -305,9 +326,23 @@ HWND WindowPeer::MouseTarget(const QPoint& local, const QPoint& global, POINT* c
     return m_hwnd;
 }
 
+bool WindowPeer::IsPopup() const {
+    return (flags() & Qt::WindowType_Mask) == Qt::Popup;
+}
+
 void WindowPeer::mousePressEvent(QMouseEvent* e) {
     QPoint global = e->globalPosition().toPoint();
     NoteMouse(this, global);
+    if (IsPopup() && !QRect(QPoint(0, 0), size()).contains(e->position().toPoint())) {
+        // A press outside an open popup gives the focus back to its owner (which closes a
+        // drop-down list); the press itself goes no further.
+        HWND owner = GetParent(m_hwnd);
+        if (owner && IsWindow(owner))
+            SetActiveWindow(owner);
+        else
+            SetFocus(nullptr);
+        return;
+    }
     if (!EnabledChain(m_hwnd)) {
         MessageBeep(0);
         return;
@@ -489,6 +524,8 @@ void WindowPeer::AnswerInputMethodQuery(QInputMethodQueryEvent* e) {
 }
 
 bool WindowPeer::event(QEvent* e) {
+    if (HandleDragEvent(m_hwnd, e))
+        return true;
     switch (e->type()) {
     case QEvent::Leave:
         if (TakeMouseLeaveTracking(m_hwnd))

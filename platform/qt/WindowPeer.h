@@ -55,6 +55,7 @@ private:
     // The window that gets mouse input at `global`, and the point in its client coordinates.
     HWND MouseTarget(const QPoint& local, const QPoint& global, POINT* client) const;
     HWND KeyTarget() const;
+    bool IsPopup() const;
     void Key(QKeyEvent* e, bool down);
     void InputMethod(QInputMethodEvent* e);
     void AnswerInputMethodQuery(QInputMethodQueryEvent* e);
@@ -63,6 +64,7 @@ private:
     QBackingStore m_store;
     bool m_syncing = false;
     bool m_perPixelAlpha = false;
+    bool m_grabbing = false;
     std::atomic<bool> m_videoPending{false};
     // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.
     bool m_altChord = false;

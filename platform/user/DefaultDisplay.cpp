@@ -46,6 +46,17 @@ bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (wParam == HTCAPTION || (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT))
             StartMoveOrResize(hwnd, static_cast<int>(wParam));
         return true;
+    case WM_SYSKEYDOWN: {
+        // Alt+F4 (context bit 29: Alt held) closes the window's top-level window.
+        constexpr WPARAM kF4 = 0x73;
+        if (wParam == kF4 && (static_cast<DWORD_PTR>(lParam) & (1u << 29))) {
+            HWND top = hwnd;
+            while ((GetWindowLongPtrW(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
+                top = GetParent(top);
+            PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return true;
+    }
     case WM_SYSCOMMAND: {
         // The low four bits belong to the system: SC_MOVE|2 is a move with the mouse, SC_SIZE|n
         // a resize from the edge n (WMSZ_LEFT 1 .. WMSZ_BOTTOMRIGHT 8, HTLEFT - 9 .. ).

@@ -3,6 +3,7 @@
 #include <ui/controls/DxButton.h>
 #include <ui/controls/DxCaption.h>
 #include <ui/controls/DxCheckBox.h>
+#include <ui/controls/DxComboBox.h>
 #include <ui/controls/DxGroup.h>
 #include <ui/controls/DxHeaderCtrl.h>
 #include <ui/controls/DxHotKeyCtrl.h>
@@ -16,6 +17,7 @@
 #include <ui/controls/DxListBoxEx.h>
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxMaskEdit.h>
+#include <ui/controls/DxMonthPicker.h>
 #include <ui/controls/DxProgress.h>
 #include <ui/controls/DxRichEdit.h>
 #include <ui/controls/DxScrollBar.h>
@@ -23,6 +25,7 @@
 #include <ui/controls/DxStatic.h>
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/controls/DxToggle.h>
+#include <ui/controls/DxTreeBox.h>
 #include <ui/controls/DxTreeCtrl.h>
 
 #include <ui/core/DxWindowFactory.h>
@@ -54,11 +57,14 @@ void DxRegisterControls() {
     factories->RegisterFactory(CTplDxWindowFactory<CDxItemBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxToggle>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxSliderBar>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxTreeBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxTreeCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxRichEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxLineEdit>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxComboBox>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxHotKeyCtrl>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxCaption>(), FALSE);
+    factories->RegisterFactory(CTplDxWindowFactory<CDxMonthPicker>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxDateEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxTimeEdit>(), FALSE);
     factories->RegisterFactory(CTplDxWindowFactory<CDxHeaderCtrl>(), FALSE);

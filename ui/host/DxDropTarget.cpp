@@ -4,6 +4,8 @@
 
 #include <platform/user_display.h>
 
+#include <algorithm>
+
 namespace ZeDiruvu {
 
 DWORD DxNarrowDropEffect(DWORD keys, DWORD allowed, BOOL accepted) {
@@ -89,6 +91,199 @@ void CDxFrameDropTarget::Drop(IDxDataObject* data, DWORD keys, POINT screen, DWO
         *effect = DROPEFFECT_NONE;
     m_current = 0;
     m_data = nullptr;
+}
+
+// ---- CDxDropTarget
+
+CDxDropTarget::~CDxDropTarget() {
+    ReleaseStgMedium(&m_medium);
+}
+
+void CDxDropTarget::AddFormat(const FORMATETC* format) {
+    if (format)
+        m_formats.push_back(*format);
+}
+
+void CDxDropTarget::AddFormat(CLIPFORMAT format) {
+    m_formats.push_back(FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+}
+
+POINT CDxDropTarget::ToClient(POINT screen) const {
+    if (m_hwnd)
+        ScreenToClient(m_hwnd, &screen);
+    return screen;
+}
+
+void CDxDropTarget::Clear() {
+    m_accepted = FALSE;
+    m_chosen = FORMATETC{};
+    ReleaseStgMedium(&m_medium);
+}
+
+DWORD CDxDropTarget::OnDragEnter(const FORMATETC&, const STGMEDIUM&, DWORD, int, int) {
+    return DROPEFFECT_NONE;
+}
+
+DWORD CDxDropTarget::OnDragOver(const FORMATETC&, const STGMEDIUM&, DWORD, int, int) {
+    return DROPEFFECT_NONE;
+}
+
+BOOL CDxDropTarget::OnDrop(const FORMATETC&, const STGMEDIUM&, DWORD, int, int) {
+    return FALSE;
+}
+
+void CDxDropTarget::DragEnter(IDxDataObject* data, DWORD keys, POINT point, DWORD* effect) {
+    Clear();
+    if (!data || !effect) {
+        if (effect)
+            *effect = DROPEFFECT_NONE;
+        return;
+    }
+    for (const FORMATETC& format : m_formats) {
+        STGMEDIUM medium{};
+        if (data->GetData(&format, &medium) == S_OK) {
+            m_chosen = format;
+            m_medium = medium;
+            m_accepted = TRUE;
+            break;
+        }
+    }
+    if (!m_accepted) {
+        *effect = DROPEFFECT_NONE;
+        return;
+    }
+    const POINT client = ToClient(point);
+    *effect =
+        DxNarrowDropEffect(keys, OnDragEnter(m_chosen, m_medium, keys, client.x, client.y), TRUE);
+}
+
+void CDxDropTarget::DragOver(DWORD keys, POINT point, DWORD* effect) {
+    if (!effect)
+        return;
+    if (m_accepted && m_chosen.cfFormat && m_medium.hGlobal) {
+        const POINT client = ToClient(point);
+        *effect = DxNarrowDropEffect(keys, OnDragOver(m_chosen, m_medium, keys, client.x, client.y),
+                                     TRUE);
+        return;
+    }
+    *effect = DxNarrowDropEffect(keys, *effect, m_accepted);
+}
+
+void CDxDropTarget::DragLeave() {
+    OnDragLeave();
+    Clear();
+}
+
+void CDxDropTarget::Drop(IDxDataObject* data, DWORD keys, POINT point, DWORD* effect) {
+    DWORD allowed = effect ? *effect : DROPEFFECT_NONE;
+    DWORD result = DROPEFFECT_NONE;
+    if (data && m_accepted && m_chosen.cfFormat) {
+        const DWORD narrowed = DxNarrowDropEffect(keys, allowed, TRUE);
+        STGMEDIUM fresh{};
+        if (narrowed != DROPEFFECT_NONE && data->GetData(&m_chosen, &fresh) == S_OK) {
+            const POINT client = ToClient(point);
+            // A drop the window did not take is not reported as done.
+            if (OnDrop(m_chosen, fresh, narrowed, client.x, client.y))
+                result = narrowed;
+            ReleaseStgMedium(&fresh);
+        }
+    }
+    if (effect)
+        *effect = result;
+    Clear();
+}
+
+// ---- CEnumFormatEtc
+
+CEnumFormatEtc::CEnumFormatEtc(const FORMATETC* formats, size_t count) {
+    if (formats)
+        m_formats.assign(formats, formats + count);
+}
+
+ULONG CEnumFormatEtc::Release() {
+    ULONG left = m_references > 0 ? --m_references : 0;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT CEnumFormatEtc::Next(ULONG count, FORMATETC* out, ULONG* fetched) {
+    if (fetched)
+        *fetched = 0;
+    if (count == 0 || !out)
+        return S_FALSE;
+    if (m_cursor >= m_formats.size() || (!fetched && count > 1))
+        return S_FALSE;
+    ULONG copied = 0;
+    while (copied < count && m_cursor < m_formats.size())
+        out[copied++] = m_formats[m_cursor++];
+    if (fetched)
+        *fetched = copied;
+    return copied == count ? S_OK : S_FALSE;
+}
+
+HRESULT CEnumFormatEtc::Skip(ULONG count) {
+    if (m_cursor + count >= m_formats.size())
+        return S_FALSE;
+    m_cursor += count;
+    return S_OK;
+}
+
+HRESULT CEnumFormatEtc::Reset() {
+    m_cursor = 0;
+    return S_OK;
+}
+
+HRESULT CEnumFormatEtc::Clone(CEnumFormatEtc** out) {
+    if (!out)
+        return E_POINTER;
+    auto* clone = new CEnumFormatEtc(m_formats.data(), m_formats.size());
+    clone->m_cursor = m_cursor;
+    clone->AddRef();
+    *out = clone;
+    return S_OK;
+}
+
+// ---- CDxHostDropBridge
+
+BOOL CDxHostDropBridge::Data::HasFormat(UINT format) {
+    if (!source)
+        return FALSE;
+    FORMATETC query{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    return source->QueryGetData(&query) == S_OK;
+}
+
+HRESULT CDxHostDropBridge::Data::GetData(const FORMATETC* format, STGMEDIUM* medium) {
+    if (!source) {
+        if (medium)
+            *medium = STGMEDIUM{};
+        return DV_E_FORMATETC;
+    }
+    return source->GetData(format, medium);
+}
+
+HRESULT CDxHostDropBridge::DragEnter(::IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
+    m_data.source = data;
+    m_frame->DragEnter(&m_data, keys, POINT{point.x, point.y}, effect);
+    return S_OK;
+}
+
+HRESULT CDxHostDropBridge::DragOver(DWORD keys, POINTL point, DWORD* effect) {
+    m_frame->DragOver(keys, POINT{point.x, point.y}, effect);
+    return S_OK;
+}
+
+HRESULT CDxHostDropBridge::DragLeave() {
+    m_frame->DragLeave();
+    m_data.source = nullptr;
+    return S_OK;
+}
+
+HRESULT CDxHostDropBridge::Drop(::IDataObject* data, DWORD keys, POINTL point, DWORD* effect) {
+    m_data.source = data;
+    m_frame->Drop(&m_data, keys, POINT{point.x, point.y}, effect);
+    m_data.source = nullptr;
+    return S_OK;
 }
 
 } // namespace ZeDiruvu

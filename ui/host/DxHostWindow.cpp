@@ -54,6 +54,8 @@ HWND CDxHostWindow::Create(HWND parent, LPCWSTR name, DWORD style, DWORD exStyle
                               parent, param))
         return nullptr;
     OnCreated();
+    // Drags over the real window reach the framework windows that registered a target.
+    RegisterDragDrop(m_hWnd, &m_dropBridge);
     m_toolTip = std::make_unique<CDxTipCtrl>();
     if (!m_toolTip->Create(m_hWnd))
         m_toolTip.reset();
@@ -420,6 +422,8 @@ LRESULT CDxHostWindow::OnCreate() {
 }
 
 LRESULT CDxHostWindow::OnDestroy() {
+    RevokeDragDrop(m_hWnd);
+    GetDropTarget()->DragLeave();
     if (m_toolTip) {
         if (m_toolTip->IsWindow())
             DestroyWindow(m_toolTip->m_hWnd);
@@ -494,7 +498,36 @@ LRESULT CDxHostWindow::OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) 
         }
     }
     RouteMessage(message, wParam, lParam);
+    if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+        OnDialogKey(static_cast<UINT>(wParam));
     return 0;
+}
+
+BOOL CDxHostWindow::OnDialogKey(UINT key) {
+    // A focused window that wants every key keeps Enter and Esc; a focused button clicks itself
+    // on Enter.
+    if (CDxWindow* focused = DxWindowFromId(CDxFrame::GetFocus())) {
+        if (focused->GetDlgCode() & DLGC_WANTALLKEYS)
+            return FALSE;
+        if (key == VK_RETURN && focused->IsKindOf("button"))
+            return FALSE;
+    }
+    const UINT id = key == VK_RETURN ? 1 : 2;
+    CDxWindow* button = CDxWindow::FindChildById(id);
+    if (button && button->IsVisible() && !button->IsDisabled()) {
+        DXNMCOMMON notify{};
+        notify.idFrom = id;
+        notify.code = DXN_CLICK;
+        notify.id = id;
+        notify.param = button->GetData();
+        button->SendNotify(&notify);
+        return TRUE;
+    }
+    if (key == VK_ESCAPE && m_inModalLoop) {
+        OnCancel();
+        return TRUE;
+    }
+    return FALSE;
 }
 
 LRESULT CDxHostWindow::OnSetCursor(HWND hwnd, UINT hitCode) {

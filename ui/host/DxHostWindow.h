@@ -19,6 +19,10 @@
 #include <memory>
 #include <vector>
 
+#ifndef DLGC_WANTALLKEYS
+#define DLGC_WANTALLKEYS 0x0004u
+#endif
+
 #ifndef WM_INITDIALOG
 #define WM_INITDIALOG 0x0110
 #endif
@@ -131,6 +135,9 @@ protected:
     LRESULT OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, int screenX, int screenY);
     LRESULT OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // Enter and Esc that the focused window leaves: the click of the window with id 1 (Enter) or
+    // 2 (Esc) when it is shown and enabled; Esc without one ends a modal run with 2.
+    BOOL OnDialogKey(UINT key);
     LRESULT OnSetCursor(HWND hwnd, UINT hitCode);
     LRESULT OnTimer(UINT_PTR id);
     LRESULT OnNcCalcSize(BOOL calcRects, LPARAM lParam);
@@ -173,6 +180,7 @@ protected:
     HRGN m_updateRegion = nullptr;
     BOOL m_trackingLeave = FALSE;
     std::unique_ptr<CDxTipCtrl> m_toolTip;
+    CDxHostDropBridge m_dropBridge{GetDropTarget()};
 };
 
 } // namespace ZeDiruvu

@@ -91,6 +91,7 @@ LRESULT CALLBACK CDxSimpleWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam
     // Nested dispatch keeps the outer message's flag.
     BOOL savedHandled = self->m_msgHandled;
     LRESULT result = 0;
+    ++self->m_dispatchDepth;
     BOOL handled = self->ProcessWindowMessage(hwnd, message, wParam, lParam, result);
     self->m_msgHandled = savedHandled;
     if (!handled)
@@ -99,8 +100,15 @@ LRESULT CALLBACK CDxSimpleWnd::WindowProc(HWND hwnd, UINT message, WPARAM wParam
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
         if (self->m_hWnd == hwnd) {
             self->m_hWnd = nullptr;
-            self->OnFinalMessage(hwnd);
+            self->m_finalPending = TRUE;
         }
+    }
+    // The final message waits until the outermost message of this window has returned, so an
+    // object that deletes itself there is not used after a nested destroy (a WM_CLOSE handler
+    // that destroys its window).
+    if (--self->m_dispatchDepth == 0 && self->m_finalPending) {
+        self->m_finalPending = FALSE;
+        self->OnFinalMessage(hwnd);
     }
     return result;
 }

@@ -30,7 +30,8 @@ public:
     // The message map: true when the message was handled, with `result` its answer.
     virtual BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                       LRESULT& result);
-    // After WM_NCDESTROY: the window handle is already cleared.
+    // After WM_NCDESTROY, once the outermost message of the window has returned: the window
+    // handle is already cleared, and the object may delete itself.
     virtual void OnFinalMessage(HWND hwnd);
 
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,6 +44,8 @@ public:
 
 protected:
     BOOL m_msgHandled = FALSE;
+    int m_dispatchDepth = 0;
+    BOOL m_finalPending = FALSE;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,6 +1,7 @@
-// ATL-shaped COleDateTime: a date and time as an OLE automation date (days since 1899-12-30,
-// the fraction being the time of day; before that day the fraction still counts forward, so
-// -1.25 is 1899-12-29 06:00), years 100 to 9999, one-second resolution.
+// ATL-shaped COleDateTime: a date and time as days since 30 December 1899 (a double whose
+// fraction is the time of day), with a status. Negative values count the days backwards while
+// the fraction still runs forwards (-1.25 is 29 December 1899, 06:00). Dates from the year 100 to
+// 9999 are valid; the parts are read rounded to the nearest second.
 #pragma once
 
 #include <platform/cstring.h>
@@ -15,48 +16,67 @@ public:
     enum DateTimeStatus { error = -1, valid = 0, invalid = 1, null = 2 };
 
     COleDateTime() = default;
-    COleDateTime(DATE date) : m_dt(date) {}
-    COleDateTime(int year, int month, int day, int hour, int minute, int second) {
-        SetDateTime(year, month, day, hour, minute, second);
-    }
+    COleDateTime(double date); // NOLINT(google-explicit-constructor): ATL's implicit DATE form
+    COleDateTime(int year, int month, int day, int hour, int minute, int second);
 
-    // The local time now.
+    // The current local date and time.
     static COleDateTime GetCurrentTime();
 
-    // 0 and a valid value when every field is in range (month 1-12, day within the month, hour
-    // 0-23, minute and second 0-59); otherwise 1 and an invalid value.
+    // 0 on success; an impossible date or time leaves the value invalid and answers 1.
     int SetDateTime(int year, int month, int day, int hour, int minute, int second);
     int SetDate(int year, int month, int day) { return SetDateTime(year, month, day, 0, 0, 0); }
+    // A time of day on 30 December 1899 (the serial's day 0).
     int SetTime(int hour, int minute, int second) {
         return SetDateTime(1899, 12, 30, hour, minute, second);
     }
 
     DateTimeStatus GetStatus() const { return m_status; }
     void SetStatus(DateTimeStatus status) { m_status = status; }
-    DATE m_dt = 0;
-    operator DATE() const { return m_dt; }
+    BOOL IsValid() const { return m_status == valid; }
 
-    // Fields of a valid value; -1 (AFX_OLE_DATETIME_ERROR) otherwise.
+    // The parts; -1 when the value is not valid or outside the calendar's range.
     int GetYear() const;
     int GetMonth() const;
     int GetDay() const;
     int GetHour() const;
     int GetMinute() const;
     int GetSecond() const;
-
-    // strftime-style: %Y %m %d %H %M %S %y %%; other characters are copied. Empty for a value
-    // that is not valid.
+    int GetDayOfWeek() const; // 1 = Sunday .. 7 = Saturday
+    // strftime-style, locale-free: %Y %m %d %H %M %S %y %%; other characters are copied. Empty for
+    // a value that is not valid.
     CStringW Format(LPCWSTR format) const;
+    int GetDayOfYear() const; // 1 = 1 January
+
+    operator double() const { return m_dt; } // NOLINT(google-explicit-constructor)
+
+    // Whole and fractional days forwards (positive) or backwards; the status is kept.
+    COleDateTime AddDays(double days) const;
+    // The distance a - b in days (linear time, so it crosses 1899-12-30 correctly).
+    static double DaysBetween(const COleDateTime& a, const COleDateTime& b);
+
+    bool operator==(const COleDateTime& other) const {
+        return m_status == other.m_status && m_dt == other.m_dt;
+    }
+    bool operator<(const COleDateTime& other) const { return Linear() < other.Linear(); }
+    bool operator>(const COleDateTime& other) const { return other < *this; }
+    bool operator<=(const COleDateTime& other) const { return !(other < *this); }
+    bool operator>=(const COleDateTime& other) const { return !(*this < other); }
+
+    double m_dt = 0;
+    DateTimeStatus m_status = valid;
 
 private:
-    struct Fields {
-        int year, month, day, hour, minute, second;
+    struct Parts {
+        int year, month, day, hour, minute, second, dayOfWeek, dayOfYear;
     };
-    bool Split(Fields* out) const;
-
-    DateTimeStatus m_status = valid;
+    bool GetParts(Parts* parts) const;
+    double Linear() const;
+    static double FromLinear(double linear);
 };
+
+// The days of a month (1..12) of a year in the Gregorian calendar; 0 for a month outside 1..12.
+int OleDaysInMonth(int year, int month);
 
 } // namespace plat
 
-using plat::COleDateTime;
+using COleDateTime = plat::COleDateTime;

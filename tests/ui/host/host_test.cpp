@@ -360,4 +360,71 @@ TEST_F(HostTest, SystemKeysReachDefaultProcessingUnlessTheFocusWantsThem) {
     EXPECT_EQ(FocusBox::log()[0].message, static_cast<UINT>(WM_SYSKEYDOWN));
 }
 
+// Counts the ends a dialog would take (the clicks of ids 1 and 2 reach OnOK and OnCancel).
+struct DialogHost : RecordingHost {
+    void OnOK() override { ends.push_back(1); }
+    void OnCancel() override { ends.push_back(2); }
+    std::vector<int> ends;
+};
+
+TEST_F(HostTest, EnterAndEscClickTheOkAndCancelWindows) {
+    const char layout[] = R"(<window width="300" height="200"><body>
+        <focusbox id="7" pos="0,0,50,50"/><focusbox id="8" pos="60,0,110,50" dlgcode="4"/>
+        <div id="1" pos="10,120,60,150"/><div id="2" pos="80,120,130,150"/>
+      </body></window>)";
+    struct Case {
+        UINT focus;
+        Qt::Key key;
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {7, Qt::Key_Return, {1}}, {7, Qt::Key_Escape, {2}}, {0, Qt::Key_Return, {1}},
+        {8, Qt::Key_Return, {}},  {8, Qt::Key_Escape, {}}, // the focus wants every key
+    };
+    for (const Case& c : cases) {
+        DialogHost host;
+        Open(host, layout);
+        if (c.focus)
+            host.FindChildById(c.focus)->SetFocus();
+        Key(host, c.key);
+        EXPECT_EQ(host.ends, c.ends) << c.focus << " " << c.key;
+        DestroyWindow(host.m_hWnd);
+    }
+    // A disabled OK window is not clicked.
+    DialogHost host;
+    Open(host, layout);
+    host.FindChildById(1)->EnableWindow(FALSE);
+    Key(host, Qt::Key_Return);
+    EXPECT_TRUE(host.ends.empty());
+    DestroyWindow(host.m_hWnd);
+}
+
+TEST_F(HostTest, EnterAndEscEndAModalRun) {
+    struct Case {
+        const char* layout;
+        Qt::Key key;
+        int result;
+    };
+    const Case cases[] = {
+        {kLayout, Qt::Key_Return, 1},
+        {kLayout, Qt::Key_Escape, 2},
+        {R"(<window width="200" height="100"><body/></window>)", Qt::Key_Escape, 2},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        host.layout = c.layout;
+        host.onStart = [&](RecordingHost& h) {
+            PostMessageW(h.m_hWnd, WM_KEYDOWN, c.key == Qt::Key_Return ? VK_RETURN : VK_ESCAPE, 1);
+        };
+        EXPECT_EQ(host.DoModal(nullptr), c.result) << c.key;
+    }
+}
+
+TEST_F(HostTest, AltF4ClosesTheHostThroughDefaultProcessing) {
+    RecordingHost host;
+    Open(host);
+    SendMessageW(host.m_hWnd, WM_SYSKEYDOWN, 0x73 /* F4 */, 0x20000001);
+    EXPECT_TRUE(qttest::PumpUntil([&] { return !IsWindow(host.m_hWnd); }));
+}
+
 } // namespace

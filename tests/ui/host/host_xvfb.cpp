@@ -1,6 +1,8 @@
 // A host from a layout as a real window under Xvfb with openbox: the screen shows the painted
 // tree at chosen pixels; a drag in the right sizing margin resizes the frameless window; the
-// tooltip popup is kept above and never takes the focus.
+// minimum size reaches the window manager and holds; a tool window and an application window
+// get their window types; Alt+F4 closes the host; the tooltip popup is kept above and never
+// takes the focus.
 
 #include "platform/qt/xvfb_display.h"
 #include "ui/host/host_support.h"
@@ -167,6 +169,60 @@ TEST_F(HostXvfbTest, TooltipIsAboveAndTakesNoFocus) {
     EXPECT_NE(std::stoul(focus.empty() ? "0" : focus), qt->winId());
     tip->OnTimer(CDxTipCtrl::TIMER_SHOW);
     EXPECT_FALSE(tip->IsShown());
+}
+
+TEST_F(HostXvfbTest, MinimumSizeHolds) {
+    QWindow* qt = plat::QtWindowOf(m_host.m_hWnd);
+    ASSERT_TRUE(qt);
+    const std::string id = std::to_string(qt->winId());
+    std::string hints;
+    qttest::PumpUntil([&] {
+        hints = Output("xprop -id " + id + " WM_NORMAL_HINTS");
+        return hints.find("minimum size: 250 by 150") != std::string::npos;
+    });
+    EXPECT_NE(hints.find("minimum size: 250 by 150"), std::string::npos) << hints;
+    ASSERT_TRUE(Xdo("windowsize " + id + " 120 90"));
+    Settle(500);
+    RECT after;
+    GetWindowRect(m_host.m_hWnd, &after);
+    EXPECT_GE(after.right - after.left, 250);
+    EXPECT_GE(after.bottom - after.top, 150);
+}
+
+TEST_F(HostXvfbTest, ToolWindowAndApplicationWindowTypes) {
+    struct Case {
+        const char* layout;
+        const char* type;
+    };
+    const Case cases[] = {
+        {R"(<window width="120" height="80" toolwindow="1"><body crbg="203040"/></window>)",
+         "_NET_WM_WINDOW_TYPE_UTILITY"},
+        {R"(<window width="120" height="80" appwin="1"><body crbg="203040"/></window>)",
+         "_NET_WM_WINDOW_TYPE_NORMAL"},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        host.layout = c.layout;
+        ASSERT_TRUE(host.Create(nullptr, L"typed", WS_POPUP, 0, 50, 50, 170, 130, nullptr));
+        ShowWindow(host.m_hWnd, SW_SHOWNORMAL);
+        WaitExposed(host.m_hWnd);
+        Settle(200);
+        const std::string id = std::to_string(plat::QtWindowOf(host.m_hWnd)->winId());
+        std::string props = Output("xprop -id " + id + " _NET_WM_WINDOW_TYPE");
+        EXPECT_NE(props.find(c.type), std::string::npos) << props;
+        DestroyWindow(host.m_hWnd);
+        Settle(100);
+    }
+}
+
+TEST_F(HostXvfbTest, AltF4ClosesTheHost) {
+    QWindow* qt = plat::QtWindowOf(m_host.m_hWnd);
+    ASSERT_TRUE(qt);
+    const std::string id = std::to_string(qt->winId());
+    Xdo("windowactivate --sync " + id);
+    Settle(200);
+    ASSERT_TRUE(Xdo("key alt+F4"));
+    EXPECT_TRUE(qttest::PumpUntil([&] { return !IsWindow(m_host.m_hWnd); }));
 }
 
 } // namespace

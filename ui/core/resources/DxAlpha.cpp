@@ -75,8 +75,14 @@ BOOL DxSaveAlpha(HDC dc, const RECT& rect, CDxAlphaBackup& backup) {
     GetViewportOrgEx(dc, &origin);
     const LONG width = dib.dsBm.bmWidth;
     const LONG height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
-    RECT r = {rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
-              rect.bottom + origin.y};
+    // Drawing cannot change pixels outside the clip: only the clipped part needs saving (a fill
+    // of a whole back buffer clipped to one small invalid region saves that region alone).
+    RECT logical = rect;
+    RECT clip;
+    if (GetClipBox(dc, &clip) != ERROR && !IntersectRect(&logical, &rect, &clip))
+        logical = RECT{rect.left, rect.top, rect.left, rect.top};
+    RECT r = {logical.left + origin.x, logical.top + origin.y, logical.right + origin.x,
+              logical.bottom + origin.y};
     r.left = r.left < 0 ? 0 : r.left;
     r.top = r.top < 0 ? 0 : r.top;
     r.right = r.right > width ? width : r.right;

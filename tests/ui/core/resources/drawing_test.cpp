@@ -114,6 +114,22 @@ TEST(Drawing, SavesNestAndClip) {
     EXPECT_EQ(canvas.Alpha(105, 55), 0x10);
 }
 
+TEST(Drawing, OnlyTheClippedPartIsSavedAndAFillKeepsAlphaInsideIt) {
+    Canvas canvas(200, 100, 0x40);
+    IntersectClipRect(canvas.dc, 20, 10, 30, 40);
+    CDxAlphaBackup backup;
+    ASSERT_TRUE(DxSaveAlpha(canvas.dc, RECT{0, 0, 200, 100}, backup));
+    EXPECT_EQ(backup.rect.left, 20);
+    EXPECT_EQ(backup.rect.bottom, 40);
+    EXPECT_EQ(backup.buffer.size(), 10u * 30u);
+    DxRestoreAlpha(canvas.dc, backup);
+    DxFillSolidRect(canvas.dc, RECT{0, 0, 200, 100}, RGB(0, 0, 255));
+    EXPECT_EQ(canvas.Colour(25, 20), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.Alpha(25, 20), 0x40);
+    EXPECT_EQ(canvas.Colour(100, 50), RGB(0, 0, 0)) << "outside the clip nothing changes";
+    EXPECT_EQ(canvas.Alpha(100, 50), 0x40);
+}
+
 TEST(Drawing, TopDownRowsAreRestoredInPlace) {
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info = {};
