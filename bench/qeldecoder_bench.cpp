@@ -5,6 +5,11 @@
 // files), CPU time per frame (the process, less the driver thread), and the same for
 // `ffmpeg -threads 1` decoding the four streams (key frames only for (1)); `vs_ffmpeg` is our CPU
 // time per frame over ffmpeg's (goal: at most 1.3).
+//
+// Two more run on the real clock for a fixed wall time: (3) the group playing at the slowest level,
+// which is idle between its rare frames, and (4) the group playing at normal speed. Counters: the
+// share of one core the process used and the threads' context switches per second (voluntary
+// ones are wake-ups). A loaded machine raises both; compare runs made side by side.
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/qeldecoder/CSyncGroup.h"
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,6 +222,73 @@ void Run(benchmark::State& state, bool keyOnly, int32_t level, int32_t device) {
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
+// Context switches of every thread of the process so far: {voluntary, involuntary}.
+std::pair<double, double> ContextSwitches() {
+    double voluntary = 0, involuntary = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return {0, 0};
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                voluntary += std::stod(line.substr(24));
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                involuntary += std::stod(line.substr(27));
+        }
+    }
+    closedir(tasks);
+    return {voluntary, involuntary};
+}
+
+// Plays the four files on the real clock at `level` for `seconds` of wall time.
+void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
+    CMemUnitPool::Init(40, nullptr);
+    const Fixture& f = Files();
+    const VideoMargins margins{2, 15, 2, 2};
+    double cpu = 0, wall = 0, voluntary = 0, involuntary = 0;
+    for (auto _ : state) {
+        auto group = std::make_unique<CSyncGroup>();
+        for (int c = 0; c < kFiles; ++c) {
+            const HWND pane = reinterpret_cast<HWND>(uintptr_t(0xB100 + 16 * c));
+            plat::RemoveVideoTarget(pane);
+            plat::VideoTargetFor(pane)->SetClientSize(720, 600);
+            const std::string p = f.files[size_t(c)].string();
+            group->AddFile(std::wstring(p.begin(), p.end()).c_str(), pane, &margins, nullptr);
+        }
+        group->SetSpeed(level);
+        group->Play();
+        // Measured after the start, so that opening and the first pictures weigh nothing.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto switchesBefore = ContextSwitches();
+        const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto switchesAfter = ContextSwitches();
+        cpu += ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore;
+        const double w =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wall += w;
+        voluntary += switchesAfter.first - switchesBefore.first;
+        involuntary += switchesAfter.second - switchesBefore.second;
+        state.SetIterationTime(w);
+        group->Stop();
+    }
+    state.counters["core_percent"] = 100.0 * cpu / wall;
+    state.counters["wakeups_per_s"] = voluntary / wall;
+    state.counters["preempted_per_s"] = involuntary / wall;
+}
+
+void BM_IdleSlowestLevel(benchmark::State& state) {
+    RunRealTime(state, kPlaySpeedMin, 3.0);
+}
+void BM_PlayingNormalSpeed(benchmark::State& state) {
+    RunRealTime(state, 0, 3.0);
+}
+
 void BM_KeyFramesFastestRgb(benchmark::State& state) {
     Run(state, true, kPlaySpeedMax, CxDrawDevice::kDeviceRgb);
 }
@@ -229,6 +302,8 @@ void BM_NormalSpeedYv12(benchmark::State& state) {
 BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_IdleSlowestLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PlayingNormalSpeed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -42,6 +42,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
         return FALSE;
     Close();
     m_doneCount = 0;
+    m_wakeCount = 0;
     m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_wakeEvent)
         return FALSE;
@@ -172,8 +173,11 @@ void CVideoChannel::Wake() {
 }
 
 void CVideoChannel::ThreadMain() {
+    // Push, Wake and StopThread set the event: the thread sleeps until there is work, with no
+    // time-out.
     while (!m_stopRequested) {
-        WaitForSingleObject(m_wakeEvent, 1);
+        WaitForSingleObject(m_wakeEvent, INFINITE);
+        m_wakeCount.fetch_add(1);
         CxMemUnit* unit = nullptr;
         {
             CScopedSectionLock lock(&m_queueLock);

@@ -44,6 +44,9 @@ public:
     uint32_t QueueCount();
     // Units taken off the queue and finished (decoded, drawn or dropped) since Open.
     uint64_t DoneCount() const { return m_doneCount.load(); }
+    // Times the thread came out of its wait since Open: once per unit, Wake or stop, never for
+    // the passing of time.
+    uint64_t WakeCount() const { return m_wakeCount.load(); }
     // Returns every queued unit to the pool; the decoder forgets its pictures before the next
     // unit (a seek follows).
     void Flush();
@@ -89,6 +92,7 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<uint64_t> m_doneCount{0};
+    std::atomic<uint64_t> m_wakeCount{0};
     std::atomic<bool> m_flushDecoder{false};
     std::vector<BYTE> m_rgb; // RgbBuffer, Width x Height x 3
     CLockSection m_pictureLock;

@@ -167,7 +167,7 @@ void CSyncGroup::SetKeyFramesOnly(BOOL on) {
 }
 
 void CSyncGroup::SetPos(int32_t second) {
-    ReleaseAudioList();
+    m_audioUnits.Clear();
     bool ok = true;
     {
         // The threads read the same files: a seek happens between two of their reads.
@@ -216,8 +216,7 @@ int32_t CSyncGroup::GetVolume() {
 }
 
 void CSyncGroup::QueueAudio(CxMemUnit* unit) {
-    CScopedSectionLock lock(&m_audioLock);
-    m_audioUnits.push_back(unit);
+    m_audioUnits.Push(unit);
 }
 
 void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
@@ -233,28 +232,8 @@ void CSyncGroup::HandBackToPacer() {
         SetEvent(m_modeEvent);
 }
 
-CxMemUnit* CSyncGroup::PopAudio() {
-    CScopedSectionLock lock(&m_audioLock);
-    if (m_audioUnits.empty())
-        return nullptr;
-    CxMemUnit* unit = m_audioUnits.front();
-    m_audioUnits.pop_front();
-    return unit;
-}
-
-void CSyncGroup::ReleaseAudioList() {
-    std::deque<CxMemUnit*> units;
-    {
-        CScopedSectionLock lock(&m_audioLock);
-        units.swap(m_audioUnits);
-    }
-    for (CxMemUnit* u : units)
-        ReleaseUnit(u);
-}
-
 size_t CSyncGroup::QueuedAudioUnits() {
-    CScopedSectionLock lock(&m_audioLock);
-    return m_audioUnits.size();
+    return m_audioUnits.Count();
 }
 
 // ---- Speed, pause -----------------------------------------------------------------------------
@@ -486,7 +465,7 @@ std::shared_ptr<CSyncGroup> CSyncGroup::StopLocked() {
         }
     }
     CloseEvents();
-    ReleaseAudioList();
+    m_audioUnits.Clear();
     {
         CScopedSectionLock lock(&m_filesLock);
         for (auto& f : m_files)
@@ -592,12 +571,12 @@ void CSyncGroup::PlayAudioList() {
     bool played = false;
     while (m_audioRunning) {
         if (m_speedLevel != 0) {
-            ReleaseAudioList();
+            m_audioUnits.Clear();
             return;
         }
         if (m_paused || !m_activeHasAudio)
             return;
-        CxMemUnit* unit = PopAudio();
+        CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
         {

@@ -19,7 +19,7 @@
 // its group alive, so Destroy from a callback is safe too.
 //
 // Locks: the file lock guards the file list and every read of the files (the threads' reads,
-// seeks and clock changes from the caller); the audio lock guards the audio frame list; the
+// seeks and clock changes from the caller); the audio frame list is a locked queue; the
 // output lock guards the sound output; the notify lock guards the callback, the end message and
 // the stop flag's transition. Flags read across threads are atomics. Pacing and the GPS throttle
 // run on the platform clock.
@@ -28,6 +28,7 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
 #include "decoder/qeldecoder/CSyncFilePlayer.h"
 
@@ -37,7 +38,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -125,8 +125,6 @@ private:
     void PlayAudioList();
     BOOL ReadAll(uint32_t n);
     BOOL PrefillAll();
-    CxMemUnit* PopAudio();
-    void ReleaseAudioList();
     void DeliverGps();
     void PostEndOnce();
     void StartSound();
@@ -175,8 +173,7 @@ private:
     std::mutex m_outputLock;
     CAudioOutput m_audio;
     int32_t m_volumeLevel = -1; // last SetVolume level, applied again when the output is made
-    CLockSection m_audioLock;
-    std::deque<CxMemUnit*> m_audioUnits;
+    CUnitQueue m_audioUnits;
     VoiceDecoderState m_voice;
 
     std::mutex m_notifyLock;

@@ -137,7 +137,7 @@ void CxMediaStream::Stop() {
     }
     m_threadsStarted = false;
     CloseEvents();
-    ReleaseAudioList();
+    m_audioUnits.Clear();
     m_channel.StopThread();
     std::lock_guard<std::mutex> output(m_outputLock);
     m_audio.Release();
@@ -191,8 +191,7 @@ BOOL CxMediaStream::AudioPrefill() {
             break;
         case kFrameKindAudio:
             if (m_speedLevel == 0) {
-                CScopedSectionLock lock(&m_audioLock);
-                m_audioUnits.push_back(unit);
+                m_audioUnits.Push(unit);
             } else {
                 ReleaseUnit(unit);
             }
@@ -204,25 +203,6 @@ BOOL CxMediaStream::AudioPrefill() {
         }
     }
     return TRUE;
-}
-
-CxMemUnit* CxMediaStream::PopAudio() {
-    CScopedSectionLock lock(&m_audioLock);
-    if (m_audioUnits.empty())
-        return nullptr;
-    CxMemUnit* unit = m_audioUnits.front();
-    m_audioUnits.pop_front();
-    return unit;
-}
-
-void CxMediaStream::ReleaseAudioList() {
-    std::deque<CxMemUnit*> units;
-    {
-        CScopedSectionLock lock(&m_audioLock);
-        units.swap(m_audioUnits);
-    }
-    for (CxMemUnit* u : units)
-        ReleaseUnit(u);
 }
 
 void CxMediaStream::PacerLoop() {
@@ -256,12 +236,12 @@ void CxMediaStream::PlayAudioList() {
     bool played = false;
     while (!m_stopRequested) {
         if (m_speedLevel != 0) {
-            ReleaseAudioList();
+            m_audioUnits.Clear();
             return;
         }
         if (m_paused)
             return;
-        CxMemUnit* unit = PopAudio();
+        CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
         uint32_t bytes = 0;

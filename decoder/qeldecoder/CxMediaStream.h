@@ -8,6 +8,7 @@
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
 
 #include "foundations/LockSection.h"
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 
 class CxMediaStream {
@@ -74,8 +74,6 @@ private:
     BOOL ReadVideo(uint32_t n);
     BOOL AudioPrefill();
     void PlayAudioList();
-    CxMemUnit* PopAudio();
-    void ReleaseAudioList();
     void CloseEvents();
     void StartSound();
     void StopSound();
@@ -89,8 +87,7 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_stopRequested{true};
     std::atomic<int32_t> m_speedLevel{0};
-    CLockSection m_audioLock;
-    std::deque<CxMemUnit*> m_audioUnits;
+    CUnitQueue m_audioUnits;
     std::mutex m_outputLock;
     CAudioOutput m_audio;
     VoiceDecoderState m_voice;

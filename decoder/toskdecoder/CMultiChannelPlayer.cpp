@@ -118,11 +118,16 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
             m_fileHasAudio = false;
     }
     m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_pacerIdle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_pacerEvent || !m_audioWake) {
+    m_channelsIdle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!m_pacerEvent || !m_pacerIdle || !m_audioWake || !m_channelsIdle) {
         Close();
         return FALSE;
     }
+    for (int slot = 0; slot < 4; ++slot)
+        if (m_opened[slot])
+            m_channel[slot].SetIdleEvent(m_channelsIdle);
     m_baseInterval = 1000u / uint32_t(m_framesPerSecond);
     m_frameInterval = FrameIntervalForSpeed(m_baseInterval, m_speedLevel, m_baseInterval);
     m_open = true;
@@ -141,6 +146,7 @@ void CMultiChannelPlayer::Close() {
     for (CVideoChannel& channel : m_channel) {
         channel.StopThread();
         channel.Close();
+        channel.SetIdleEvent(nullptr);
     }
     {
         std::lock_guard output(m_outputLock);
@@ -148,13 +154,11 @@ void CMultiChannelPlayer::Close() {
         m_audio.Release();
     }
     ReleaseAudioList();
-    if (m_pacerEvent) {
-        CloseHandle(m_pacerEvent);
-        m_pacerEvent = nullptr;
-    }
-    if (m_audioWake) {
-        CloseHandle(m_audioWake);
-        m_audioWake = nullptr;
+    for (HANDLE* event : {&m_pacerEvent, &m_pacerIdle, &m_audioWake, &m_channelsIdle}) {
+        if (*event) {
+            CloseHandle(*event);
+            *event = nullptr;
+        }
     }
     ResetState();
 }
@@ -257,6 +261,11 @@ void CMultiChannelPlayer::WakeThreads() {
         SetEvent(m_audioWake);
 }
 
+void CMultiChannelPlayer::WakePacerIdle() {
+    if (m_pacerIdle)
+        SetEvent(m_pacerIdle);
+}
+
 bool CMultiChannelPlayer::OnOwnThread() const {
     const DWORD self = GetCurrentThreadId();
     return self == m_pacerId.load() || self == m_audioId.load();
@@ -317,7 +326,9 @@ DWORD CMultiChannelPlayer::PacerMain() {
     while (!m_stopRequested && !m_atEnd) {
         const int32_t level = m_speedLevel;
         if (m_fileHasAudio && level == 0 && m_soundDrives) {
-            WaitForSingleObject(m_pacerEvent, 1); // the audio thread drives
+            // The audio thread drives: sleep until the mode changes or a stop comes.
+            const HANDLE wakers[2] = {m_pacerIdle, m_pacerEvent};
+            WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
             due = GetTickCount();
             continue;
         }
@@ -343,8 +354,10 @@ DWORD CMultiChannelPlayer::PacerMain() {
             due = now;
         WaitForSingleObject(m_pacerEvent, int32_t(due - now) > 0 ? due - now : 0);
     }
-    if (readFailed)
+    if (readFailed) {
         m_atEnd = true;
+        WakeThreads(); // an idle audio thread ends too
+    }
     // Whichever thread drove when the data ended posts the end, once.
     if (!m_stopRequested && readFailed)
         PostEnd();
@@ -356,7 +369,8 @@ DWORD CMultiChannelPlayer::AudioMain() {
     bool readFailed = false;
     while (!m_stopRequested && !m_atEnd) {
         if (m_speedLevel != 0 || m_paused || !m_soundDrives) {
-            WaitForSingleObject(m_audioWake, 1);
+            // Resume, a speed change, a hand-over, the end or a stop sets the event.
+            WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
         bool readAny = false;
@@ -388,12 +402,17 @@ DWORD CMultiChannelPlayer::AudioMain() {
             readFailed = true;
             break;
         }
-        // The channels are still decoding what was read: look again shortly.
-        if (!readAny && !played)
-            WaitForSingleObject(m_audioWake, 1);
+        // The channels are still decoding what was read: look again when a queue runs empty (or
+        // the mode changes).
+        if (!readAny && !played) {
+            const HANDLE wakers[2] = {m_channelsIdle, m_audioWake};
+            WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
+        }
     }
-    if (readFailed)
+    if (readFailed) {
         m_atEnd = true;
+        WakePacerIdle(); // the pacer waiting for the sound ends too
+    }
     if (!m_stopRequested && readFailed)
         m_audio.Drain();
     {
@@ -551,6 +570,7 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
             // The active channel's voice stopped coming: the pacer plays on from here.
             if (++m_videoSinceVoice > kVideoWithoutVoice * std::max<uint32_t>(OpenChannels(), 1)) {
                 m_soundDrives = false;
+                WakePacerIdle();
                 return true;
             }
         } else if (kind == kFrameKindAudio && channel == m_activeChannel) {
@@ -631,6 +651,7 @@ void CMultiChannelPlayer::SetActivePort(int32_t n) {
         m_activeChannel = m_channelMap[n - 1] + 1;
         // The pacer plays until it meets the new channel's voice.
         m_soundDrives = false;
+        WakePacerIdle();
     }
 }
 
@@ -663,6 +684,7 @@ void CMultiChannelPlayer::SetSpeed(int32_t level) {
             m_audio.Start();
     }
     WakeThreads();
+    WakePacerIdle();
 }
 
 BOOL CMultiChannelPlayer::SetPos(int32_t second) {
@@ -675,6 +697,7 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         DropPending();
         m_videoSinceVoice = 0;
         m_soundDrives = false;
+        WakePacerIdle();
         for (int slot = 0; slot < 4; ++slot)
             if (m_opened[slot])
                 m_channel[slot].Flush();

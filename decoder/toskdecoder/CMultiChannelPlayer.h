@@ -11,8 +11,10 @@
 // most 20 ms of the sound written are left to play, so that frames of any length play in real time.
 // When the active channel's voice stops coming (a channel without voice, a header that claims sound
 // the file does not carry), the audio thread hands the pacing back to the pacer after a few video
-// frames; nothing reads the file ahead. Polls and ticks wait on the platform clock, so tests drive
-// them with a manual clock.
+// frames; nothing reads the file ahead. Ticks wait on the platform clock, so tests drive them with
+// a manual clock; otherwise the threads sleep until something changes: a pacer whose sound drives
+// until the mode changes, an idle audio thread until a control or a hand-over wakes it, an audio
+// thread that waits for the channels until a channel's queue runs empty.
 //
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
@@ -124,6 +126,8 @@ private:
     bool StartThreads();
     void JoinThreads();
     void WakeThreads();
+    // Wakes a pacer that waits while the sound drives, to look at the mode again.
+    void WakePacerIdle();
     // The stop request without the join: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
     // True on the pacer or the audio thread (a callback).
@@ -173,8 +177,10 @@ private:
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};
-    HANDLE m_pacerEvent = nullptr; // auto-reset: the pacer's tick and poll wait
-    HANDLE m_audioWake = nullptr;  // auto-reset: the audio thread's poll wait
+    HANDLE m_pacerEvent = nullptr;   // auto-reset: the pacer's tick wait; a stop cuts it short
+    HANDLE m_pacerIdle = nullptr;    // auto-reset: wakes the pacer while the sound drives
+    HANDLE m_audioWake = nullptr;    // auto-reset: the audio thread's wait for a mode change
+    HANDLE m_channelsIdle = nullptr; // auto-reset: a channel's queue ran empty
     std::atomic<int32_t> m_activeChannel{0};
     uint8_t m_channelMap[4] = {};
     ChannelRecord m_channels[4] = {};

@@ -140,6 +140,8 @@ void CVideoChannel::Flush() {
     }
     for (CxMemUnit* u : units)
         ReleaseUnit(u);
+    if (HANDLE idle = m_idleEvent.load())
+        SetEvent(idle);
 }
 
 void CVideoChannel::StopThread() {
@@ -154,8 +156,10 @@ void CVideoChannel::StopThread() {
 }
 
 void CVideoChannel::ThreadMain() {
+    // Push and StopThread set the event: the thread sleeps until there is work, with no
+    // time-out.
     while (!m_stopRequested) {
-        WaitForSingleObject(m_wakeEvent, 1);
+        WaitForSingleObject(m_wakeEvent, INFINITE);
         CxMemUnit* unit = nullptr;
         {
             Hold hold(m_queueLock);
@@ -171,6 +175,8 @@ void CVideoChannel::ThreadMain() {
         // More units may be waiting: go round without waiting for the next signal.
         if (QueueCount())
             SetEvent(m_wakeEvent);
+        else if (HANDLE idle = m_idleEvent.load())
+            SetEvent(idle);
     }
 }
 

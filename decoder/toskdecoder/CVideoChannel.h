@@ -49,6 +49,9 @@ public:
     // the next unit (a seek follows).
     void Flush();
     void StopThread();
+    // `event` (may be NULL) is set whenever the queue runs empty: the thread finished its last
+    // unit, or Flush emptied it.
+    void SetIdleEvent(HANDLE event) { m_idleEvent = event; }
 
     BOOL Redraw();
     BOOL DrawToDC(HDC dc, const POINT* at);
@@ -93,6 +96,7 @@ private:
     // Guards the device against being remade while a caller redraws or saves through it.
     std::recursive_mutex m_deviceLock;
     HANDLE m_wakeEvent = nullptr;
+    std::atomic<HANDLE> m_idleEvent{nullptr};
 };
 
 // Scales a bottom-up 24-bit picture into another size: each destination pixel is the average of

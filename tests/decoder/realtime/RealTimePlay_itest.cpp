@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <malloc.h>
 #include <numeric>
+#include <unistd.h>
 
 using namespace tosktest;
 
@@ -165,24 +168,40 @@ protected:
         recorders.push_back(std::make_unique<qeltest::PaneRecorder>(pane, reference));
     }
 
-    // Lets the library's threads take up the last step: the decoding threads have been idle for
-    // a few polls in a row (the pacer and the audio thread wait by then too).
-    void Settle(size_t decoders) {
+    // Lets the library's threads take up the last step: every other thread of the process has
+    // been asleep for a few polls in a row (the decoding threads sleep until their next frame,
+    // the pacer and the audio thread until the clock or the sink moves).
+    void Settle() {
         int idle = 0;
         for (int i = 0; i < 2000 && idle < 5; ++i) {
-            idle = plat::detail::ManualClockWaiters() >= decoders ? idle + 1 : 0;
+            idle = OtherThreadsAsleep() ? idle + 1 : 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    static bool OtherThreadsAsleep() {
+        const std::string self = std::to_string(gettid());
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self)
+                continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the name in parentheses: "pid (name) S ...".
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S')
+                return false;
+        }
+        return true;
     }
 
     // Steps the clock and the sink 20 ms at a time until the end message; the milliseconds
     // played. *peak: the most heap in use beyond what was in use at the start.
-    uint64_t PlayToEnd(size_t decoders, size_t* peak) {
+    uint64_t PlayToEnd(size_t* peak) {
         const size_t base = HeapInUse();
         *peak = 0;
         uint64_t played = 0;
         for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
-            Settle(decoders);
+            Settle();
             *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
             if (end.Take(kFileEnd) > 0)
                 return played;
@@ -230,7 +249,6 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
         SCOPED_TRACE(row.name);
         recorders.clear();
         const VideoMargins margins{2, 15, 2, 2};
-        size_t decoders = 0;
         std::vector<HWND> panes;
         for (int i = 0; i < 4; ++i)
             panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
@@ -247,13 +265,12 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             // Recorded channels draw, in channel order, into the first panes.
             for (int c : plan.channels)
                 Watch(panes[size_t(c - 1)], hashes.at(c));
-            decoders = plan.channels.size() + (row.deadChannel ? 1 : 0);
             ASSERT_TRUE(QEL_InitDecoder(nullptr));
             ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
                                      panes[2], panes[3]));
             ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
             ASSERT_TRUE(QEL_Play());
-            played = PlayToEnd(decoders, &peak);
+            played = PlayToEnd(&peak);
             ExpectEveryPictureInOrder(row.name);
             QEL_CloseFile();
             QEL_ReleaseDecoder();
@@ -271,11 +288,10 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
                                                    panes[size_t(c - 1)], &margins, nullptr),
                           c);
             }
-            decoders = size_t(row.channels);
             QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
-            played = PlayToEnd(decoders, &peak);
+            played = PlayToEnd(&peak);
             ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Stop(group);
             QELNET_SyncGroup_Destroy(group);

@@ -3,9 +3,12 @@
 
 #include "decoder/common/media/ChannelFixtures.h"
 
+#include <platform/clock.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace qeltest;
 
@@ -212,6 +215,32 @@ TEST_F(VideoChannelTest, DamagedAndShortUnitsAreDropped) {
     ch.Push(MakeUnit(kVideo, fx.units[0].data));
     ASSERT_TRUE(WaitUntil([&] { return target->PresentCount() == 1; }));
     ch.Close();
+    EXPECT_EQ(CMemUnitPool::Get()->Outstanding(), baseline);
+}
+
+TEST_F(VideoChannelTest, AnIdleChannelSleepsWhileTimePasses) {
+    TempDir dir("chan");
+    const auto fx = MakeVideoFixture(352, 288, 2, dir);
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    {
+        CVideoChannel ch;
+        OpenOn(ch, Pane(9), 352, 288);
+        ch.Push(MakeUnit(kVideo, fx.units[0].data));
+        ASSERT_TRUE(WaitUntil([&] { return ch.DoneCount() == 1; }));
+        const uint64_t woken = ch.WakeCount();
+        // A second of idle time in millisecond steps: a thread that polled would wake at each.
+        for (int ms = 0; ms < 1000; ++ms) {
+            clock.AdvanceMs(1);
+            std::this_thread::yield();
+        }
+        ch.Push(MakeUnit(kVideo, fx.units[1].data));
+        ASSERT_TRUE(WaitUntil([&] { return ch.DoneCount() == 2; }));
+        // One wake-up for the unit, none for the time.
+        EXPECT_LE(ch.WakeCount(), woken + 1);
+        ch.Close();
+    }
+    plat::SetClock(nullptr);
     EXPECT_EQ(CMemUnitPool::Get()->Outstanding(), baseline);
 }
 
