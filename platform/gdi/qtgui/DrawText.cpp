@@ -152,17 +152,20 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
             }
             return TRUE;
         }
-        LOGFONTW lf;
-        const QFont font = CurrentFont(d, &lf);
-        const TEXTMETRICW tm = MetricsFor(lf, font);
+        const QFont font = CurrentFont(d);
+        const TEXTMETRICW tm = CurrentMetrics(d);
         const int lineHeight =
             tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
         const int width = rect->right - rect->left;
         const std::vector<TextRun> lines = Layout(s, format, font, width);
         const int total = lineHeight * int(lines.size());
+        std::vector<int> widths;
+        widths.reserve(lines.size());
         int widest = 0;
-        for (const TextRun& l : lines)
-            widest = std::max(widest, TextWidth(font, l.text));
+        for (const TextRun& l : lines) {
+            widths.push_back(TextWidth(font, l.text));
+            widest = std::max(widest, widths.back());
+        }
 
         if (format & DT_CALCRECT) {
             rect->right = rect->left + widest;
@@ -180,15 +183,16 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
             c.IntersectClip(ToDevice(d, *rect));
         const bool opaque = d.state.bkMode == OPAQUE;
         int y = top;
-        for (const TextRun& l : lines) {
-            const int w = TextWidth(font, l.text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const TextRun& l = lines[i];
+            const int w = widths[i];
             int x = rect->left;
             if (format & DT_CENTER)
                 x = rect->left + (width - w) / 2;
             else if (format & DT_RIGHT)
                 x = rect->right - w;
             const POINT at = ToDevice(d, x, y);
-            RenderLine(d, c, at.x, at.y, l, font, opaque);
+            RenderLine(d, c, at.x, at.y, l, font, opaque, w);
             y += lineHeight;
         }
         result = (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rect->top + total : total;

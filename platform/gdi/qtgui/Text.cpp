@@ -43,8 +43,9 @@ BOOL DrawAt(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, 
         const QString s = ToQString(text, count);
         const bool opaque = d.state.bkMode == OPAQUE && !(options & ETO_OPAQUE);
         if (!dx) {
-            const POINT at = CellOrigin(d, font, x, y, TextWidth(font, s));
-            RenderLine(d, c, at.x, at.y, TextRun{s, -1}, font, opaque);
+            const int advance = TextWidth(font, s);
+            const POINT at = CellOrigin(d, font, x, y, advance);
+            RenderLine(d, c, at.x, at.y, TextRun{s, -1}, font, opaque, advance);
             return TRUE;
         }
         // Explicit advances: one character at a time.
@@ -91,9 +92,7 @@ BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW metrics) {
     auto d = FindDc(dc);
     if (!d)
         return FALSE;
-    LOGFONTW lf;
-    const QFont font = CurrentFont(*d, &lf);
-    *metrics = MetricsFor(lf, font);
+    *metrics = CurrentMetrics(*d);
     return TRUE;
 }
 

@@ -7,6 +7,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
 
 namespace plat::gdi {
 
@@ -19,17 +22,61 @@ int LineHeight(const QFont& font) {
     return fm.ascent() + fm.descent();
 }
 
+namespace {
+
+// A font object as the text calls use it. Building a QFont and loading its engine costs far
+// more than drawing a short line, so it is made once per font object.
+struct CachedFont {
+    std::weak_ptr<FontObject> owner; // expired once the font object is deleted
+    LOGFONTW logFont{};
+    QFont font;
+    TEXTMETRICW metrics{};
+};
+
+// Keyed by font object (null for a DC without a font); used under the drawing lock only.
+// Deliberately never destroyed, like the object table: fonts must not outlive Qt's caches.
+std::unordered_map<const FontObject*, CachedFont>& FontCache() {
+    static auto* cache = new std::unordered_map<const FontObject*, CachedFont>;
+    return *cache;
+}
+
+const CachedFont& CachedFontOf(const DcObject& dc) {
+    const FontObject* object = dc.state.font.get();
+    const LOGFONTW lf = object ? object->font : DefaultGuiFont();
+    auto& cache = FontCache();
+    auto it = cache.find(object);
+    if (it != cache.end() && (!object || !it->second.owner.expired()) &&
+        std::memcmp(&it->second.logFont, &lf, sizeof lf) == 0)
+        return it->second;
+    // A new font, or a deleted one's address taken by another: drop what belongs to deleted
+    // font objects, then build.
+    std::erase_if(cache, [](const auto& e) { return e.first && e.second.owner.expired(); });
+    CachedFont entry;
+    entry.owner = dc.state.font;
+    entry.logFont = lf;
+    entry.font = QFontFor(lf);
+    entry.metrics = MetricsFor(lf, entry.font);
+    return cache.insert_or_assign(object, std::move(entry)).first->second;
+}
+
+} // namespace
+
 QFont CurrentFont(const DcObject& dc, LOGFONTW* logFont) {
-    const LOGFONTW lf = dc.state.font ? dc.state.font->font : DefaultGuiFont();
+    const CachedFont& cached = CachedFontOf(dc);
     if (logFont)
-        *logFont = lf;
-    return QFontFor(lf);
+        *logFont = cached.logFont;
+    return cached.font;
+}
+
+TEXTMETRICW CurrentMetrics(const DcObject& dc) {
+    return CachedFontOf(dc).metrics;
 }
 
 void RenderLine(const DcObject& dc, Canvas& canvas, int x, int y, const TextRun& run,
-                const QFont& font, bool opaqueBackground) {
+                const QFont& font, bool opaqueBackground, int advance) {
     const QFontMetrics fm(font);
-    const int advance = fm.horizontalAdvance(run.text);
+    if (advance < 0)
+        advance = fm.horizontalAdvance(run.text);
     const int height = fm.ascent() + fm.descent();
     if (opaqueBackground)
         canvas.FillRect(RECT{x, y, x + advance, y + height}, DevicePixel(dc, dc.state.bkColor));
@@ -55,15 +102,15 @@ void RenderLine(const DcObject& dc, Canvas& canvas, int x, int y, const TextRun&
         }
     }
     // Coverage is the alpha channel.
-    std::vector<uint8_t> coverage(size_t(mask.width()) * size_t(mask.height()));
-    for (int row = 0; row < mask.height(); ++row) {
+    const int w = mask.width(), h = mask.height();
+    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    for (int row = 0; row < h; ++row) {
         const auto* line = reinterpret_cast<const uint32_t*>(mask.constScanLine(row));
-        uint8_t* out = coverage.data() + size_t(row) * size_t(mask.width());
-        for (int col = 0; col < mask.width(); ++col)
+        uint8_t* out = coverage.data() + size_t(row) * size_t(w);
+        for (int col = 0; col < w; ++col)
             out[col] = uint8_t(line[col] >> 24);
     }
-    canvas.BlendCoverage(x - pad, y, coverage.data(), mask.width(), mask.height(), mask.width(),
-                         DevicePixel(dc, dc.state.textColor));
+    canvas.BlendCoverage(x - pad, y, coverage.data(), w, h, w, DevicePixel(dc, dc.state.textColor));
 }
 
 } // namespace plat::gdi

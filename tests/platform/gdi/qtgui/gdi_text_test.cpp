@@ -209,6 +209,81 @@ TEST_F(TextTest, TextWritesAlphaZeroAndOpaqueFillsTheRectangle) {
     EXPECT_EQ(canvas.at(200, 70), kPaper);
 }
 
+// What a font draws: the extent and the pixels of one line.
+struct Drawn {
+    SIZE extent{};
+    std::vector<uint32_t> pixels;
+    bool operator==(const Drawn& o) const {
+        return extent.cx == o.extent.cx && extent.cy == o.extent.cy && pixels == o.pixels;
+    }
+};
+
+Drawn DrawWith(HFONT font) {
+    DibDc dib(160, 40, kPaper);
+    HGDIOBJ old = SelectObject(dib.dc(), font);
+    SetBkMode(dib.dc(), TRANSPARENT);
+    Drawn d;
+    GetTextExtentPoint32W(dib.dc(), L"Cache 123", 9, &d.extent);
+    TextOutW(dib.dc(), 2, 2, L"Cache 123", 9);
+    for (int y = 0; y < dib.height(); ++y)
+        for (int x = 0; x < dib.width(); ++x)
+            d.pixels.push_back(dib.at(x, y));
+    SelectObject(dib.dc(), old);
+    return d;
+}
+
+HFONT MakeFont(int height, int weight) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    std::wcscpy(lf.lfFaceName, L"DejaVu Sans");
+    return CreateFontIndirectW(&lf);
+}
+
+struct RecreateCase {
+    const char* name;
+    int firstHeight, firstWeight;
+    int secondHeight, secondWeight;
+};
+
+class FontRecreateTest : public ::testing::TestWithParam<RecreateCase> {};
+
+// A font is deleted and another made in its place (the freed object's memory may be reused):
+// the new font draws and measures as a font made with its LOGFONT, never as the deleted one.
+TEST_P(FontRecreateTest, NewFontDrawsAsItsOwnLogFont) {
+    const RecreateCase& c = GetParam();
+    HFONT reference = MakeFont(c.secondHeight, c.secondWeight);
+    const Drawn expected = DrawWith(reference);
+    DeleteObject(reference);
+    for (int i = 0; i < 20; ++i) {
+        HFONT first = MakeFont(c.firstHeight, c.firstWeight);
+        DrawWith(first);
+        DeleteObject(first);
+        HFONT second = MakeFont(c.secondHeight, c.secondWeight);
+        EXPECT_TRUE(DrawWith(second) == expected) << "round " << i;
+        DeleteObject(second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontRecreateTest,
+                         ::testing::Values(RecreateCase{"Larger", -14, FW_NORMAL, -24, FW_NORMAL},
+                                           RecreateCase{"Bold", -14, FW_NORMAL, -14, FW_BOLD},
+                                           RecreateCase{"Same", -14, FW_NORMAL, -14, FW_NORMAL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFontCache, DeletedFontStillSelectedKeepsDrawing) {
+    // A DC keeps a deleted font it has selected; it goes on drawing with it.
+    HFONT font = MakeFont(-18, FW_NORMAL);
+    const Drawn expected = DrawWith(font);
+    DibDc dib(160, 40, kPaper);
+    SelectObject(dib.dc(), font);
+    DeleteObject(font);
+    SIZE s{};
+    EXPECT_TRUE(GetTextExtentPoint32W(dib.dc(), L"Cache 123", 9, &s));
+    EXPECT_EQ(s.cx, expected.extent.cx);
+    EXPECT_EQ(s.cy, expected.extent.cy);
+}
+
 TEST(TextScreenDc, MeasuresAt96Dpi) {
     HDC screen = GetDC(nullptr);
     ASSERT_NE(screen, nullptr);
