@@ -42,9 +42,9 @@ TEST(FrameTexts, DurationsKeepEveryHour) {
         uint32_t seconds;
         const wchar_t* text;
     } cases[] = {
-        {0, L"0:00:00"},        {2, L"0:00:02"},          {59, L"0:00:59"},
-        {61, L"0:01:01"},       {3599, L"0:59:59"},       {3600, L"1:00:00"},
-        {36000, L"10:00:00"},   {360000, L"100:00:00"},   {4294967295u, L"1193046:28:15"},
+        {0, L"0:00:00"},      {2, L"0:00:02"},        {59, L"0:00:59"},
+        {61, L"0:01:01"},     {3599, L"0:59:59"},     {3600, L"1:00:00"},
+        {36000, L"10:00:00"}, {360000, L"100:00:00"}, {4294967295u, L"1193046:28:15"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDuration(c.seconds), CString(c.text)) << c.seconds;
@@ -113,12 +113,12 @@ TEST(CommandLine, CopyDataTextStaysInsideTheBlock) {
         const wchar_t* expected;
     } cases[] = {
         {text, sizeof text, 4096, L"/x/y.h264"},
-        {text, 8, 4096, L"/x/y"},          // no terminator inside the size: only what it covers
-        {text, 7, 4096, L""},              // not a whole number of units
+        {text, 8, 4096, L"/x/y"}, // no terminator inside the size: only what it covers
+        {text, 7, 4096, L""},     // not a whole number of units
         {text, 0, 4096, L""},
         {nullptr, 20, 4096, L""},
-        {text, sizeof text, 4, L"/x/"},     // cut to max - 1 units
-        {u"ab\0cd", 10, 4096, L"ab"},       // stops at the first NUL
+        {text, sizeof text, 4, L"/x/"}, // cut to max - 1 units
+        {u"ab\0cd", 10, 4096, L"ab"},   // stops at the first NUL
     };
     for (const auto& c : cases)
         EXPECT_EQ(CopyDataText(c.data, c.bytes, c.max), CString(c.expected)) << c.bytes;
@@ -148,8 +148,8 @@ TEST(FileMove, ReplacesAnExistingFile) {
     // A missing source or folder: false, the target is untouched.
     EXPECT_FALSE(MoveReplacingFile(Wide(from).c_str(), Wide(to).c_str()));
     std::ofstream(from) << "x";
-    EXPECT_FALSE(MoveReplacingFile(Wide(from).c_str(),
-                                   Wide(fs::path(dir.path()) / "no" / "t.bmp").c_str()));
+    EXPECT_FALSE(
+        MoveReplacingFile(Wide(from).c_str(), Wide(fs::path(dir.path()) / "no" / "t.bmp").c_str()));
     EXPECT_EQ(Contents(to), "new picture");
     EXPECT_FALSE(MoveReplacingFile(L"", Wide(to).c_str()));
     EXPECT_FALSE(MoveReplacingFile(nullptr, nullptr));
@@ -157,9 +157,9 @@ TEST(FileMove, ReplacesAnExistingFile) {
 
 TEST(FileMove, CopiesAcrossFileSystems) {
     testing_support::TempFolder dir;
-    struct statfs a {}, b {};
-    if (statfs(dir.path().c_str(), &a) != 0 || statfs("/dev/shm", &b) != 0 ||
-        a.f_type == b.f_type)
+    struct statfs a {
+    }, b{};
+    if (statfs(dir.path().c_str(), &a) != 0 || statfs("/dev/shm", &b) != 0 || a.f_type == b.f_type)
         GTEST_SKIP() << "no second file system next to the temporary folder";
     char shm[] = "/dev/shm/qel-move-XXXXXX";
     ASSERT_TRUE(mkdtemp(shm));

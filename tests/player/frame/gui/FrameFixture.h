@@ -66,8 +66,8 @@ public:
             const int bars = (r.right - r.left) / 3;
             for (int i = 0; i < bars; ++i) {
                 RECT bar{r.left + 3 * i, r.top, r.left + 3 * i + 2, r.bottom};
-                DxFillSolidRect(dc, bar, i < volume * bars / 100 ? RGB(61, 139, 253)
-                                                                 : RGB(58, 65, 77));
+                DxFillSolidRect(dc, bar,
+                                i < volume * bars / 100 ? RGB(61, 139, 253) : RGB(58, 65, 77));
             }
             *result = 0;
             return TRUE;
@@ -122,14 +122,13 @@ public:
         EXPECT_TRUE(CDxStyleManager::GetInstance()->Load(L"style.xml"));
         DxRegisterControls();
         DxRegisterHostWindowClasses();
-        CDxWindowFactoryManager::GetInstance()->RegisterFactory(
-            CTplDxWindowFactory<TestVolume>(), TRUE);
-        VolumeAccess::Program() = {
-            [](CDxWindow* w) { return static_cast<TestVolume*>(w)->volume; },
-            [](CDxWindow* w, int v) {
-                static_cast<TestVolume*>(w)->volume = v;
-                w->Invalidate();
-            }};
+        CDxWindowFactoryManager::GetInstance()->RegisterFactory(CTplDxWindowFactory<TestVolume>(),
+                                                                TRUE);
+        VolumeAccess::Program() = {[](CDxWindow* w) { return static_cast<TestVolume*>(w)->volume; },
+                                   [](CDxWindow* w, int v) {
+                                       static_cast<TestVolume*>(w)->volume = v;
+                                       w->Invalidate();
+                                   }};
     }
     ~Framework() { system.SetArchive(nullptr); }
 
@@ -161,7 +160,8 @@ inline bool Pump(CMessageLoop& loop, const std::function<bool()>& done, DWORD ms
 }
 
 inline void PumpFor(CMessageLoop& loop, DWORD ms) {
-    Pump(loop, [] { return false; }, ms);
+    Pump(
+        loop, [] { return false; }, ms);
 }
 
 // What the window shows (its peer, child windows included) as an image.

@@ -23,6 +23,8 @@
 #include <platform/text.h>
 #include <platform/user_display.h>
 
+#include <QPainter>
+
 #include <cstring>
 
 namespace {
@@ -125,8 +127,8 @@ protected:
         const int x = area.left + 20;
         const int y = area.top + row * Files()->GetRowHeight() + Files()->GetRowHeight() / 2;
         const LPARAM at = MAKELPARAM(x, y);
-        for (UINT m : {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_LBUTTONDBLCLK),
-                       UINT(WM_LBUTTONUP)})
+        for (UINT m :
+             {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_LBUTTONDBLCLK), UINT(WM_LBUTTONUP)})
             SendMessageW(m_frame->m_hWnd, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
         PumpFor(m_loop, 30);
     }
@@ -134,8 +136,27 @@ protected:
         PumpFor(m_loop, 200);
         const fs::path folder = fs::path(QEL_BINARY_DIR) / "test-screens";
         fs::create_directories(folder);
+        // The offscreen display keeps each native window apart: the video window, its panes and
+        // the map are put over the frame where they are.
         QImage image = frametest::Shown(m_frame->m_hWnd);
         ASSERT_FALSE(image.isNull());
+        std::vector<HWND> children = {Video()->m_hWnd};
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i)
+            if (CVideoItem* pane = Video()->GetPane(i))
+                children.push_back(pane->m_hWnd);
+        if (m_frame->GetMapWnd())
+            children.push_back(m_frame->GetMapWnd()->m_hWnd);
+        QPainter painter(&image);
+        for (HWND child : children) {
+            if (!IsWindowVisible(child))
+                continue;
+            POINT at{0, 0};
+            MapWindowPoints(child, m_frame->m_hWnd, &at, 1);
+            const QImage shown = frametest::Shown(child);
+            if (!shown.isNull())
+                painter.drawImage(at.x, at.y, shown);
+        }
+        painter.end();
         ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }
 
@@ -158,21 +179,48 @@ TEST_F(MainFrameTest, TheLayoutGivesEveryControlAndTheFrameStartsStopped) {
         UINT id;
         const char* tag;
     } controls[] = {
-        {kClose, "button"},           {kMinimise, "button"},       {kPageVideo, nullptr},
-        {kPageMap, nullptr},          {kPageVideoMap, nullptr},    {kReloadMap, "button"},
-        {kPageSplit, "splitwnd"},     {kFullScreenSplitA, "splitwnd"},
-        {kFullScreenSplitB, "splitwnd"},                           {kVideoArea, nullptr},
-        {kFullScreenBar, nullptr},    {kPlay, "button"},           {kPause, "button"},
-        {kStop, "button"},            {kEnterFullScreen, "button"}, {kOnePane, "button"},
-        {kFourPanes, "button"},       {kSnapshot, "button"},       {kConvertAvi, "button"},
-        {kOptions, "button"},         {kFormat, "button"},         {kPrevious, "button"},
-        {kNext, "button"},            {kSearch, "button"},         {kImport, "button"},
-        {kPosition, "sliderbar"},     {kStartLabel, "static"},     {kPositionLabel, "static"},
-        {kDurationLabel, "static"},   {kSpeedCaption, "static"},   {kVolumeCaption, "static"},
-        {kVolume, "VolumeWnd"},       {kFullPosition, "sliderbar"}, {kFullPositionLabel, "static"},
-        {kFullVolume, "VolumeWnd"},   {kFullPrevious, "button"},   {kFullNext, "button"},
-        {kLeaveFullScreen, "button"}, {kFileList, "listctrl"},     {kAlarmList, "listctrl"},
-        {kGpsList, "listctrl"},       {kListTab, "tabctrl"},
+        {kClose, "button"},
+        {kMinimise, "button"},
+        {kPageVideo, nullptr},
+        {kPageMap, nullptr},
+        {kPageVideoMap, nullptr},
+        {kReloadMap, "button"},
+        {kPageSplit, "splitwnd"},
+        {kFullScreenSplitA, "splitwnd"},
+        {kFullScreenSplitB, "splitwnd"},
+        {kVideoArea, nullptr},
+        {kFullScreenBar, nullptr},
+        {kPlay, "button"},
+        {kPause, "button"},
+        {kStop, "button"},
+        {kEnterFullScreen, "button"},
+        {kOnePane, "button"},
+        {kFourPanes, "button"},
+        {kSnapshot, "button"},
+        {kConvertAvi, "button"},
+        {kOptions, "button"},
+        {kFormat, "button"},
+        {kPrevious, "button"},
+        {kNext, "button"},
+        {kSearch, "button"},
+        {kImport, "button"},
+        {kPosition, "sliderbar"},
+        {kStartLabel, "static"},
+        {kPositionLabel, "static"},
+        {kDurationLabel, "static"},
+        {kSpeedCaption, "static"},
+        {kVolumeCaption, "static"},
+        {kVolume, "VolumeWnd"},
+        {kFullPosition, "sliderbar"},
+        {kFullPositionLabel, "static"},
+        {kFullVolume, "VolumeWnd"},
+        {kFullPrevious, "button"},
+        {kFullNext, "button"},
+        {kLeaveFullScreen, "button"},
+        {kFileList, "listctrl"},
+        {kAlarmList, "listctrl"},
+        {kGpsList, "listctrl"},
+        {kListTab, "tabctrl"},
     };
     for (const auto& c : controls) {
         CDxWindow* window = m_frame->GetControl(c.id);
@@ -183,6 +231,14 @@ TEST_F(MainFrameTest, TheLayoutGivesEveryControlAndTheFrameStartsStopped) {
     }
     for (UINT id = kSpeedSlowest; id <= kSpeedFastest; ++id)
         ASSERT_TRUE(m_frame->GetControl(id)) << id;
+    // The skins the layout names exist, with their drawn images.
+    for (const char* skin : {"btn_close", "btn_play", "btn_text", "tog_page", "tab", "header",
+                             "scrollbar", "slider_thumb", "bar_control"}) {
+        CDxSkinBase* found = DxGetSkin(skin);
+
+        ASSERT_TRUE(found) << skin;
+        EXPECT_GT(found->GetSize().cx, 0) << skin;
+    }
     ASSERT_TRUE(Video());
     ASSERT_TRUE(m_frame->GetMapWnd());
     EXPECT_TRUE(IsWindow(Video()->m_hWnd));
@@ -433,7 +489,8 @@ TEST_F(MainFrameTest, ARealEndOfPlaybackAdvancesToTheNextRow) {
     Key(VK_RIGHT);
     Key(VK_RIGHT);
     // The decoders post the end of the two-second recording; the frame goes on with row 1.
-    ASSERT_TRUE(Pump(m_loop, [&] { return Playing() == RowGroup(1); }, 30000));
+    ASSERT_TRUE(Pump(
+        m_loop, [&] { return Playing() == RowGroup(1); }, 30000));
     EXPECT_EQ(Files()->GetCurSel(), 1);
     EXPECT_TRUE(IsPlaying());
 }
