@@ -18,6 +18,7 @@
 #include <ui/host/DxSplitWnd.h>
 
 #include <foundations/AppPaths.h>
+#include <foundations/LanguageMgr.h>
 
 #include <platform/stream.h>
 #include <platform/text.h>
@@ -654,6 +655,33 @@ TEST_F(MainFrameTest, CloseStopsAndEndsTheLoop) {
     EXPECT_EQ(GetMainFrame(), m_frame.get());
     m_frame.reset();
     EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of FORM_MAIN in the language file (the Chinese file of the program's resources).
+TEST_F(MainFrameTest, TheLanguageFileNamesTheControls) {
+    CSingleton<CLanguageMgr>::CreateInstance();
+    CLanguageMgr::SetProgramDirectoryForTesting(CString(
+        plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) + "/resources/").c_str()));
+    ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+    m_frame.reset();
+    m_frame = std::make_unique<CMainFrame>(FrameServices{});
+    ASSERT_TRUE(m_frame->Create());
+    EXPECT_EQ(m_frame->GetControl(kPageVideo)->GetText(), CStringW(L"视频"));
+    EXPECT_EQ(m_frame->GetControl(kImport)->GetText(), CStringW(L"导入"));
+    EXPECT_EQ(static_cast<CDxTabCtrl*>(m_frame->GetControl(kListTab))->GetPage(1)->GetTitle(),
+              std::wstring(L"报警列表"));
+    // The window title stays the string table's.
+    wchar_t title[64] = {};
+    GetWindowTextW(m_frame->m_hWnd, title, 64);
+    EXPECT_STREQ(title, L"TOSKPlayer");
+    m_frame.reset();
+    CLanguageMgr::GetInstance()->Unload();
+    CLanguageMgr::SetProgramDirectoryForTesting(CString());
+    CSingleton<CLanguageMgr>::DestroyInstance();
 }
 
 } // namespace
