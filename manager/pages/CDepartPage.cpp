@@ -1,6 +1,6 @@
 #include "manager/pages/CDepartPage.h"
 
-#include "manager/pages/PageDates.h"
+#include "manager/core/ClientUtility.h"
 #include "manager/pages/PageMessages.h"
 #include "manager/pages/PageTables.h"
 #include "manager/pages/RecordText.h"
@@ -40,7 +40,7 @@ void CDepartPage::ShowNew(const PageItem& parent) {
     SetText(kDepartParent, root ? CStringW() : CStringW(parent.name));
     SetData(kDepartParent, root ? 0 : parent.id);
     SetText(20104, Records().GetAccount());
-    SetText(20105, PageTodayText());
+    SetText(20105, TodayText());
     Focus(kDepartName);
     SetMode(Mode::New);
 }
@@ -76,7 +76,7 @@ void CDepartPage::Save() {
         m_tree->RenameDepart(record.ID, Text(kDepartName));
         Message(kMsgDepartModified, MB_ICONINFORMATION);
     } else {
-        m_tree->AddDepart(record.ParentID, record.ID, record.Name);
+        m_tree->AddDepart(record);
         Message(kMsgDepartAdded, MB_ICONINFORMATION);
     }
 }

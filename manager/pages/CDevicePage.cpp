@@ -1,6 +1,6 @@
 #include "manager/pages/CDevicePage.h"
 
-#include "manager/pages/PageDates.h"
+#include "manager/core/ClientUtility.h"
 #include "manager/pages/PageMessages.h"
 #include "manager/pages/PageTables.h"
 #include "manager/pages/RecordText.h"
@@ -73,7 +73,7 @@ void CDevicePage::ShowNew(const PageItem& depart) {
     SetText(kDeviceDepart, CStringW(depart.name));
     SetData(kDeviceDepart, depart.id);
     SetText(20211, Records().GetAccount());
-    SetText(20212, PageTodayText());
+    SetText(20212, TodayText());
     Focus(kDeviceNumber);
     SetMode(Mode::New);
 }
@@ -119,26 +119,22 @@ void CDevicePage::Save() {
         m_tree->SetDeviceText(record.DevID, Text(kDeviceName));
         Message(kMsgDeviceModified, MB_ICONINFORMATION);
     } else {
-        m_tree->AddDevice(record, NewChannels(*channels));
+        NumberChannels(*channels);
+        m_tree->AddDevice(record, *channels);
         Message(kMsgDeviceAdded, MB_ICONINFORMATION);
     }
 }
 
-std::vector<NewChannel> CDevicePage::NewChannels(const DevCamList& list) {
-    std::vector<NewChannel> out;
+void CDevicePage::NumberChannels(DevCamList& list) {
     int count = std::clamp<int>(list.DevCnt, 0, DEV_CAM_LIST_CAPACITY);
     for (int i = 0; i < count; ++i) {
-        const DevCamItem& entry = list.Items[i];
-        NewChannel channel;
-        channel.id = entry.ID;
-        channel.name = CStringA(entry.Name, static_cast<int>(strnlen(entry.Name, sizeof entry.Name)));
+        DevCamItem& entry = list.Items[i];
         // The reply names the channels only; their numbers come from the channels' own records
         // (the reply's order when a record cannot be read), so the tree can find them later.
         DevCamRecord camera{};
-        channel.number = Records().QueryDevCam(entry.ID, &camera) == 0 ? camera.Number : i + 1;
-        out.push_back(channel);
+        int number = Records().QueryDevCam(entry.ID, &camera) == 0 ? camera.Number : i + 1;
+        entry.Port = static_cast<uint8_t>(number);
     }
-    return out;
 }
 
 void CDevicePage::DeleteSelected() {

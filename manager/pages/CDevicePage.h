@@ -4,7 +4,6 @@
 
 #include "manager/pages/CRecordPage.h"
 
-#include <vector>
 
 class CDevicePage : public CRecordPage {
 public:
@@ -19,8 +18,8 @@ public:
     void DeleteSelected();
 
 private:
-    // The channels the server made for a new device, each with its number.
-    std::vector<NewChannel> NewChannels(const DevCamList& list);
+    // The channels the server made for a new device get their numbers (Port).
+    void NumberChannels(DevCamList& list);
 
     IDevicePageTree* m_tree;
     DeviceRecord m_shown{};

@@ -1,6 +1,6 @@
 #include "manager/pages/CRolePage.h"
 
-#include "manager/pages/PageDates.h"
+#include "manager/core/ClientUtility.h"
 #include "manager/pages/PageMessages.h"
 #include "manager/pages/PageTables.h"
 #include "manager/pages/RecordText.h"
@@ -63,7 +63,7 @@ void CRolePage::ShowNew(const PageItem& depart, bool administrator) {
     SetText(kRoleName, L"");
     SetData(kRoleName, 0);
     SetText(20518, Records().GetAccount());
-    SetText(20519, PageTodayText());
+    SetText(20519, TodayText());
     bool isDepart = depart.kind == PageItem::kDepart;
     SetText(kRoleDepart, isDepart ? CStringW(depart.name) : CStringW());
     SetData(kRoleDepart, isDepart ? depart.id : 0);

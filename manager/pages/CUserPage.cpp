@@ -1,6 +1,6 @@
 #include "manager/pages/CUserPage.h"
 
-#include "manager/pages/PageDates.h"
+#include "manager/core/ClientUtility.h"
 #include "manager/pages/PageMessages.h"
 #include "manager/pages/PageTables.h"
 #include "manager/pages/RecordText.h"
@@ -42,7 +42,7 @@ void CUserPage::ShowNew(const PageItem& role) {
     SetText(20405, L"10");
     SetText(20410, L"2100-01-01");
     SetText(20413, Records().GetAccount());
-    SetText(20414, PageTodayText());
+    SetText(20414, TodayText());
     Focus(kUserCode);
     SetMode(isRole ? Mode::New : Mode::None);
 }

@@ -1,13 +1,12 @@
 #include "manager/pages/PageField.h"
 
-#include "manager/pages/PageDates.h"
+#include "manager/core/ClientUtility.h"
 #include "manager/pages/RecordText.h"
 
 #include <ui/controls/DxRichEdit.h>
 #include <ui/core/DxWindow.h>
 
 #include <cstring>
-#include <cwchar>
 
 using namespace ZeDiruvu;
 
@@ -27,11 +26,6 @@ int32_t ReadInt32(const void* record, uint32_t offset) {
 
 void WriteInt32(void* record, uint32_t offset, int32_t value) {
     std::memcpy(static_cast<char*>(record) + offset, &value, sizeof value);
-}
-
-// The decimal value of the text's leading digits (after blanks and a sign), 0 without any.
-int32_t TextToInt(const CStringW& text) {
-    return static_cast<int32_t>(std::wcstol(text.GetString(), nullptr, 10));
 }
 
 } // namespace
@@ -66,7 +60,7 @@ CStringW FormatField(const PageField& field, const void* record) {
         text.Format(L"%d", static_cast<int>(static_cast<uint8_t>(*member)));
         return text;
     case PageFieldKind::Date:
-        return PageDateText(ReadInt32(record, field.offset));
+        return DateIntToText(ReadInt32(record, field.offset));
     }
     return text;
 }
@@ -118,7 +112,7 @@ UINT ReadFields(CDxWindow* page, PageFields fields, void* record, const void* ba
             *member = static_cast<char>(static_cast<uint8_t>(TextToInt(text)));
             break;
         case PageFieldKind::Date:
-            WriteInt32(record, field.offset, PageDateValue(text));
+            WriteInt32(record, field.offset, DateTextToInt(text));
             break;
         }
     }

@@ -1,13 +1,7 @@
 #include "manager/pages/PageMessages.h"
 
-#include "foundations/StringTable.h"
-
-#include <platform/shell.h>
-
-#include <string>
+#include "manager/core/ClientUtility.h"
 
 int ShowPageMessage(HWND owner, UINT id, UINT type) {
-    std::wstring text;
-    FindTableString(id, text);
-    return MessageBoxW(owner, text.c_str(), L"ZORClient", type);
+    return ShowMessageById(owner, id, type);
 }

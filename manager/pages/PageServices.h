@@ -10,7 +10,6 @@
 #include <platform/cstring.h>
 #include <platform/types.h>
 
-#include <vector>
 
 // The record calls of the SDK client object (results are SDK codes, 0 for success).
 class IPageRecords {
@@ -52,13 +51,6 @@ struct PageItem {
     bool hasChildren = false;
 };
 
-// A camera channel of a newly added device.
-struct NewChannel {
-    int id = 0;
-    int number = 0;
-    CStringA name; // 8-bit
-};
-
 // The device tree. Items are found by record keys, never by "the selected item".
 class IDevicePageTree {
 public:
@@ -66,14 +58,15 @@ public:
     // The selected item; false when nothing is selected or the item has no descriptor.
     virtual bool GetSelection(PageItem* item) = 0;
     virtual void RenameDepart(int id, LPCWSTR text) = 0;
-    // Under the department `parentId` (the root for 0 or an unknown id), selected.
-    virtual void AddDepart(int parentId, int id, const char* name) = 0;
+    // Under the department record.ParentID (the root for 0 or an unknown id), selected.
+    virtual void AddDepart(const DepartRecord& record) = 0;
     // The department item and everything under it, with their index entries.
     virtual void DeleteDepart(int id) = 0;
     virtual void SetDeviceText(const char* number, LPCWSTR text) = 0;
     virtual void SetChannelText(const char* number, int channel, LPCWSTR text) = 0;
-    // Under the record's department (nothing when it is not in the tree), selected, off line.
-    virtual void AddDevice(const DeviceRecord& record, const std::vector<NewChannel>& channels) = 0;
+    // Under the record's department (nothing when it is not in the tree), selected, off line,
+    // with the channels of the list (each entry's Port is its channel number).
+    virtual void AddDevice(const DeviceRecord& record, const DevCamList& channels) = 0;
     virtual void DeleteDevice(const char* number) = 0;
 };
 

@@ -1,20 +1,14 @@
 #include "manager/pages/RecordText.h"
 
+#include "manager/core/ClientUtility.h"
+
 #include <platform/text.h>
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 CStringW RecordTextToWide(const char* member, size_t size) {
-    size_t length = strnlen(member, size);
-    if (length == 0)
-        return CStringW();
-    int wide = MultiByteToWideChar(CP_ACP, 0, member, static_cast<int>(length), nullptr, 0);
-    std::wstring out(static_cast<size_t>(wide > 0 ? wide : 0), L'\0');
-    if (wide > 0)
-        MultiByteToWideChar(CP_ACP, 0, member, static_cast<int>(length), out.data(), wide);
-    return CStringW(std::move(out));
+    return FieldToText(member, size);
 }
 
 namespace {
