@@ -196,6 +196,29 @@ QImage GlyphOnly(QSize size, const Args& args) {
     return image;
 }
 
+// An image list of different glyphs: cell i shows names[i] in colors[i] (the last colour
+// repeats), e.g. the icons of a tree's item kinds.
+QImage Icons(QSize size, const Args& args) {
+    const QStringList names = args.Text("names").split(',', Qt::SkipEmptyParts);
+    const QStringList colors = args.Text("colors", "e8ecf1").split(',', Qt::SkipEmptyParts);
+    if (names.isEmpty() || colors.isEmpty()) {
+        args.Fail("icons: names= and colors= are required");
+        return QImage();
+    }
+    QImage image = Blank(size);
+    QPainter p(&image);
+    const int cells = static_cast<int>(names.size());
+    for (int i = 0; i < cells; ++i) {
+        QColor color = QColor::fromString("#" + colors[std::min<int>(i, colors.size() - 1)]);
+        if (!color.isValid()) {
+            args.Fail("icons: bad colour " + colors[std::min<int>(i, colors.size() - 1)]);
+            return QImage();
+        }
+        Glyph(p, args, names[i], GlyphBox(Cell(size, cells, i), args.Int("size", 80)), color);
+    }
+    return image;
+}
+
 QImage Frame(QSize size, const Args& args) {
     int states = States(args, 1);
     QImage image = Blank(size);
@@ -365,6 +388,7 @@ const std::map<QString, Recipe>& Recipes() {
         {"scrollbar", Scrollbar},
         {"slider", Slider},
         {"icon", Icon},
+        {"icons", Icons},
     };
     return recipes;
 }
