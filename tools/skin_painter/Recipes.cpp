@@ -171,6 +171,9 @@ QImage Strip(QSize size, const Args& args) {
         QRectF cell = Cell(size, states, i);
         bool checked = i >= 4;
         QColor cellFace = ForState(checked ? Mix(face, accent, 0.6) : face, i);
+        // A face of its own for the pressed cell: what an image button shows when checked.
+        if (args.Has("pressed") && i % 4 == Pressed)
+            cellFace = args.Color("pressed", "ffffff");
         if (face.alpha() == 0 && (i % 4 == Hover || i % 4 == Pressed || checked)) {
             // An icon button without a face shows a soft highlight under the pointer.
             cellFace = QColor(255, 255, 255, i % 4 == Pressed ? 60 : 34);

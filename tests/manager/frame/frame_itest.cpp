@@ -331,4 +331,24 @@ TEST_F(MainFrameTest, DestroyQuitsWithOneAndLeavesNoCallback) {
     SUCCEED();
 }
 
+TEST_F(MainFrameTest, SkinsOfTheLayoutHaveTheirImages) {
+    struct Case {
+        const char* name;
+        int states;
+        SIZE cell;
+    };
+    const Case cases[] = {
+        {"mf_btn_close", 4, {44, 28}},    {"mf_tab_button", 4, {148, 36}},
+        {"mf_device_icons", 5, {16, 16}}, {"mf_user_icons", 4, {16, 16}},
+        {"mf_toggle", 6, {12, 12}},
+    };
+    for (const Case& c : cases) {
+        CDxSkinBase* skin = DxGetSkin(c.name);
+        ASSERT_TRUE(skin) << c.name;
+        EXPECT_EQ(skin->GetStateCount(), c.states) << c.name;
+        EXPECT_EQ(skin->GetSize().cx, c.cell.cx) << c.name;
+        EXPECT_EQ(skin->GetSize().cy, c.cell.cy) << c.name;
+    }
+}
+
 } // namespace
