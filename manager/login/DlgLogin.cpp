@@ -194,6 +194,13 @@ void CDlgLogin::FillFromConfig() {
 void CDlgLogin::SetStatusText(UINT stringId) {
     m_statusId = stringId;
     if (m_status) {
+        // Progress in the accent colour, failures in red.
+        static const UINT progress[] = {kTextConnecting, kTextFetchDeparts, kTextFetchDevices,
+                                        kTextFetchRoles, kTextFetchUsers};
+        bool isProgress = false;
+        for (UINT id : progress)
+            isProgress = isProgress || id == stringId;
+        m_status->GetStyle()->crText = isProgress ? RGB(0x2b, 0x6c, 0xb0) : RGB(0xc5, 0x30, 0x30);
         m_status->SetText(TableText(stringId));
         m_status->Invalidate();
     }
@@ -224,8 +231,8 @@ void CDlgLogin::OnLogin() {
         UINT message;
     };
     const Field fields[] = {{server, m_server, kTextNoServer},
-                           {account, m_account, kTextNoAccount},
-                           {password, m_password, kTextNoPassword}};
+                            {account, m_account, kTextNoAccount},
+                            {password, m_password, kTextNoPassword}};
     for (const Field& field : fields) {
         if (field.text.IsEmpty()) {
             if (field.control)
@@ -244,7 +251,8 @@ void CDlgLogin::OnLogin() {
     const std::string serverA = plat::WideToAnsi(server.Str());
     const std::string accountA = plat::WideToAnsi(account.Str());
     std::string passwordA = plat::WideToAnsi(password.Str());
-    const int code = info->Login(serverA.c_str(), ServerPort(), accountA.c_str(), passwordA.c_str());
+    const int code =
+        info->Login(serverA.c_str(), ServerPort(), accountA.c_str(), passwordA.c_str());
     Wipe(passwordA);
     if (CancelledAfterCall(code == 0)) {
         Wipe(password);

@@ -1,7 +1,7 @@
 // The remembered password in a real desktop keyring (a private one started by the test).
 #include "manager/core/ConfigData.h"
 
-#include "PrivateKeyring.h"
+#include "manager/support/PrivateKeyring.h"
 
 #include <gtest/gtest.h>
 

@@ -48,9 +48,10 @@ public:
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (m_folder + "/run").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
-        m_keyring = Spawn({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock",
-                           "--components=secrets", "--control-directory=" + m_folder + "/run/keyring"},
-                          true);
+        m_keyring =
+            Spawn({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock",
+                   "--components=secrets", "--control-directory=" + m_folder + "/run/keyring"},
+                  true);
         if (m_keyring <= 0)
             return;
         // The daemon is there once it owns its name on the bus.
@@ -92,7 +93,8 @@ public:
     // The password kept for the account, through the outside tool secret-tool; empty when none.
     std::string Lookup(const std::string& account) const {
         std::string out;
-        FILE* pipe = popen(("secret-tool lookup account '" + account + "' 2>/dev/null").c_str(), "r");
+        FILE* pipe =
+            popen(("secret-tool lookup account '" + account + "' 2>/dev/null").c_str(), "r");
         if (!pipe)
             return out;
         char buffer[256];
