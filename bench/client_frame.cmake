@@ -5,8 +5,8 @@
 qel_add_skin(client_frame_bench_skin SOURCE ${PROJECT_SOURCE_DIR}/resources/skins/client
              OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/client_frame_skin/zormanager.zip)
 qel_add_bench(client_frame SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_frame_bench.cpp
-              LIBS manager_frame manager_strings platform_textservices platform_qt
-                   platform)
+              LIBS manager_frame manager_pages manager_core manager_strings ZORClientSDK
+                   platform_textservices platform_qt platform)
 target_include_directories(client_frame_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(client_frame_bench PRIVATE QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QEL_CLIENT_SKIN="${CMAKE_CURRENT_BINARY_DIR}/client_frame_skin/zormanager.zip")
