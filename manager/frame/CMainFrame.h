@@ -64,6 +64,7 @@ public:
     // The frame's real window: no parent, "MainFrame", WS_POPUP | WS_VISIBLE | WS_THICKFRAME,
     // 100 x 100 at 0, 0 (the program maximises it).
     HWND Create();
+    using CDxHostWindow::Create;
 
     // "Server: %s Ver:%d.%02d" of the address and the version (major in bits 8 and up).
     static CStringW VersionText(const CStringW& server, int version);
