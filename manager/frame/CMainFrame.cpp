@@ -13,6 +13,8 @@
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/core/DxNotify.h>
 
+#include <platform/dialogs.h>
+
 #include <cstdio>
 
 using namespace ZeDiruvu;
@@ -71,8 +73,8 @@ void CMainFrame::OnLayoutLoaded() {
     PageContext context;
     context.records = m_records.get();
     context.owner = m_hWnd;
-    m_pages = std::make_unique<CRecordPages>(m_deviceSide, m_userSide, context,
-                                             m_devicePages.get(), m_userPages.get());
+    m_pages = std::make_unique<CRecordPages>(m_deviceSide, m_userSide, context, m_devicePages.get(),
+                                             m_userPages.get());
 }
 
 void CMainFrame::OnInitFrame() {
@@ -108,8 +110,7 @@ void CMainFrame::FillTrees() {
     if (m_deviceTree)
         m_deviceTree->BuildDeviceTree(info->GetDepartList(), info->GetDevCamList());
     if (m_userTree)
-        m_userTree->BuildUserTree(info->GetDepartList(), info->GetRoleList(),
-                                  info->GetUserList());
+        m_userTree->BuildUserTree(info->GetDepartList(), info->GetRoleList(), info->GetUserList());
 }
 
 void CMainFrame::SetControlText(UINT id, const CStringW& text) {

@@ -10,6 +10,7 @@
 
 #include <ui/host/DxHostWindow.h>
 
+#include <platform/commctrl.h>
 #include <platform/cstring.h>
 
 #include <memory>
