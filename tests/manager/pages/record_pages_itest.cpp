@@ -607,7 +607,13 @@ TEST_F(RecordPagesTest, TextsAreLimitedToTheirFieldsInTheLegacyCodePage) {
     Type(page, 20101, wide.c_str());
     page.Save();
     EXPECT_EQ(Shown(), Messages({kMsgTextTooLong}));
+    // A character the code page lacks is refused too, with the focus on its field.
+    Type(page, 20101, L"ok");
+    Type(page, 20103, L"smile \U0001F600");
+    page.Save();
+    EXPECT_EQ(Shown(), Messages({kMsgTextTooLong, kMsgTextTooLong}));
     ExpectNone("0x2033");
+    Type(page, 20103, L"");
     // 50 of them fit exactly.
     m_shell.boxes.clear();
     Type(page, 20101, std::wstring(50, L'车').c_str());
