@@ -5,7 +5,6 @@
 
 #include <platform/shell.h>
 
-
 CChannelPage::CChannelPage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context,
                            IDevicePageTree* tree)
     : CRecordPage(tab, kChannelPage, context, kChannelSaveButton), m_tree(tree) {}

@@ -4,7 +4,6 @@
 
 #include "manager/pages/CRecordPage.h"
 
-
 class CDevicePage : public CRecordPage {
 public:
     CDevicePage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IDevicePageTree* tree);

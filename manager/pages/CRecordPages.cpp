@@ -2,6 +2,7 @@
 
 #include "manager/pages/PageTables.h"
 
+#include <ui/controls/DxComboBox.h>
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/core/resources/DxSystem.h>
 
@@ -51,9 +52,19 @@ void CRecordPages::InitFields() {
     again.id = kUserPasswordAgain;
     if (CDxWindow* page = m_user.Page())
         LimitFields(page, PageFields(&again, 1));
-    for (UINT id : {kDeviceCombo1, kDeviceCombo2})
-        if (CDxWindow* combo = m_device.Control(id))
-            combo->EnableWindow(FALSE);
+    // The two combo boxes show items 1 and 0, always, and cannot be changed.
+    const struct {
+        UINT id;
+        int item;
+    } combos[] = {{kDeviceCombo1, 1}, {kDeviceCombo2, 0}};
+    for (const auto& combo : combos) {
+        CDxWindow* control = m_device.Control(combo.id);
+        if (!control)
+            continue;
+        if (control->IsKindOf(CDxComboBox::GetTagName()))
+            static_cast<CDxComboBox*>(control)->SetCurSel(combo.item);
+        control->EnableWindow(FALSE);
+    }
 }
 
 void CRecordPages::HideDevicePage() {

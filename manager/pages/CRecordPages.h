@@ -25,8 +25,7 @@ class CRecordPages {
 public:
     // The tab controls already hold their pages (from the main layout, or InsertPageLayout).
     CRecordPages(ZeDiruvu::CDxTabCtrl* deviceTab, ZeDiruvu::CDxTabCtrl* userTab,
-                 const PageContext& context, IDevicePageTree* deviceTree,
-                 IUserPageTree* userTree);
+                 const PageContext& context, IDevicePageTree* deviceTree, IUserPageTree* userTree);
 
     // The fields' initial states: read-only fields, the length limits, the disabled combos.
     void InitFields();

@@ -10,7 +10,6 @@
 
 #include <platform/shell.h>
 
-
 CRolePage::CRolePage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IUserPageTree* tree)
     : CRecordPage(tab, kRolePage, context, kRoleSaveButton), m_tree(tree) {}
 
@@ -91,10 +90,8 @@ void CRolePage::Save() {
         return;
     record.ID = static_cast<int32_t>(Data(kRoleName));
     record.DepID = static_cast<int32_t>(Data(kRoleDepart));
-    record.LocalRights = (record.LocalRights & ~kLocalRightsShown) |
-                         ReadBoxes(kLocalRightsBoxes);
-    record.AdminRights = (record.AdminRights & ~kAdminRightsShown) |
-                         ReadBoxes(kAdminRightsBoxes);
+    record.LocalRights = (record.LocalRights & ~kLocalRightsShown) | ReadBoxes(kLocalRightsBoxes);
+    record.AdminRights = (record.AdminRights & ~kAdminRightsShown) | ReadBoxes(kAdminRightsBoxes);
     if (!modify)
         StoreRecordText(Records().GetAccount(), record.Creator, sizeof record.Creator);
     int result = modify ? Records().ModifyRole(record) : Records().AddRole(&record.ID, record);

@@ -79,7 +79,8 @@ void CUserPage::Save() {
     record.RoleID = static_cast<int32_t>(Data(kUserRole));
     int result = modify ? Records().ModifyUser(record) : Records().AddUser(&record.ID, record);
     if (result != 0) {
-        Message(result == -31 ? kMsgUserExists : (modify ? kMsgUserModifyFailed : kMsgUserAddFailed),
+        Message(result == -31 ? kMsgUserExists
+                              : (modify ? kMsgUserModifyFailed : kMsgUserAddFailed),
                 MB_ICONERROR);
         return;
     }

@@ -43,10 +43,10 @@ struct PageField {
 
 using PageFields = std::span<const PageField>;
 
-#define PAGE_FIELD(Record, id, Kind, member, access)                                              \
+#define PAGE_FIELD(Record, id, Kind, member, access)                                               \
     PageField {                                                                                    \
-        id, PageFieldKind::Kind, access, static_cast<uint32_t>(offsetof(Record, member)),         \
-            static_cast<uint32_t>(sizeof(static_cast<Record*>(nullptr)->member))                  \
+        id, PageFieldKind::Kind, access, static_cast<uint32_t>(offsetof(Record, member)),          \
+            static_cast<uint32_t>(sizeof(static_cast<Record*>(nullptr)->member))                   \
     }
 
 // The field text of a control: the edit's text, or the window text of any other control.

@@ -10,7 +10,6 @@
 #include <platform/cstring.h>
 #include <platform/types.h>
 
-
 // The record calls of the SDK client object (results are SDK codes, 0 for success).
 class IPageRecords {
 public:
@@ -43,11 +42,11 @@ public:
 struct PageItem {
     enum Kind { kRoot = 0, kDepart = 1, kDevice = 2, kChannel = 3, kRole = 4, kUser = 5 };
     int kind = kRoot;
-    int id = 0;          // the record's id (0 for the root)
-    int owner = 0;       // a role's department id, a user's role id
-    int channel = 0;     // a channel's number
-    CStringA number;     // a device's or channel's device number, a user's code (8-bit)
-    CStringA name;       // the record copy's name (8-bit)
+    int id = 0;      // the record's id (0 for the root)
+    int owner = 0;   // a role's department id, a user's role id
+    int channel = 0; // a channel's number
+    CStringA number; // a device's or channel's device number, a user's code (8-bit)
+    CStringA name;   // the record copy's name (8-bit)
     bool hasChildren = false;
 };
 

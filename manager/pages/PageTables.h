@@ -36,7 +36,7 @@ enum PageControlId : UINT {
     kUserRole = 20411, // role's name; data: RoleID
     kUserCloseButton = 20431,
     kUserSaveButton = 20432,
-    kRoleName = 20501, // data: the role's id
+    kRoleName = 20501,   // data: the role's id
     kRoleDepart = 20502, // department's name; data: DepID
     kRoleReservedBox = 20517,
     kRoleCloseButton = 20531,
