@@ -67,6 +67,9 @@ void CMainFrame::OnLayoutLoaded() {
         InsertPageLayout(m_deviceSide, L"layout\\devicepages.xml");
     if (m_userSide && m_userSide->GetPageCount() == 1)
         InsertPageLayout(m_userSide, L"layout\\userpages.xml");
+    // The pages need the client object (the program makes it before any window).
+    if (!Info())
+        return;
     m_records = std::make_unique<CUserInfoRecords>(Info());
     m_devicePages = std::make_unique<CDevCamTreePages>(m_deviceTree);
     m_userPages = std::make_unique<CUserMgrTreePages>(m_userTree);
