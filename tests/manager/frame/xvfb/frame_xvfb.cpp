@@ -121,6 +121,16 @@ TEST(MainFrameXvfb, LoggedInWindowStepByStep) {
     EXPECT_EQ(side->GetCurSel(), 2);
     EXPECT_TRUE(Shot("2-device-page"));
 
+    // A right click on a department opens its menu (a real pop-up, which runs its own loop):
+    // a shot of it from outside, then Esc closes it and nothing is chosen.
+    HTREEITEM north = devices->FindDepart(2);
+    ASSERT_TRUE(XvfbDisplay::Run("(sleep 1.5; import -window root " + std::string(SHOT_DIR) +
+                                 "/mainframe-2b-menu.png; xdotool key Escape) &"));
+    ASSERT_TRUE(ClickClient(hwnd, Row(devices, north), 3));
+    Settle(2500);
+    EXPECT_EQ(devices->GetSelectedItem(), north);
+    EXPECT_EQ(side->GetCurSel(), 2); // the page shown stays
+
     // The off-line device comes on line in the stand-in: its icon changes within a second.
     int image = -1, selected = -1;
     devices->GetItemImage(devices->FindDevice("T0002"), image, selected);
