@@ -395,6 +395,9 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
               I32("ExpireDate", 20991231), I32("CreateDate", 20230215), Str("Creator", "admin")}));
     EXPECT_EQ(m_userTree.calls.back(), "SetUserText 2 北区调度");
 
+    ctltest::Paint(m_host);
+    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-user-page.png");
+
     m_userTree.selection = Item(PageItem::kUser, 2, "北区调度", "north", 2);
     m_userTree.hasSelection = true;
     page.DeleteSelected();
@@ -451,6 +454,9 @@ TEST_F(RecordPagesTest, RoleModifyKeepsBitsWithoutBoxesAndTheCreator) {
               I32("LocalRights", 0x1FE), Str("Memo", "day shift"), I32("CreateDate", 20230215),
               Str("Creator", "founder")}));
     EXPECT_EQ(m_userTree.calls.back(), "SetRoleText 2 调度员");
+    m_pages->Depart().Show(L"Head office", Item(PageItem::kDepart, 2));
+    ctltest::Paint(m_host);
+    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-role-page.png");
     EXPECT_EQ(Shown(), Messages({kMsgRoleModified}));
 
     m_userTree.selection = Item(PageItem::kRole, 3, "Viewers");

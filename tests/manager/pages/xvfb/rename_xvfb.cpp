@@ -202,4 +202,23 @@ TEST_F(RenameXvfbTest, ANameSavedOnTheDevicePageShowsInTheTreeAndOnTheServer) {
     std::printf("screenshot: %s\n", after.c_str());
 }
 
+TEST_F(RenameXvfbTest, TheRolePageShowsTheRightsOfTheRoleClickedInTheUserTree) {
+    ClickWindow(m_frame->FindChildById(CMainFrame::kIdUserTabButton));
+    CUserMgrTree* tree = m_frame->GetUserTree();
+    ASSERT_TRUE(tree);
+    HTREEITEM role = tree->FindRole(2); // Dispatchers: AdminRights 3, LocalRights 255
+    ASSERT_TRUE(role);
+    ClickItem(tree, role);
+    CRolePage& page = m_frame->GetPages()->Role();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20501) == CStringW(L"Dispatchers"); }))
+        << "the role page did not show the role";
+    EXPECT_TRUE(page.IsChecked(20511));
+    EXPECT_TRUE(page.IsChecked(20512));
+    EXPECT_FALSE(page.IsChecked(20513));
+    for (UINT id = 20503; id <= 20510; ++id)
+        EXPECT_TRUE(page.IsChecked(id)) << id;
+    Settle(300);
+    std::printf("screenshot: %s\n", Shot("cpages-role-page-xvfb.png").c_str());
+}
+
 } // namespace
