@@ -6,7 +6,6 @@
 #include <ui/core/DxWindow.h>
 
 #include <platform/shell.h>
-#include <platform/user_display.h>
 
 using namespace ZeDiruvu;
 
@@ -94,10 +93,4 @@ int CRecordPage::Message(UINT id, UINT type) const {
 void CRecordPage::Focus(UINT id) const {
     if (CDxWindow* control = Control(id))
         control->SetFocus();
-}
-
-CPageWaitCursor::CPageWaitCursor() : m_old(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-
-CPageWaitCursor::~CPageWaitCursor() {
-    SetCursor(m_old);
 }

@@ -5,6 +5,7 @@
 #include "manager/pages/PageField.h"
 #include "manager/pages/PageServices.h"
 
+#include <platform/shell.h>
 #include <platform/types.h>
 
 #include <initializer_list>
@@ -65,13 +66,4 @@ protected:
 };
 
 // The wait cursor while a save runs.
-class CPageWaitCursor {
-public:
-    CPageWaitCursor();
-    ~CPageWaitCursor();
-    CPageWaitCursor(const CPageWaitCursor&) = delete;
-    CPageWaitCursor& operator=(const CPageWaitCursor&) = delete;
-
-private:
-    HCURSOR m_old;
-};
+using CPageWaitCursor = plat::WaitCursor;
