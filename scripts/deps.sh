@@ -14,6 +14,7 @@ packages=(
   # outside tools that check our formats and protocols
   ffmpeg sqlite3 zip unzip dosfstools mtools fdisk desktop-file-utils xdg-utils shared-mime-info
   libfile-mimeinfo-perl libxml2-dev libxml2-utils
+  libsecret-1-dev gnome-keyring dbus dbus-daemon libsecret-tools  # the client's password in the desktop keyring; tests run a private one
   dante-server microsocks tinyproxy
   python3-cryptography openssl  # independent check of the map database's page cipher
   locales  # localedef builds a decimal-comma locale for the locale-independence tests

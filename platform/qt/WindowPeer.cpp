@@ -97,6 +97,12 @@ void PostAndRecord(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     PostMessageW(hwnd, message, wParam, lParam);
 }
 
+// A maximised window without a caption is maximised by its geometry: Qt keeps it in the normal
+// state (see Sync), so a "normal" state from the window manager is not a restore.
+bool MaximisedByGeometry(DWORD style) {
+    return (style & WS_MAXIMIZE) && !(style & WS_MINIMIZE) && (style & WS_CAPTION) != WS_CAPTION;
+}
+
 } // namespace
 
 WindowPeer::WindowPeer(HWND hwnd, QWindow* parent) : QWindow(parent), m_hwnd(hwnd), m_store(this) {
@@ -311,7 +317,7 @@ void WindowPeer::OnStateChanged(Qt::WindowStates states) {
     else if ((states & Qt::WindowMaximized) && !(style & WS_MAXIMIZE))
         DisplayShowState(m_hwnd, SW_MAXIMIZE);
     else if (!(states & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
-             (style & (WS_MINIMIZE | WS_MAXIMIZE)))
+             (style & (WS_MINIMIZE | WS_MAXIMIZE)) && !MaximisedByGeometry(style))
         DisplayShowState(m_hwnd, SW_RESTORE);
 }
 

@@ -171,6 +171,9 @@ QImage Strip(QSize size, const Args& args) {
         QRectF cell = Cell(size, states, i);
         bool checked = i >= 4;
         QColor cellFace = ForState(checked ? Mix(face, accent, 0.6) : face, i);
+        // A face of its own for the pressed cell: what an image button shows when checked.
+        if (args.Has("pressed") && i % 4 == Pressed)
+            cellFace = args.Color("pressed", "ffffff");
         if (face.alpha() == 0 && (i % 4 == Hover || i % 4 == Pressed || checked)) {
             // An icon button without a face shows a soft highlight under the pointer.
             cellFace = QColor(255, 255, 255, i % 4 == Pressed ? 60 : 34);
@@ -192,6 +195,29 @@ QImage GlyphOnly(QSize size, const Args& args) {
     for (int i = 0; i < states; ++i) {
         QRectF cell = Cell(size, states, i);
         Glyph(p, args, args.Text("name"), GlyphBox(cell, args.Int("size", 80)), ForState(color, i));
+    }
+    return image;
+}
+
+// An image list of different glyphs: cell i shows names[i] in colors[i] (the last colour
+// repeats), e.g. the icons of a tree's item kinds.
+QImage Icons(QSize size, const Args& args) {
+    const QStringList names = args.Text("names").split(',', Qt::SkipEmptyParts);
+    const QStringList colors = args.Text("colors", "e8ecf1").split(',', Qt::SkipEmptyParts);
+    if (names.isEmpty() || colors.isEmpty()) {
+        args.Fail("icons: names= and colors= are required");
+        return QImage();
+    }
+    QImage image = Blank(size);
+    QPainter p(&image);
+    const int cells = static_cast<int>(names.size());
+    for (int i = 0; i < cells; ++i) {
+        QColor color = QColor::fromString("#" + colors[std::min<int>(i, colors.size() - 1)]);
+        if (!color.isValid()) {
+            args.Fail("icons: bad colour " + colors[std::min<int>(i, colors.size() - 1)]);
+            return QImage();
+        }
+        Glyph(p, args, names[i], GlyphBox(Cell(size, cells, i), args.Int("size", 80)), color);
     }
     return image;
 }
@@ -365,6 +391,7 @@ const std::map<QString, Recipe>& Recipes() {
         {"scrollbar", Scrollbar},
         {"slider", Slider},
         {"icon", Icon},
+        {"icons", Icons},
     };
     return recipes;
 }

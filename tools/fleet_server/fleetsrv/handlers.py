@@ -4,6 +4,7 @@ Each handler takes the request context and the decoded request fields and return
 to send (a list of Reply), in order; an empty list sends nothing.
 """
 
+import collections
 import uuid
 
 from .body import I8, I32, STR, STRUCT, BYTES, decode_value
@@ -165,14 +166,22 @@ def requested_departs(entries, count):
 
 
 def devcam_items(store, dep_ids):
+    # Devices by department and cameras by device, grouped once: large stores (thousands of
+    # devices with their cameras) answer in one pass instead of one scan per device.
+    devices_of = collections.defaultdict(list)
+    for d in store.devices.values():
+        devices_of[d["DepID"]].append(d)
+    cameras_of = collections.defaultdict(list)
+    for c in store.cameras.values():
+        cameras_of[c["DevRecID"]].append(c)
     items = []
     for dep in dep_ids:
-        for dev in sorted((d for d in store.devices.values() if d["DepID"] == dep),
-                          key=lambda d: d["ID"]):
+        for dev in sorted(devices_of.get(dep, ()), key=lambda d: d["ID"]):
             common = {"DepID": dep, "Online": dev.get("Online", 0), "DevID": dev["DevID"],
                       "GpsLng": dev["GpsLng"], "GpsLat": dev["GpsLat"]}
             items.append(dict(common, ID=dev["ID"], Port=0, Master=1, Name=dev["Name"]))
-            for cam in store.cameras_of(dev["ID"]):
+            for cam in sorted(cameras_of.get(dev["ID"], ()),
+                              key=lambda c: (c["Number"], c["CamID"])):
                 items.append(dict(common, ID=cam["CamID"], Port=cam["Number"], Master=0,
                                   Name=cam["Name"]))
     return items

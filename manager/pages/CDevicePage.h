@@ -1,0 +1,25 @@
+// The device page (page 2 of the device side's tab control): shows, adds, modifies and deletes
+// devices and keeps the device tree in step.
+#pragma once
+
+#include "manager/pages/CRecordPage.h"
+
+class CDevicePage : public CRecordPage {
+public:
+    CDevicePage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IDevicePageTree* tree);
+
+    void Show(LPCWSTR parentText, const PageItem& item);
+    // An empty page for a new device of the department `depart`.
+    void ShowNew(const PageItem& depart);
+    // A modification starts from the queried record and changes only what the page edits; an
+    // addition sends Valid 1 and the logged-in account as creator.
+    void Save();
+    void DeleteSelected();
+
+private:
+    // The channels the server made for a new device get their numbers (Port).
+    void NumberChannels(DevCamList& list);
+
+    IDevicePageTree* m_tree;
+    DeviceRecord m_shown{};
+};

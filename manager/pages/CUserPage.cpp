@@ -1,0 +1,111 @@
+#include "manager/pages/CUserPage.h"
+
+#include "manager/core/ClientUtility.h"
+#include "manager/pages/PageMessages.h"
+#include "manager/pages/PageTables.h"
+#include "manager/pages/RecordText.h"
+
+#include <ui/controls/DxTabCtrl.h>
+
+#include <platform/shell.h>
+
+CUserPage::CUserPage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IUserPageTree* tree)
+    : CRecordPage(tab, kUserPage, context, kUserSaveButton), m_tree(tree) {}
+
+void CUserPage::Show(LPCWSTR parentText, const PageItem& item) {
+    Switch();
+    UserRecord record{};
+    if (Records().QueryUser(item.number.GetString(), &record) != 0) {
+        ShowUnreadable(kUserFields, {kUserPasswordAgain, kUserRole});
+        return;
+    }
+    m_shown = record;
+    FillFields(Page(), kUserFields, &record);
+    SetText(kUserPasswordAgain, Text(kUserPassword));
+    SetData(kUserCode, record.ID);
+    SetData(kUserName, record.DepID);
+    SetText(kUserRole, parentText);
+    SetData(kUserRole, record.RoleID);
+    SetMode(Mode::Existing);
+}
+
+void CUserPage::ShowNew(const PageItem& role) {
+    Switch();
+    m_shown = UserRecord{};
+    ClearFields(Page(), kUserFields);
+    SetText(kUserPasswordAgain, L"");
+    bool isRole = role.kind == PageItem::kRole;
+    SetText(kUserRole, isRole ? CStringW(role.name) : CStringW());
+    SetData(kUserRole, isRole ? role.id : 0);
+    SetData(kUserCode, 0);
+    SetData(kUserName, isRole ? role.owner : 0);
+    SetText(20405, L"10");
+    SetText(20410, L"2100-01-01");
+    SetText(20413, Records().GetAccount());
+    SetText(20414, TodayText());
+    Focus(kUserCode);
+    SetMode(isRole ? Mode::New : Mode::None);
+}
+
+void CUserPage::Save() {
+    if (GetMode() == Mode::None)
+        return;
+    CPageWaitCursor wait;
+    struct Check {
+        bool failed;
+        UINT message;
+        UINT focus;
+    };
+    CStringW password = Text(kUserPassword), again = Text(kUserPasswordAgain);
+    const Check checks[] = {
+        {Text(kUserCode).IsEmpty(), kMsgUserCodeEmpty, kUserCode},
+        {Text(kUserName).IsEmpty(), kMsgUserNameEmpty, kUserName},
+        {password.IsEmpty() || again.IsEmpty(), kMsgPasswordEmpty, kUserPassword},
+        {password != again, kMsgPasswordsDiffer, kUserPassword},
+    };
+    for (const Check& check : checks) {
+        if (check.failed) {
+            Message(check.message, MB_ICONERROR);
+            Focus(check.focus);
+            return;
+        }
+    }
+    bool modify = GetMode() == Mode::Existing;
+    UserRecord record = modify ? m_shown : UserRecord{};
+    if (!ReadChecked(kUserFields, &record, modify ? &m_shown : nullptr))
+        return;
+    record.ID = static_cast<int32_t>(Data(kUserCode));
+    record.DepID = static_cast<int32_t>(Data(kUserName));
+    record.RoleID = static_cast<int32_t>(Data(kUserRole));
+    int result = modify ? Records().ModifyUser(record) : Records().AddUser(&record.ID, record);
+    if (result != 0) {
+        Message(result == -31 ? kMsgUserExists
+                              : (modify ? kMsgUserModifyFailed : kMsgUserAddFailed),
+                MB_ICONERROR);
+        return;
+    }
+    if (modify) {
+        m_shown = record;
+        m_tree->SetUserText(record.ID, Text(kUserName));
+        Message(kMsgUserModified, MB_ICONINFORMATION);
+    } else {
+        m_tree->AddUser(record);
+        Message(kMsgUserAdded, MB_ICONINFORMATION);
+    }
+}
+
+void CUserPage::DeleteSelected() {
+    PageItem item;
+    if (!m_tree->GetSelection(&item) || item.kind != PageItem::kUser)
+        return;
+    if (Message(kMsgConfirmDeleteUser, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return;
+    if (Records().DeleteUser(item.number.GetString()) != 0) {
+        Message(kMsgUserDeleteFailed, MB_ICONERROR);
+        return;
+    }
+    m_tree->DeleteUser(item.id);
+    if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
+        m_tab->GetCurSel() == m_index)
+        m_tab->SetCurSel(kNoPage);
+}

@@ -1,0 +1,20 @@
+// The user page (page 2 of the user side's tab control): shows, adds, modifies and deletes
+// users and keeps the user tree in step. The password fields are masked.
+#pragma once
+
+#include "manager/pages/CRecordPage.h"
+
+class CUserPage : public CRecordPage {
+public:
+    CUserPage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IUserPageTree* tree);
+
+    void Show(LPCWSTR parentText, const PageItem& item);
+    // An empty page for a new user of the role `role`.
+    void ShowNew(const PageItem& role);
+    void Save();
+    void DeleteSelected();
+
+private:
+    IUserPageTree* m_tree;
+    UserRecord m_shown{};
+};

@@ -1,0 +1,90 @@
+// "indextreectrl": the tree control with a descriptor on every item (its kind and a copy of its
+// record) and four indexes that find an item by record key: devices by device number, departments,
+// roles and users by id. The first item indexed under a key keeps it. A descriptor and the index
+// entries of an item go with the item, however it is deleted (one item, a subtree, all items,
+// the window's destruction), so no lookup ever answers a deleted item.
+#pragma once
+
+#include "manager/trees/ItemDescriptor.h"
+
+#include <ui/controls/DxTreeCtrl.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CIndexTree : public ZeDiruvu::CDxTreeCtrl {
+public:
+    CIndexTree() = default;
+    ~CIndexTree() override;
+
+    static LPCSTR GetTagName() { return "indextreectrl"; }
+    LPCSTR GetClassName() const override { return GetTagName(); }
+    LPCSTR GetBaseClassName() const override { return CDxTreeCtrl::GetTagName(); }
+    BOOL IsKindOf(LPCSTR tag) const override {
+        return ZeDiruvu::DxTagEquals(GetTagName(), tag) || CDxTreeCtrl::IsKindOf(tag);
+    }
+
+    // The item's descriptor, or null (no item, or an item without one).
+    const ItemDescriptor* GetItemDescriptor(HTREEITEM item) const;
+    // The descriptor of the selected item, or null.
+    const ItemDescriptor* GetSelectedDescriptor() const {
+        return GetItemDescriptor(GetSelectedItem());
+    }
+
+    HTREEITEM FindDevice(const char* devNum) const;
+    // The first child of the device whose record has that channel number.
+    HTREEITEM FindChannel(const char* devNum, uint8_t channel) const;
+    HTREEITEM FindDepart(int32_t id) const { return Find(m_departs, id); }
+    HTREEITEM FindRole(int32_t id) const { return Find(m_roles, id); }
+    HTREEITEM FindUser(int32_t id) const { return Find(m_users, id); }
+
+    size_t GetIndexedCount() const {
+        return m_devices.size() + m_departs.size() + m_roles.size() + m_users.size();
+    }
+
+protected:
+    // Each adds the entry only when the key is new. An item is indexed only under the key of its
+    // own record copy, which is how its entry is found again when it goes.
+    BOOL AddDeviceIndex(const char* devNum, HTREEITEM item);
+    BOOL AddDepartIndex(int32_t id, HTREEITEM item) { return Add(m_departs, id, item); }
+    BOOL AddRoleIndex(int32_t id, HTREEITEM item) { return Add(m_roles, id, item); }
+    BOOL AddUserIndex(int32_t id, HTREEITEM item) { return Add(m_users, id, item); }
+
+    // Inserts an item as the last child of `parent` with `descriptor`, which the item owns from
+    // now on. The image is also the selected image.
+    HTREEITEM InsertRecordItem(LPCWSTR text, int image, HTREEITEM parent,
+                               ItemDescriptor descriptor);
+    // Sets the text of an item (found by a record key) when there is one.
+    BOOL SetFoundText(HTREEITEM item, LPCWSTR text);
+    // Items from a layout carry no descriptor (their "data" is dropped).
+    void LoadItemAttributes(pugi::xml_node element, ZeDiruvu::tagTVITEM* item) override;
+    void FreeItem(ZeDiruvu::tagTVITEM* item) override;
+
+private:
+    // The descriptor is the item's data: only the tree sets it.
+    using CDxTreeCtrl::SetItemData;
+
+    template <class Key> static HTREEITEM Find(const std::map<Key, HTREEITEM>& index, Key key) {
+        auto it = index.find(key);
+        return it == index.end() ? nullptr : it->second;
+    }
+    template <class Key> static BOOL Add(std::map<Key, HTREEITEM>& index, Key key, HTREEITEM item) {
+        if (!item)
+            return FALSE;
+        return index.emplace(key, item).second;
+    }
+    template <class Key>
+    static void Drop(std::map<Key, HTREEITEM>& index, Key key, HTREEITEM item) {
+        auto it = index.find(key);
+        if (it != index.end() && it->second == item)
+            index.erase(it);
+    }
+    void Unindex(const ItemDescriptor& descriptor, HTREEITEM item);
+
+    // Device numbers as their 8-bit bytes (a text conversion could make two numbers equal).
+    std::map<std::string, HTREEITEM> m_devices;
+    std::map<int32_t, HTREEITEM> m_departs;
+    std::map<int32_t, HTREEITEM> m_roles;
+    std::map<int32_t, HTREEITEM> m_users;
+};

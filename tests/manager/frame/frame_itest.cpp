@@ -1,0 +1,354 @@
+// The main window against the fleet-server stand-in, offscreen: the four lists of a real login
+// fill both trees (Chinese names shown right), device-state notices change the right icon, also
+// while an SDK call waits in its nested loop; the version text, the minimum size, the caption
+// buttons after maximise and restore, the tab selectors, the pages shown for a selection and a
+// menu command, and what WM_DESTROY leaves behind.
+
+#include "ClientSession.h"
+
+#include "platform/qt/qt_test_support.h"
+
+#include "manager/frame/CMainFrame.h"
+#include "manager/trees/ClientMenus.h"
+
+#include <ui/controls/DxTabCtrl.h>
+
+#include <platform/menus.h>
+#include <platform/qt_display.h>
+#include <platform/text.h>
+
+#include <QTest>
+
+namespace {
+
+using namespace ZeDiruvu;
+using clienttest::ClientSession;
+using clienttest::CountItems;
+
+TEST(MainFrameText, VersionTexts) {
+    struct Case {
+        int version;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0x0102, L"Server: 10.0.0.1 Ver:1.02"},  {0x020A, L"Server: 10.0.0.1 Ver:2.10"},
+        {0x0203, L"Server: 10.0.0.1 Ver:2.03"},  {0x0000, L"Server: 10.0.0.1 Ver:0.00"},
+        {0x0A63, L"Server: 10.0.0.1 Ver:10.99"}, {0x02010, L"Server: 10.0.0.1 Ver:32.16"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::VersionText(L"10.0.0.1", c.version), c.text) << c.version;
+}
+
+UINT g_menuChoice = 0;
+std::vector<UINT> g_menuShown;
+UINT ChooseFromMenu(HMENU menu, POINT, HWND) {
+    g_menuShown.clear();
+    for (const plat::MenuItemView& item : plat::MenuItems(menu))
+        g_menuShown.push_back(item.id);
+    return g_menuChoice;
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qttest::EnsureDisplay(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(session.server.Running());
+        // Chinese records, as the server's operators type them.
+        ASSERT_TRUE(session.server.Ok(
+            R"({"cmd":"put","table":"departs","record":{"ID":40,"ParentID":1,"Name":"北京分公司"}})"));
+        ASSERT_TRUE(session.server.Ok(
+            R"({"cmd":"put","table":"devices","record":{"ID":40,"DepID":40,"DevID":"B0040","Name":"京A12345","TCam":2,"Online":0}})"));
+        ASSERT_TRUE(session.server.Ok(
+            R"({"cmd":"put","table":"cameras","record":{"CamID":401,"DevRecID":40,"Number":1,"Name":"前门"}})"));
+        ASSERT_TRUE(session.server.Ok(
+            R"({"cmd":"put","table":"cameras","record":{"CamID":402,"DevRecID":40,"Number":2,"Name":"车厢"}})"));
+        ASSERT_EQ(session.Login(), 0);
+        ASSERT_TRUE(session.StartFramework());
+        frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create());
+        SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(frame->m_hWnd, SW_SHOWNORMAL);
+        qttest::PumpPending();
+        devices = frame->GetDeviceTree();
+        users = frame->GetUserTree();
+        ASSERT_TRUE(devices && users && frame->GetPages() && frame->GetMainTab());
+    }
+
+    void TearDown() override {
+        plat::SetMenuTracker(nullptr);
+        if (frame && frame->m_hWnd)
+            DestroyWindow(frame->m_hWnd);
+        qttest::PumpPending();
+        DrainQuit();
+        frame.reset();
+    }
+
+    // The WM_QUIT that the frame's destruction posted, if any: its code, else -1.
+    static int DrainQuit() {
+        MSG msg;
+        int code = -1;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+            code = static_cast<int>(msg.wParam);
+        return code;
+    }
+
+    int DeviceImage(const char* number) {
+        int image = -1, selected = -1;
+        devices->GetItemImage(devices->FindDevice(number), image, selected);
+        return image;
+    }
+
+    CDxWindow* Control(UINT id) { return frame->FindChildById(id); }
+    CDxTabCtrl* Tab(UINT id) { return dynamic_cast<CDxTabCtrl*>(Control(id)); }
+
+    void ClickAt(CDxWindow* window) {
+        RECT rc;
+        window->GetWindowRect(&rc);
+        QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+        QPoint at((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+        QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+        QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+    }
+
+    // Host coordinates of a visible tree row.
+    POINT RowPoint(CDxTreeCtrl* tree, HTREEITEM item) {
+        RECT rc;
+        tree->GetWindowRect(&rc);
+        int row = tree->GetVisibleIndex(item);
+        return POINT{rc.left + 40, rc.top + row * tree->GetItemHeight() + 5};
+    }
+
+    ClientSession session;
+    std::unique_ptr<CMainFrame> frame;
+    CDevCamTree* devices = nullptr;
+    CUserMgrTree* users = nullptr;
+};
+
+TEST_F(MainFrameTest, TreesFillFromTheLogin) {
+    CUserInfo* info = CUserInfo::GetInstance();
+    const int departs = static_cast<int>(info->GetDepartList().size());
+    const int devcams = static_cast<int>(info->GetDevCamList().size());
+    ASSERT_GT(departs, 3);
+    ASSERT_GT(devcams, 6);
+    // Every department is known, so every device and channel is shown.
+    EXPECT_EQ(CountItems(*devices), 1 + departs + devcams);
+    int roles = 0, shownUsers = 0;
+    for (const RoleItem& role : info->GetRoleList())
+        roles += role.DepID != 0 && devices->FindDepart(role.DepID) ? 1 : 0;
+    for (const UserItem& user : info->GetUserList())
+        shownUsers += user.DepID != 0 && users->FindRole(user.RoleID) ? 1 : 0;
+    EXPECT_GT(roles, 0);
+    EXPECT_GT(shownUsers, 0);
+    EXPECT_EQ(CountItems(*users), 1 + departs + roles + shownUsers);
+
+    CStringW text;
+    users->GetItemText(users->GetRootItem(), text);
+    EXPECT_EQ(text, L"所有用户");
+    devices->GetItemText(devices->GetRootItem(), text);
+    EXPECT_EQ(text, L"所有设备");
+    devices->GetItemText(devices->FindDepart(40), text);
+    EXPECT_EQ(text, L"北京分公司");
+    devices->GetItemText(devices->FindDevice("B0040"), text);
+    EXPECT_EQ(text, L"京A12345");
+    devices->GetItemText(devices->FindChannel("B0040", 2), text);
+    EXPECT_EQ(text, L"车厢");
+    EXPECT_EQ(DeviceImage("T001"), kIconDeviceOnline);
+    EXPECT_EQ(DeviceImage("T0002"), kIconDeviceOffline);
+
+    // The status line and the title.
+    // The stand-in answers ServerVer 0x20100: major 0x201, minor 0.
+    EXPECT_EQ(info->GetServerVersion(), 0x20100);
+    EXPECT_EQ(Control(CMainFrame::kIdServerStatus)->GetText(), L"Server: 127.0.0.1 Ver:513.00");
+    EXPECT_EQ(Control(CMainFrame::kIdAccountStatus)->GetText(), L"admin");
+    EXPECT_EQ(Control(CMainFrame::kIdTitle)->GetText(), L"ZOR管理客户端");
+    EXPECT_EQ(Control(CMainFrame::kIdDeviceTabButton)->GetText(), L"设备管理");
+}
+
+TEST_F(MainFrameTest, DeviceStateNoticeChangesTheRightIcon) {
+    ASSERT_EQ(DeviceImage("T0002"), kIconDeviceOffline);
+    const int before = DeviceImage("T001");
+    HTREEITEM channel = devices->FindChannel("T0002", 1);
+    int channelImage = -1, selected = -1;
+    devices->GetItemImage(channel, channelImage, selected);
+    ASSERT_TRUE(session.server.Ok(R"({"notice":"devstate","dev":"T0002","state":1})"));
+    EXPECT_TRUE(qttest::PumpUntil([&] { return DeviceImage("T0002") == kIconDeviceOnline; }));
+    EXPECT_EQ(DeviceImage("T001"), before);
+    int after = -1;
+    devices->GetItemImage(channel, after, selected);
+    EXPECT_EQ(after, channelImage);
+    ASSERT_TRUE(session.server.Ok(R"({"notice":"devstate","dev":"T0002","state":0})"));
+    EXPECT_TRUE(qttest::PumpUntil([&] { return DeviceImage("T0002") == kIconDeviceOffline; }));
+    // A number the tree does not have changes nothing.
+    ASSERT_TRUE(session.server.Ok(R"({"notice":"devstate","dev":"NOPE","state":1})"));
+    qttest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(DeviceImage("T0002"), kIconDeviceOffline);
+}
+
+TEST_F(MainFrameTest, DeviceStateArrivesDuringANestedSdkWait) {
+    // The department query's answer waits 800 ms; the notice goes out after 100 ms.
+    ASSERT_TRUE(session.server.Ok(R"({"delay":"0x2031","ms":800,"count":1})"));
+    ASSERT_TRUE(
+        session.server.Ok(R"({"notice":"devstate","dev":"B0040","state":1,"delay_ms":100})"));
+    ASSERT_EQ(DeviceImage("B0040"), kIconDeviceOffline);
+    DepartRecord record{};
+    ASSERT_EQ(CUserInfo::GetInstance()->QueryDepart(40, &record), 0);
+    // Nothing was pumped since the call returned: the icon changed inside its wait.
+    EXPECT_EQ(DeviceImage("B0040"), kIconDeviceOnline);
+}
+
+TEST_F(MainFrameTest, MinimumTrackingSize) {
+    MINMAXINFO info{};
+    SendMessageW(frame->m_hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 1024);
+    EXPECT_EQ(info.ptMinTrackSize.y, 768);
+}
+
+TEST_F(MainFrameTest, CaptionButtonsFollowMaximiseAndRestore) {
+    CDxWindow* maximize = Control(CMainFrame::kIdMaximize);
+    CDxWindow* restore = Control(CMainFrame::kIdRestore);
+    ASSERT_TRUE(maximize && restore);
+    EXPECT_TRUE(maximize->IsVisible());
+    EXPECT_FALSE(restore->IsVisible());
+    // While minimised the buttons keep what they showed; otherwise they follow the state.
+    struct Step {
+        UINT command;
+        bool shownAsZoomed;
+    };
+    const Step steps[] = {{SC_MAXIMIZE, true},
+                          {SC_RESTORE, false},
+                          {SC_MAXIMIZE, true},
+                          {SC_MINIMIZE, true},
+                          {SC_RESTORE, false}};
+    for (const Step& s : steps) {
+        SendMessageW(frame->m_hWnd, WM_SYSCOMMAND, s.command, 0);
+        qttest::PumpPending();
+        if (!IsIconic(frame->m_hWnd))
+            EXPECT_EQ(IsZoomed(frame->m_hWnd) != FALSE, s.shownAsZoomed) << s.command;
+        EXPECT_EQ(restore->IsVisible() != FALSE, s.shownAsZoomed) << s.command;
+        EXPECT_EQ(maximize->IsVisible() != FALSE, !s.shownAsZoomed) << s.command;
+    }
+    // The buttons themselves, clicked.
+    ClickAt(maximize);
+    EXPECT_TRUE(IsZoomed(frame->m_hWnd));
+    EXPECT_TRUE(restore->IsVisible());
+    ClickAt(restore);
+    EXPECT_FALSE(IsZoomed(frame->m_hWnd));
+    EXPECT_TRUE(maximize->IsVisible());
+}
+
+TEST_F(MainFrameTest, TabSelectorsSwitchTheMainTab) {
+    CDxWindow* deviceButton = Control(CMainFrame::kIdDeviceTabButton);
+    CDxWindow* userButton = Control(CMainFrame::kIdUserTabButton);
+    EXPECT_EQ(frame->GetMainTab()->GetCurSel(), 0);
+    EXPECT_TRUE(deviceButton->IsChecked());
+    EXPECT_FALSE(userButton->IsChecked());
+    ClickAt(userButton);
+    EXPECT_EQ(frame->GetMainTab()->GetCurSel(), 1);
+    EXPECT_FALSE(deviceButton->IsChecked());
+    EXPECT_TRUE(userButton->IsChecked());
+    ClickAt(deviceButton);
+    EXPECT_EQ(frame->GetMainTab()->GetCurSel(), 0);
+    EXPECT_TRUE(deviceButton->IsChecked());
+}
+
+TEST_F(MainFrameTest, SelectionsShowTheirPages) {
+    QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+    auto click = [&](CDxTreeCtrl* tree, HTREEITEM item) {
+        ASSERT_GE(tree->GetVisibleIndex(item), 0);
+        POINT p = RowPoint(tree, item);
+        QTest::mouseClick(qt, Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
+        qttest::PumpPending();
+    };
+    CDxTabCtrl* side = Tab(CMainFrame::kIdDeviceSide);
+    ASSERT_EQ(side->GetPageCount(), 4);
+    HTREEITEM depart = devices->FindDepart(1);
+    click(devices, depart);
+    EXPECT_EQ(devices->GetSelectedItem(), depart);
+    EXPECT_EQ(side->GetCurSel(), 1);
+    devices->Expand(depart, TVE_EXPAND);
+    HTREEITEM north = devices->FindDepart(2);
+    devices->Expand(north, TVE_EXPAND);
+    click(devices, devices->FindDevice("T001"));
+    EXPECT_EQ(side->GetCurSel(), 2);
+    devices->Expand(devices->FindDevice("T001"), TVE_EXPAND);
+    click(devices, devices->FindChannel("T001", 1));
+    EXPECT_EQ(side->GetCurSel(), 3);
+    click(devices, devices->GetRootItem());
+    EXPECT_EQ(side->GetCurSel(), 0);
+
+    // The user side, after its selector.
+    ClickAt(Control(CMainFrame::kIdUserTabButton));
+    CDxTabCtrl* userSide = Tab(CMainFrame::kIdUserSide);
+    ASSERT_EQ(userSide->GetPageCount(), 3);
+    HTREEITEM role = users->FindRole(1);
+    ASSERT_TRUE(role);
+    click(users, role);
+    EXPECT_EQ(userSide->GetCurSel(), 1);
+    HTREEITEM user = users->FindUser(1);
+    ASSERT_TRUE(user);
+    click(users, user);
+    EXPECT_EQ(userSide->GetCurSel(), 2);
+    click(users, users->FindDepart(1));
+    EXPECT_EQ(userSide->GetCurSel(), 0);
+}
+
+TEST_F(MainFrameTest, MenuCommandsReachThePages) {
+    plat::SetMenuTracker(&ChooseFromMenu);
+    QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+    CDxTabCtrl* side = Tab(CMainFrame::kIdDeviceSide);
+    // Right-click the root: the department menu without "add device"; choose "add department".
+    g_menuChoice = ID_DEPART_ADD;
+    POINT p = RowPoint(devices, devices->GetRootItem());
+    QTest::mousePress(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    QTest::mouseRelease(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    qttest::PumpPending();
+    EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_DEPART_ADD, ID_DEPART_DELETE}));
+    EXPECT_EQ(side->GetCurSel(), 1);
+    // "Add device" on a department opens the device page.
+    g_menuChoice = ID_DEVICE_ADD;
+    p = RowPoint(devices, devices->FindDepart(1));
+    QTest::mousePress(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    QTest::mouseRelease(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    qttest::PumpPending();
+    EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}));
+    EXPECT_EQ(side->GetCurSel(), 2);
+    // The refresh command does nothing.
+    SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
+    EXPECT_EQ(side->GetCurSel(), 2);
+}
+
+TEST_F(MainFrameTest, DestroyQuitsWithOneAndLeavesNoCallback) {
+    DrainQuit();
+    DestroyWindow(frame->m_hWnd);
+    EXPECT_EQ(DrainQuit(), 1);
+    frame.reset();
+    // A notice for a frame that is gone reaches nothing.
+    ASSERT_TRUE(session.server.Ok(R"({"notice":"devstate","dev":"T0002","state":1})"));
+    qttest::PumpUntil([] { return false; }, 300);
+    SUCCEED();
+}
+
+TEST_F(MainFrameTest, SkinsOfTheLayoutHaveTheirImages) {
+    struct Case {
+        const char* name;
+        int states;
+        SIZE cell;
+    };
+    const Case cases[] = {
+        {"mf_btn_close", 4, {44, 28}},    {"mf_tab_button", 4, {148, 36}},
+        {"mf_device_icons", 5, {16, 16}}, {"mf_user_icons", 4, {16, 16}},
+        {"mf_toggle", 6, {12, 12}},
+    };
+    for (const Case& c : cases) {
+        CDxSkinBase* skin = DxGetSkin(c.name);
+        ASSERT_TRUE(skin) << c.name;
+        EXPECT_EQ(skin->GetStateCount(), c.states) << c.name;
+        EXPECT_EQ(skin->GetSize().cx, c.cell.cx) << c.name;
+        EXPECT_EQ(skin->GetSize().cy, c.cell.cy) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+// The login dialog against the fleet-server stand-in: each server answer gives its status text,
+// a non-administrator is logged out again, cancel and close during a pending login end the
+// dialog with 2, and after a login the settings file holds no password (the keyring does when
+// the box is ticked).
+#include "manager/app/ClientFramework.h"
+#include "manager/core/ConfigData.h"
+#include "manager/core/UserInfo.h"
+#include "manager/login/DlgLogin.h"
+
+#include "manager/support/PrivateKeyring.h"
+#include "platform/qt/qt_test_support.h"
+#include "tools/fleet_server/FleetServer.h"
+#include "ui/host/host_support.h"
+
+#include <ui/controls/DxComboBox.h>
+#include <ui/controls/DxRichEdit.h>
+#include <ui/core/resources/DxSkinManager.h>
+#include <ui/core/resources/DxStringManager.h>
+#include <ui/core/resources/DxStyle.h>
+
+#include <platform/shell.h>
+#include <platform/text.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace {
+
+using namespace ZeDiruvu;
+
+const std::string kSeed = QEL_SOURCE_DIR "/tools/fleet_server/client_seed.json";
+const std::string kShots = QEL_BINARY_DIR "/tests/manager/login/shots";
+
+qeltest::PrivateKeyring* g_keyring = nullptr;
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qttest::EnsureDisplay();
+        // Before anything asks the keyring (once per process).
+        g_keyring = new qeltest::PrivateKeyring;
+        ASSERT_EQ(1, QELNET_Client_Init());
+        std::system(("mkdir -p '" + kShots + "'").c_str());
+    }
+    void TearDown() override {
+        delete g_keyring;
+        g_keyring = nullptr;
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// Message boxes are recorded, never shown.
+class RecordingShell : public plat::IShellUi {
+public:
+    int MessageBox(HWND, const std::wstring& text, const std::wstring& caption, UINT) override {
+        texts.push_back(text);
+        captions.push_back(caption);
+        return IDOK;
+    }
+    bool ChooseFolder(HWND, const std::wstring&, const std::wstring&, bool,
+                      std::wstring*) override {
+        return false;
+    }
+    bool ChooseSaveFile(const plat::SaveFileRequest&, std::wstring*, int*) override {
+        return false;
+    }
+    bool OpenWithDesktop(const std::wstring&, bool) override { return false; }
+    void SetWaitCursor(bool) override {}
+    std::vector<std::wstring> texts, captions;
+};
+
+// The dialog with a script that runs from its own modal loop once it is up.
+class ScriptedLogin : public CDlgLogin {
+public:
+    std::function<void(ScriptedLogin&)> script;
+    std::function<void(ScriptedLogin&)> onTimer;
+    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override {
+        if (message == WM_INITDIALOG) {
+            const BOOL handled =
+                CDlgLogin::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+            PostMessageW(hwnd, WM_APP + 7, 0, 0);
+            return handled;
+        }
+        if (message == WM_APP + 7 && script) {
+            auto run = std::move(script);
+            script = nullptr;
+            run(*this);
+            return TRUE;
+        }
+        if (message == WM_TIMER && wParam == 77) {
+            ::KillTimer(hwnd, 77);
+            if (onTimer)
+                onTimer(*this);
+            return TRUE;
+        }
+        return CDlgLogin::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+    }
+    CDxComboBox* Server() { return static_cast<CDxComboBox*>(FindChildById(kIdServer)); }
+    CDxRichEdit* Edit(UINT id) { return static_cast<CDxRichEdit*>(FindChildById(id)); }
+    void Fill(const wchar_t* server, const wchar_t* account, const wchar_t* password) {
+        Server()->SetWindowText(server);
+        Edit(kIdAccount)->SetWindowText(account);
+        Edit(kIdPassword)->SetWindowText(password);
+    }
+    bool Shot(const std::string& name) {
+        InvalidateAll();
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        ::UpdateWindow(m_hWnd);
+        qttest::PumpUntil([] { return false; }, 150);
+        return hosttest::SaveShown(m_hWnd, kShots + "/" + name + ".png");
+    }
+};
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Running());
+        ::setenv("ZORCLIENT_PORT", std::to_string(server.Port()).c_str(), 1);
+        ASSERT_TRUE(
+            framework.Open(nullptr, CString(QEL_BINARY_DIR "/manager/Skins/zormanager.zip")));
+        char pattern[] = "/tmp/zorlogin-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        folder = pattern;
+        CSingleton<CConfigData>::CreateInstance();
+        CConfigData::GetInstance()->SetFolder(folder);
+        ASSERT_TRUE(CConfigData::GetInstance()->Load());
+        CSingleton<CUserInfo>::CreateInstance();
+        ASSERT_TRUE(CUserInfo::GetInstance()->Create());
+        previousShell = plat::SetShellUi(&shell);
+    }
+    void TearDown() override {
+        plat::SetShellUi(previousShell);
+        if (CUserInfo* info = CUserInfo::GetInstance()) {
+            info->Logout();
+            info->Destroy();
+        }
+        CSingleton<CUserInfo>::DestroyInstance();
+        CSingleton<CConfigData>::DestroyInstance();
+        framework.Close();
+        std::system(("rm -rf '" + folder + "'").c_str());
+    }
+
+    // Fills the fields, logs in, and closes the dialog once the attempt is over; the status text
+    // id the attempt ended with.
+    UINT Attempt(const wchar_t* serverText, const wchar_t* account, const wchar_t* password,
+                 int* result = nullptr, const std::string& shot = "") {
+        ScriptedLogin dialog;
+        UINT status = 0;
+        dialog.script = [&](ScriptedLogin& d) {
+            d.Fill(serverText, account, password);
+            d.OnLogin();
+            status = d.GetStatusTextId();
+            EXPECT_FALSE(d.IsLoginPending());
+            if (!shot.empty())
+                d.Shot(shot);
+            if (d.IsInModalLoop())
+                d.EndModal(2);
+        };
+        const int r = dialog.DoModal(nullptr, nullptr);
+        if (result)
+            *result = r;
+        return status;
+    }
+
+    std::string ReadConfigFile() const {
+        std::ifstream in(CConfigData::GetInstance()->GetFilePath(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    qeltest::FleetServer server{{"--seed", kSeed, "--encoding", "gbk"}};
+    CClientFramework framework;
+    RecordingShell shell;
+    plat::IShellUi* previousShell = nullptr;
+    std::string folder;
+};
+
+TEST_F(LoginDialogTest, SkinArchiveGivesStringsSkinsAndStyles) {
+    CDxStringManager* strings = CDxSingleton<CDxStringManager>::GetInstance();
+    ASSERT_NE(nullptr, strings);
+    EXPECT_EQ(CStringW(L"ZOR管理客户端"), strings->GetString(1));
+    EXPECT_NE(nullptr, DxGetSkin("Button_Primary"));
+    EXPECT_NE(nullptr, DxGetSkin("CheckBox_Normal"));
+    for (const char* name : {"Button_Primary", "Login_Header", "CheckBox_Normal", "Edit_Frame"}) {
+        CDxSkinBase* skin = DxGetSkin(name);
+        ASSERT_NE(nullptr, skin) << name;
+        EXPECT_NE(nullptr, skin->GetImage()) << name;
+        EXPECT_GT(skin->GetSize().cx, 0) << name;
+    }
+    CDxStyleManager* styles = CDxSingleton<CDxStyleManager>::GetInstance();
+    ASSERT_NE(nullptr, styles);
+    EXPECT_TRUE(styles->HasStyle("login.title"));
+}
+
+TEST_F(LoginDialogTest, EachServerAnswerGivesItsStatusText) {
+    struct Case {
+        const char* name;
+        const char* rule; // a stand-in rule, or nullptr
+        const wchar_t* server;
+        const wchar_t* account;
+        const wchar_t* password;
+        UINT status;
+    };
+    const Case cases[] = {
+        {"wrong_password", nullptr, L"127.0.0.1", L"admin", L"nope", CDlgLogin::kTextWrongPassword},
+        {"no_user", nullptr, L"127.0.0.1", L"nobody", L"x", CDlgLogin::kTextNoUser},
+        {"unknown_server", nullptr, L"no-such-host.invalid", L"admin", L"admin123",
+         CDlgLogin::kTextNetwork},
+        {"timeout", R"({"errcode":"0x2011","value":-4,"count":1})", L"127.0.0.1", L"admin",
+         L"admin123", CDlgLogin::kTextTimeout},
+        {"other", R"({"errcode":"0x2011","value":-99,"count":1})", L"127.0.0.1", L"admin",
+         L"admin123", CDlgLogin::kTextUnknown},
+    };
+    for (const Case& c : cases) {
+        if (c.rule)
+            ASSERT_TRUE(server.Ok(c.rule));
+        int result = 0;
+        EXPECT_EQ(c.status, Attempt(c.server, c.account, c.password, &result, c.name)) << c.name;
+        EXPECT_EQ(2, result) << c.name;
+    }
+    EXPECT_TRUE(shell.texts.empty());
+}
+
+TEST_F(LoginDialogTest, FullServerGivesTheLoginLimitText) {
+    // "single" may have one session: a second client takes it first.
+    int other = 0;
+    ASSERT_EQ(0, QELNET_Client_Create(&other));
+    ASSERT_EQ(0, QELNET_Client_Login(other, "127.0.0.1", static_cast<unsigned short>(server.Port()),
+                                     "single", "single1"));
+    EXPECT_EQ(CDlgLogin::kTextLoginLimit,
+              Attempt(L"127.0.0.1", L"single", L"single1", nullptr, "login_limit"));
+    QELNET_Client_Logout(other);
+    QELNET_Client_Destroy(other);
+}
+
+TEST_F(LoginDialogTest, NonAdministratorIsRefusedAndLoggedOut) {
+    EXPECT_EQ(CDlgLogin::kTextAdminOnly,
+              Attempt(L"127.0.0.1", L"viewer", L"viewer1", nullptr, "not_admin"));
+    // The session the login opened is closed again on the server.
+    EXPECT_TRUE(server.Ok(R"({"cmd":"wait","logged_in":0,"timeout_ms":5000})"));
+    EXPECT_TRUE(server.Ok(R"({"cmd":"wait","code":"0x2013","count":1,"timeout_ms":5000})"));
+}
+
+TEST_F(LoginDialogTest, EmptyFieldsAreCheckedInOrder) {
+    struct Case {
+        const wchar_t* server;
+        const wchar_t* account;
+        const wchar_t* password;
+        UINT message;
+    };
+    const Case cases[] = {
+        {L"", L"", L"", CDlgLogin::kTextNoServer},
+        {L"", L"admin", L"pw", CDlgLogin::kTextNoServer},
+        {L"127.0.0.1", L"", L"", CDlgLogin::kTextNoAccount},
+        {L"127.0.0.1", L"admin", L"", CDlgLogin::kTextNoPassword},
+    };
+    for (const Case& c : cases) {
+        shell.texts.clear();
+        EXPECT_EQ(0u, Attempt(c.server, c.account, c.password));
+        ASSERT_EQ(1u, shell.texts.size());
+        std::wstring want;
+        CString text;
+        text.LoadString(c.message);
+        EXPECT_EQ(std::wstring(text.GetString()), shell.texts[0]);
+        EXPECT_EQ(L"ZORClient", shell.captions[0]);
+    }
+    EXPECT_TRUE(server.Ok(R"({"cmd":"wait","accepted":0,"timeout_ms":100})"));
+}
+
+TEST_F(LoginDialogTest, CancelDuringAPendingLoginEndsCancelled) {
+    for (const char* how : {"cancel", "close"}) {
+        ASSERT_TRUE(server.Ok(R"({"stall":"0x2011","count":1})"));
+        ScriptedLogin dialog;
+        bool pendingWhenCancelled = false;
+        dialog.script = [&](ScriptedLogin& d) {
+            d.Fill(L"127.0.0.1", L"admin", L"admin123");
+            ::SetTimer(d.m_hWnd, 77, 600, nullptr);
+            d.OnLogin();
+        };
+        dialog.onTimer = [&](ScriptedLogin& d) {
+            pendingWhenCancelled = d.IsLoginPending();
+            d.Shot(std::string("pending_") + how);
+            if (std::string(how) == "cancel")
+                d.OnCancel();
+            else
+                PostMessageW(d.m_hWnd, WM_CLOSE, 0, 0);
+        };
+        EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr)) << how;
+        EXPECT_TRUE(pendingWhenCancelled) << how;
+        EXPECT_FALSE(CUserInfo::GetInstance()->IsAdministrator()) << how;
+        EXPECT_TRUE(CUserInfo::GetInstance()->GetDepartList().empty()) << how;
+        ASSERT_TRUE(server.Ok(R"({"clear":"*"})"));
+    }
+}
+
+TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword) {
+    for (bool remember : {false, true}) {
+        ScriptedLogin dialog;
+        dialog.script = [&](ScriptedLogin& d) {
+            d.Fill(L"127.0.0.1", L"admin", L"admin123");
+            CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
+            if (!box->IsDisabled())
+                box->SetCheck(remember);
+            d.Shot(remember ? "filled_remember" : "filled");
+            d.OnLogin();
+        };
+        ASSERT_EQ(1, dialog.DoModal(nullptr, nullptr));
+        CUserInfo* info = CUserInfo::GetInstance();
+        EXPECT_EQ(5u, info->GetDepartList().size());
+        EXPECT_EQ(4u + 9u, info->GetDevCamList().size());
+        EXPECT_EQ(3u, info->GetRoleList().size());
+        EXPECT_EQ(4u, info->GetUserList().size());
+        EXPECT_EQ(std::wstring(L"北区车队"),
+                  plat::AnsiToWide(std::next(info->GetDepartList().begin())->Name));
+        const std::string file = ReadConfigFile();
+        EXPECT_EQ(std::string::npos, file.find("admin123"));
+        EXPECT_EQ(std::string::npos, file.find("Password"));
+        EXPECT_NE(std::string::npos, file.find("<LastServer>127.0.0.1</LastServer>"));
+        EXPECT_EQ(1u, CConfigData::GetInstance()->GetServers().size());
+        const bool keyring = g_keyring && g_keyring->Started();
+        if (remember && keyring) {
+            EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
+            EXPECT_EQ("admin123", g_keyring->Lookup("admin"));
+        } else {
+            EXPECT_NE(std::string::npos, file.find("<Account></Account>"));
+            if (keyring)
+                EXPECT_EQ("", g_keyring->Lookup("admin"));
+        }
+        info->Logout();
+    }
+}
+
+TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
+    CConfigData* config = CConfigData::GetInstance();
+    config->AddServer(L"10.0.0.9");
+    config->AddServer(L"127.0.0.1");
+    config->SetLastServer(L"127.0.0.1");
+    config->SetAccountPassword(L"admin", L"admin123");
+    const bool keyring = config->CanRememberPassword();
+    ScriptedLogin dialog;
+    dialog.script = [&](ScriptedLogin& d) {
+        EXPECT_EQ(2, d.Server()->GetCount());
+        EXPECT_EQ(CStringW(L"127.0.0.1"), d.Server()->GetWindowText());
+        CDxRichEdit* password = d.Edit(CDlgLogin::kIdPassword);
+        EXPECT_NE(0, password->GetPasswordChar());
+        CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
+        if (keyring) {
+            EXPECT_EQ(CStringW(L"admin"), d.Edit(CDlgLogin::kIdAccount)->GetWindowText());
+            EXPECT_EQ(CStringW(L"admin123"), password->GetWindowText());
+            EXPECT_TRUE(box->IsChecked());
+        } else {
+            EXPECT_TRUE(box->IsDisabled());
+            EXPECT_FALSE(box->GetTip().IsEmpty());
+            EXPECT_TRUE(password->GetWindowText().IsEmpty());
+        }
+        d.Shot("remembered");
+        d.EndModal(2);
+    };
+    EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr));
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// The device page as a user meets it: the main window (its layout from the client's skin
+// archive) logged in to the fleet-server stand-in under Xvfb with openbox; xdotool clicks a
+// device in the tree, types a new name into the page and clicks Save. The tree and the
+// stand-in's record then both carry the new name. Screenshots before and after the save.
+
+#include "manager/core/UserInfo.h"
+#include "manager/frame/CMainFrame.h"
+#include "manager/pages/CRecordPages.h"
+#include "manager/pages/pages_support.h"
+#include "manager/trees/CDevCamTree.h"
+#include "manager/trees/CUserMgrTree.h"
+#include "platform/qt/qt_test_support.h"
+#include "platform/qt/xvfb_display.h"
+
+#include <ui/controls/DxControls.h>
+#include <ui/core/DxWindowFactory.h>
+#include <ui/core/resources/DxSkinManager.h>
+#include <ui/core/resources/DxSystem.h>
+#include <ui/core/resources/DxZipArchive.h>
+#include <ui/host/DxRealWnd.h>
+
+#include <platform/qt_display.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace ZeDiruvu;
+using qttest::XvfbDisplay;
+
+XvfbDisplay* g_x = nullptr;
+bool g_started = false;
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_x = new XvfbDisplay;
+        if (!g_x->Start())
+            return;
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        qttest::EnsureDisplay("xcb");
+        g_started = plat::QtDisplayRunning();
+    }
+    void TearDown() override {
+        plat::StopQtDisplay();
+        delete g_x;
+        g_x = nullptr;
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+bool Xdo(const std::string& args) {
+    return XvfbDisplay::Run("xdotool " + args);
+}
+
+void Settle(DWORD ms = 300) {
+    qttest::PumpUntil([] { return false; }, ms);
+}
+
+std::string Shot(const char* name) {
+    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    XvfbDisplay::Run("import -window root " + path);
+    return path;
+}
+
+class RenameXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(m_standIn.Server().Running());
+        m_standIn.Command(R"({"cmd":"put","table":"devices","record":{"ID":1,"DepID":2,
+            "DevID":"T001","Name":"一号车","Valid":1,"SCam":1,"TCam":4,"Admin":"Jo",
+            "AdminTel":"555-0200","Owner":"北区","Memo":"","CreateDate":20230220,
+            "Creator":"admin","HardVer":256,"SoftVer":513,"GpsLng":"113.9412",
+            "GpsLat":"22.5431","NetType":1,"Online":1}})");
+
+        m_system = std::make_unique<CDxSystem>(nullptr);
+        ASSERT_TRUE(m_archive.Open(QString(QEL_CLIENT_SKIN).toStdWString().c_str()));
+        m_system->SetArchive(&m_archive);
+        ASSERT_TRUE(CDxSingleton<CDxSkinManager>::GetInstance()->Load(L"skin.xml"));
+        DxRegisterControls();
+        DxRegisterHostWindowClasses();
+        auto* factories = CDxSingleton<CDxWindowFactoryManager>::GetInstance();
+        factories->RegisterFactory(CTplDxWindowFactory<CDevCamTree>(), TRUE);
+        factories->RegisterFactory(CTplDxWindowFactory<CUserMgrTree>(), TRUE);
+
+        ASSERT_EQ(QELNET_Client_Init(), 1);
+        CUserInfo::CreateInstance();
+        CUserInfo* info = CUserInfo::GetInstance();
+        ASSERT_TRUE(info->Create());
+        ASSERT_EQ(info->Login("127.0.0.1", m_standIn.Server().Port(), "admin", "admin123"), 0);
+        ASSERT_EQ(info->QueryDepartList(), 0);
+        ASSERT_EQ(info->QueryDevCamList(), 0);
+        ASSERT_EQ(info->QueryRoleList(), 0);
+        ASSERT_EQ(info->QueryUserList(), 0);
+
+        m_previousShell = plat::SetShellUi(&m_shell);
+        m_frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(m_frame->Create());
+        ShowWindow(m_frame->m_hWnd, SW_SHOWMAXIMIZED);
+        auto exposed = [&] {
+            return plat::QtWindowOf(m_frame->m_hWnd) &&
+                   plat::QtWindowOf(m_frame->m_hWnd)->isExposed();
+        };
+        ASSERT_TRUE(qttest::PumpUntil(exposed, 5000));
+        Settle(600);
+        std::string id = std::to_string(plat::QtWindowOf(m_frame->m_hWnd)->winId());
+        Xdo("windowactivate --sync " + id);
+        Xdo("windowfocus --sync " + id);
+        Settle();
+        GetWindowRect(m_frame->m_hWnd, &m_window);
+    }
+
+    void TearDown() override {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            DestroyWindow(m_frame->m_hWnd);
+        Settle(100);
+        m_frame.reset();
+        plat::SetShellUi(m_previousShell);
+        if (CUserInfo* info = CUserInfo::GetInstance()) {
+            info->Logout();
+            info->Destroy();
+        }
+        CUserInfo::DestroyInstance();
+        if (m_system)
+            m_system->SetArchive(nullptr);
+        m_system.reset();
+    }
+
+    // A click at (x, y) of the frame's client area, through the X server.
+    void Click(int x, int y) {
+        ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(m_window.left + x) + " " +
+                        std::to_string(m_window.top + y) + " click 1"));
+        Settle(300);
+    }
+    void ClickWindow(CDxWindow* window) {
+        ASSERT_TRUE(window);
+        const RECT& r = window->GetRect();
+        Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Clicks the row of `item` in the tree.
+    void ClickItem(CDxTreeCtrl* tree, HTREEITEM item) {
+        tree->EnsureVisible(item);
+        Settle();
+        const RECT& r = tree->GetRect();
+        for (int y = r.top + 2; y < r.bottom; y += 4) {
+            POINT p{r.left + 60, y};
+            if (tree->HitTest(&p) == item) {
+                Click(r.left + 60, y + tree->GetItemHeight() / 2 - 1);
+                return;
+            }
+        }
+        FAIL() << "the item's row is not shown";
+    }
+
+    pagetest::PagesStandIn m_standIn;
+    pagetest::ScriptedShell m_shell;
+    plat::IShellUi* m_previousShell = nullptr;
+    std::unique_ptr<CDxSystem> m_system;
+    CDxZipArchive m_archive;
+    std::unique_ptr<CMainFrame> m_frame;
+    RECT m_window{};
+};
+
+TEST_F(RenameXvfbTest, ANameSavedOnTheDevicePageShowsInTheTreeAndOnTheServer) {
+    CDevCamTree* tree = m_frame->GetDeviceTree();
+    ASSERT_TRUE(tree);
+    HTREEITEM device = tree->FindDevice("T001");
+    ASSERT_TRUE(device);
+    CStringW text;
+    tree->GetItemText(device, text);
+    EXPECT_EQ(text, CStringW(L"一号车"));
+
+    ClickItem(tree, device);
+    CDevicePage& page = m_frame->GetPages()->Device();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20202) == CStringW(L"一号车"); }))
+        << "the device page did not show the device";
+    EXPECT_EQ(page.Text(20201), CStringW(L"T001"));
+
+    ClickWindow(page.Control(20202));
+    ASSERT_TRUE(Xdo("key ctrl+a"));
+    ASSERT_TRUE(Xdo("type --delay 40 'Bus 101 night'"));
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20202) == CStringW(L"Bus 101 night"); }));
+    std::string before = Shot("cpages-rename-typed.png");
+    std::printf("screenshot: %s\n", before.c_str());
+
+    ClickWindow(page.Control(20252));
+    ASSERT_TRUE(qttest::PumpUntil([&] { return !m_shell.boxes.empty(); }, 10000));
+    EXPECT_EQ(m_shell.boxes[0].text, std::wstring(L"设备资源修改成功！"));
+    Settle(500);
+
+    tree->GetItemText(device, text);
+    EXPECT_EQ(text, CStringW(L"Bus 101 night"));
+    QJsonObject stored =
+        m_standIn.Command(R"({"cmd":"get","table":"devices","id":1})").value("record").toObject();
+    EXPECT_EQ(stored.value("Name").toString(), QString("Bus 101 night"));
+    EXPECT_EQ(stored.value("Owner").toString(), QString::fromUtf8("北区"));
+    EXPECT_EQ(stored.value("HardVer").toInt(), 256);
+    std::string after = Shot("cpages-rename-saved.png");
+    std::printf("screenshot: %s\n", after.c_str());
+}
+
+TEST_F(RenameXvfbTest, TheRolePageShowsTheRightsOfTheRoleClickedInTheUserTree) {
+    ClickWindow(m_frame->FindChildById(CMainFrame::kIdUserTabButton));
+    CUserMgrTree* tree = m_frame->GetUserTree();
+    ASSERT_TRUE(tree);
+    HTREEITEM role = tree->FindRole(2); // Dispatchers: AdminRights 3, LocalRights 255
+    ASSERT_TRUE(role);
+    ClickItem(tree, role);
+    CRolePage& page = m_frame->GetPages()->Role();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20501) == CStringW(L"Dispatchers"); }))
+        << "the role page did not show the role";
+    EXPECT_TRUE(page.IsChecked(20511));
+    EXPECT_TRUE(page.IsChecked(20512));
+    EXPECT_FALSE(page.IsChecked(20513));
+    for (UINT id = 20503; id <= 20510; ++id)
+        EXPECT_TRUE(page.IsChecked(id)) << id;
+    Settle(300);
+    std::printf("screenshot: %s\n", Shot("cpages-role-page-xvfb.png").c_str());
+}
+
+} // namespace
