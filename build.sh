@@ -4,6 +4,8 @@
 #   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
+#   ./build.sh client  build ZORClient and open it on the fleet-server stand-in
+#                      (without a display: under Xvfb, logged in, with a screenshot)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -49,8 +51,13 @@ fuzz)
     "$f" -max_total_time="$seconds" "build-fuzz/corpus/$name" $([ -d "$seeds" ] && echo "$seeds")
   done
   ;;
+client)
+  configure build
+  cmake --build build -j "$jobs" --target ZORClient
+  exec scripts/run_client.sh
+  ;;
 *)
-  echo "usage: $0 test|asan|bench|fuzz [seconds]" >&2
+  echo "usage: $0 test|asan|bench|fuzz [seconds]|client" >&2
   exit 2
   ;;
 esac

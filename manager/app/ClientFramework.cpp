@@ -1,6 +1,7 @@
 #include "manager/app/ClientFramework.h"
 
 #include <ui/controls/DxControls.h>
+#include <ui/controls/DxTextHost.h>
 #include <ui/core/resources/DxCSS.h>
 #include <ui/core/resources/DxFontManager.h>
 #include <ui/core/resources/DxSkinManager.h>
@@ -18,6 +19,8 @@ CClientFramework::~CClientFramework() {
 
 BOOL CClientFramework::Open(HINSTANCE instance, const CString& archivePath) {
     Close();
+    // The edit controls' text engine.
+    DxRegisterTextServices(reinterpret_cast<PCreateTextServices>(DxTextServicesEntry()));
     m_system = new CDxSystem(instance);
     m_archive = new CDxZipArchive();
     if (!m_archive->Open(archivePath))

@@ -126,7 +126,7 @@ int CZORManagerApp::Run() {
     }
 #ifdef ZORCLIENT_WITH_FRAME
     m_mainFrame = new CMainFrame();
-    if (!m_mainFrame->Create(nullptr, L"MainFrame", 0x90040000u, 0, 0, 0, 100, 100, nullptr)) {
+    if (!m_mainFrame->Create()) {
         delete m_mainFrame;
         m_mainFrame = nullptr;
         return kExitFailedStart;
