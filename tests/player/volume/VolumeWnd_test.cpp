@@ -37,8 +37,8 @@ public:
 class VolumeWndTest : public ::testing::Test {
 protected:
     VolumeWndTest() {
-        CDxWindowFactoryManager::GetInstance()->RegisterFactory(
-            CTplDxWindowFactory<CVolumeWnd>(), TRUE);
+        CDxWindowFactoryManager::GetInstance()->RegisterFactory(CTplDxWindowFactory<CVolumeWnd>(),
+                                                                TRUE);
     }
     void TearDown() override { qttest::PumpPending(); }
     Framework m_framework;
@@ -54,8 +54,8 @@ TEST(VolumeWndBars, CountsAndFilledBars) {
     struct Case {
         int width, volume, bars, filled;
     } cases[] = {
-        {31, 55, 10, 5}, {31, 100, 10, 10}, {31, 0, 10, 0},   {31, 9, 10, 0},  {31, 10, 10, 1},
-        {100, 50, 33, 16}, {2, 100, 0, 0},  {0, 50, 0, 0},    {-5, 50, 0, 0},  {3, 99, 1, 0},
+        {31, 55, 10, 5},   {31, 100, 10, 10}, {31, 0, 10, 0}, {31, 9, 10, 0}, {31, 10, 10, 1},
+        {100, 50, 33, 16}, {2, 100, 0, 0},    {0, 50, 0, 0},  {-5, 50, 0, 0}, {3, 99, 1, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CVolumeWnd::BarCount(c.width), c.bars) << c.width;
