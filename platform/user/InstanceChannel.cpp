@@ -13,10 +13,9 @@
 // Integers are little-endian; titles are at most 4 KiB and data at most 64 KiB, anything larger
 // or not UTF-8 is refused. FindWindowW looks at this process's windows first and then asks every
 // socket in the folder; a window found elsewhere gets a remote handle, on which SendMessageW
-// delivers only WM_COPYDATA. Between processes the data travels as text: the sender's WCHARs
-// (cbData / sizeof(WCHAR) of them, NULs included) as UTF-8 (U+DC80..U+DCFF, which stand for the
-// undecodable bytes of a file name, as those bytes), and the receiver's window gets them back as
-// WCHARs in a COPYDATASTRUCT of its own, sent to it on its own thread.
+// delivers only WM_COPYDATA. Between processes the data is UTF-16 text, as the programs send it
+// (cbData / 2 units, NULs included); it travels as UTF-8 and the receiver's window gets it back
+// as UTF-16 in a COPYDATASTRUCT of its own, sent to it on its own thread.
 #include "WindowTable.h"
 
 #include <platform/files.h>
@@ -108,32 +107,60 @@ std::string FileNameOf(LPCWSTR name) {
     return out;
 }
 
-// The copy data on the wire: UTF-8, with U+DC80..U+DCFF as the bytes they stand for and other
-// code units that are no characters as U+FFFD. WidePathFromUtf8 reads it back.
-std::string TextToWire(std::wstring_view text) {
+// The copy data on the wire. A WM_COPYDATA block between processes is UTF-16 text, as the
+// programs of this system send it (cbData / 2 units, NULs included); on the wire it is UTF-8,
+// with lone U+DC80..U+DCFF (which stand for the undecodable bytes of a file name) as those bytes
+// and other lone surrogates as U+FFFD. The receiver gets UTF-16 again.
+void PutUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string Utf16ToWire(const unsigned char* bytes, size_t count) {
     std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c >= 0xDC80 && c <= 0xDCFF) {
-            out += static_cast<char>(c - 0xDC00);
-            continue;
-        }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+    auto unit = [bytes](size_t i) {
+        return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 &&
+            unit(i + 1) <= 0xDFFF) {
+            PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            out += static_cast<char>(u - 0xDC00);
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            PutUtf8(out, 0xFFFD);
         } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            PutUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+// The UTF-16 units of wire text (bytes that are no UTF-8 as U+DC80..U+DCFF).
+std::vector<char16_t> WireToUtf16(const std::string& wire) {
+    std::vector<char16_t> out;
+    for (wchar_t wc : WidePathFromUtf8(wire)) {
+        const auto c = static_cast<uint32_t>(wc);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c));
         }
     }
     return out;
@@ -277,13 +304,13 @@ void Serve(int fd) {
         if (op == kOpCopyData) {
             uint64_t dwData = 0;
             std::string data;
-            std::wstring text;
+            std::vector<char16_t> text;
             if (!GetLE(fd, &dwData, kIoTimeoutMs) || !ReadText(fd, kMaxData, &data)) {
                 status = kStatusRefused;
             } else if (target) {
-                text = WidePathFromUtf8(data);
+                text = WireToUtf16(data);
                 COPYDATASTRUCT cds{static_cast<ULONG_PTR>(dwData),
-                                   static_cast<DWORD>(text.size() * sizeof(WCHAR)),
+                                   static_cast<DWORD>(text.size() * sizeof(char16_t)),
                                    text.empty() ? nullptr : text.data()};
                 result = SendMessageW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
             }
@@ -484,9 +511,8 @@ LRESULT SendToRemoteWindow(HWND hwnd, UINT message, LPARAM lParam) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const size_t units = cds->lpData ? cds->cbData / sizeof(WCHAR) : 0;
-    const std::string data =
-        TextToWire(std::wstring_view(static_cast<const WCHAR*>(cds->lpData), units));
+    const size_t units = cds->lpData ? cds->cbData / 2 : 0;
+    const std::string data = Utf16ToWire(static_cast<const unsigned char*>(cds->lpData), units);
     if (data.size() > kMaxData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -5,8 +5,12 @@
 #include "foundations/AppPaths.h"
 #include "foundations/LanguageMgr.h"
 #include "foundations/MessageBoxes.h"
+#include "player/frame/FrameServices.h"
 #include "player/frame/MainFrame.h"
+#include "player/frame/VolumeAccess.h"
 #include "player/map/MapCorrect.h"
+#include "player/options/DlgAbout.h"
+#include "player/options/DlgOption.h"
 #include "player/settings/AppParam.h"
 #include "player/volume/VolumeWnd.h"
 
@@ -23,7 +27,7 @@
 #include <ui/core/resources/DxSystem.h>
 #include <ui/core/resources/DxZipArchive.h>
 
-#include <cwchar>
+#include <string>
 
 using namespace ZeDiruvu;
 
@@ -35,7 +39,60 @@ constexpr UINT IDS_MAPDATA_MISSING = 33001;
 constexpr UINT IDS_DECODER_INIT_FAILED = 33002;
 constexpr UINT IDS_SKIN_MISSING = 33003;
 
+// The block a second start sends: UTF-16 with its terminating NUL.
+std::u16string Utf16WithNul(LPCWSTR text) {
+    std::u16string out;
+    for (const wchar_t* p = text ? text : L""; *p; ++p) {
+        const auto c = static_cast<uint32_t>(*p);
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(c > 0x10FFFF ? 0xFFFD : c);
+        }
+    }
+    out += u'\0';
+    return out;
+}
+
+// What the program gives the main frame: its dialogs and the volume controls' class.
+void InstallFrameServices() {
+    FrameServices& services = FrameServices::Program();
+    services.about = [](HWND parent) { CDlgAbout().DoModal(parent); };
+    services.options = [](HWND parent) { CDlgOption().DoModal(parent); };
+    VolumeAccess& volume = VolumeAccess::Program();
+    volume.get = [](CDxWindow* control) {
+        auto* v = dynamic_cast<CVolumeWnd*>(control);
+        return v ? v->GetVolume() : 0;
+    };
+    volume.set = [](CDxWindow* control, int level) {
+        if (auto* v = dynamic_cast<CVolumeWnd*>(control))
+            v->SetVolume(level);
+    };
+}
+
 } // namespace
+
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (argument.empty())
+        return {};
+    std::wstring out = L"\"";
+    size_t slashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++slashes;
+        } else if (c == L'"') {
+            out.append(slashes + 1, L'\\'); // the backslashes before it doubled, and its own
+            slashes = 0;
+        } else {
+            slashes = 0;
+        }
+        out += c;
+    }
+    out.append(slashes, L'\\'); // before the closing quote
+    out += L'"';
+    return out;
+}
 
 CTOSKPlayerApp::CTOSKPlayerApp() = default;
 
@@ -59,11 +116,11 @@ BOOL CTOSKPlayerApp::HandOver(LPCWSTR commandLine) {
         Sleep(100);
     if (!running)
         return Fail(kExitOk);
-    const LPCWSTR text = commandLine ? commandLine : L"";
+    std::u16string text = Utf16WithNul(commandLine);
     COPYDATASTRUCT cds{};
     cds.dwData = 0;
-    cds.cbData = static_cast<DWORD>((std::wcslen(text) + 1) * sizeof(WCHAR));
-    cds.lpData = const_cast<LPWSTR>(text);
+    cds.cbData = static_cast<DWORD>(text.size() * 2);
+    cds.lpData = text.data();
     SendMessageW(running, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     return Fail(kExitOk);
 }
@@ -126,12 +183,12 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     // 12. The player's own layout tag.
     CDxWindowFactoryManager::GetInstance()->RegisterFactory(CTplDxWindowFactory<CVolumeWnd>(),
                                                             TRUE);
+    InstallFrameServices();
     return TRUE;
 }
 
 int CTOSKPlayerApp::Run(LPCWSTR commandLine, int /*showCommand: always SW_SHOW*/) {
-    CMessageLoop loop;
-    AddMessageLoop(&loop);
+    CMessageLoop loop; // the thread's loop while it lives
     m_mainFrame = new CMainFrame();
     int result = kExitOk;
     if (!m_mainFrame->Create()) {
@@ -143,7 +200,6 @@ int CTOSKPlayerApp::Run(LPCWSTR commandLine, int /*showCommand: always SW_SHOW*/
         // The frame quits with code 1 when its window goes; that is the normal end.
         loop.Run();
     }
-    RemoveMessageLoop();
     delete m_mainFrame;
     m_mainFrame = nullptr;
     return result;

@@ -6,17 +6,17 @@
 // map database, skin archive, main frame), after the message that says why.
 //
 // Single instance: the named mutex "CTOSKPlayerApp" (a lock file between this user's processes);
-// a second start finds the window titled "TOSKPlayer" and sends it its first argument as
-// WM_COPYDATA (the text with its terminating NUL; empty when started without one, which only
-// raises the window). The file type of recordings is registered at install time and from the
+// a second start finds the window titled "TOSKPlayer" and sends it its command line as
+// WM_COPYDATA (UTF-16 with its terminating NUL; empty when started without an argument, which
+// only raises the window). The command line is the first argument, quoted as the frame splits. The file type of recordings is registered at install time and from the
 // options dialog, not on every start.
 #pragma once
 
-#include <platform/atl_loop.h>
+#include <platform/atl_module.h>
 #include <platform/cstring.h>
 #include <platform/types.h>
 
-#include <memory>
+#include <string>
 
 namespace ZeDiruvu {
 class CDxSystem;
@@ -63,5 +63,10 @@ private:
     int m_exitCode = kExitOk;
 };
 
-// The program's one application object (the frame's message loop is registered with it).
+// The command line that stands for one argument: in double quotes, with the quotes inside and the
+// backslashes before them escaped (the Windows splitting rules that the frame reads it with).
+// Empty for an empty argument.
+std::wstring QuoteArgument(const std::wstring& argument);
+
+// The program's one application object.
 extern CTOSKPlayerApp _Module;

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TOSKPlayer: no display could be opened\n");
         return kExitStartFailed;
     }
-    const std::wstring commandLine = argc > 1 ? plat::WidePathFromUtf8(argv[1]) : std::wstring();
+    const std::wstring commandLine =
+        argc > 1 ? QuoteArgument(plat::WidePathFromUtf8(argv[1])) : std::wstring();
     int code = kExitOk;
     if (!_Module.Init(nullptr, commandLine.c_str())) {
         code = _Module.ExitCode();

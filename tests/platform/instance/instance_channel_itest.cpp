@@ -28,7 +28,7 @@ namespace {
 struct Received {
     int count = 0;
     ULONG_PTR dwData = 0;
-    std::wstring text; // cbData / sizeof(WCHAR) units, NULs included
+    std::u16string text; // cbData / 2 units, NULs included
     DWORD thread = 0;
 };
 
@@ -39,8 +39,8 @@ LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         ++g_received.count;
         g_received.dwData = cds->dwData;
-        g_received.text.assign(static_cast<const WCHAR*>(cds->lpData),
-                               cds->lpData ? cds->cbData / sizeof(WCHAR) : 0);
+        g_received.text.assign(static_cast<const char16_t*>(cds->lpData),
+                               cds->lpData ? cds->cbData / 2 : 0);
         g_received.thread = GetCurrentThreadId();
         return 42;
     }
@@ -144,13 +144,13 @@ protected:
 };
 
 TEST_F(InstanceChannel, TheSecondProcessFindsTheWindowAndHandsOverItsText) {
-    const std::string text = "/tmp/录像 folder/ch1 20240102.h264";
+    const std::string text = "/tmp/录像 folder/ch1 \xF0\x9F\x8E\xA5 20240102.h264";
     PeerResult r = RunPeer({"send", m_name, m_title, text});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "42\n");
     ASSERT_EQ(g_received.count, 1);
     EXPECT_EQ(g_received.dwData, 7u);
-    EXPECT_EQ(g_received.text, plat::Utf8ToWide(text) + std::wstring(1, L'\0'));
+    EXPECT_EQ(g_received.text, u"/tmp/录像 folder/ch1 \U0001F3A5 20240102.h264" + std::u16string(1, u'\0'));
     EXPECT_EQ(g_received.thread, GetCurrentThreadId()); // on the window's own thread
 }
 
@@ -158,7 +158,7 @@ TEST_F(InstanceChannel, AnEmptyTextArrivesAsItsNulAlone) {
     PeerResult r = RunPeer({"send", m_name, m_title, ""});
     EXPECT_EQ(r.exitCode, 0);
     ASSERT_EQ(g_received.count, 1);
-    EXPECT_EQ(g_received.text, std::wstring(1, L'\0'));
+    EXPECT_EQ(g_received.text, std::u16string(1, u'\0'));
 }
 
 TEST_F(InstanceChannel, TextOverTheBoundIsRefusedBeforeItLeaves) {
