@@ -15,6 +15,7 @@
 #include "player/volume/VolumeWnd.h"
 
 #include <platform/sync.h>
+#include <platform/text.h>
 #include <platform/user.h>
 #include <platform/web_browser.h>
 #include <ui/controls/DxControls.h>
@@ -27,6 +28,7 @@
 #include <ui/core/resources/DxSystem.h>
 #include <ui/core/resources/DxZipArchive.h>
 
+#include <cstdio>
 #include <string>
 
 using namespace ZeDiruvu;
@@ -53,6 +55,16 @@ std::u16string Utf16WithNul(LPCWSTR text) {
     }
     out += u'\0';
     return out;
+}
+
+// A start-up failure: the text on standard error too (for launchers and scripts), then the box.
+void ReportFailure(const CString& text) {
+    std::fprintf(stderr, "TOSKPlayer: %s\n", plat::WideToUtf8(text.GetString()).c_str());
+    std::fflush(stderr);
+    ShowMessage(text.GetString(), MB_ICONERROR);
+}
+void ReportFailure(UINT stringId) {
+    ReportFailure(CLanguageMgr::LoadResString(stringId));
 }
 
 // What the program gives the main frame: its dialogs and the volume controls' class.
@@ -139,7 +151,7 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
 
     // 5. Decoders.
     if (!InitDecoder()) {
-        ShowMessageById(IDS_DECODER_INIT_FAILED, MB_ICONERROR);
+        ReportFailure(IDS_DECODER_INIT_FAILED);
         return Fail(kExitStartFailed);
     }
 
@@ -156,7 +168,7 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     // 9. Map-offset correction.
     CSingleton<CMapCorrect>::CreateInstance();
     if (!CSingleton<CMapCorrect>::GetInstance()->Open()) {
-        ShowMessageById(IDS_MAPDATA_MISSING, MB_ICONERROR);
+        ReportFailure(IDS_MAPDATA_MISSING);
         return Fail(kExitStartFailed);
     }
 
@@ -165,7 +177,7 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     m_archive = new CDxZipArchive();
     const CString archivePath = GetAppDirectory() + L"Skins/skin.zip";
     if (!m_archive->Open(archivePath.GetString())) {
-        ShowMessageById(IDS_SKIN_MISSING, MB_ICONERROR);
+        ReportFailure(IDS_SKIN_MISSING);
         return Fail(kExitStartFailed);
     }
 
@@ -224,7 +236,7 @@ void CTOSKPlayerApp::Term() {
 
 BOOL CTOSKPlayerApp::InitDecoder() {
     if (!QEL_InitDecoder(nullptr) || !QELNET_Decoder_Init()) {
-        ShowMessage(L"Init decoder failed!", MB_ICONERROR);
+        ReportFailure(CString(L"Init decoder failed!"));
         return FALSE;
     }
     m_decodersStarted = true;

@@ -3,7 +3,8 @@
 //
 // Exit codes: 0 after a normal close and for a second start that handed its argument to the
 // running player (or found no player window to hand it to); 1 when the start failed (decoders,
-// map database, skin archive, main frame), after the message that says why.
+// map database, skin archive, main frame), after the message that says why (also written to
+// standard error).
 //
 // Single instance: the named mutex "CTOSKPlayerApp" (a lock file between this user's processes);
 // a second start finds the window titled "TOSKPlayer" and sends it its command line as
