@@ -287,6 +287,7 @@ QEL_DECLARE_HANDLE(HMONITOR);
 #define VK_F1 0x70
 #define VK_F5 0x74
 #define VK_F10 0x79
+#define VK_F12 0x7B
 #define VK_F24 0x87
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91

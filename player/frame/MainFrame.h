@@ -1,0 +1,195 @@
+// The player's main window: a host window built from "layout\mainframe.xml" of the skin archive.
+// It makes the video and map windows of the layout, binds the layout's controls by id, shows the
+// video, map or combined page and the full-screen view, turns keys and control notifications
+// into commands, and owns the recordings of the last scan: the file and alarm lists, the
+// duration refresh on a thread of its own, playback control, speed, position, volume, the GPS
+// display, snapshots and the AVI export.
+//
+// Everything runs on the thread that created the window; the decoders and the group-information
+// thread reach it only through posted messages (WM_PLAY_FILE_END, WM_GPS_DATA,
+// WM_GROUP_INFO_READY).
+#pragma once
+
+#include "player/frame/FrameIds.h"
+#include "player/frame/FrameServices.h"
+
+#include "player/avi/DlgConvertAVI.h"
+#include "player/panes/PlaybackDecoders.h"
+#include "player/recordings/FolderScan.h"
+#include "player/recordings/RecordGroup.h"
+
+#include <ui/host/DxHostWindow.h>
+
+#include <platform/atl_loop.h>
+
+#include <array>
+#include <atomic>
+#include <thread>
+
+namespace ZeDiruvu {
+class CDxListCtrl;
+class CDxSliderBar;
+class CDxSplitWnd;
+class CDxTabCtrl;
+} // namespace ZeDiruvu
+
+class CVideoWnd;
+class CWebMapWnd;
+
+class CMainFrame : public ZeDiruvu::CDxHostWindow,
+                   public CMessageFilter,
+                   public CIdleHandler,
+                   public IAviExportFrame {
+public:
+    // `decoders` plays the recordings (the decoder libraries unless a test gives its own).
+    explicit CMainFrame(FrameServices services = FrameServices::Program(),
+                        IPlaybackDecoders& decoders = LibraryDecoders());
+    ~CMainFrame() override;
+    CMainFrame(const CMainFrame&) = delete;
+    CMainFrame& operator=(const CMainFrame&) = delete;
+
+    // The whole-screen window "MainFrame"; FALSE when it cannot be created.
+    BOOL Create();
+    void FitToScreen();
+
+    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override;
+    void OnLayoutLoaded() override;
+    HWND CreateRealWnd(ZeDiruvu::CDxRealWnd* node) override;
+    int DestroyRealWnd(ZeDiruvu::CDxRealWnd* node) override;
+    // The keyboard table (every message of the thread's loop; only WM_KEYDOWN is looked at).
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnIdle() override { return FALSE; }
+
+    // ---- Pages and full screen
+    void ShowVideoPage();
+    void ShowMapPage();
+    void ShowVideoMapPage();
+    void EnterFullScreen();
+    void LeaveFullScreen();
+    void ToggleFullScreen();
+    BOOL IsFullScreen() const { return m_fullScreen; }
+
+    // ---- Recordings
+    // The first argument of a command line: its folder is scanned, and the recording holding
+    // that file is selected and played. An empty command line changes nothing.
+    void OpenCommandLine(LPCWSTR commandLine);
+    void OnImport();
+    void OnSearch();
+    void ClearGroups();
+    void FillRecordLists();
+    const RecordGroupList& GetGroups() const { return m_groups; }
+    // Tests: recordings as if a scan had found them (the lists are cleared and filled).
+    void SetGroupsForTesting(RecordGroupList groups);
+    void StopGroupInfoThread();
+    BOOL IsGroupInfoThreadRunning() const { return m_groupInfoStop.load() == 0; }
+
+    // ---- Playback
+    BOOL PlayRecordGroup(CRecordGroup* group);
+    CRecordGroup* GetSelectedGroup(BOOL advance);
+    BOOL PlaySelected(BOOL advance);
+    void StopPlayback() override;
+    void OnPlayClicked();
+    void OnPauseClicked();
+    void OnStopClicked();
+    void SelectPrevious();
+    void SelectNext();
+    void OnPlayFileEnd();
+    void OnListDblClk();
+    void OnTabChanged(int index);
+    void SpeedUp();
+    void SpeedDown();
+    void SetSpeedLevel(int level);
+    void ShowSpeedLevel(int level);
+    void OnSnapshot();
+    void OnConvertAvi();
+
+    // ---- What tests look at
+    CVideoWnd* GetVideoWnd() const { return m_videoWnd; }
+    CWebMapWnd* GetMapWnd() const { return m_mapWnd; }
+    ZeDiruvu::CDxListCtrl* GetFileList() const { return m_fileList; }
+    ZeDiruvu::CDxListCtrl* GetAlarmList() const { return m_alarmList; }
+    ZeDiruvu::CDxListCtrl* GetGpsList() const { return m_gpsList; }
+    ZeDiruvu::CDxListCtrl* GetCurrentList() const { return m_currentList; }
+    ZeDiruvu::CDxWindow* GetControl(UINT id) const;
+    BOOL IsUserStop() const { return m_userStop; }
+    BOOL IsPosTimerRunning() const { return m_posTimerRunning; }
+    BOOL IsMapCentred() const { return m_mapCentred; }
+    const FrameServices& Services() const { return m_services; }
+    FrameServices& Services() { return m_services; }
+
+private:
+    template <typename T> T* Bind(UINT id, LPCSTR tag) const;
+
+    // ---- Messages
+    LRESULT OnInitLayout();
+    void OnClose();
+    void OnDestroy();
+    void OnTimer(UINT_PTR id);
+    BOOL OnCopyData(const COPYDATASTRUCT* data);
+    LRESULT OnDxNotify(const ZeDiruvu::DXNMHDR* notify, BOOL& handled);
+    BOOL OnClick(UINT id);
+    void OnGpsData(void* record);
+    void OnGroupInfoReady(CRecordGroup* group);
+    void ApplyLanguageTexts();
+    void ShowAbout();
+
+    // ---- Lists
+    void InitListColumns();
+    void AddRecordRow(ZeDiruvu::CDxListCtrl* list, CRecordGroup* group, int value,
+                      const CString& description);
+    void StartGroupInfoThread();
+    void GroupInfoThreadProc();
+    void ScanInto(const ScanCondition& condition);
+
+    // ---- Playback helpers
+    void ShowPlaying(BOOL playing);
+    void EnableSliders(BOOL enable);
+    void SetDuration(uint32_t seconds);
+    void ResetPosition();
+    void StartPosTimer();
+    void StopPosTimer();
+    void OnPosTimer();
+    void OnSliderNotify(UINT subCode, int position, UINT senderId);
+    void OnVolumeNotify(UINT senderId);
+    int GetVolumeOf(UINT id) const;
+    void SetLabel(UINT id, LPCWSTR text);
+    void SetListRow(ZeDiruvu::CDxListCtrl* list, int row, int column, LPCWSTR text);
+
+    FrameServices m_services;
+    IPlaybackDecoders& m_decoders;
+
+    CVideoWnd* m_videoWnd = nullptr;
+    CWebMapWnd* m_mapWnd = nullptr;
+    ZeDiruvu::CDxListCtrl* m_fileList = nullptr;
+    ZeDiruvu::CDxListCtrl* m_alarmList = nullptr;
+    ZeDiruvu::CDxListCtrl* m_gpsList = nullptr;
+    ZeDiruvu::CDxSliderBar* m_posSlider = nullptr;
+    ZeDiruvu::CDxSliderBar* m_fullPosSlider = nullptr;
+    ZeDiruvu::CDxWindow* m_importButton = nullptr;
+    ZeDiruvu::CDxWindow* m_searchButton = nullptr;
+    ZeDiruvu::CDxListCtrl* m_currentList = nullptr;
+    ZeDiruvu::CDxSplitWnd* m_pageSplit = nullptr;
+    ZeDiruvu::CDxSplitWnd* m_fullSplitA = nullptr;
+    ZeDiruvu::CDxSplitWnd* m_fullSplitB = nullptr;
+    ZeDiruvu::CDxWindow* m_videoArea = nullptr;
+    ZeDiruvu::CDxWindow* m_fullBar = nullptr;
+    std::array<ZeDiruvu::CDxWindow*, 9> m_speedButtons{}; // 10509 down to 10501
+    ZeDiruvu::CDxWindow* m_volume = nullptr;
+    ZeDiruvu::CDxWindow* m_fullVolume = nullptr;
+    ZeDiruvu::CDxWindow* m_playButton = nullptr;
+    ZeDiruvu::CDxWindow* m_pauseButton = nullptr;
+    ZeDiruvu::CDxTabCtrl* m_listTab = nullptr;
+
+    RecordGroupList m_groups;
+    std::thread m_groupInfoThread;
+    std::atomic<int> m_groupInfoStop{1};
+
+    BOOL m_posTimerRunning = FALSE;
+    BOOL m_userStop = FALSE;
+    BOOL m_fullScreen = FALSE;
+    BOOL m_mapCentred = FALSE;
+};
+
+// The running main frame (the last one created and not yet destroyed), or null.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,224 @@
+// The recordings of the main window: the list columns, the scans (import, search, command line),
+// the file and alarm lists, and the thread that reads each recording's duration and file count.
+#include "player/frame/CommandLine.h"
+#include "player/frame/FrameStrings.h"
+#include "player/frame/FrameTexts.h"
+#include "player/frame/MainFrame.h"
+#include "player/frame/WaitCursor.h"
+
+#include "player/panes/VideoWnd.h"
+
+#include <ui/controls/DxListCtrl.h>
+#include <ui/controls/DxSliderBar.h>
+
+#include <foundations/LanguageMgr.h>
+#include <foundations/PathNames.h>
+
+#include <platform/user_display.h>
+
+using namespace ZeDiruvu;
+using namespace frame_ids;
+
+namespace {
+
+CString ResText(UINT id) {
+    return CLanguageMgr::LoadResString(id);
+}
+
+// Column formats of the list control: centred (file and alarm lists), left (GPS list).
+constexpr int kCentred = 4;
+constexpr int kLeft = 1;
+
+int CompareGroupsByStart(const DXLCROW* first, const DXLCROW* second) {
+    const auto* a = reinterpret_cast<const CRecordGroup*>(first->data);
+    const auto* b = reinterpret_cast<const CRecordGroup*>(second->data);
+    const uint64_t ka = a ? a->GetStartKey() : 0;
+    const uint64_t kb = b ? b->GetStartKey() : 0;
+    return ka < kb ? -1 : (ka > kb ? 1 : 0);
+}
+
+} // namespace
+
+void CMainFrame::InitListColumns() {
+    struct Column {
+        UINT stringId;
+        int width;
+    };
+    static constexpr Column kRecordColumns[] = {
+        {frame_strings::kColumnDate, 80},        {frame_strings::kColumnTime, 60},
+        {frame_strings::kColumnDuration, 60},    {frame_strings::kColumnFiles, 36},
+        {frame_strings::kColumnDescription, 80},
+    };
+    for (CDxListCtrl* list : {m_fileList, m_alarmList}) {
+        if (!list)
+            continue;
+        int index = 0;
+        for (const Column& c : kRecordColumns)
+            list->InsertColumn(index++, ResText(c.stringId).GetString(), c.width, kCentred);
+    }
+    if (m_gpsList) {
+        m_gpsList->InsertColumn(0, ResText(frame_strings::kGpsColumnName).GetString(), 100, kLeft);
+        m_gpsList->InsertColumn(1, ResText(frame_strings::kGpsColumnValue).GetString(), 180, kLeft);
+        for (UINT id : {frame_strings::kGpsRowPlate, frame_strings::kGpsRowLatitude,
+                        frame_strings::kGpsRowLongitude, frame_strings::kGpsRowSpeed})
+            m_gpsList->InsertItem(m_gpsList->GetItemCount(), ResText(id).GetString(), -1);
+    }
+    m_currentList = m_fileList;
+    if (m_pauseButton)
+        m_pauseButton->ShowWindow(FALSE, TRUE);
+    ShowSpeedLevel(0);
+    EnableSliders(FALSE);
+    if (m_fullBar)
+        m_fullBar->ShowWindow(FALSE, TRUE);
+}
+
+// ---- Scans
+
+void CMainFrame::ClearGroups() {
+    StopPlayback();
+    StopGroupInfoThread();
+    if (m_fileList)
+        m_fileList->DeleteAllItems();
+    if (m_alarmList)
+        m_alarmList->DeleteAllItems();
+    m_groups.clear();
+}
+
+void CMainFrame::ScanInto(const ScanCondition& condition) {
+    if (m_services.scan)
+        m_services.scan(GetActiveWindow(), condition, m_groups);
+    FillRecordLists();
+}
+
+void CMainFrame::OnImport() {
+    CString folder;
+    {
+        WaitCursor wait;
+        if (!m_services.browseFolder || !m_services.browseFolder(GetActiveWindow(), folder))
+            return;
+    }
+    ClearGroups();
+    ScanCondition condition;
+    condition.rootPath = folder;
+    ScanInto(condition);
+}
+
+void CMainFrame::OnSearch() {
+    ScanCondition condition;
+    if (!m_services.search || !m_services.search(GetActiveWindow(), condition))
+        return;
+    ClearGroups();
+    ScanInto(condition);
+}
+
+void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
+    const std::vector<std::wstring> args = SplitCommandLine(commandLine);
+    // Without an argument there is nothing to open (the program's own folder is no recording
+    // folder).
+    if (args.empty() || args[0].empty())
+        return;
+    const CString path(args[0].c_str());
+    ClearGroups();
+    ScanCondition condition;
+    condition.rootPath = GetFolderOfPath(path);
+    ScanInto(condition);
+    if (!m_currentList)
+        return;
+    for (int row = 0; row < m_currentList->GetItemCount(); ++row) {
+        auto* group = reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
+        if (!group)
+            break;
+        const bool holds = group->IsPerChannel() ? group->HasChannelFile(path.GetString()) != FALSE
+                                                 : group->GetFilePath() == path;
+        if (holds) {
+            m_currentList->SetCurSel(row);
+            PlayRecordGroup(group);
+            break;
+        }
+    }
+}
+
+void CMainFrame::SetGroupsForTesting(RecordGroupList groups) {
+    ClearGroups();
+    m_groups = std::move(groups);
+    FillRecordLists();
+}
+
+// ---- The lists
+
+void CMainFrame::AddRecordRow(CDxListCtrl* list, CRecordGroup* group, int value,
+                              const CString& description) {
+    const int row =
+        list->InsertItem(list->GetItemCount(),
+                         frame_texts::FormatDate(group->GetDateToken()).GetString(), value, TRUE);
+    if (row < 0)
+        return;
+    list->SetItemText(row, 1, frame_texts::FormatTime(group->GetTimeToken()).GetString());
+    list->SetItemText(row, 2, group->GetDurationText().GetString());
+    list->SetItemText(row, 3, group->GetFileCountText().GetString());
+    list->SetItemText(row, 4, description.GetString());
+    list->SetItemData(row, reinterpret_cast<LONG_PTR>(group));
+}
+
+void CMainFrame::FillRecordLists() {
+    for (const auto& owned : m_groups) {
+        CRecordGroup* group = owned.get();
+        if (group->IsAlarm()) {
+            const CString description =
+                ResText(frame_texts::DescriptionStringId(group->GetAlarmType()));
+            if (m_alarmList)
+                AddRecordRow(m_alarmList, group, 0, description);
+            if (m_fileList)
+                AddRecordRow(m_fileList, group, 0, description);
+        } else if (m_fileList) {
+            AddRecordRow(m_fileList, group, -1, ResText(frame_strings::kDescNormal));
+        }
+    }
+    for (CDxListCtrl* list : {m_fileList, m_alarmList})
+        if (list)
+            list->SortItems(CompareGroupsByStart);
+    StartGroupInfoThread();
+}
+
+// ---- The group-information thread
+
+void CMainFrame::StartGroupInfoThread() {
+    StopGroupInfoThread();
+    if (m_groups.empty())
+        return;
+    m_groupInfoStop = 0;
+    m_groupInfoThread = std::thread([this] { GroupInfoThreadProc(); });
+}
+
+void CMainFrame::GroupInfoThreadProc() {
+    // The array does not change while the thread runs: ClearGroups joins it first.
+    for (size_t i = 0; i < m_groups.size() && m_groupInfoStop.load() == 0; ++i) {
+        CRecordGroup* group = m_groups[i].get();
+        group->RefreshFileInfo();
+        PostMessageW(m_hWnd, WM_GROUP_INFO_READY, reinterpret_cast<WPARAM>(group), 0);
+    }
+    m_groupInfoStop = 1;
+}
+
+void CMainFrame::StopGroupInfoThread() {
+    if (!m_groupInfoThread.joinable())
+        return;
+    m_groupInfoStop = 1;
+    m_groupInfoThread.join();
+}
+
+void CMainFrame::OnGroupInfoReady(CRecordGroup* group) {
+    if (!group)
+        return;
+    // A message about a group of an earlier scan finds no row: every row's group is current.
+    for (CDxListCtrl* list : {m_fileList, m_alarmList}) {
+        if (!list)
+            continue;
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            if (reinterpret_cast<CRecordGroup*>(list->GetItemData(row)) != group)
+                continue;
+            list->SetItemText(row, 2, group->GetDurationText().GetString());
+            list->SetItemText(row, 3, group->GetFileCountText().GetString());
+        }
+    }
+}

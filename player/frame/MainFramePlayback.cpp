@@ -1,0 +1,286 @@
+// Playback control of the main window: play, pause, stop, previous and next, continuing with the
+// next row at the end of a recording, speed levels, the position sliders and their timer, and the
+// two volume controls.
+#include "player/frame/FrameTexts.h"
+#include "player/frame/MainFrame.h"
+#include "player/frame/VolumeAccess.h"
+#include "player/frame/WaitCursor.h"
+
+#include "player/map/WebMapWnd.h"
+#include "player/panes/VideoWnd.h"
+
+#include <ui/controls/DxListCtrl.h>
+#include <ui/controls/DxSliderBar.h>
+
+using namespace ZeDiruvu;
+using namespace frame_ids;
+
+namespace {
+
+constexpr char kVehicleId[] = "Car";
+
+} // namespace
+
+void CMainFrame::SetLabel(UINT id, LPCWSTR text) {
+    if (CDxWindow* label = GetControl(id))
+        label->SetText(CStringW(text));
+}
+
+void CMainFrame::ShowPlaying(BOOL playing) {
+    if (m_playButton)
+        m_playButton->ShowWindow(!playing, TRUE);
+    if (m_pauseButton)
+        m_pauseButton->ShowWindow(playing, TRUE);
+}
+
+void CMainFrame::EnableSliders(BOOL enable) {
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
+        if (slider)
+            slider->EnableWindow(enable, TRUE);
+}
+
+BOOL CMainFrame::PlayRecordGroup(CRecordGroup* group) {
+    if (!group || !m_videoWnd || !m_videoWnd->Open(group))
+        return FALSE;
+    SetDuration(group->GetDuration());
+    m_videoWnd->SetLayoutMode(1);
+    m_videoWnd->Play();
+    m_videoWnd->SetVolume(GetVolumeOf(kVolume));
+    ShowPlaying(TRUE);
+    EnableSliders(TRUE);
+    StartPosTimer();
+    m_userStop = FALSE;
+    return TRUE;
+}
+
+CRecordGroup* CMainFrame::GetSelectedGroup(BOOL advance) {
+    if (!m_currentList)
+        return nullptr;
+    int row = m_currentList->GetCurSel();
+    if (advance) {
+        if (row < 0 || row >= m_currentList->GetItemCount() - 1)
+            return nullptr;
+        m_currentList->SetCurSel(++row);
+    }
+    if (row < 0)
+        return nullptr;
+    return reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
+}
+
+BOOL CMainFrame::PlaySelected(BOOL advance) {
+    CRecordGroup* group = GetSelectedGroup(advance);
+    if (!group || !PlayRecordGroup(group))
+        return FALSE;
+    if (m_mapWnd) {
+        m_mapWnd->InsertVehicle(kVehicleId);
+        m_mapWnd->SetVehicleName(kVehicleId, kVehicleId);
+    }
+    SetListRow(m_gpsList, 0, 1, group->GetPlateText().GetString());
+    return TRUE;
+}
+
+void CMainFrame::StopPlayback() {
+    StopPosTimer();
+    if (m_videoWnd)
+        m_videoWnd->Stop();
+    ShowPlaying(FALSE);
+    ResetPosition();
+    if (m_mapWnd)
+        m_mapWnd->DeleteVehicle(kVehicleId);
+}
+
+void CMainFrame::ResetPosition() {
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider}) {
+        if (slider) {
+            slider->SetPos(0);
+            slider->EnableWindow(FALSE, TRUE);
+        }
+    }
+    for (UINT id : {kStartLabel, kPositionLabel, kFullPositionLabel, kDurationLabel})
+        SetLabel(id, frame_texts::kResetTime);
+}
+
+void CMainFrame::OnPlayClicked() {
+    if (!m_videoWnd)
+        return;
+    switch (m_videoWnd->GetPlayState()) {
+    case CVideoWnd::kStopped:
+        PlaySelected(FALSE);
+        break;
+    case CVideoWnd::kPaused:
+        m_videoWnd->Resume();
+        ShowPlaying(TRUE);
+        EnableSliders(TRUE);
+        StartPosTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::OnPauseClicked() {
+    if (!m_videoWnd || m_videoWnd->GetPlayState() != CVideoWnd::kPlaying)
+        return;
+    m_videoWnd->Pause();
+    ShowPlaying(FALSE);
+    EnableSliders(FALSE);
+    StopPosTimer();
+}
+
+void CMainFrame::OnStopClicked() {
+    m_userStop = TRUE;
+    StopPlayback();
+}
+
+void CMainFrame::SelectPrevious() {
+    if (!m_currentList)
+        return;
+    const int row = m_currentList->GetCurSel();
+    if (row <= 0)
+        return;
+    m_userStop = TRUE;
+    StopPlayback();
+    m_currentList->SetCurSel(row - 1);
+    PlaySelected(FALSE);
+}
+
+void CMainFrame::SelectNext() {
+    if (!m_currentList)
+        return;
+    const int row = m_currentList->GetCurSel(); // -1 without a selection: row 0 comes next
+    if (row >= m_currentList->GetItemCount() - 1)
+        return;
+    m_userStop = TRUE;
+    StopPlayback();
+    m_currentList->SetCurSel(row + 1);
+    PlaySelected(FALSE);
+}
+
+void CMainFrame::OnPlayFileEnd() {
+    if (m_userStop)
+        return;
+    StopPlayback();
+    PlaySelected(TRUE);
+}
+
+void CMainFrame::OnListDblClk() {
+    WaitCursor wait;
+    if (!m_currentList || m_currentList->GetItemCount() == 0)
+        return;
+    m_userStop = TRUE;
+    StopPlayback();
+    PlaySelected(FALSE);
+}
+
+void CMainFrame::OnTabChanged(int index) {
+    m_currentList = index == 0 ? m_fileList : (index == 1 ? m_alarmList : nullptr);
+}
+
+// ---- Speed
+
+void CMainFrame::ShowSpeedLevel(int level) {
+    const UINT checked = frame_texts::SpeedButtonId(level);
+    for (CDxWindow* button : m_speedButtons)
+        if (button)
+            button->SetCheck(checked != 0 && button->GetID() == checked);
+}
+
+void CMainFrame::SetSpeedLevel(int level) {
+    ShowSpeedLevel(level);
+    if (m_videoWnd)
+        m_videoWnd->SetSpeed(level);
+}
+
+void CMainFrame::SpeedUp() {
+    if (!m_videoWnd)
+        return;
+    const int level = m_videoWnd->GetSpeed();
+    if (level < -4 || level > 4)
+        return;
+    m_videoWnd->SetSpeed(level < 4 ? level + 1 : 4);
+    ShowSpeedLevel(m_videoWnd->GetSpeed());
+}
+
+void CMainFrame::SpeedDown() {
+    if (!m_videoWnd)
+        return;
+    const int level = m_videoWnd->GetSpeed();
+    if (level < -4 || level > 4)
+        return;
+    m_videoWnd->SetSpeed(level > -4 ? level - 1 : -4);
+    ShowSpeedLevel(m_videoWnd->GetSpeed());
+}
+
+// ---- Position
+
+void CMainFrame::SetDuration(uint32_t seconds) {
+    const int range = seconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(seconds);
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider}) {
+        if (slider) {
+            slider->SetRange(0, range);
+            slider->SetPos(0);
+        }
+    }
+    SetLabel(kDurationLabel, frame_texts::FormatDuration(seconds).GetString());
+}
+
+void CMainFrame::StartPosTimer() {
+    if (m_posTimerRunning)
+        return;
+    ::SetTimer(m_hWnd, IDT_PLAY_POS, kPlayPosPeriod, nullptr);
+    m_posTimerRunning = TRUE;
+}
+
+void CMainFrame::StopPosTimer() {
+    if (m_hWnd)
+        ::KillTimer(m_hWnd, IDT_PLAY_POS);
+    m_posTimerRunning = FALSE;
+}
+
+void CMainFrame::OnPosTimer() {
+    if (!m_videoWnd)
+        return;
+    const int position = m_videoWnd->GetPos();
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
+        if (slider)
+            slider->SetPos(position);
+    const CString text = frame_texts::FormatDuration(position < 0 ? 0u : uint32_t(position));
+    SetLabel(kPositionLabel, text.GetString());
+    SetLabel(kFullPositionLabel, text.GetString());
+}
+
+void CMainFrame::OnSliderNotify(UINT subCode, int position, UINT senderId) {
+    CDxSliderBar* other = senderId == kPosition ? m_fullPosSlider : m_posSlider;
+    if (other)
+        other->SetPos(position);
+    if (subCode != 2 || !m_videoWnd)
+        return;
+    StopPosTimer();
+    m_videoWnd->Pause();
+    m_videoWnd->SetPos(position);
+    m_videoWnd->Resume();
+    StartPosTimer();
+}
+
+// ---- Volume
+
+int CMainFrame::GetVolumeOf(UINT id) const {
+    CDxWindow* control = GetControl(id);
+    const VolumeAccess& access = VolumeAccess::Program();
+    return control && access.get ? access.get(control) : 50;
+}
+
+void CMainFrame::OnVolumeNotify(UINT senderId) {
+    const int volume = GetVolumeOf(senderId);
+    if (m_videoWnd)
+        m_videoWnd->SetVolume(volume);
+    CDxWindow* other = senderId == kVolume ? m_fullVolume : m_volume;
+    const VolumeAccess& access = VolumeAccess::Program();
+    if (other && access.set)
+        access.set(other, volume);
+}
+
+void CMainFrame::SetListRow(CDxListCtrl* list, int row, int column, LPCWSTR text) {
+    if (list)
+        list->SetItemText(row, column, text);
+}

@@ -1,0 +1,91 @@
+// What the main window does with a GPS record, a snapshot and the AVI export.
+#include "player/frame/FileMove.h"
+#include "player/frame/FrameStrings.h"
+#include "player/frame/FrameTexts.h"
+#include "player/frame/MainFrame.h"
+
+#include "player/map/WebMapWnd.h"
+#include "player/panes/VideoWnd.h"
+
+#include "decoder/common/MediaFormat.h"
+
+#include <ui/controls/DxListCtrl.h>
+
+#include <foundations/AppPaths.h>
+#include <foundations/TextParse.h>
+
+#include <platform/files.h>
+#include <platform/shell.h>
+#include <platform/stream.h>
+#include <platform/user_display.h>
+
+#include <cstring>
+
+using namespace ZeDiruvu;
+
+namespace {
+
+constexpr char kVehicleId[] = "Car";
+
+// "%f" of a raw DDDMM.MMMM value, as decimal degrees ("%.4f").
+CString DegreesText(double raw) {
+    CString text;
+    text.Format(L"%f", raw);
+    CString degrees;
+    DegMinToDegrees(text, degrees);
+    return degrees;
+}
+
+} // namespace
+
+void CMainFrame::OnGpsData(void* block) {
+    if (!block)
+        return;
+    GpsRecord record{};
+    std::memcpy(&record, GlobalLock(block), sizeof record);
+    float knots = 0;
+    std::memcpy(&knots, record.Speed, sizeof knots);
+    if (m_mapWnd) {
+        m_mapWnd->UpdateVehicle(kVehicleId, record.Longitude, record.Latitude, knots, TRUE);
+        m_mapWnd->SelectVehicle(kVehicleId, FALSE);
+    }
+    const CString latitude = DegreesText(record.Latitude);
+    const CString longitude = DegreesText(record.Longitude);
+    SetListRow(m_gpsList, 1, 1, longitude.GetString());
+    SetListRow(m_gpsList, 2, 1, latitude.GetString());
+    SetListRow(m_gpsList, 3, 1, frame_texts::FormatSpeed(knots).GetString());
+    GlobalFree(block);
+}
+
+void CMainFrame::OnSnapshot() {
+    // The picture goes first to a file of the user's private temporary folder; a file left there
+    // by an earlier snapshot must never pass for this one.
+    const CString temp = GetCaptureFilePath();
+    DeleteFileW(temp.GetString());
+    if (!m_videoWnd || !m_videoWnd->CapturePicture(temp.GetString()) ||
+        GetFileAttributesW(temp.GetString()) == INVALID_FILE_ATTRIBUTES) {
+        if (m_services.message)
+            m_services.message(frame_strings::kCaptureFailed, MB_ICONERROR);
+        return;
+    }
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    CString path;
+    path.Format(L"%d_%02d_%02d_", now.wYear, now.wMonth, now.wDay);
+    if (!m_services.saveSnapshotAs || !m_services.saveSnapshotAs(GetActiveWindow(), path)) {
+        DeleteFileW(temp.GetString());
+        return;
+    }
+    // The user confirmed replacing an existing file in the dialog.
+    if (!MoveReplacingFile(temp.GetString(), path.GetString())) {
+        DeleteFileW(temp.GetString());
+        if (m_services.message)
+            m_services.message(frame_strings::kSnapshotSaveFailed, MB_ICONERROR);
+    }
+}
+
+void CMainFrame::OnConvertAvi() {
+    CRecordGroup* group = GetSelectedGroup(FALSE);
+    if (group && m_services.convertAvi)
+        m_services.convertAvi(GetActiveWindow(), group, this);
+}
