@@ -14,6 +14,7 @@
 #include "player/settings/AppParam.h"
 #include "player/volume/VolumeWnd.h"
 
+#include <platform/clock.h>
 #include <platform/sync.h>
 #include <platform/text.h>
 #include <platform/user.h>

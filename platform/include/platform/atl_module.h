@@ -3,6 +3,7 @@
 #pragma once
 
 #include <platform/atl_loop.h>
+#include <platform/stream.h>
 
 class CAppModule {
 public:

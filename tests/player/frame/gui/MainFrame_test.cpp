@@ -1,0 +1,687 @@
+// The main window with the player's skin on the offscreen display, over a folder of recordings
+// made by the recording writer and played by the decoder libraries: the layout's controls, the
+// lists, double-click, the keys, previous and next, continuing at the end of a recording (and
+// not after the user stopped), the hand-off from a second instance, GPS records, volume,
+// snapshots, closing; and screenshots of the window.
+
+#include "player/frame/gui/FrameFixture.h"
+
+#include "player/frame/FrameTexts.h"
+#include "player/map/WebMapWnd.h"
+#include "player/panes/GpsCallbacks.h"
+#include "player/panes/VideoWnd.h"
+
+#include "decoder/common/MediaFormat.h"
+
+#include <ui/controls/DxSliderBar.h>
+#include <ui/controls/DxTabCtrl.h>
+#include <ui/host/DxSplitWnd.h>
+
+#include <foundations/AppPaths.h>
+#include <foundations/LanguageMgr.h>
+
+#include <platform/stream.h>
+#include <platform/text.h>
+#include <platform/user_display.h>
+
+#include <QPainter>
+
+#include <cstring>
+
+namespace {
+
+using namespace frametest;
+using namespace frame_ids;
+
+// Four recordings; sorted by start they are: 2013-01-06 23:00 (normal), 2013-01-07 08:00
+// (normal), 09:00 (alarm type 2, per channel), 10:00 (alarm type 5, one file).
+const std::vector<Sample> kSamples = {
+    {"QEL_20130107_080000_CX_01.h264", true, 2},
+    {"QEL_20130107_090000_CX_02.h264", true, 2},
+    {"krv_20130107_100000_n0_05.H264", false, 2},
+    {"QEL_20130106_230000_CX_01.h264", true, 2},
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QEL_SOUND_OUTPUT", "null", 1);
+        // The map pane's browser (its engine refuses to start as root with its sandbox).
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        ASSERT_TRUE(QELNET_Decoder_Init());
+        ASSERT_TRUE(QEL_InitDecoder(nullptr));
+        s_samples = new testing_support::TempFolder;
+        WriteSamples(fs::path(s_samples->path()) / "card", kSamples);
+        // The snapshots' temporary files go below the suite's folder.
+        fs::create_directories(fs::path(s_samples->path()) / "tmp");
+        setenv("TMPDIR", (fs::path(s_samples->path()) / "tmp").c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        QEL_ReleaseDecoder();
+        unsetenv("TMPDIR");
+        delete s_samples;
+        s_samples = nullptr;
+    }
+
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (fs::path(m_home.path()) / "config").c_str(), 1);
+        FrameServices services;
+        services.about = [this](HWND) { ++m_abouts; };
+        services.browseFolder = [](HWND, CString& folder) {
+            folder = CString(plat::WidePathFromUtf8(Card().string()).c_str());
+            return true;
+        };
+        services.scan = [this](HWND, const ScanCondition& condition, RecordGroupList& groups) {
+            ++m_scans;
+            CFolderScanner scanner(condition, groups);
+            scanner.Run();
+        };
+        services.saveSnapshotAs = [this](HWND, CString& path) {
+            m_proposed = path;
+            if (m_savePath.empty())
+                return false;
+            path = CString(plat::WidePathFromUtf8(m_savePath).c_str());
+            return true;
+        };
+        services.message = [this](UINT id, UINT) {
+            m_messages.push_back(id);
+            return IDOK;
+        };
+        m_frame = std::make_unique<CMainFrame>(services);
+        ASSERT_TRUE(m_frame->Create());
+        ::SetWindowPos(m_frame->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER);
+        qttest::PumpPending();
+    }
+    void TearDown() override {
+        m_frame.reset();
+        // The frame ends the loop when it goes: nothing of it reaches the next test.
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    static fs::path Card() { return fs::path(s_samples->path()) / "card"; }
+    CVideoWnd* Video() { return m_frame->GetVideoWnd(); }
+    CDxListCtrl* Files() { return m_frame->GetFileList(); }
+    CRecordGroup* Playing() { return Video()->GetCurrentGroup(); }
+    bool IsPlaying() { return Video()->GetPlayState() == CVideoWnd::kPlaying; }
+    CRecordGroup* RowGroup(int row) {
+        return reinterpret_cast<CRecordGroup*>(Files()->GetItemData(row));
+    }
+    bool Shown(UINT id) { return m_frame->GetControl(id)->IsVisible(FALSE); }
+    bool Checked(UINT id) { return m_frame->GetControl(id)->IsChecked(); }
+    bool Enabled(UINT id) { return !m_frame->GetControl(id)->IsDisabled(FALSE); }
+
+    void Import() {
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 4);
+        // The durations arrive from the information thread.
+        ASSERT_TRUE(Pump(m_loop, [&] { return Files()->GetItemText(3, 2) == L"0:00:02"; }));
+    }
+    void Key(UINT key) {
+        PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, key, 0);
+        PumpFor(m_loop, 30);
+    }
+    // A double click on a row of the file list, as the mouse makes it.
+    void DoubleClickRow(int row) {
+        const RECT area = Files()->GetRowsArea();
+        const int x = area.left + 20;
+        const int y = area.top + row * Files()->GetRowHeight() + Files()->GetRowHeight() / 2;
+        const LPARAM at = MAKELPARAM(x, y);
+        for (UINT m :
+             {UINT(WM_LBUTTONDOWN), UINT(WM_LBUTTONUP), UINT(WM_LBUTTONDBLCLK), UINT(WM_LBUTTONUP)})
+            SendMessageW(m_frame->m_hWnd, m, m == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+        PumpFor(m_loop, 30);
+    }
+    void SaveScreenshot(const char* name) {
+        PumpFor(m_loop, 200);
+        const fs::path folder = fs::path(QEL_BINARY_DIR) / "test-screens";
+        fs::create_directories(folder);
+        // The offscreen display keeps each native window apart: the video window, its panes and
+        // the map are put over the frame where they are.
+        QImage image = frametest::Shown(m_frame->m_hWnd);
+        ASSERT_FALSE(image.isNull());
+        std::vector<HWND> children = {Video()->m_hWnd};
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i)
+            if (CVideoItem* pane = Video()->GetPane(i))
+                children.push_back(pane->m_hWnd);
+        if (m_frame->GetMapWnd())
+            children.push_back(m_frame->GetMapWnd()->m_hWnd);
+        QPainter painter(&image);
+        for (HWND child : children) {
+            if (!IsWindowVisible(child))
+                continue;
+            POINT at{0, 0};
+            MapWindowPoints(child, m_frame->m_hWnd, &at, 1);
+            const QImage shown = frametest::Shown(child);
+            if (!shown.isNull())
+                painter.drawImage(at.x, at.y, shown);
+        }
+        painter.end();
+        ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string())));
+    }
+
+    static testing_support::TempFolder* s_samples;
+    testing_support::TempFolder m_home;
+    Framework m_framework;
+    CMessageLoop m_loop;
+    std::unique_ptr<CMainFrame> m_frame;
+    int m_abouts = 0;
+    int m_scans = 0;
+    std::vector<UINT> m_messages;
+    std::string m_savePath;
+    CString m_proposed;
+};
+
+testing_support::TempFolder* MainFrameTest::s_samples = nullptr;
+
+TEST_F(MainFrameTest, TheLayoutGivesEveryControlAndTheFrameStartsStopped) {
+    const struct {
+        UINT id;
+        const char* tag;
+    } controls[] = {
+        {kClose, "button"},
+        {kMinimise, "button"},
+        {kPageVideo, nullptr},
+        {kPageMap, nullptr},
+        {kPageVideoMap, nullptr},
+        {kReloadMap, "button"},
+        {kPageSplit, "splitwnd"},
+        {kFullScreenSplitA, "splitwnd"},
+        {kFullScreenSplitB, "splitwnd"},
+        {kVideoArea, nullptr},
+        {kFullScreenBar, nullptr},
+        {kPlay, "button"},
+        {kPause, "button"},
+        {kStop, "button"},
+        {kEnterFullScreen, "button"},
+        {kOnePane, "button"},
+        {kFourPanes, "button"},
+        {kSnapshot, "button"},
+        {kConvertAvi, "button"},
+        {kOptions, "button"},
+        {kFormat, "button"},
+        {kPrevious, "button"},
+        {kNext, "button"},
+        {kSearch, "button"},
+        {kImport, "button"},
+        {kPosition, "sliderbar"},
+        {kStartLabel, "static"},
+        {kPositionLabel, "static"},
+        {kDurationLabel, "static"},
+        {kSpeedCaption, "static"},
+        {kVolumeCaption, "static"},
+        {kVolume, "VolumeWnd"},
+        {kFullPosition, "sliderbar"},
+        {kFullPositionLabel, "static"},
+        {kFullVolume, "VolumeWnd"},
+        {kFullPrevious, "button"},
+        {kFullNext, "button"},
+        {kLeaveFullScreen, "button"},
+        {kFileList, "listctrl"},
+        {kAlarmList, "listctrl"},
+        {kGpsList, "listctrl"},
+        {kListTab, "tabctrl"},
+    };
+    for (const auto& c : controls) {
+        CDxWindow* window = m_frame->GetControl(c.id);
+        ASSERT_TRUE(window) << c.id;
+        if (c.tag) {
+            EXPECT_TRUE(window->IsKindOf(c.tag)) << c.id;
+        }
+    }
+    for (UINT id = kSpeedSlowest; id <= kSpeedFastest; ++id)
+        ASSERT_TRUE(m_frame->GetControl(id)) << id;
+    // The skins the layout names exist, with their drawn images.
+    for (const char* skin : {"btn_close", "btn_play", "btn_text", "tog_page", "tab", "header",
+                             "scrollbar", "slider_thumb", "bar_control"}) {
+        CDxSkinBase* found = DxGetSkin(skin);
+
+        ASSERT_TRUE(found) << skin;
+        EXPECT_GT(found->GetSize().cx, 0) << skin;
+    }
+    ASSERT_TRUE(Video());
+    ASSERT_TRUE(m_frame->GetMapWnd());
+    EXPECT_TRUE(IsWindow(Video()->m_hWnd));
+    EXPECT_EQ(GetDlgCtrlID(Video()->m_hWnd), 10221);
+
+    wchar_t title[64] = {};
+    GetWindowTextW(m_frame->m_hWnd, title, 64);
+    EXPECT_STREQ(title, L"TOSKPlayer");
+    EXPECT_EQ(m_loop.GetFilterCount(), 1u);
+
+    // Stopped: play shown, pause hidden, sliders disabled, labels reset, normal speed, the
+    // video page, the full-screen bar hidden.
+    EXPECT_TRUE(Shown(kPlay));
+    EXPECT_FALSE(Shown(kPause));
+    EXPECT_FALSE(Enabled(kPosition));
+    EXPECT_FALSE(Enabled(kFullPosition));
+    EXPECT_FALSE(Shown(kFullScreenBar));
+    for (UINT id = kSpeedSlowest; id <= kSpeedFastest; ++id)
+        EXPECT_EQ(Checked(id), id == kSpeedNormal) << id;
+    EXPECT_TRUE(Checked(kPageVideo));
+    EXPECT_FALSE(Checked(kPageMap));
+    EXPECT_EQ(m_frame->GetCurrentList(), Files());
+
+    // Columns from the string table (file list: the language texts' defaults), GPS rows.
+    EXPECT_EQ(Files()->GetColumnCount(), 5);
+    EXPECT_EQ(m_frame->GetAlarmList()->GetColumnCount(), 5);
+    CDxListCtrl* gps = m_frame->GetGpsList();
+    ASSERT_EQ(gps->GetItemCount(), 4);
+    const wchar_t* labels[] = {L"CarID", L"Lng", L"Lat", L"Speed"};
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(gps->GetItemText(row, 0), CStringW(labels[row])) << row;
+    EXPECT_EQ(m_frame->GetControl(kSpeedCaption)->GetText(), CStringW(L"Speed:"));
+    SaveScreenshot("mainframe-empty.png");
+}
+
+TEST_F(MainFrameTest, ImportFillsBothListsInStartOrderAndTheDurationsFollow) {
+    m_frame->OnImport();
+    ASSERT_EQ(Files()->GetItemCount(), 4);
+    CDxListCtrl* alarms = m_frame->GetAlarmList();
+    ASSERT_EQ(alarms->GetItemCount(), 2);
+    const struct {
+        const wchar_t* date;
+        const wchar_t* time;
+        const wchar_t* files;
+        const wchar_t* description;
+    } rows[] = {
+        {L"2013-01-06", L"23:00:00", L"4", L"常规"},
+        {L"2013-01-07", L"08:00:00", L"4", L"常规"},
+        {L"2013-01-07", L"09:00:00", L"4", L"前门报警"},
+        {L"2013-01-07", L"10:00:00", L"4", L"手动报警"},
+    };
+    ASSERT_TRUE(Pump(m_loop, [&] {
+        for (int r = 0; r < 4; ++r)
+            if (Files()->GetItemText(r, 2) != L"0:00:02")
+                return false;
+        return true;
+    }));
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(Files()->GetItemText(r, 0), CStringW(rows[r].date)) << r;
+        EXPECT_EQ(Files()->GetItemText(r, 1), CStringW(rows[r].time)) << r;
+        EXPECT_EQ(Files()->GetItemText(r, 3), CStringW(rows[r].files)) << r;
+        EXPECT_EQ(Files()->GetItemText(r, 4), CStringW(rows[r].description)) << r;
+    }
+    EXPECT_EQ(alarms->GetItemText(0, 1), CStringW(L"09:00:00"));
+    EXPECT_EQ(alarms->GetItemText(1, 4), CStringW(L"手动报警"));
+    EXPECT_EQ(alarms->GetItemText(1, 2), CStringW(L"0:00:02"));
+    EXPECT_FALSE(m_frame->IsGroupInfoThreadRunning());
+
+    // A second import starts again from an empty list.
+    m_frame->OnImport();
+    EXPECT_EQ(Files()->GetItemCount(), 4);
+    EXPECT_EQ(m_scans, 2);
+}
+
+TEST_F(MainFrameTest, DoubleClickPlaysTheRowAndStopShowsTheStoppedState) {
+    Import();
+    DoubleClickRow(1);
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing(), RowGroup(1));
+    EXPECT_FALSE(Shown(kPlay));
+    EXPECT_TRUE(Shown(kPause));
+    EXPECT_TRUE(Enabled(kPosition));
+    EXPECT_TRUE(m_frame->IsPosTimerRunning());
+    EXPECT_FALSE(m_frame->IsUserStop());
+    EXPECT_EQ(m_frame->GetControl(kDurationLabel)->GetText(), CStringW(L"0:00:02"));
+    int min = 0, max = 0;
+    static_cast<CDxSliderBar*>(m_frame->GetControl(kPosition))->GetRange(&min, &max);
+    EXPECT_EQ(max, 2);
+    EXPECT_EQ(Video()->GetLayoutMode(), 1);
+
+    m_frame->OnStopClicked();
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_TRUE(m_frame->IsUserStop());
+    EXPECT_TRUE(Shown(kPlay));
+    EXPECT_FALSE(Shown(kPause));
+    EXPECT_FALSE(m_frame->IsPosTimerRunning());
+    EXPECT_EQ(m_frame->GetControl(kDurationLabel)->GetText(), CStringW(L"00:00:00"));
+    // Play plays the selected row again.
+    m_frame->OnPlayClicked();
+    EXPECT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing(), RowGroup(1));
+}
+
+TEST_F(MainFrameTest, KeysPauseSeekSpeedPanesAndFullScreen) {
+    Import();
+    // Space while nothing plays does nothing.
+    Key(VK_SPACE);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+
+    Key(VK_SPACE);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
+    EXPECT_TRUE(Shown(kPlay));
+    EXPECT_FALSE(Enabled(kPosition));
+    Key(VK_SPACE);
+    EXPECT_TRUE(IsPlaying());
+
+    // Right and Left: one level each, bounded at 4 and -4 (paused, so that the recording does
+    // not end meanwhile).
+    Key(VK_SPACE);
+    for (int expected : {1, 2, 3, 4, 4}) {
+        Key(VK_RIGHT);
+        EXPECT_EQ(Video()->GetSpeed(), expected);
+        EXPECT_TRUE(Checked(frame_texts::SpeedButtonId(expected)));
+    }
+    for (int i = 0; i < 9; ++i)
+        Key(VK_LEFT);
+    EXPECT_EQ(Video()->GetSpeed(), -4);
+    EXPECT_TRUE(Checked(kSpeedSlowest));
+    SendMessageW(m_frame->m_hWnd, WM_NOTIFY, DX_NOTIFY_ID, [&] {
+        static DXNMCOMMON click{};
+        click.idFrom = click.id = kSpeedNormal;
+        click.code = DXN_CLICK;
+        return reinterpret_cast<LPARAM>(&click);
+    }());
+    EXPECT_EQ(Video()->GetSpeed(), 0);
+    EXPECT_TRUE(Checked(kSpeedNormal));
+    Key(VK_SPACE);
+    ASSERT_TRUE(IsPlaying());
+
+    // '1'..'4' maximise a pane, '5' shows all four.
+    for (int i = 1; i <= 4; ++i) {
+        Key('0' + i);
+        EXPECT_EQ(Video()->GetMaximisedPane(), Video()->GetPane(i)) << i;
+    }
+    Key('5');
+    EXPECT_EQ(Video()->GetMaximisedPane(), nullptr);
+
+    // Esc outside full screen changes nothing; F12 enters, Esc leaves.
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    Key(VK_F12);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    EXPECT_TRUE(Shown(kFullScreenBar));
+    SaveScreenshot("mainframe-fullscreen.png");
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_FALSE(Shown(kFullScreenBar));
+
+    // Up and Down are the frame's: consumed, they walk the list.
+    // (The two-second recording may have ended meanwhile and the next row taken over.)
+    const int row = Files()->GetCurSel();
+    ASSERT_LT(row, 3);
+    MSG down{m_frame->m_hWnd, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
+    EXPECT_TRUE(m_loop.PreTranslateMessage(&down));
+    EXPECT_EQ(Files()->GetCurSel(), row + 1);
+    EXPECT_EQ(Playing(), RowGroup(row + 1));
+    MSG up{m_frame->m_hWnd, WM_KEYDOWN, VK_UP, 0, 0, {}};
+    EXPECT_TRUE(m_loop.PreTranslateMessage(&up));
+    EXPECT_EQ(Files()->GetCurSel(), row);
+    MSG space{m_frame->m_hWnd, WM_KEYDOWN, VK_SPACE, 0, 0, {}};
+    EXPECT_FALSE(m_loop.PreTranslateMessage(&space));
+
+    // F1 opens the About box.
+    Key(VK_F1);
+    EXPECT_EQ(m_abouts, 1);
+}
+
+TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
+    Import();
+    ASSERT_EQ(Files()->GetCurSel(), -1);
+    // Previous without a selection: nothing.
+    m_frame->SelectPrevious();
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    // Next without a selection: row 0.
+    m_frame->SelectNext();
+    EXPECT_EQ(Files()->GetCurSel(), 0);
+    EXPECT_EQ(Playing(), RowGroup(0));
+    EXPECT_TRUE(IsPlaying());
+    // Previous at row 0: nothing changes.
+    m_frame->SelectPrevious();
+    EXPECT_EQ(Files()->GetCurSel(), 0);
+    EXPECT_TRUE(IsPlaying());
+    for (int row = 1; row <= 3; ++row) {
+        m_frame->SelectNext();
+        EXPECT_EQ(Playing(), RowGroup(row));
+    }
+    // At the last row, next does nothing.
+    m_frame->SelectNext();
+    EXPECT_EQ(Files()->GetCurSel(), 3);
+    EXPECT_TRUE(IsPlaying());
+
+    // The alarm tab: next and previous walk the alarm list; what plays is not touched.
+    m_frame->OnTabChanged(1);
+    EXPECT_EQ(m_frame->GetCurrentList(), m_frame->GetAlarmList());
+    EXPECT_EQ(Playing(), RowGroup(3));
+    m_frame->SelectNext();
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), 0);
+    EXPECT_EQ(Playing(), RowGroup(2));
+    m_frame->OnTabChanged(5);
+    EXPECT_EQ(m_frame->GetCurrentList(), nullptr);
+    m_frame->SelectNext(); // no list: nothing
+    EXPECT_EQ(Playing(), RowGroup(2));
+}
+
+TEST_F(MainFrameTest, TheEndOfARecordingPlaysTheNextRowUnlessTheUserStopped) {
+    Import();
+    DoubleClickRow(2);
+    ASSERT_EQ(Playing(), RowGroup(2));
+    PostMessageW(m_frame->m_hWnd, WM_PLAY_FILE_END, 0, 0);
+    PumpFor(m_loop, 50);
+    EXPECT_EQ(Files()->GetCurSel(), 3);
+    EXPECT_EQ(Playing(), RowGroup(3));
+    EXPECT_TRUE(IsPlaying());
+    // The last row ends: playback stops, nothing further plays, the user stop stays clear.
+    PostMessageW(m_frame->m_hWnd, WM_PLAY_FILE_END, 0, 0);
+    PumpFor(m_loop, 50);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(Files()->GetCurSel(), 3);
+    EXPECT_FALSE(m_frame->IsUserStop());
+
+    // A late end after the stop button: nothing starts.
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    m_frame->OnStopClicked();
+    PostMessageW(m_frame->m_hWnd, WM_PLAY_FILE_END, 0, 0);
+    PumpFor(m_loop, 50);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(Files()->GetCurSel(), 0);
+}
+
+TEST_F(MainFrameTest, ARealEndOfPlaybackAdvancesToTheNextRow) {
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    Key(VK_RIGHT);
+    Key(VK_RIGHT);
+    // The decoders post the end of the two-second recording; the frame goes on with row 1.
+    ASSERT_TRUE(Pump(
+        m_loop, [&] { return Playing() == RowGroup(1); }, 30000));
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+    EXPECT_TRUE(IsPlaying());
+}
+
+TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
+    const std::wstring file =
+        plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
+    auto send = [&](const void* data, DWORD bytes) {
+        COPYDATASTRUCT cds{0, bytes, const_cast<void*>(data)};
+        return SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    // No block: FALSE. An empty text, an odd size: the window only comes to the front.
+    EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, 0), FALSE);
+    const char16_t empty[] = u"";
+    EXPECT_EQ(send(empty, sizeof empty), TRUE);
+    std::u16string quoted = u"\"";
+    for (wchar_t c : file)
+        quoted.push_back(char16_t(c));
+    quoted += u"\"";
+    EXPECT_EQ(send(quoted.data(), DWORD(quoted.size() * 2 - 1)), TRUE);
+    EXPECT_EQ(m_scans, 0);
+
+    // The text without a terminator, followed by garbage the size does not cover: the folder is
+    // scanned and the recording holding the file plays.
+    std::u16string block = quoted + u"XXXX";
+    EXPECT_EQ(send(block.data(), DWORD(quoted.size() * 2)), TRUE);
+    EXPECT_EQ(m_scans, 1);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing()->GetFilePath(), CString(file.c_str()));
+    EXPECT_EQ(Files()->GetCurSel(), 3);
+
+    // A text longer than the buffer is cut: no recording has that name, nothing plays.
+    std::u16string longText(5000, u'a');
+    EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
+    GpsRecord record{};
+    record.Mark1 = 'A';
+    record.Longitude = 11323.4567; // 113 degrees 23.4567 minutes
+    record.Mark2 = 'E';
+    record.Latitude = 2232.1234;
+    record.Mark3 = 'N';
+    const float knots = 10.0f;
+    std::memcpy(record.Speed, &knots, 4);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, sizeof record);
+    std::memcpy(GlobalLock(block), &record, sizeof record);
+    PostMessageW(m_frame->m_hWnd, WM_GPS_DATA, reinterpret_cast<WPARAM>(block), 0);
+    PostMessageW(m_frame->m_hWnd, WM_GPS_DATA, 0, 0); // ignored
+    PumpFor(m_loop, 30);
+    CDxListCtrl* gps = m_frame->GetGpsList();
+    EXPECT_EQ(gps->GetItemText(1, 1), CStringW(L"113.3909"));
+    EXPECT_EQ(gps->GetItemText(2, 1), CStringW(L"22.5354"));
+    EXPECT_EQ(gps->GetItemText(3, 1), CStringW(L"18.5km/h"));
+}
+
+TEST_F(MainFrameTest, TheTwoVolumeControlsFollowEachOther) {
+    auto* volume = static_cast<TestVolume*>(m_frame->GetControl(kVolume));
+    auto* full = static_cast<TestVolume*>(m_frame->GetControl(kFullVolume));
+    volume->UserSets(30);
+    EXPECT_EQ(full->volume, 30);
+    full->UserSets(80);
+    EXPECT_EQ(volume->volume, 80);
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    // The decoders answer in their own units (an attenuation): the playing recording got 80, and
+    // a change on either control reaches it.
+    const int loud = Video()->GetVolume();
+    full->UserSets(30);
+    EXPECT_EQ(volume->volume, 30);
+    EXPECT_LT(Video()->GetVolume(), loud);
+    volume->UserSets(80);
+    EXPECT_EQ(Video()->GetVolume(), loud);
+}
+
+TEST_F(MainFrameTest, SnapshotsNeedAPictureAndReplaceAChosenFile) {
+    const fs::path target = fs::path(m_home.path()) / "shot.bmp";
+    m_savePath = target.string();
+    // Nothing plays: no picture, the failure message, no dialog.
+    m_frame->OnSnapshot();
+    EXPECT_EQ(m_messages, std::vector<UINT>{30110});
+    EXPECT_TRUE(m_proposed.IsEmpty());
+    EXPECT_FALSE(fs::exists(target));
+
+    Import();
+    DoubleClickRow(3);
+    Key('1'); // pane 1 selected and maximised
+    ASSERT_TRUE(Pump(m_loop, [&] {
+        CVideoItem* pane = Video()->GetSelectedPane();
+        return pane && Video()->CapturePicture(
+                           plat::WidePathFromUtf8((fs::path(m_home.path()) / "probe.bmp").string())
+                               .c_str());
+    }));
+    // The user confirmed replacing an existing file.
+    { std::ofstream(target) << "old contents"; }
+    m_frame->OnSnapshot();
+    EXPECT_EQ(m_messages.size(), 1u);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    CString proposed;
+    proposed.Format(L"%d_%02d_%02d_", now.wYear, now.wMonth, now.wDay);
+    EXPECT_EQ(m_proposed, proposed);
+    ASSERT_TRUE(fs::exists(target));
+    EXPECT_EQ(ReadFile(target).substr(0, 2), "BM");
+    EXPECT_GT(fs::file_size(target), 176u * 144u * 3u);
+    const fs::path temp = plat::Utf8Path(GetCaptureFilePath().GetString());
+    EXPECT_FALSE(fs::exists(temp));
+
+    // Cancelled: the temporary file goes, the target stays.
+    m_savePath.clear();
+    m_frame->OnSnapshot();
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(m_messages.size(), 1u);
+
+    // A folder that does not exist: the failed save is reported.
+    m_savePath = (fs::path(m_home.path()) / "missing" / "x.bmp").string();
+    m_frame->OnSnapshot();
+    EXPECT_EQ(m_messages.back(), 30111u);
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(MainFrameTest, PagesShareTheSplitByTheCurrentWidth) {
+    auto* split = static_cast<CDxSplitWnd*>(m_frame->GetControl(kPageSplit));
+    m_frame->ShowVideoMapPage();
+    EXPECT_TRUE(Checked(kPageVideoMap));
+    EXPECT_FALSE(Checked(kPageVideo));
+    const int width = split->GetRect().right - split->GetRect().left;
+    int ideal = 0, minimum = 0, priority = 0;
+    split->GetPaneInfo(0, &ideal, &minimum, &priority);
+    EXPECT_EQ(ideal, width / 3 * 2);
+    EXPECT_EQ(minimum, 100);
+    EXPECT_EQ(priority, 1);
+    split->GetPaneInfo(1, &ideal, &minimum, &priority);
+    EXPECT_EQ(ideal, width / 3);
+    EXPECT_EQ(priority, 0);
+    EXPECT_EQ(split->GetVisiblePaneCount(), 2);
+    Import();
+    DoubleClickRow(1);
+    SaveScreenshot("mainframe-videomap.png");
+    m_frame->ShowMapPage();
+    EXPECT_TRUE(Checked(kPageMap));
+    EXPECT_EQ(split->GetVisiblePaneCount(), 1);
+    m_frame->ShowVideoPage();
+    EXPECT_TRUE(Checked(kPageVideo));
+    PumpFor(m_loop, 600); // the position timer runs
+    SaveScreenshot("mainframe-playing.png");
+}
+
+TEST_F(MainFrameTest, CloseStopsAndEndsTheLoop) {
+    Import();
+    DoubleClickRow(0);
+    HWND hwnd = m_frame->m_hWnd;
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(m_loop.GetFilterCount(), 0u);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_EQ(GetMainFrame(), m_frame.get());
+    m_frame.reset();
+    EXPECT_EQ(GetMainFrame(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of FORM_MAIN in the language file (the Chinese file of the program's resources).
+TEST_F(MainFrameTest, TheLanguageFileNamesTheControls) {
+    CSingleton<CLanguageMgr>::CreateInstance();
+    CLanguageMgr::SetProgramDirectoryForTesting(CString(
+        plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) + "/resources/").c_str()));
+    ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+    m_frame.reset();
+    m_frame = std::make_unique<CMainFrame>(FrameServices{});
+    ASSERT_TRUE(m_frame->Create());
+    EXPECT_EQ(m_frame->GetControl(kPageVideo)->GetText(), CStringW(L"视频"));
+    EXPECT_EQ(m_frame->GetControl(kImport)->GetText(), CStringW(L"导入"));
+    EXPECT_EQ(static_cast<CDxTabCtrl*>(m_frame->GetControl(kListTab))->GetPage(1)->GetTitle(),
+              std::wstring(L"报警列表"));
+    // The window title stays the string table's.
+    wchar_t title[64] = {};
+    GetWindowTextW(m_frame->m_hWnd, title, 64);
+    EXPECT_STREQ(title, L"TOSKPlayer");
+    m_frame.reset();
+    CLanguageMgr::GetInstance()->Unload();
+    CLanguageMgr::SetProgramDirectoryForTesting(CString());
+    CSingleton<CLanguageMgr>::DestroyInstance();
+}
+
+} // namespace
