@@ -20,6 +20,7 @@
 #include <platform/user.h>
 #include <platform/web_browser.h>
 #include <ui/controls/DxControls.h>
+#include <ui/host/DxRealWnd.h>
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/resources/DxCSS.h>
 #include <ui/core/resources/DxFontManager.h>
@@ -192,6 +193,7 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     CDxSkinManager::GetInstance()->Load(L"skin.xml");
     CDxStyleManager::GetInstance()->Load(L"style.xml");
     DxRegisterControls();
+    DxRegisterHostWindowClasses();
 
     // 12. The player's own layout tag.
     CDxWindowFactoryManager::GetInstance()->RegisterFactory(CTplDxWindowFactory<CVolumeWnd>(),
