@@ -20,7 +20,6 @@
 #include <platform/user.h>
 #include <platform/web_browser.h>
 #include <ui/controls/DxControls.h>
-#include <ui/host/DxRealWnd.h>
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/resources/DxCSS.h>
 #include <ui/core/resources/DxFontManager.h>
@@ -29,6 +28,7 @@
 #include <ui/core/resources/DxStyle.h>
 #include <ui/core/resources/DxSystem.h>
 #include <ui/core/resources/DxZipArchive.h>
+#include <ui/host/DxRealWnd.h>
 
 #include <cstdio>
 #include <string>

@@ -9,8 +9,9 @@
 // Single instance: the named mutex "CTOSKPlayerApp" (a lock file between this user's processes);
 // a second start finds the window titled "TOSKPlayer" and sends it its command line as
 // WM_COPYDATA (UTF-16 with its terminating NUL; empty when started without an argument, which
-// only raises the window). The command line is the first argument, quoted as the frame splits. The file type of recordings is registered at install time and from the
-// options dialog, not on every start.
+// only raises the window). The command line is the first argument, quoted as the frame splits. The
+// file type of recordings is registered at install time and from the options dialog, not on every
+// start.
 #pragma once
 
 #include <platform/atl_module.h>

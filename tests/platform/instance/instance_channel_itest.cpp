@@ -150,7 +150,8 @@ TEST_F(InstanceChannel, TheSecondProcessFindsTheWindowAndHandsOverItsText) {
     EXPECT_EQ(r.out, "42\n");
     ASSERT_EQ(g_received.count, 1);
     EXPECT_EQ(g_received.dwData, 7u);
-    EXPECT_EQ(g_received.text, u"/tmp/录像 folder/ch1 \U0001F3A5 20240102.h264" + std::u16string(1, u'\0'));
+    EXPECT_EQ(g_received.text,
+              u"/tmp/录像 folder/ch1 \U0001F3A5 20240102.h264" + std::u16string(1, u'\0'));
     EXPECT_EQ(g_received.thread, GetCurrentThreadId()); // on the window's own thread
 }
 

@@ -15,8 +15,9 @@ namespace qttest {
 
 class XvfbDisplay {
 public:
-    // Starts Xvfb (1024x768x24 unless the constructor says otherwise) and openbox; true when both run. A server that dies while it
-    // starts (it now and then cannot report its display number) is started again, twice at most.
+    // Starts Xvfb (1024x768x24 unless the constructor says otherwise) and openbox; true when both
+    // run. A server that dies while it starts (it now and then cannot report its display number) is
+    // started again, twice at most.
     bool Start() {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (StartOnce())

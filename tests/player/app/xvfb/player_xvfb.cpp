@@ -18,11 +18,11 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <signal.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -45,9 +45,9 @@ fs::path g_samples; // the recordings
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 // Places on the main window (the layout is anchored to the top left and the bottom).
-const QRect kPane1(380, 40, 400, 280);    // inside the first of the four panes
-const QRect kPane4(840, 400, 400, 280);   // inside the fourth
-const QRect kSideBar(10, 300, 330, 300);  // under the lists
+const QRect kPane1(380, 40, 400, 280);   // inside the first of the four panes
+const QRect kPane4(840, 400, 400, 280);  // inside the fourth
+const QRect kSideBar(10, 300, 330, 300); // under the lists
 const QRect kSpeedBar(780, kHeight - 42, 320, 26);
 const QPoint kCloseButton(21, 19);
 const QPoint kSnapshotButton(654, kHeight - 29);
@@ -145,7 +145,8 @@ bool Playing() {
 }
 
 bool Near(QRgb pixel, const QColor& color) {
-    return std::abs(qRed(pixel) - color.red()) < 12 && std::abs(qGreen(pixel) - color.green()) < 12 &&
+    return std::abs(qRed(pixel) - color.red()) < 12 &&
+           std::abs(qGreen(pixel) - color.green()) < 12 &&
            std::abs(qBlue(pixel) - color.blue()) < 12;
 }
 
@@ -160,8 +161,8 @@ public:
         m_err = g_work / ("stderr-" + std::to_string(++s_count) + ".txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -221,7 +222,7 @@ void Key(const std::string& key) {
 
 void Click(QPoint p, int count = 1) {
     Shell("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
-        " click --repeat " + std::to_string(count) + " --delay 80 1");
+          " click --repeat " + std::to_string(count) + " --delay 80 1");
     Wait(300);
 }
 
@@ -318,8 +319,8 @@ fs::path FolderWithout(const std::string& missing) {
     fs::create_directories(dir);
     const fs::path source(QEL_PLAYER_DIR);
     fs::copy_file(QEL_PLAYER, dir / "TOSKPlayer");
-    for (const char* part : {"Skins", "Language", "Dialogs", "Map", "MapData.dat", "TOSKPlayer.png",
-                             "FileType.ico"}) {
+    for (const char* part :
+         {"Skins", "Language", "Dialogs", "Map", "MapData.dat", "TOSKPlayer.png", "FileType.ico"}) {
         if (part != missing && fs::exists(source / part))
             fs::create_symlink(source / part, dir / part);
     }
@@ -346,7 +347,7 @@ TEST(PlayerXvfb, AStartWithoutItsPartsSaysWhyAndEndsWithOne) {
         Shot("player-without-" + std::string(c.missing == "Skins" ? "skin" : "mapdata") + ".png");
         EXPECT_NE(player.Stderr().find(c.message), std::string::npos) << player.Stderr();
         Shell("xdotool search --name '^TOSKPlayer$' windowactivate --sync key Return "
-            ">/dev/null 2>&1");
+              ">/dev/null 2>&1");
         int code = player.WaitExit(10000);
         if (code < 0) { // the box had not taken the key yet
             Key("Return");
