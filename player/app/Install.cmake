@@ -4,11 +4,12 @@
 # the icons. The user's MIME and desktop databases are refreshed when their tools are installed.
 include(GNUInstallDirs)
 set(player_install_dir ${CMAKE_INSTALL_LIBDIR}/toskplayer)
-set_target_properties(TOSKPlayer PROPERTIES INSTALL_RPATH "$ORIGIN")
+set(player_install_libs platform platform_media platform_gdiqt platform_qt platform_qtweb
+    QelDecoder TOSKDecoder)
+set_target_properties(TOSKPlayer ${player_install_libs} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS TOSKPlayer RUNTIME DESTINATION ${player_install_dir})
-install(TARGETS platform platform_media platform_gdiqt platform_qt platform_qtweb QelDecoder
-        TOSKDecoder LIBRARY DESTINATION ${player_install_dir})
+install(TARGETS ${player_install_libs} LIBRARY DESTINATION ${player_install_dir})
 install(DIRECTORY ${player_dir}/Skins ${player_dir}/Language ${player_dir}/Dialogs
         ${player_dir}/Map DESTINATION ${player_install_dir} OPTIONAL)
 install(FILES ${player_dir}/MapData.dat ${player_dir}/TOSKPlayer.png ${player_dir}/FileType.ico
