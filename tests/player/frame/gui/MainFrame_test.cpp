@@ -457,6 +457,53 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
     EXPECT_EQ(Playing(), RowGroup(2));
 }
 
+TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
+    Import();
+    auto click = [&](const RECT& r) {
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, at);
+        PumpFor(m_loop, 20);
+    };
+    auto clickId = [&](UINT id) { click(m_frame->GetControl(id)->GetRect()); };
+
+    // The alarm tab makes the alarm list the current one.
+    RECT tab{};
+    ASSERT_TRUE(static_cast<CDxTabCtrl*>(m_frame->GetControl(kListTab))->GetItemRect(1, &tab));
+    click(tab);
+    EXPECT_EQ(m_frame->GetCurrentList(), m_frame->GetAlarmList());
+    clickId(kNext);
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), 0);
+    EXPECT_EQ(Playing(), RowGroup(2));
+    clickId(kPause);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
+    clickId(kPlay);
+    EXPECT_TRUE(IsPlaying());
+    clickId(kSpeedNormal + 1);
+    EXPECT_TRUE(Checked(kSpeedNormal + 1));
+    EXPECT_FALSE(Checked(kSpeedNormal));
+    clickId(kOnePane);
+    EXPECT_EQ(Video()->GetLayoutMode(), 0);
+    clickId(kFourPanes);
+    EXPECT_EQ(Video()->GetLayoutMode(), 1);
+    clickId(kPageMap);
+    EXPECT_TRUE(Checked(kPageMap));
+    clickId(kPageVideo);
+    EXPECT_TRUE(Checked(kPageVideo));
+    clickId(kEnterFullScreen);
+    EXPECT_TRUE(m_frame->IsFullScreen());
+    clickId(kLeaveFullScreen);
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    clickId(kStop);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_TRUE(m_frame->IsUserStop());
+    // The first tab again.
+    ASSERT_TRUE(static_cast<CDxTabCtrl*>(m_frame->GetControl(kListTab))->GetItemRect(0, &tab));
+    click(tab);
+    EXPECT_EQ(m_frame->GetCurrentList(), Files());
+}
+
 TEST_F(MainFrameTest, TheEndOfARecordingPlaysTheNextRowUnlessTheUserStopped) {
     Import();
     DoubleClickRow(2);
@@ -664,8 +711,8 @@ namespace {
 // The texts of FORM_MAIN in the language file (the Chinese file of the program's resources).
 TEST_F(MainFrameTest, TheLanguageFileNamesTheControls) {
     CSingleton<CLanguageMgr>::CreateInstance();
-    CLanguageMgr::SetProgramDirectoryForTesting(CString(
-        plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) + "/resources/").c_str()));
+    CLanguageMgr::SetProgramDirectoryForTesting(
+        CString(plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) + "/resources/").c_str()));
     ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
     m_frame.reset();
     m_frame = std::make_unique<CMainFrame>(FrameServices{});
