@@ -4,6 +4,8 @@
 #   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
+#   ./build.sh player  build the player, make sample recordings and run it on them (without a
+#                      display: under Xvfb for a few seconds, with a screenshot)
 #   ./build.sh client  build ZORClient and open it on the fleet-server stand-in
 #                      (without a display: under Xvfb, logged in, with a screenshot)
 set -euo pipefail
@@ -56,8 +58,18 @@ client)
   cmake --build build -j "$jobs" --target ZORClient
   exec scripts/run_client.sh
   ;;
+player)
+  configure build
+  cmake --build build -j "$jobs" --target TOSKPlayer recording_writer_cli
+  bash scripts/make_samples.sh build/tools/recording_writer/recording_writer build/samples
+  recording=build/samples/QEL_20240102_083000_N0_01.h264
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec build/player/TOSKPlayer "$recording"
+  fi
+  bash scripts/player_headless.sh build/player/TOSKPlayer "$recording" build/player-screenshot.png
+  ;;
 *)
-  echo "usage: $0 test|asan|bench|fuzz [seconds]|client" >&2
+  echo "usage: $0 test|asan|bench|fuzz [seconds]|player|client" >&2
   exit 2
   ;;
 esac

@@ -36,9 +36,15 @@ bool Mutex::Release() {
     return true;
 }
 
+namespace user {
+HANDLE OpenNamedMutex(bool initialOwner, LPCWSTR name); // InstanceChannel.cpp
+}
+
 } // namespace plat
 
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR) {
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
+    if (name && name[0])
+        return plat::user::OpenNamedMutex(initialOwner != FALSE, name);
     return plat::ToHandle(new plat::Mutex(initialOwner != FALSE));
 }
 

@@ -80,6 +80,15 @@ void Host(HWND hwnd, Control& control) {
         QWindow* peer = QtWindowOf(hwnd);
         if (!peer)
             return;
+        // The peers get their native windows first, the top-level one before its children:
+        // reparenting into a peer that has none makes Qt create the peer's window twice under
+        // xcb (once more while its parent shows its children), and the first one outlives the
+        // peer and takes its events.
+        QWindow* top = peer;
+        while (top->parent())
+            top = top->parent();
+        top->create();
+        peer->create();
         widget->setAttribute(Qt::WA_NativeWindow);
         widget->winId();
         widget->windowHandle()->setParent(peer);

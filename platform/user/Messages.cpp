@@ -27,6 +27,8 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         std::shared_lock lock(WindowLock());
         Window* window = FindWindowLocked(hwnd);
         if (!window) {
+            if (IsRemoteWindow(hwnd))
+                return SendToRemoteWindow(hwnd, message, lParam);
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }

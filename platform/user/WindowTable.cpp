@@ -1,5 +1,6 @@
 #include "WindowTable.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace plat::user {
@@ -60,6 +61,17 @@ std::vector<HWND> WindowsOfThread(DWORD threadId) {
     for (auto& [handle, window] : t.windows)
         if (window->threadId == threadId)
             out.push_back(window->hwnd);
+    return out;
+}
+
+std::vector<HWND> TopLevelWindows() {
+    Table& t = TheTable();
+    std::shared_lock lock(t.lock);
+    std::vector<HWND> out;
+    for (auto& [handle, window] : t.windows)
+        if (!(window->style & WS_CHILD) && !window->messageOnly && !window->destroying)
+            out.push_back(window->hwnd);
+    std::sort(out.begin(), out.end()); // oldest first: handles only grow
     return out;
 }
 

@@ -51,6 +51,8 @@ std::shared_ptr<Window> FindWindowByHandle(HWND hwnd);
 // Same, with WindowLock() already held.
 Window* FindWindowLocked(HWND hwnd);
 std::vector<HWND> WindowsOfThread(DWORD threadId);
+// Every live top-level window (not child, not message-only), oldest first.
+std::vector<HWND> TopLevelWindows();
 // A window created with WS_VISIBLE is shown (and, when top-level, activated) after WM_CREATE.
 void ShowCreatedWindow(HWND hwnd);
 // DefWindowProc for hit tests, cursors, system commands and non-client clicks: false for a
@@ -59,5 +61,10 @@ bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                              LRESULT* result);
 // DefWindowProc for WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's title.
 bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Windows of other processes found by FindWindowW (InstanceChannel.cpp): SendMessageW delivers
+// WM_COPYDATA to them; nothing else reaches them.
+bool IsRemoteWindow(HWND hwnd);
+LRESULT SendToRemoteWindow(HWND hwnd, UINT message, LPARAM lParam);
 
 } // namespace plat::user

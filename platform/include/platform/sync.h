@@ -142,8 +142,9 @@ private:
     std::condition_variable m_cv;
 };
 
-// A Win32-style mutex: owned by one thread, recursive; a wait acquires it.
-class Mutex final : public KernelObject {
+// A Win32-style mutex: owned by one thread, recursive; a wait acquires it. A named one (made by
+// CreateMutexW with a name) also holds the name between processes (platform/user/InstanceChannel).
+class Mutex : public KernelObject {
 public:
     explicit Mutex(bool initiallyOwned = false);
     Mutex(const Mutex&) = delete;
@@ -204,6 +205,9 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
+// With a name the mutex also marks the name between this user's processes: a lock file in the
+// user's runtime folder. When another process holds the name, the handle is a mutex of this
+// process only and GetLastError is ERROR_ALREADY_EXISTS. Closing the handle gives the name up.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 // NULL (ERROR_INVALID_PARAMETER) unless 0 <= initial <= maximum and maximum > 0.
 HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES attributes, LONG initial, LONG maximum, LPCWSTR name);

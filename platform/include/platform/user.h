@@ -248,6 +248,11 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 
 // ---- Windows ----
+// A top-level window of this process with the title (and class, when given); else, by title
+// only, a window of another of this user's processes that holds a named mutex (CreateMutexW):
+// SendMessageW delivers WM_COPYDATA to such a window and nothing else: the block is UTF-16 text
+// (cbData / 2 units), UTF-8 on the way (at most 64 KiB), UTF-16 again at the receiver.
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);

@@ -15,8 +15,9 @@ namespace qttest {
 
 class XvfbDisplay {
 public:
-    // Starts Xvfb (1024x768x24) and openbox; true when both run. A server that dies while it
-    // starts (it now and then cannot report its display number) is started again, twice at most.
+    // Starts Xvfb (1024x768x24 unless the constructor says otherwise) and openbox; true when both
+    // run. A server that dies while it starts (it now and then cannot report its display number) is
+    // started again, twice at most.
     bool Start() {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (StartOnce())
@@ -26,6 +27,8 @@ public:
         return false;
     }
 
+    // The screen as Xvfb takes it, "WxHxD".
+    explicit XvfbDisplay(std::string screen = "1024x768x24") : m_screen(std::move(screen)) {}
     ~XvfbDisplay() { Stop(); }
 
     const std::string& Name() const { return m_display; }
@@ -53,7 +56,7 @@ private:
         if (m_xvfb == 0) {
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(),
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -84,6 +87,7 @@ private:
         return false;
     }
 
+    std::string m_screen;
     pid_t m_xvfb = -1;
     pid_t m_wm = -1;
     std::string m_display;

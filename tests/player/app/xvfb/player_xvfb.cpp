@@ -1,0 +1,360 @@
+// TOSKPlayer as a user runs it, on a private Xvfb (1280x800) with openbox: started on a folder of
+// recordings it fills the lists and plays the four panes (their pixels change); a double click
+// plays another row; Space pauses and plays again; Right and Left step the speed; '1' shows one
+// pane and '5' the four again; F12 enters full screen and Esc leaves it; the snapshot button
+// saves a picture through the save dialog; a second start hands its file over and ends with 0, a
+// second start without a file only raises the window; the close button ends the program with 0.
+// Without the map database or the skin archive the start shows why and ends with 1.
+// Screenshots go to the test's output folder (player-*.png).
+#include "platform/qt/xvfb_display.h"
+
+#include "RecordingWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+qttest::XvfbDisplay* g_x = nullptr;
+bool g_started = false;
+fs::path g_work;    // this run's folder
+fs::path g_samples; // the recordings
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+// Places on the main window (the layout is anchored to the top left and the bottom).
+const QRect kPane1(380, 40, 400, 280);   // inside the first of the four panes
+const QRect kPane4(840, 400, 400, 280);  // inside the fourth
+const QRect kSideBar(10, 300, 330, 300); // under the lists
+const QRect kSpeedBar(780, kHeight - 42, 320, 26);
+const QPoint kCloseButton(21, 19);
+const QPoint kSnapshotButton(654, kHeight - 29);
+int RowY(int row) {
+    return 188 + 22 * row;
+}
+const QColor kSelectedRow(0x3D, 0x5A, 0x80);
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_work = fs::temp_directory_path() / ("player-xvfb-" + std::to_string(getpid()));
+        fs::create_directories(g_work / "runtime");
+        fs::permissions(g_work / "runtime", fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", (g_work / "runtime").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (g_work / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (g_work / "data").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        g_samples = g_work / "samples";
+        fs::create_directories(g_samples);
+        WriteSample("QEL_20240102_083000_N0_01", 40);
+        WriteSample("QEL_20240102_091500_N0_03", 20);
+        WriteSample("QEL_20240103_140000_N0_01", 20);
+        g_x = new qttest::XvfbDisplay("1280x800x24");
+        g_started = g_x->Start();
+    }
+    void TearDown() override {
+        delete g_x;
+        g_x = nullptr;
+        std::error_code ec;
+        fs::remove_all(g_work, ec);
+    }
+
+    static void WriteSample(const std::string& title, int seconds) {
+        recwriter::RecordingSpec spec;
+        spec.file.version = recwriter::kVersion300;
+        spec.channels = 4;
+        spec.seconds = seconds;
+        spec.audio = spec.gps = true;
+        recwriter::WriteRecording((g_samples / (title + ".h264")).string(), spec);
+    }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+std::string Sample(const std::string& title) {
+    return (g_samples / (title + ".h264")).string();
+}
+
+bool Shell(const std::string& command) {
+    return qttest::XvfbDisplay::Run(command);
+}
+
+void Wait(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+QImage Shot(const std::string& name = "") {
+    const fs::path path = g_work / (name.empty() ? "shot.png" : name);
+    if (!Shell("import -window root " + path.string() + " 2>/dev/null"))
+        return {};
+    QImage image(QString::fromStdString(path.string()));
+    if (!name.empty()) // kept for looking at, beside the test's working folder
+        fs::copy_file(path, fs::current_path() / name, fs::copy_options::overwrite_existing);
+    return image;
+}
+
+// The share of pixels of `area` that differ between two pictures.
+double Changed(const QImage& a, const QImage& b, const QRect& area) {
+    if (a.isNull() || b.isNull())
+        return 0;
+    int changed = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+        for (int x = area.left(); x <= area.right(); x += 2)
+            changed += a.pixel(x, y) != b.pixel(x, y);
+    return double(changed) / double((area.width() / 2 + 1) * (area.height() / 2 + 1));
+}
+
+// Polls the screen until `done` holds for a picture (or `ms` pass).
+template <typename F> bool ScreenUntil(F done, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (done(Shot()))
+            return true;
+        Wait(200);
+    }
+    return false;
+}
+
+bool Playing() {
+    const QImage a = Shot();
+    Wait(400);
+    const QImage b = Shot();
+    return Changed(a, b, kPane1) > 0.05 && Changed(a, b, kPane4) > 0.05;
+}
+
+bool Near(QRgb pixel, const QColor& color) {
+    return std::abs(qRed(pixel) - color.red()) < 12 &&
+           std::abs(qGreen(pixel) - color.green()) < 12 &&
+           std::abs(qBlue(pixel) - color.blue()) < 12;
+}
+
+bool RowSelected(const QImage& shot, int row) {
+    return !shot.isNull() && Near(shot.pixel(330, RowY(row)), kSelectedRow);
+}
+
+class Process {
+public:
+    explicit Process(std::vector<std::string> args, const std::string& program = QEL_PLAYER) {
+        args.insert(args.begin(), program);
+        m_err = g_work / ("stderr-" + std::to_string(++s_count) + ".txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // The exit code, -1 when it has not ended within `ms`.
+    int WaitExit(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (m_pid > 0 && !m_ended && Clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            Wait(50);
+        }
+        return m_ended ? m_code : -1;
+    }
+    std::string Stderr() const {
+        std::ifstream in(m_err);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    static inline int s_count = 0;
+    pid_t m_pid = -1;
+    bool m_ended = false;
+    int m_code = -1;
+    fs::path m_err;
+};
+
+// A window titled "TOSKPlayer" is mapped (the main window or a message box of the program).
+bool WindowShown() {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+        if (Shell("xdotool search --name '^TOSKPlayer$' >/dev/null 2>&1"))
+            return true;
+        Wait(200);
+    }
+    return false;
+}
+
+void Key(const std::string& key) {
+    Shell("xdotool key " + key);
+    Wait(300);
+}
+
+void Click(QPoint p, int count = 1) {
+    Shell("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
+          " click --repeat " + std::to_string(count) + " --delay 80 1");
+    Wait(300);
+}
+
+TEST(PlayerXvfb, PlaysAsAUserRunsIt) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    Process player({Sample("QEL_20240102_083000_N0_01")});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+
+    // The lists fill and the recording of the argument plays in the four panes.
+    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 0); }, 30000));
+    ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
+    const QImage playing = Shot("player-playing.png");
+    EXPECT_FALSE(RowSelected(playing, 1));
+
+    // A double click plays another row.
+    Click(QPoint(100, RowY(1)), 2);
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 1); }, 10000));
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
+
+    // Space pauses (the panes stand still) and plays again.
+    Key("space");
+    Wait(600);
+    const QImage paused1 = Shot();
+    Wait(800);
+    const QImage paused2 = Shot("player-paused.png");
+    EXPECT_LT(Changed(paused1, paused2, kPane1), 0.01);
+    Key("space");
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 10000));
+
+    // Right and Left step the speed: the lit speed button moves and comes back.
+    const QImage normal = Shot();
+    Key("Right");
+    const QImage faster = Shot("player-faster.png");
+    EXPECT_GT(Changed(normal, faster, kSpeedBar), 0.01);
+    Key("Left");
+    EXPECT_LT(Changed(normal, Shot(), kSpeedBar), 0.01);
+
+    // '1' shows the first pane alone (over where the fourth was), '5' the four again.
+    Key("1");
+    Wait(500);
+    const QImage single = Shot("player-single.png");
+    Key("5");
+    Wait(500);
+    const QImage four = Shot();
+    EXPECT_GT(Changed(single, four, QRect(815, 330, 20, 60)), 0.3); // the panes' border
+
+    // F12: full screen (the side bar goes); Esc: back.
+    const QImage withBar = Shot();
+    Key("F12");
+    Wait(700);
+    const QImage full = Shot("player-fullscreen.png");
+    EXPECT_GT(Changed(withBar, full, kSideBar), 0.3);
+    Key("Escape");
+    Wait(700);
+    EXPECT_LT(Changed(withBar, Shot(), kSideBar), 0.05);
+
+    // A snapshot through the save dialog.
+    const fs::path picture = g_work / "snapshot-test.bmp";
+    Click(kSnapshotButton);
+    Wait(2000);
+    Shot("player-save-dialog.png");
+    Shell("xdotool key ctrl+a");
+    Shell("xdotool type --delay 20 '" + picture.string() + "'");
+    Key("Return");
+    EXPECT_TRUE(ScreenUntil([&](const QImage&) { return fs::exists(picture); }, 10000));
+    if (fs::exists(picture)) {
+        std::ifstream in(picture, std::ios::binary);
+        char magic[2] = {};
+        in.read(magic, 2);
+        EXPECT_EQ(std::string(magic, 2), "BM");
+        EXPECT_GT(fs::file_size(picture), 1000u);
+    }
+
+    // A second start hands its file over and ends with 0; the running player plays it.
+    Process second({Sample("QEL_20240103_140000_N0_01")});
+    EXPECT_EQ(second.WaitExit(30000), 0);
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 2); }, 20000));
+    Shot("player-handed-over.png");
+    // Without a file it only raises the window: the selection stays.
+    Process third({});
+    EXPECT_EQ(third.WaitExit(30000), 0);
+    Wait(1000);
+    EXPECT_TRUE(RowSelected(Shot(), 2));
+
+    // The close button ends the program with 0.
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// A copy of the program folder without one of its parts.
+fs::path FolderWithout(const std::string& missing) {
+    const fs::path dir = g_work / ("without-" + missing);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path source(QEL_PLAYER_DIR);
+    fs::copy_file(QEL_PLAYER, dir / "TOSKPlayer");
+    for (const char* part :
+         {"Skins", "Language", "Dialogs", "Map", "MapData.dat", "TOSKPlayer.png", "FileType.ico"}) {
+        if (part != missing && fs::exists(source / part))
+            fs::create_symlink(source / part, dir / part);
+    }
+    return dir / "TOSKPlayer";
+}
+
+struct FailedStart {
+    std::string missing;
+    std::string message;
+};
+
+TEST(PlayerXvfb, AStartWithoutItsPartsSaysWhyAndEndsWithOne) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const FailedStart cases[] = {
+        {"MapData.dat", "地图数据丢失或损坏！请重新安装软件！"},
+        {"Skins", "皮肤文件丢失！请重新安装软件！"},
+    };
+    for (const FailedStart& c : cases) {
+        SCOPED_TRACE(c.missing);
+        Process player({Sample("QEL_20240102_083000_N0_01")}, FolderWithout(c.missing).string());
+        // The message box, captioned with the program's name.
+        ASSERT_TRUE(WindowShown());
+        Wait(800);
+        Shot("player-without-" + std::string(c.missing == "Skins" ? "skin" : "mapdata") + ".png");
+        EXPECT_NE(player.Stderr().find(c.message), std::string::npos) << player.Stderr();
+        Shell("xdotool search --name '^TOSKPlayer$' windowactivate --sync key Return "
+              ">/dev/null 2>&1");
+        int code = player.WaitExit(10000);
+        if (code < 0) { // the box had not taken the key yet
+            Key("Return");
+            code = player.WaitExit(10000);
+        }
+        EXPECT_EQ(code, 1);
+    }
+}
+
+} // namespace
