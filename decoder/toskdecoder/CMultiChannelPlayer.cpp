@@ -131,7 +131,14 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
     m_baseInterval = 1000u / uint32_t(m_framesPerSecond);
     m_frameInterval = FrameIntervalForSpeed(m_baseInterval, m_speedLevel, m_baseInterval);
     m_open = true;
+    ++m_generation;
     return TRUE;
+}
+
+void CMultiChannelPlayer::CloseIfStill(uint64_t generation) {
+    std::lock_guard api(m_apiLock);
+    if (m_generation.load() == generation)
+        Close();
 }
 
 void CMultiChannelPlayer::Close() {

@@ -78,6 +78,14 @@ public:
     // and the callbacks.
     void Close();
     bool IsOpen() const { return m_open.load(); }
+    // Counts the files opened: a close asked for from a callback closes only the file it meant.
+    uint64_t OpenGeneration() const { return m_generation.load(); }
+    // Close, unless another file has been opened since `generation` was read.
+    void CloseIfStill(uint64_t generation);
+    // True on the pacer or the audio thread, i.e. inside a callback.
+    bool OnOwnThread() const;
+    // The stop request without the join, for a callback: the threads end once it has returned.
+    void AskStop() { RequestStop(); }
 
     // n: 1-based among the recorded channels; other values are ignored.
     void SetActivePort(int32_t n);
@@ -130,8 +138,6 @@ private:
     void WakePacerIdle();
     // The stop request without the join: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
-    // True on the pacer or the audio thread (a callback).
-    bool OnOwnThread() const;
     DWORD PacerMain();
     DWORD AudioMain();
     // Reads until every open channel got n video frames; FALSE at the end of the data.
@@ -159,6 +165,7 @@ private:
 
     std::recursive_mutex m_apiLock; // Open, Close and what reaches the channels from outside
     std::atomic<bool> m_open{false};
+    std::atomic<uint64_t> m_generation{0};
 
     std::atomic<HWND> m_endWindow{nullptr};
     std::atomic<UINT> m_endMessage{0};
