@@ -486,12 +486,26 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         return std::any_of(std::begin(budget), std::end(budget), [](int32_t b) { return b > 0; });
     };
     bool pushed = false;
+    // Each channel's decode-only picture goes to it once the channel's next picture is read: when
+    // the data ends instead, it is the channel's last picture and is shown.
+    CxMemUnit* held[4] = {};
+    auto pushHeld = [&](int32_t tag) {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (held[slot]) {
+                held[slot]->SetTag(tag);
+                m_channel[slot].Push(held[slot]);
+                held[slot] = nullptr;
+            }
+        }
+    };
     while (!(honourStop && m_stopRequested) && any && remaining()) {
         CxMemUnit* unit = nullptr;
         // The end of the data after pictures of this round: they get their tick, the next read
         // reports the end.
-        if (!ReadFrame(&unit))
+        if (!ReadFrame(&unit)) {
+            pushHeld(CxMemUnit::kTagShow);
             return pushed;
+        }
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
@@ -500,6 +514,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             if (left <= 0) {
                 // This channel got its frames and the others did not within one round: the frame
                 // belongs to the next read.
+                pushHeld(CxMemUnit::kTagDecodeOnly);
                 m_pending = unit;
                 return true;
             }
@@ -509,19 +524,31 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
                     m_firstTs = m_currentTs.load();
             }
             --left;
-            unit->SetTag(left == 0 ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
-            m_channel[channel - 1].Push(unit);
+            CxMemUnit*& before = held[channel - 1];
+            if (before) {
+                before->SetTag(CxMemUnit::kTagDecodeOnly);
+                m_channel[channel - 1].Push(before);
+                before = nullptr;
+            }
+            if (left == 0) {
+                unit->SetTag(CxMemUnit::kTagShow);
+                m_channel[channel - 1].Push(unit);
+            } else {
+                before = unit;
+            }
             pushed = true;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
             ReleaseUnit(unit);
         } else if (honourStop && IsActiveVoice(kind, channel)) {
+            pushHeld(CxMemUnit::kTagDecodeOnly);
             HandOverToSound(unit);
             return true;
         } else {
             ReleaseUnit(unit); // audio, other kinds, channels that are not open
         }
     }
+    pushHeld(CxMemUnit::kTagDecodeOnly);
     // A voice frame of the active channel right behind the pictures read hands over now, so
     // that the sound starts with the pictures of its moment.
     if (honourStop && m_fileHasAudio && m_speedLevel == 0 && !m_soundDrives) {

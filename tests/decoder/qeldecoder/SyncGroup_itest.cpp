@@ -590,3 +590,64 @@ TEST_F(SyncGroupExports, StopOrDestroyFromTheGpsCallbackClosesTheFiles) {
         }));
     }
 }
+
+TEST_F(SyncGroupExports, CallersDoingWhatUsersDo) {
+    // A recording cut off in the middle of a frame (a card pulled while writing), a seek past
+    // the end while playing, and panes switched while the sound drives: each still plays to one
+    // end message with the pictures in order.
+    TempDir dir("qelusers");
+    Recording cut;
+    {
+        ChannelSpec spec;
+        spec.audio = true;
+        cut.files.push_back(MakeChannelFile(dir / "cut.rec", spec));
+        const auto size = std::filesystem::file_size(cut.files[0].path);
+        std::filesystem::resize_file(cut.files[0].path, size * 6 / 10 + 7);
+    }
+    struct Row {
+        const char* name;
+        Recording* rec;
+        size_t files;
+        std::function<void(int32_t group)> during; // after the first picture
+    };
+    const Row rows[] = {
+        {"cut off", &cut, 1, [](int32_t) {}},
+        {"seek past the end", &VoiceRecording(), 2,
+         [](int32_t group) { QELNET_SyncGroup_SetPos(group, 100); }},
+        {"pane switch", &VoiceRecording(), 2,
+         [&](int32_t group) {
+             for (int i = 0; i < 10; ++i)
+                 clock.AdvanceMs(40);
+             QELNET_SyncGroup_SetActive(group, 2);
+             for (int i = 0; i < 10; ++i)
+                 clock.AdvanceMs(40);
+             QELNET_SyncGroup_SetActive(group, 1);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorders.clear();
+        EndWindow end;
+        const int32_t group = MakeGroup(*row.rec, row.files);
+        QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEndMessage);
+        QELNET_SyncGroup_Play(group);
+        QELNET_SyncGroup_SetActive(group, 1);
+        ASSERT_TRUE(AllShown(1));
+        row.during(group);
+        int ends = 0;
+        for (int i = 0; i < 2000 && ends == 0; ++i) {
+            clock.AdvanceMs(20);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ends = end.Take();
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(group); }));
+        for (auto& r : recorders) {
+            const std::vector<int> shown = r->Shown();
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
+                << ::testing::PrintToString(shown);
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 0);
+        }
+        QELNET_SyncGroup_Destroy(group);
+    }
+}
