@@ -366,8 +366,10 @@ DWORD CMultiChannelPlayer::PacerMain() {
         WakeThreads(); // an idle audio thread ends too
     }
     // Whichever thread drove when the data ended posts the end, once.
-    if (!m_stopRequested && readFailed)
+    if (!m_stopRequested && readFailed) {
+        WaitForPictures(m_pacerEvent);
         PostEnd();
+    }
     m_pacerRunning = false;
     return 0;
 }
@@ -426,8 +428,10 @@ DWORD CMultiChannelPlayer::AudioMain() {
         std::lock_guard output(m_outputLock);
         m_audio.Stop();
     }
-    if (!m_stopRequested && readFailed)
+    if (!m_stopRequested && readFailed) {
+        WaitForPictures(m_audioWake);
         PostEnd();
+    }
     m_audioRunning = false;
     return 0;
 }
@@ -435,6 +439,14 @@ DWORD CMultiChannelPlayer::AudioMain() {
 bool CMultiChannelPlayer::SoundAhead() {
     std::lock_guard output(m_outputLock);
     return m_audio.AheadOfPlay();
+}
+
+void CMultiChannelPlayer::WaitForPictures(HANDLE wake) {
+    // A channel sets the idle event when its queue runs empty, a stop sets `wake`. The other
+    // thread may take an idle signal meant for this one: the wait then looks again a tick later.
+    const HANDLE wakers[2] = {m_channelsIdle, wake};
+    while (!m_stopRequested && AnyQueued(1))
+        WaitForMultipleObjects(2, wakers, FALSE, 40);
 }
 
 void CMultiChannelPlayer::PostEnd() {

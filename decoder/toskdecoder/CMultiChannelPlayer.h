@@ -16,6 +16,9 @@
 // until the mode changes, an idle audio thread until a control or a hand-over wakes it, an audio
 // thread that waits for the channels until a channel's queue runs empty.
 //
+// When the data ends, each channel's last picture is shown (never left decode-only), and the end
+// message waits until the channels' queues are empty, so a close on the message loses nothing.
+//
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
 // without frames (a dead camera) neither stalls the others nor makes one read drain the file.
@@ -155,6 +158,9 @@ private:
     void DropPending();
     uint32_t OpenChannels() const;
     void OnGpsFrame(CxMemUnit* unit);
+    // At the end of the data: waits until the channels have taken what was read (or a stop comes),
+    // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
+    void WaitForPictures(HANDLE wake);
     void PostEnd();
     bool SoundAhead();
     CxMemUnit* PopAudio();

@@ -101,4 +101,37 @@ TEST_F(ToskCallerUse, EachPlaysOnToOneEndMessage) {
     }
 }
 
+TEST_F(ToskCallerUse, StopOnTheEndMessageLeavesTheLastPictures) {
+    // The player stops and closes as soon as the end message comes. The clock runs far ahead of the
+    // decoding threads here, at the fastest level: every pane must already show its channel's
+    // last picture.
+    TempDir dir("tosk-end");
+    FixtureSpec spec;
+    spec.channels = 4;
+    const Fixture f = MakeFixture(dir / "end.rec", spec);
+    const size_t last = f.pictures.at(1).size() - 1;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(QEL_OpenFile(Wide(f.path).c_str(), nullptr, panes[0].hwnd(), panes[1].hwnd(),
+                                 panes[2].hwnd(), panes[3].hwnd()));
+        ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
+        QEL_SetPlaySpeed(4);
+        ASSERT_TRUE(QEL_Play());
+        int ends = 0;
+        for (int i = 0; i < 200000 && ends == 0; ++i) {
+            time.AdvanceMs(40);
+            std::this_thread::yield();
+            ends = end.Take(kFileEnd);
+        }
+        ASSERT_EQ(ends, 1);
+        // Closing stops the decoding threads: a picture still queued would be lost.
+        QEL_Stop();
+        QEL_CloseFile();
+        for (int c = 1; c <= 4; ++c) {
+            SCOPED_TRACE("channel " + std::to_string(c));
+            EXPECT_TRUE(TargetPicture(panes[c - 1].hwnd()) == f.Picture(c, last));
+        }
+    }
+}
+
 } // namespace
