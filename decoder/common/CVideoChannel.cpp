@@ -154,6 +154,13 @@ void CVideoChannel::Flush() {
     }
     for (CxMemUnit* u : units)
         ReleaseUnit(u);
+    if (HANDLE idle = m_idleEvent.load())
+        SetEvent(idle);
+}
+
+bool CVideoChannel::Busy() {
+    CScopedSectionLock lock(&m_queueLock);
+    return m_working || !m_queue.empty();
 }
 
 void CVideoChannel::StopThread() {
@@ -184,6 +191,7 @@ void CVideoChannel::ThreadMain() {
             if (!m_queue.empty()) {
                 unit = m_queue.front();
                 m_queue.pop_front();
+                m_working = true;
             }
         }
         if (!unit)
@@ -191,9 +199,17 @@ void CVideoChannel::ThreadMain() {
         DecodeUnit(unit);
         ReleaseUnit(unit);
         m_doneCount.fetch_add(1);
+        bool more = false;
+        {
+            CScopedSectionLock lock(&m_queueLock);
+            m_working = false;
+            more = !m_queue.empty();
+        }
         // More units may be waiting: go round without waiting for the next signal.
-        if (QueueCount())
+        if (more)
             SetEvent(m_wakeEvent);
+        else if (HANDLE idle = m_idleEvent.load())
+            SetEvent(idle);
     }
 }
 

@@ -52,6 +52,11 @@ public:
     void Flush();
     void StopThread();
     void Wake();
+    // True while a unit waits in the queue or is being decoded and drawn.
+    bool Busy();
+    // An event (not owned) the channel sets each time it has finished its queue, and on Flush;
+    // nullptr for none. Set before units are pushed.
+    void SetIdleEvent(HANDLE event) { m_idleEvent.store(event); }
 
     BOOL Redraw();
     BOOL DrawToDC(HDC dc, const POINT* at);
@@ -99,4 +104,6 @@ private:
     // Guards the device against being remade while a caller redraws or saves through it.
     CLockSection m_deviceLock;
     HANDLE m_wakeEvent = nullptr;
+    bool m_working = false; // a unit taken off the queue is not finished yet; under m_queueLock
+    std::atomic<HANDLE> m_idleEvent{nullptr};
 };

@@ -97,18 +97,69 @@ BOOL CSyncFilePlayer::Seek(uint32_t second) {
     return ReadVideo(1, FALSE);
 }
 
+void CSyncFilePlayer::CatchUp(uint64_t until, BOOL keyFramesOnly) {
+    if (!m_reader)
+        return;
+    const uint64_t interval = m_group->BaseIntervalMs();
+    CxMemUnit* held = nullptr; // the last picture read: shown when nothing follows
+    while (m_currentTs.load() + interval <= until) {
+        CxMemUnit* unit = nullptr;
+        if (!ReadNext(keyFramesOnly, &unit))
+            break;
+        const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+        switch (FrameKind(header.Type)) {
+        case kFrameKindVideo:
+            NoteVideo(FrameTimestamp(header));
+            if (IsClock())
+                m_group->SetClockTs(FrameTimestamp(header));
+            if (held) {
+                held->SetTag(CxMemUnit::kTagDecodeOnly);
+                m_channel.Push(held);
+            }
+            held = unit;
+            break;
+        case kFrameKindGps:
+            m_group->OnGpsUnit(unit);
+            CSyncGroup::ReleaseUnit(unit);
+            break;
+        default:
+            CSyncGroup::ReleaseUnit(unit);
+            break;
+        }
+    }
+    if (held) {
+        held->SetTag(CxMemUnit::kTagShow);
+        m_channel.Push(held);
+    }
+}
+
 BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver) {
     if (!m_reader || n == 0)
         return FALSE;
     if (m_channel.QueueCount() >= n)
         return TRUE;
     const int64_t last = int64_t(n) - 1;
+    // A decode-only picture goes to the channel once the next frame is read: when the data ends
+    // instead, it is the file's last picture and is shown.
+    CxMemUnit* held = nullptr;
+    auto pushHeld = [&](int32_t tag) {
+        if (held) {
+            held->SetTag(tag);
+            m_channel.Push(held);
+            held = nullptr;
+        }
+    };
     for (int64_t i = 0; i < int64_t(n); ++i) {
         CxMemUnit* unit = nullptr;
-        if (!ReadNext(keyFramesOnly, &unit))
+        if (!ReadNext(keyFramesOnly, &unit)) {
+            pushHeld(CxMemUnit::kTagShow);
             return FALSE;
+        }
+        if (FrameKind(LoadRecord<MediaFrameHeader>(unit->GetData()).Type) == kFrameKindVideo)
+            pushHeld(CxMemUnit::kTagDecodeOnly);
         const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
         if (mayHandOver && IsActiveVoice(header)) {
+            pushHeld(CxMemUnit::kTagShow);
             m_videoSinceVoice = 0;
             m_group->HandOverToSound(unit);
             return TRUE;
@@ -124,8 +175,12 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
                 --i; // does not count
             else
                 settles = true;
-            unit->SetTag(i == last || settles ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
-            m_channel.Push(unit);
+            if (i == last || settles) {
+                unit->SetTag(CxMemUnit::kTagShow);
+                m_channel.Push(unit);
+            } else {
+                held = unit;
+            }
             if (settles)
                 return TRUE;
             break;
@@ -141,6 +196,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
             break;
         }
     }
+    pushHeld(CxMemUnit::kTagShow);
     // A voice frame right behind the pictures read hands over now, so that the sound starts
     // with the pictures of its moment; anything else is kept for the next read.
     if (mayHandOver && m_index == m_group->ActiveIndex()) {

@@ -55,6 +55,10 @@ public:
     // mayHandOver (the pacer at level 0): a voice frame of the active file met among or right
     // behind these frames hands the pacing over to the sound.
     BOOL ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver = false);
+    // When a file of the group has ended at `until` (a timestamp): a file more than one interval
+    // behind reads up to that moment whatever its channel holds, its pictures on the way decoded
+    // only, so that its pane ends on the picture of the group's last moment.
+    void CatchUp(uint64_t until, BOOL keyFramesOnly);
     // Reads until two audio frames were met, pushing the video on the way; a file that is not the
     // clock file stops as soon as it is no longer late, and the active file gives the pacing back
     // to the pacer when its voice stops coming. FALSE at the end of the file.

@@ -321,6 +321,25 @@ void CSyncGroup::DeliverGps() {
         callback(0, reinterpret_cast<const uint8_t*>(&record), int32_t(sizeof record), user);
 }
 
+void CSyncGroup::WaitForPictures() {
+    while (!m_stopRequested) {
+        // Reset before looking: a channel that finishes after the look sets it again.
+        ResetEvent(m_channelsIdle);
+        if (m_stopRequested)
+            return;
+        bool busy = false;
+        {
+            CScopedSectionLock lock(&m_filesLock);
+            for (auto& f : m_files)
+                busy = busy || f->Channel().Busy();
+        }
+        if (!busy)
+            return;
+        // A channel that finishes its queue, or a stop, sets the event.
+        WaitForSingleObject(m_channelsIdle, INFINITE);
+    }
+}
+
 void CSyncGroup::PostEndOnce() {
     std::lock_guard<std::mutex> lock(m_notifyLock);
     if (m_stopRequested || m_endPosted)
@@ -333,7 +352,7 @@ void CSyncGroup::PostEndOnce() {
 // ---- Play and stop ----------------------------------------------------------------------------
 
 void CSyncGroup::CloseEvents() {
-    for (HANDLE* e : {&m_pacerEvent, &m_modeEvent, &m_audioWake}) {
+    for (HANDLE* e : {&m_pacerEvent, &m_modeEvent, &m_audioWake, &m_channelsIdle}) {
         if (*e) {
             CloseHandle(*e);
             *e = nullptr;
@@ -369,9 +388,16 @@ BOOL CSyncGroup::Play() {
     m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_modeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_pacerEvent || !m_modeEvent || !m_audioWake) {
+    // Manual reset: both threads may wait for the pictures at the end, and a stop frees both.
+    m_channelsIdle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_pacerEvent || !m_modeEvent || !m_audioWake || !m_channelsIdle) {
         CloseEvents();
         return FALSE;
+    }
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        for (auto& f : m_files)
+            f->Channel().SetIdleEvent(m_channelsIdle);
     }
     {
         std::lock_guard<std::mutex> lock(m_notifyLock);
@@ -426,7 +452,7 @@ void CSyncGroup::RequestStop() {
     m_audioRunning = false;
     m_pacerRunning = false;
     m_paused = false;
-    for (HANDLE e : {m_pacerEvent, m_modeEvent, m_audioWake})
+    for (HANDLE e : {m_pacerEvent, m_modeEvent, m_audioWake, m_channelsIdle})
         if (e)
             SetEvent(e);
     {
@@ -464,13 +490,15 @@ std::shared_ptr<CSyncGroup> CSyncGroup::StopLocked() {
             *threads[i] = nullptr;
         }
     }
-    CloseEvents();
     m_audioUnits.Clear();
     {
         CScopedSectionLock lock(&m_filesLock);
-        for (auto& f : m_files)
+        for (auto& f : m_files) {
             f->StopAll();
+            f->Channel().SetIdleEvent(nullptr);
+        }
     }
+    CloseEvents();
     {
         std::lock_guard<std::mutex> lock(m_outputLock);
         m_audio.Release();
@@ -513,18 +541,34 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
     const BOOL keyFramesOnly = m_keyFramesOnly ? TRUE : FALSE;
     // At level 0 a voice frame of the active file hands the pacing over to the sound.
     const bool mayHandOver = m_activeHasAudio && m_speedLevel == 0;
+    // A file that ends does not keep the others from their frames of this round: at the end of
+    // the clock file the others catch up with its last picture.
+    BOOL all = TRUE;
     for (auto& f : m_files)
         if (!f->ReadVideo(n, keyFramesOnly, mayHandOver))
-            return FALSE;
-    return TRUE;
+            all = FALSE;
+    if (!all)
+        CatchUpAll(keyFramesOnly);
+    return all;
 }
 
 BOOL CSyncGroup::PrefillAll() {
     CScopedSectionLock lock(&m_filesLock);
+    BOOL all = TRUE;
     for (auto& f : m_files)
         if (!f->AudioPrefill())
-            return FALSE;
-    return TRUE;
+            all = FALSE;
+    if (!all)
+        CatchUpAll(FALSE);
+    return all;
+}
+
+void CSyncGroup::CatchUpAll(BOOL keyFramesOnly) {
+    uint64_t until = 0;
+    for (auto& f : m_files)
+        until = std::max(until, f->CurrentTs());
+    for (auto& f : m_files)
+        f->CatchUp(until, keyFramesOnly);
 }
 
 void CSyncGroup::PacerLoop() {
@@ -562,8 +606,10 @@ void CSyncGroup::PacerLoop() {
     }
     DeliverGps();
     // The loop ends early only at the end of the data: whichever thread drove then posts, once.
-    if (!m_stopRequested)
+    if (!m_stopRequested) {
+        WaitForPictures();
         PostEndOnce();
+    }
     m_pacerRunning = false;
 }
 
@@ -612,7 +658,9 @@ void CSyncGroup::AudioLoop() {
     if (!m_stopRequested)
         m_audio.Drain();
     StopSound();
-    if (!m_stopRequested)
+    if (!m_stopRequested) {
+        WaitForPictures();
         PostEndOnce();
+    }
     m_audioRunning = false;
 }

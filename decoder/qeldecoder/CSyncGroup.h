@@ -6,7 +6,9 @@
 // decoded without drawing), and the audio thread, at normal speed with an audible active file,
 // lets the sound output's consumption set the pace instead. The clock file's frames set the
 // group's clock; other files drop frames that are late against it. GPS frames become GpsRecord
-// callbacks at most once a second; when playback ends by itself the end message is posted once.
+// callbacks at most once a second; when playback ends by itself the end message is posted once,
+// after every channel has shown the pictures read; when a file ends, the files still behind catch
+// up with the latest moment read, so that every pane ends on the same moment.
 //
 // At level 0 with an audible active file the pacer plays until it meets a voice frame of that
 // file; from then on the sound drives, until the voice stops coming (a header that claims sound
@@ -125,7 +127,12 @@ private:
     void PlayAudioList();
     BOOL ReadAll(uint32_t n);
     BOOL PrefillAll();
+    // A file has ended: the others catch up with the latest moment read (under the file lock).
+    void CatchUpAll(BOOL keyFramesOnly);
     void DeliverGps();
+    // At the end of the data: waits until every channel has shown what was read (or a stop
+    // comes), so that a stop on the end message loses no picture.
+    void WaitForPictures();
     void PostEndOnce();
     void StartSound();
     void StopSound();
@@ -155,6 +162,7 @@ private:
     HANDLE m_pacerEvent = nullptr;           // the pacer's tick wait, cut short by Stop
     HANDLE m_modeEvent = nullptr;            // wakes the idle pacer when the mode changes
     HANDLE m_audioWake = nullptr;            // wakes the idle audio thread when the mode changes
+    HANDLE m_channelsIdle = nullptr;         // a channel finished its queue
 
     std::atomic<uint64_t> m_clock{0};
     std::atomic<bool> m_playing{false};

@@ -131,7 +131,14 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
     m_baseInterval = 1000u / uint32_t(m_framesPerSecond);
     m_frameInterval = FrameIntervalForSpeed(m_baseInterval, m_speedLevel, m_baseInterval);
     m_open = true;
+    ++m_generation;
     return TRUE;
+}
+
+void CMultiChannelPlayer::CloseIfStill(uint64_t generation) {
+    std::lock_guard api(m_apiLock);
+    if (m_generation.load() == generation)
+        Close();
 }
 
 void CMultiChannelPlayer::Close() {
@@ -359,8 +366,10 @@ DWORD CMultiChannelPlayer::PacerMain() {
         WakeThreads(); // an idle audio thread ends too
     }
     // Whichever thread drove when the data ended posts the end, once.
-    if (!m_stopRequested && readFailed)
+    if (!m_stopRequested && readFailed) {
+        WaitForPictures(m_pacerEvent);
         PostEnd();
+    }
     m_pacerRunning = false;
     return 0;
 }
@@ -419,8 +428,10 @@ DWORD CMultiChannelPlayer::AudioMain() {
         std::lock_guard output(m_outputLock);
         m_audio.Stop();
     }
-    if (!m_stopRequested && readFailed)
+    if (!m_stopRequested && readFailed) {
+        WaitForPictures(m_audioWake);
         PostEnd();
+    }
     m_audioRunning = false;
     return 0;
 }
@@ -428,6 +439,14 @@ DWORD CMultiChannelPlayer::AudioMain() {
 bool CMultiChannelPlayer::SoundAhead() {
     std::lock_guard output(m_outputLock);
     return m_audio.AheadOfPlay();
+}
+
+void CMultiChannelPlayer::WaitForPictures(HANDLE wake) {
+    // A channel sets the idle event when its queue runs empty, a stop sets `wake`. The other
+    // thread may take an idle signal meant for this one: the wait then looks again a tick later.
+    const HANDLE wakers[2] = {m_channelsIdle, wake};
+    while (!m_stopRequested && AnyQueued(1))
+        WaitForMultipleObjects(2, wakers, FALSE, 40);
 }
 
 void CMultiChannelPlayer::PostEnd() {
@@ -479,12 +498,26 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         return std::any_of(std::begin(budget), std::end(budget), [](int32_t b) { return b > 0; });
     };
     bool pushed = false;
+    // Each channel's decode-only picture goes to it once the channel's next picture is read: when
+    // the data ends instead, it is the channel's last picture and is shown.
+    CxMemUnit* held[4] = {};
+    auto pushHeld = [&](int32_t tag) {
+        for (int slot = 0; slot < 4; ++slot) {
+            if (held[slot]) {
+                held[slot]->SetTag(tag);
+                m_channel[slot].Push(held[slot]);
+                held[slot] = nullptr;
+            }
+        }
+    };
     while (!(honourStop && m_stopRequested) && any && remaining()) {
         CxMemUnit* unit = nullptr;
         // The end of the data after pictures of this round: they get their tick, the next read
         // reports the end.
-        if (!ReadFrame(&unit))
+        if (!ReadFrame(&unit)) {
+            pushHeld(CxMemUnit::kTagShow);
             return pushed;
+        }
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
@@ -493,6 +526,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             if (left <= 0) {
                 // This channel got its frames and the others did not within one round: the frame
                 // belongs to the next read.
+                pushHeld(CxMemUnit::kTagDecodeOnly);
                 m_pending = unit;
                 return true;
             }
@@ -502,19 +536,31 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
                     m_firstTs = m_currentTs.load();
             }
             --left;
-            unit->SetTag(left == 0 ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
-            m_channel[channel - 1].Push(unit);
+            CxMemUnit*& before = held[channel - 1];
+            if (before) {
+                before->SetTag(CxMemUnit::kTagDecodeOnly);
+                m_channel[channel - 1].Push(before);
+                before = nullptr;
+            }
+            if (left == 0) {
+                unit->SetTag(CxMemUnit::kTagShow);
+                m_channel[channel - 1].Push(unit);
+            } else {
+                before = unit;
+            }
             pushed = true;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
             ReleaseUnit(unit);
         } else if (honourStop && IsActiveVoice(kind, channel)) {
+            pushHeld(CxMemUnit::kTagDecodeOnly);
             HandOverToSound(unit);
             return true;
         } else {
             ReleaseUnit(unit); // audio, other kinds, channels that are not open
         }
     }
+    pushHeld(CxMemUnit::kTagDecodeOnly);
     // A voice frame of the active channel right behind the pictures read hands over now, so
     // that the sound starts with the pictures of its moment.
     if (honourStop && m_fileHasAudio && m_speedLevel == 0 && !m_soundDrives) {

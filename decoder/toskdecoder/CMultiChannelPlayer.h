@@ -16,6 +16,9 @@
 // until the mode changes, an idle audio thread until a control or a hand-over wakes it, an audio
 // thread that waits for the channels until a channel's queue runs empty.
 //
+// When the data ends, each channel's last picture is shown (never left decode-only), and the end
+// message waits until the channels' queues are empty, so a close on the message loses nothing.
+//
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
 // without frames (a dead camera) neither stalls the others nor makes one read drain the file.
@@ -78,6 +81,14 @@ public:
     // and the callbacks.
     void Close();
     bool IsOpen() const { return m_open.load(); }
+    // Counts the files opened: a close asked for from a callback closes only the file it meant.
+    uint64_t OpenGeneration() const { return m_generation.load(); }
+    // Close, unless another file has been opened since `generation` was read.
+    void CloseIfStill(uint64_t generation);
+    // True on the pacer or the audio thread, i.e. inside a callback.
+    bool OnOwnThread() const;
+    // The stop request without the join, for a callback: the threads end once it has returned.
+    void AskStop() { RequestStop(); }
 
     // n: 1-based among the recorded channels; other values are ignored.
     void SetActivePort(int32_t n);
@@ -130,8 +141,6 @@ private:
     void WakePacerIdle();
     // The stop request without the join: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
-    // True on the pacer or the audio thread (a callback).
-    bool OnOwnThread() const;
     DWORD PacerMain();
     DWORD AudioMain();
     // Reads until every open channel got n video frames; FALSE at the end of the data.
@@ -149,6 +158,9 @@ private:
     void DropPending();
     uint32_t OpenChannels() const;
     void OnGpsFrame(CxMemUnit* unit);
+    // At the end of the data: waits until the channels have taken what was read (or a stop comes),
+    // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
+    void WaitForPictures(HANDLE wake);
     void PostEnd();
     bool SoundAhead();
     CxMemUnit* PopAudio();
@@ -159,6 +171,7 @@ private:
 
     std::recursive_mutex m_apiLock; // Open, Close and what reaches the channels from outside
     std::atomic<bool> m_open{false};
+    std::atomic<uint64_t> m_generation{0};
 
     std::atomic<HWND> m_endWindow{nullptr};
     std::atomic<UINT> m_endMessage{0};

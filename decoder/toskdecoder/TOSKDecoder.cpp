@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -23,8 +24,6 @@ std::shared_ptr<tosk::CMultiChannelPlayer> Player() {
     std::lock_guard lock(g_lock);
     return g_initialised ? g_player : nullptr;
 }
-
-} // namespace
 
 QEL_API BOOL QEL_InitDecoder(const wchar_t* path) {
     std::lock_guard lock(g_lock);
@@ -42,6 +41,19 @@ QEL_API BOOL QEL_InitDecoder(const wchar_t* path) {
     return TRUE;
 }
 
+// Closes and frees a player taken out of the library, then the pool unless the library was
+// initialised again meanwhile.
+void Retire(std::shared_ptr<tosk::CMultiChannelPlayer> player) {
+    // Stopped and closed before it goes: its threads and channels hold units of the pool.
+    player->Close();
+    player.reset();
+    std::lock_guard lock(g_lock);
+    if (!g_initialised)
+        CMemUnitPool::Cleanup();
+}
+
+} // namespace
+
 QEL_API BOOL QEL_ReleaseDecoder(void) {
     std::shared_ptr<tosk::CMultiChannelPlayer> player;
     {
@@ -51,26 +63,39 @@ QEL_API BOOL QEL_ReleaseDecoder(void) {
         g_initialised = false;
         player.swap(g_player);
     }
-    // Stopped and closed before it goes: its threads and channels hold units of the pool.
-    player->Close();
-    player.reset();
-    std::lock_guard lock(g_lock);
-    if (!g_initialised)
-        CMemUnitPool::Cleanup();
+    if (player->OnOwnThread()) {
+        // From a callback: the player's threads cannot be joined here. They are asked to end
+        // now, and a thread of its own closes the file and frees the player once they have.
+        player->AskStop();
+        std::thread(&Retire, std::move(player)).detach();
+        return TRUE;
+    }
+    Retire(std::move(player));
     return TRUE;
 }
 
 QEL_API BOOL QEL_OpenFile(const wchar_t* path, const VideoMargins* margins, HWND window1,
                           HWND window2, HWND window3, HWND window4) {
     auto player = Player();
-    if (!player || !path || !PathFileExistsW(path))
+    // Not from a callback: opening closes the file the calling thread plays.
+    if (!player || !path || !PathFileExistsW(path) || player->OnOwnThread())
         return FALSE;
     return player->Open(path, margins, window1, window2, window3, window4);
 }
 
 QEL_API void QEL_CloseFile(void) {
-    if (auto player = Player())
-        player->Close();
+    auto player = Player();
+    if (!player)
+        return;
+    if (player->OnOwnThread()) {
+        // From a callback: as in QEL_ReleaseDecoder, the close is finished on a thread of its
+        // own once the player's threads have ended; a file opened meanwhile stays open.
+        const uint64_t generation = player->OpenGeneration();
+        player->AskStop();
+        std::thread([player, generation] { player->CloseIfStill(generation); }).detach();
+        return;
+    }
+    player->Close();
 }
 
 QEL_API void QEL_SetActivePort(int32_t n) {

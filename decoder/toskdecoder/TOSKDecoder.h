@@ -3,7 +3,10 @@
 //
 // Paths are wide strings; the files are found on disk under their UTF-8 names. Every function but
 // QEL_GetFileInfoEx returns 0 (or does nothing) before QEL_InitDecoder. Callbacks run on the
-// library's threads and must not call QEL_OpenFile, QEL_CloseFile or QEL_ReleaseDecoder.
+// library's threads and must not call QEL_OpenFile (it fails there); QEL_Stop, QEL_CloseFile and
+// QEL_ReleaseDecoder from a callback do not wait for the calling thread: the threads end once the
+// callback has returned, and the file is closed (and the player freed) right after, on a thread
+// of the library's own.
 #pragma once
 
 #include "decoder/common/MediaFormat.h"

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -39,6 +43,24 @@ Recording& PlainRecording() {
             spec.gps = i == 0;
             rec.files.push_back(
                 MakeChannelFile(*rec.dir / ("ch" + std::to_string(i + 1) + ".rec"), spec));
+        }
+        return rec;
+    }();
+    return r;
+}
+
+// Two files with voice; file 1 carries GPS.
+Recording& VoiceRecording() {
+    static Recording r = [] {
+        Recording rec;
+        rec.dir = std::make_unique<TempDir>("qelvoice");
+        for (int i = 0; i < 2; ++i) {
+            ChannelSpec spec;
+            spec.pattern = i;
+            spec.audio = true;
+            spec.gps = i == 0;
+            rec.files.push_back(
+                MakeChannelFile(*rec.dir / ("v" + std::to_string(i + 1) + ".rec"), spec));
         }
         return rec;
     }();
@@ -230,7 +252,8 @@ TEST_F(SyncGroupExports, SpeedLevelsChangeThePace) {
 TEST_F(SyncGroupExports, KeyFrameOnlyPlayShowsOnlyKeyFrames) {
     Recording& rec = PlainRecording();
     // Key frames sit at 0, 25, 50, ...; play goes from index entry to index entry, starting after
-    // the first one. At level 1 every other key frame is decoded only.
+    // the first one. At level 1 every other key frame is decoded only, but the last picture of
+    // the recording is shown in every pane.
     const int entries = int(rec.files[0].layout.index.size());
     ASSERT_GE(entries, 3);
     std::vector<int> everyKey, everyOtherKey;
@@ -238,6 +261,8 @@ TEST_F(SyncGroupExports, KeyFrameOnlyPlayShowsOnlyKeyFrames) {
         everyKey.push_back(25 * e);
     for (int e = 2; e < entries; e += 2)
         everyOtherKey.push_back(25 * e);
+    if (everyOtherKey.back() != everyKey.back())
+        everyOtherKey.push_back(everyKey.back());
     for (const auto& [level, expected] : {std::pair{0, everyKey}, std::pair{1, everyOtherKey}}) {
         SCOPED_TRACE("level " + std::to_string(level));
         recorders.clear();
@@ -378,6 +403,38 @@ TEST_F(SyncGroupExports, EndOfFileIsPostedOnceAndNotAfterStop) {
     QELNET_SyncGroup_Destroy(again);
 }
 
+TEST_F(SyncGroupExports, StopOnTheEndMessageLosesNoPicture) {
+    // The player stops as soon as the end message comes. Here the clock runs far ahead of the
+    // decoding threads, so they still hold pictures when the data ends, and the files that do
+    // not set the clock are behind (their late pictures are decoded only): every pane must still
+    // end on the recording's last picture, shown before the end is reported.
+    Recording& rec = PlainRecording();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        recorders.clear();
+        EndWindow end;
+        const int32_t group = MakeGroup(rec, 4);
+        QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEndMessage);
+        QELNET_SyncGroup_Play(group);
+        int ends = 0;
+        for (int i = 0; i < 200000 && ends == 0; ++i) {
+            clock.AdvanceMs(40);
+            std::this_thread::yield();
+            ends = end.Take();
+        }
+        ASSERT_EQ(ends, 1);
+        QELNET_SyncGroup_Stop(group);
+        for (auto& r : recorders) {
+            const std::vector<int> shown = r->Shown();
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back(), int(rec.files[0].hashes.size()) - 1)
+                << ::testing::PrintToString(shown);
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+        }
+        QELNET_SyncGroup_Destroy(group);
+    }
+}
+
 struct GpsCall {
     DWORD tick;
     GpsRecord record;
@@ -449,6 +506,19 @@ bool Returns(std::function<void()> call) {
     return WaitFor([&] { return done->load(); });
 }
 
+// How many of this process's descriptors refer to `path`.
+int OpenCount(const std::string& path) {
+    const auto target = std::filesystem::canonical(path);
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto to = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && to == target)
+            ++n;
+    }
+    return n;
+}
+
 struct CallbackStop {
     int32_t group = 0;
     bool destroy = false;
@@ -467,25 +537,48 @@ void CALLBACK StopFromGps(int32_t, const uint8_t*, int32_t, void* user) {
 
 } // namespace
 
-TEST_F(SyncGroupExports, StopFromTheGpsCallbackDoesNotDeadlock) {
-    Recording& rec = PlainRecording();
-    for (bool destroy : {false}) {
-        SCOPED_TRACE(destroy ? "destroy" : "stop");
+TEST_F(SyncGroupExports, StopOrDestroyFromTheGpsCallbackClosesTheFiles) {
+    struct Row {
+        bool destroy;
+        bool voice; // the sound drives, and the callback comes from the audio thread
+    };
+    for (const Row row : {Row{false, false}, Row{true, false}, Row{false, true}, Row{true, true}}) {
+        const std::string name =
+            std::string(row.destroy ? "destroy" : "stop") + (row.voice ? ", voice" : "");
+        SCOPED_TRACE(name);
+        Recording& rec = row.voice ? VoiceRecording() : PlainRecording();
         recorders.clear();
         CallbackStop stop;
-        stop.destroy = destroy;
+        stop.destroy = row.destroy;
         stop.group = MakeGroup(rec, 2);
+        ASSERT_GT(OpenCount(rec.files[0].path), 0);
         QELNET_SyncGroup_SetGPSDataCallBack(stop.group, &StopFromGps, &stop);
         QELNET_SyncGroup_Play(stop.group);
+        QELNET_SyncGroup_SetActive(stop.group, 1);
+        // Time goes on as it does for the player, until the files are closed.
+        std::atomic<bool> closed{false};
+        std::thread time([&] {
+            while (!closed) {
+                clock.AdvanceMs(20);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
         ASSERT_TRUE(WaitFor([&] { return stop.calls > 0; }));
-        if (!destroy) {
-            // The stop is finished once the callback has returned: the group is empty.
-            EXPECT_TRUE(WaitFor([&] { return QELNET_SyncGroup_GetDuration(stop.group) == 0; }));
-            EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(stop.group); }));
-            EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Destroy(stop.group); }));
-        } else {
-            EXPECT_TRUE(WaitFor([&] { return QELNET_SyncGroup_GetDuration(stop.group) == 0; }));
-        }
+        const auto asked = std::chrono::steady_clock::now();
+        // The stop is finished once the callback has returned: the files are closed and the
+        // group is empty.
+        EXPECT_TRUE(WaitFor([&] {
+            return OpenCount(rec.files[0].path) == 0 && OpenCount(rec.files[1].path) == 0;
+        }));
+        closed = true;
+        time.join();
+        std::printf("%s from the callback: files closed after %lld ms\n", name.c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - asked)
+                                               .count()));
+        EXPECT_EQ(QELNET_SyncGroup_GetDuration(stop.group), 0);
+        EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(stop.group); }));
+        EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Destroy(stop.group); }));
         // The library goes on: a new group plays.
         recorders.clear();
         const int32_t again = MakeGroup(rec, 1);
@@ -495,5 +588,66 @@ TEST_F(SyncGroupExports, StopFromTheGpsCallbackDoesNotDeadlock) {
             QELNET_SyncGroup_Stop(again);
             QELNET_SyncGroup_Destroy(again);
         }));
+    }
+}
+
+TEST_F(SyncGroupExports, CallersDoingWhatUsersDo) {
+    // A recording cut off in the middle of a frame (a card pulled while writing), a seek past
+    // the end while playing, and panes switched while the sound drives: each still plays to one
+    // end message with the pictures in order.
+    TempDir dir("qelusers");
+    Recording cut;
+    {
+        ChannelSpec spec;
+        spec.audio = true;
+        cut.files.push_back(MakeChannelFile(dir / "cut.rec", spec));
+        const auto size = std::filesystem::file_size(cut.files[0].path);
+        std::filesystem::resize_file(cut.files[0].path, size * 6 / 10 + 7);
+    }
+    struct Row {
+        const char* name;
+        Recording* rec;
+        size_t files;
+        std::function<void(int32_t group)> during; // after the first picture
+    };
+    const Row rows[] = {
+        {"cut off", &cut, 1, [](int32_t) {}},
+        {"seek past the end", &VoiceRecording(), 2,
+         [](int32_t group) { QELNET_SyncGroup_SetPos(group, 100); }},
+        {"pane switch", &VoiceRecording(), 2,
+         [&](int32_t group) {
+             for (int i = 0; i < 10; ++i)
+                 clock.AdvanceMs(40);
+             QELNET_SyncGroup_SetActive(group, 2);
+             for (int i = 0; i < 10; ++i)
+                 clock.AdvanceMs(40);
+             QELNET_SyncGroup_SetActive(group, 1);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorders.clear();
+        EndWindow end;
+        const int32_t group = MakeGroup(*row.rec, row.files);
+        QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEndMessage);
+        QELNET_SyncGroup_Play(group);
+        QELNET_SyncGroup_SetActive(group, 1);
+        ASSERT_TRUE(AllShown(1));
+        row.during(group);
+        int ends = 0;
+        for (int i = 0; i < 2000 && ends == 0; ++i) {
+            clock.AdvanceMs(20);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ends = end.Take();
+        }
+        EXPECT_EQ(ends, 1);
+        EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(group); }));
+        for (auto& r : recorders) {
+            const std::vector<int> shown = r->Shown();
+            EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
+                << ::testing::PrintToString(shown);
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), -1), 0);
+        }
+        QELNET_SyncGroup_Destroy(group);
     }
 }

@@ -212,28 +212,18 @@ protected:
         return played;
     }
 
+    // Checked after the stop that follows the end message, as the player stops: every picture
+    // must have been shown by the time the end is reported.
     void ExpectEveryPictureInOrder(const char* name) {
-        // The decoding threads may still be drawing the last pictures read.
-        WaitUntil(
-            [&] {
-                for (auto& r : recorders)
-                    if (r->Count() < size_t(kSeconds * kFps))
-                        return false;
-                return true;
-            },
-            1000);
         for (auto& r : recorders) {
             SCOPED_TRACE(std::string(name) + ", pane " +
                          std::to_string(reinterpret_cast<uintptr_t>(r->Pane())));
             std::vector<int> all(kSeconds * kFps);
             std::iota(all.begin(), all.end(), 0);
             const std::vector<int> shown = r->Shown();
-            // In order, none left out, none twice, up to the end of the recording (a sync group
-            // may still hold its last two pictures when the end message comes).
-            std::vector<int> expected(shown.size());
-            std::iota(expected.begin(), expected.end(), 0);
-            EXPECT_EQ(shown, expected);
-            EXPECT_GE(shown.size() + 2, size_t(kSeconds * kFps));
+            // In order, none left out, none twice, up to the end of the recording.
+            EXPECT_EQ(shown.size(), all.size());
+            EXPECT_EQ(shown, all);
         }
     }
 
@@ -271,6 +261,7 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
             ASSERT_TRUE(QEL_Play());
             played = PlayToEnd(&peak);
+            QEL_Stop();
             ExpectEveryPictureInOrder(row.name);
             QEL_CloseFile();
             QEL_ReleaseDecoder();
@@ -292,8 +283,8 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
             played = PlayToEnd(&peak);
-            ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Stop(group);
+            ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Destroy(group);
             QELNET_Decoder_Cleanup();
         }

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -45,6 +48,29 @@ std::atomic<int> g_calls{0};
 void CALLBACK StopFromGps(const uint8_t*, int32_t, void*) {
     if (g_calls++ == 0)
         QEL_Stop();
+}
+
+void CALLBACK CloseFromGps(const uint8_t*, int32_t, void*) {
+    if (g_calls++ == 0)
+        QEL_CloseFile();
+}
+
+void CALLBACK ReleaseFromGps(const uint8_t*, int32_t, void*) {
+    if (g_calls++ == 0)
+        QEL_ReleaseDecoder();
+}
+
+// How many of this process's descriptors refer to `path`.
+int OpenCount(const std::filesystem::path& path) {
+    const auto target = std::filesystem::canonical(path);
+    int n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto to = std::filesystem::read_symlink(fd.path(), error);
+        if (!error && to == target)
+            ++n;
+    }
+    return n;
 }
 
 void CALLBACK StopFromAudio(const int16_t*, int32_t, void*) {
@@ -99,6 +125,40 @@ TEST_F(ToskCallbackStop, StopFromTheAudioCallbackDoesNotWaitForItsOwnThread) {
     EXPECT_TRUE(Returns([] { QEL_Play(); }));
     EXPECT_TRUE(Returns([] { QEL_Stop(); }));
     EXPECT_TRUE(Returns([] { QEL_ReleaseDecoder(); }));
+}
+
+TEST_F(ToskCallbackStop, CloseOrReleaseFromTheGpsCallbackClosesTheFile) {
+    struct Row {
+        const char* name;
+        QEL_GPSDataCallBack callback;
+    };
+    for (const Row& row : {Row{"close", &CloseFromGps}, Row{"release", &ReleaseFromGps}}) {
+        SCOPED_TRACE(row.name);
+        g_calls = 0;
+        ASSERT_TRUE(QEL_InitDecoder(nullptr));
+        ASSERT_TRUE(Open());
+        ASSERT_GT(OpenCount(Recording().path), 0);
+        QEL_SetGPSDataCallBack(row.callback, nullptr);
+        ASSERT_TRUE(QEL_Play());
+        ASSERT_TRUE(RunUntil([] { return g_calls > 0; }));
+        // Finished once the callback has returned, without the clock moving on.
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitUntil([] { return OpenCount(Recording().path) == 0; }));
+        std::printf("%s from the GPS callback: file closed after %lld ms\n", row.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - asked)
+                                               .count()));
+        EXPECT_TRUE(Returns([] { QEL_CloseFile(); }));
+        EXPECT_TRUE(Returns([] { QEL_ReleaseDecoder(); }));
+        // The library goes on: the recording opens and plays again.
+        ASSERT_TRUE(QEL_InitDecoder(nullptr));
+        ASSERT_TRUE(Open());
+        ASSERT_TRUE(QEL_Play());
+        EXPECT_TRUE(Returns([] {
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        }));
+    }
 }
 
 TEST_F(ToskCallbackStop, ReleaseOnOneThreadWhileAnotherPlays) {

@@ -235,9 +235,10 @@ TEST_P(ToskPlayback, EndOfFileIsPostedOnce) {
         time->AdvanceMs(40); // the pacer has ended
     Settle();
     EXPECT_EQ(endWindow.Take(kFileEnd), 0);
-    // Two ticks showed a picture; the third ran into the end with decode-only frames.
-    ASSERT_TRUE(WaitPresents(2));
-    ExpectPictures(f, 39);
+    // Two ticks showed a picture; the third ran into the end, and its last picture is the
+    // recording's last.
+    ASSERT_TRUE(WaitPresents(3));
+    ExpectPictures(f, 49);
 }
 
 TEST_P(ToskPlayback, SoundFollowsTheActivePort) {
