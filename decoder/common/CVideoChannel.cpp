@@ -43,6 +43,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
     Close();
     m_doneCount = 0;
     m_wakeCount = 0;
+    m_pictureCount = 0;
     m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_wakeEvent)
         return FALSE;
@@ -214,6 +215,7 @@ void CVideoChannel::DecodeUnit(CxMemUnit* unit) {
                               header.TimestampLow, header.TimestampHigh, &picture, flags);
     if (rc != HI264DEC_OK)
         return; // no picture, or a unit the decoder rejects: dropped
+    m_pictureCount.fetch_add(1);
     if (unit->GetTag() != CxMemUnit::kTagShow)
         return;
     Draw(picture);

@@ -44,6 +44,8 @@ public:
     uint32_t QueueCount();
     // Units taken off the queue and finished (decoded, drawn or dropped) since Open.
     uint64_t DoneCount() const { return m_doneCount.load(); }
+    // Pictures the decoder gave back since Open, drawn or not.
+    uint64_t PictureCount() const { return m_pictureCount.load(); }
     // Times the thread came out of its wait since Open: once per unit, Wake or stop, never for
     // the passing of time.
     uint64_t WakeCount() const { return m_wakeCount.load(); }
@@ -92,6 +94,7 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<uint64_t> m_doneCount{0};
+    std::atomic<uint64_t> m_pictureCount{0};
     std::atomic<uint64_t> m_wakeCount{0};
     std::atomic<bool> m_flushDecoder{false};
     std::vector<BYTE> m_rgb; // RgbBuffer, Width x Height x 3
