@@ -11,10 +11,12 @@
 // Two more run on the real clock for a fixed wall time: (3) the group playing at the slowest level,
 // which is idle between its rare frames, and (4) the group playing at normal speed. Counters: the
 // share of one core the process used and the threads' context switches per second (voluntary
-// ones are wake-ups). A loaded machine raises both; compare runs made side by side.
+// ones are wake-ups). (5) does the same for a live network stream that gets no input, with and
+// without sound. A loaded machine raises these figures; compare runs made side by side.
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/qeldecoder/CSyncGroup.h"
+#include "decoder/qeldecoder/CxNetStream.h"
 
 #include "decode_reference.h"
 
@@ -250,12 +252,33 @@ std::pair<double, double> ContextSwitches() {
     return {voluntary, involuntary};
 }
 
+// The process's share of a core and its threads' context switches over `seconds` of wall time.
+struct Activity {
+    double cpu = 0, wall = 0, voluntary = 0, involuntary = 0;
+    void Measure(double seconds) {
+        const auto switchesBefore = ContextSwitches();
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto switchesAfter = ContextSwitches();
+        cpu += ProcessCpuSeconds() - cpuBefore;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        voluntary += switchesAfter.first - switchesBefore.first;
+        involuntary += switchesAfter.second - switchesBefore.second;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["core_percent"] = 100.0 * cpu / wall;
+        state.counters["wakeups_per_s"] = voluntary / wall;
+        state.counters["preempted_per_s"] = involuntary / wall;
+    }
+};
+
 // Plays the four files on the real clock at `level` for `seconds` of wall time.
 void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
     CMemUnitPool::Init(40, nullptr);
     const Fixture& f = Files();
     const VideoMargins margins{2, 15, 2, 2};
-    double cpu = 0, wall = 0, voluntary = 0, involuntary = 0;
+    Activity activity;
     for (auto _ : state) {
         auto group = std::make_unique<CSyncGroup>();
         for (int c = 0; c < kFiles; ++c) {
@@ -269,23 +292,36 @@ void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
         group->Play();
         // Measured after the start, so that opening and the first pictures weigh nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto switchesBefore = ContextSwitches();
-        const double cpuBefore = ProcessCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const auto switchesAfter = ContextSwitches();
-        cpu += ProcessCpuSeconds() - cpuBefore;
-        const double w =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wall += w;
-        voluntary += switchesAfter.first - switchesBefore.first;
-        involuntary += switchesAfter.second - switchesBefore.second;
-        state.SetIterationTime(w);
+        const double wallBefore = activity.wall;
+        activity.Measure(seconds);
+        state.SetIterationTime(activity.wall - wallBefore);
         group->Stop();
     }
-    state.counters["core_percent"] = 100.0 * cpu / wall;
-    state.counters["wakeups_per_s"] = voluntary / wall;
-    state.counters["preempted_per_s"] = involuntary / wall;
+    activity.Report(state);
+}
+
+// A live network stream that was opened and gets no input: nothing is due.
+void BM_LiveStreamWithoutInput(benchmark::State& state) {
+    CMemUnitPool::Init(40, nullptr);
+    Activity activity;
+    for (auto _ : state) {
+        const VideoMargins margins{2, 15, 2, 2};
+        const HWND pane = reinterpret_cast<HWND>(uintptr_t(0xB400));
+        plat::RemoveVideoTarget(pane);
+        plat::VideoTargetFor(pane)->SetClientSize(720, 600);
+        CxNetStream stream(1, pane, &margins);
+        const NetStreamInfo info{kWidth, kHeight, 25, uint8_t(state.range(0)), {0, 0}};
+        if (!stream.Open(&info, int32_t(sizeof info))) {
+            state.SkipWithError("the stream does not open");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double wallBefore = activity.wall;
+        activity.Measure(2.0);
+        state.SetIterationTime(activity.wall - wallBefore);
+        stream.Stop();
+    }
+    activity.Report(state);
 }
 
 void BM_IdleSlowestLevel(benchmark::State& state) {
@@ -309,6 +345,13 @@ BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime(
 BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_IdleSlowestLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LiveStreamWithoutInput)
+    ->ArgName("audio")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_PlayingNormalSpeed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
