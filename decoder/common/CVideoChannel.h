@@ -1,8 +1,9 @@
 // Decodes the H.264 video of one channel and shows it in one window. Producers push frame units
 // into the channel's queue; the channel's own thread takes them one by one, decodes each payload
 // (one access unit) and draws the picture through its draw device, unless the unit is tagged
-// decode-only or the window is hidden. With the RGB device the channel also keeps a 24-bit copy
-// of the last picture (RgbBuffer) for CopyRgb.
+// decode-only or the window is hidden. With the RGB device the picture is converted straight into
+// the window's target, and CopyRgb reads it from there; without a device the channel keeps the
+// 24-bit picture (RgbBuffer) itself.
 //
 // A picture whose size differs from the size the channel was opened with is not drawn into
 // buffers of the old size: the channel takes the decoded size (buffers and device are remade)
@@ -97,7 +98,8 @@ private:
     std::atomic<uint64_t> m_pictureCount{0};
     std::atomic<uint64_t> m_wakeCount{0};
     std::atomic<bool> m_flushDecoder{false};
-    std::vector<BYTE> m_rgb; // RgbBuffer, Width x Height x 3
+    std::vector<BYTE> m_rgb;    // RgbBuffer, Width x Height x 3
+    bool m_rgbInTarget = false; // the last picture went to the target instead (the RGB device)
     CLockSection m_pictureLock;
     // Guards the device against being remade while a caller redraws or saves through it.
     CLockSection m_deviceLock;
