@@ -263,10 +263,13 @@ void CVideoChannel::Draw(const Hi264DecPicture& picture) {
         // Converted straight into the target's second buffer: no copy on the way to the
         // display. CopyRgb reads the picture back from the target.
         CScopedSectionLock lock(&m_pictureLock);
-        m_rgbInTarget = m_device->DrawRgbFilled([&](BYTE* bgr) {
+        const auto convert = [&](BYTE* bgr) {
             ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
                                     int(picture.StrideUV), m_width, m_height, bgr);
-        }) != FALSE;
+        };
+        m_rgbInTarget = m_device->DrawRgbFilled(convert) != FALSE;
+        if (!m_rgbInTarget) // no target to take it: the channel keeps the picture itself
+            convert(m_rgb.data());
         break;
     }
     default: {
