@@ -1,11 +1,19 @@
-// Frames per second of the decode path at 704x576: libavcodec behind the decoder interface
-// alone, the whole video channel (decode, colour conversion, presenting), four channels on four
-// threads, and `ffmpeg -threads 1 -f null` on the same stream. The channel counters carry
-// `vs_ffmpeg`: our time per frame over ffmpeg's (goal: at most 1.2).
+// The decode path at 704x576: libavcodec behind the decoder interface alone, the whole video
+// channel (decode, colour conversion, presenting) on one channel and on four channels at once,
+// each on its own decoding thread, and the colour conversion alone.
+//
+// Each channel sample pairs one run of the channels over the stream (kRepeats times in a row)
+// with `ffmpeg -threads 1 -f null` decoding the same frames; each side's CPU time is divided by
+// the frames it really decoded (the channels' picture counts; ffmpeg's frame count). Counters:
+// `cpu_ms_per_frame` (ours, the channels' threads), `ffmpeg_cpu_ms_per_frame`, and `vs_ffmpeg`,
+// ours over ffmpeg's pair by pair (median, _min, _max; goal: at most 1.2 per channel); `fps` is
+// frames per second of wall time per channel.
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/common/YuvToRgb.h"
+
+#include "decode_reference.h"
 
 #include <RecordingWriter.h>
 #include <platform/media/h264dec.h>
@@ -28,6 +36,8 @@ namespace {
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
 constexpr int kFrames = 250;
+// The stream is decoded this many times in a row per sample, by both sides.
+constexpr int kRepeats = 12;
 
 const std::vector<recwriter::AccessUnit>& Units() {
     static const auto units = [] {
@@ -40,43 +50,29 @@ const std::vector<recwriter::AccessUnit>& Units() {
     return units;
 }
 
-// ffmpeg's own decode of the stream, single-threaded, in seconds per frame (0 when it fails).
-double FfmpegSecondsPerFrame() {
-    static const double value = [] {
-        const auto dir =
-            std::filesystem::temp_directory_path() / ("qel-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
-        const auto path = dir / "s.h264";
-        {
-            std::ofstream out(path, std::ios::binary);
+// The stream kRepeats times in a row, for ffmpeg; removed at exit.
+const std::string& StreamFile() {
+    struct File {
+        std::filesystem::path dir, path;
+        ~File() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const File file = [] {
+        File f;
+        f.dir = std::filesystem::temp_directory_path() / ("qel-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(f.dir);
+        f.path = f.dir / "s.h264";
+        std::ofstream out(f.path, std::ios::binary);
+        for (int r = 0; r < kRepeats; ++r)
             for (const auto& u : Units())
                 out.write(reinterpret_cast<const char*>(u.data.data()),
                           std::streamsize(u.data.size()));
-        }
-        double best = 0;
-        for (int run = 0; run < 3; ++run) {
-            // -benchmark reports the real time of decoding, without the program's start-up.
-            const std::string cmd = "ffmpeg -hide_banner -nostats -benchmark -threads 1 -f h264 "
-                                    "-i " +
-                                    path.string() + " -f null - 2>&1";
-            FILE* p = popen(cmd.c_str(), "r");
-            if (!p)
-                break;
-            char line[512];
-            double rtime = 0;
-            while (fgets(line, sizeof line, p)) {
-                const char* at = std::strstr(line, "rtime=");
-                if (at)
-                    rtime = std::atof(at + 6);
-            }
-            pclose(p);
-            if (rtime > 0 && (best == 0 || rtime < best))
-                best = rtime;
-        }
-        std::filesystem::remove_all(dir);
-        return best / kFrames;
+        return f;
     }();
-    return value;
+    static const std::string path = file.path.string();
+    return path;
 }
 
 CxMemUnit* MakeUnit(const std::vector<uint8_t>& payload) {
@@ -91,12 +87,6 @@ CxMemUnit* MakeUnit(const std::vector<uint8_t>& payload) {
     return unit;
 }
 
-void SetRatio(benchmark::State& state, double framesPerChannel) {
-    state.counters["fps"] = benchmark::Counter(framesPerChannel, benchmark::Counter::kIsRate);
-    const double ff = FfmpegSecondsPerFrame();
-    state.counters["ffmpeg_fps"] = ff > 0 ? 1.0 / ff : 0;
-}
-
 void BM_AdapterOnly(benchmark::State& state) {
     const auto& units = Units();
     for (auto _ : state) {
@@ -108,46 +98,64 @@ void BM_AdapterOnly(benchmark::State& state) {
                 Hi264DecAU(d, u.data.data(), UINT(u.data.size()), 0, 0, &pic, 0));
         Hi264DecDestroy(d);
     }
-    SetRatio(state, double(units.size()) * double(state.iterations()));
+    state.counters["fps"] = benchmark::Counter(double(units.size()) * double(state.iterations()),
+                                               benchmark::Counter::kIsRate);
 }
 
-// Decodes the whole stream on `channels` channels at once, each on its own decoding thread.
+// Decodes the stream kRepeats times on `channels` channels at once, each on its own thread.
 void RunChannels(benchmark::State& state, int channels, int32_t deviceType) {
     CMemUnitPool::Init(40, L"");
     CVideoChannel::SetPreferredDeviceType(deviceType);
     const auto& units = Units();
     const VideoMargins margins{2, 15, 2, 2};
-    double seconds = 0;
+    const uint64_t pushed = uint64_t(units.size()) * kRepeats;
+    double seconds = 0, framesPerChannel = 0;
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
-        state.PauseTiming();
         std::vector<std::unique_ptr<CVideoChannel>> list;
-        std::vector<std::shared_ptr<plat::VideoTarget>> targets;
         for (int c = 0; c < channels; ++c) {
             const HWND pane = reinterpret_cast<HWND>(uintptr_t(0x9000 + 16 * c));
             plat::RemoveVideoTarget(pane);
-            targets.push_back(plat::VideoTargetFor(pane));
+            plat::VideoTargetFor(pane);
             list.push_back(std::make_unique<CVideoChannel>());
             list.back()->Open(25, kWidth, kHeight, pane, &margins);
         }
-        state.ResumeTiming();
+        const double cpuBefore = decode_reference::ProcessCpuSeconds();
+        const double mainBefore = decode_reference::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        for (int c = 0; c < channels; ++c)
-            for (const auto& u : units)
-                list[c]->Push(MakeUnit(u.data));
-        for (auto& t : targets)
-            while (t->PresentCount() < units.size())
+        for (int r = 0; r < kRepeats; ++r)
+            for (int c = 0; c < channels; ++c)
+                for (const auto& u : units)
+                    list[size_t(c)]->Push(MakeUnit(u.data));
+        double frames = 0;
+        for (auto& channel : list) {
+            while (channel->DoneCount() < pushed)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
+            frames += double(channel->PictureCount());
+        }
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The channels' threads: the process less this thread, which only pushed and waited.
+        const double cpu = decode_reference::ProcessCpuSeconds() - cpuBefore -
+                           (decode_reference::ThreadCpuSeconds() - mainBefore);
+        state.SetIterationTime(wall);
+        seconds += wall;
+        framesPerChannel += frames / channels;
         list.clear();
-        state.ResumeTiming();
+        const auto ff = decode_reference::FfmpegDecode(StreamFile(), false);
+        if (frames <= 0 || !ff.ok()) {
+            state.SkipWithError("no frames decoded");
+            break;
+        }
+        ours.push_back(1000.0 * cpu / frames);
+        theirs.push_back(1000.0 * ff.cpuSeconds / ff.frames);
+        ratios.push_back(ours.back() / theirs.back());
     }
-    // Per channel: with four channels on four cores each should keep the single-channel pace.
-    const double framesPerChannel = double(units.size()) * double(state.iterations());
-    SetRatio(state, framesPerChannel);
-    const double ff = FfmpegSecondsPerFrame();
-    if (ff > 0 && seconds > 0)
-        state.counters["vs_ffmpeg"] = (seconds / framesPerChannel) / ff;
+    if (seconds > 0)
+        state.counters["fps"] = framesPerChannel / seconds;
+    decode_reference::SetSpread(state, "cpu_ms_per_frame", ours);
+    decode_reference::SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
+    decode_reference::SetSpread(state, "vs_ffmpeg", ratios);
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
@@ -176,14 +184,14 @@ BENCHMARK(BM_ChannelRgb)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(BM_ChannelYv12)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 

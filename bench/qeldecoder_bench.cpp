@@ -1,18 +1,24 @@
 // Sync group throughput at 704x576: four channel files of one recording in one group, played
 // (1) key-frames-only at the fastest level and (2) every frame at normal speed. The pacing clock
 // is a manual clock that a driver thread moves one tick on as soon as the channels' queues have
-// drained, so the pace is set by decoding alone. Counters: frames decoded per second (all four
-// files), CPU time per frame (the process, less the driver thread), and the same for
-// `ffmpeg -threads 1` decoding the four streams (key frames only for (1)); `vs_ffmpeg` is our CPU
-// time per frame over ffmpeg's (goal: at most 1.3).
+// drained, so the pace is set by decoding alone. Each sample pairs one play of the group with
+// `ffmpeg -threads 1` decoding the same four streams (key frames only for (1)); each side's CPU
+// time is divided by the frames that side really decoded (the channels' picture counts; ffmpeg's
+// own frame count). Counters: `frames` (ours, per sample), `cpu_ms_per_frame` and
+// `ffmpeg_cpu_ms_per_frame` (medians), `vs_ffmpeg` (ours over ffmpeg's, pair by pair: median,
+// _min, _max; goal: at most 1.3).
 //
 // Two more run on the real clock for a fixed wall time: (3) the group playing at the slowest level,
 // which is idle between its rare frames, and (4) the group playing at normal speed. Counters: the
 // share of one core the process used and the threads' context switches per second (voluntary
-// ones are wake-ups). A loaded machine raises both; compare runs made side by side.
+// ones are wake-ups). (5) does the same for a live network stream that gets no input, with and
+// without sound. A loaded machine raises these figures; compare runs made side by side.
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/qeldecoder/CSyncGroup.h"
+#include "decoder/qeldecoder/CxNetStream.h"
+
+#include "decode_reference.h"
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>
@@ -38,16 +44,21 @@ namespace {
 
 constexpr int kWidth = 704;
 constexpr int kHeight = 576;
-constexpr int kSeconds = 30;
+constexpr int kSeconds = 10;
+// ffmpeg reads each stream this many times in one file (key frames only / every frame), so that its
+// start-up weighs little.
+constexpr int kKeyRepeats = 20;
+constexpr int kAllRepeats = 1;
+// Plays of the group per sample with key frames only: one play decodes few frames.
+constexpr int kKeyPlays = 30;
 constexpr int kFiles = 4;
 constexpr UINT kEndMessage = 0x8401;
 
 struct Fixture {
     std::filesystem::path dir;
     std::vector<std::filesystem::path> files;
-    std::vector<std::filesystem::path> streams; // elementary streams for ffmpeg
-    size_t framesPerFile = 0;
-    size_t keyReadsPerFile = 0; // key frames a key-frames-only play reads (index entries 1..)
+    std::filesystem::path keyStream; // the four elementary streams, kKeyRepeats times, for ffmpeg
+    std::filesystem::path allStream; // the four elementary streams, kAllRepeats times
     ~Fixture() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -60,6 +71,7 @@ const Fixture& Files() {
         f.dir =
             std::filesystem::temp_directory_path() / ("qel-groupbench-" + std::to_string(getpid()));
         std::filesystem::create_directories(f.dir);
+        std::vector<std::vector<uint8_t>> streams;
         for (int c = 0; c < kFiles; ++c) {
             recwriter::RecordingSpec spec;
             spec.file.version = recwriter::kVersion300;
@@ -78,49 +90,25 @@ const Fixture& Files() {
             const auto path = f.dir / ("ch" + std::to_string(c + 1) + ".rec");
             writer.Write(path.string(), &layout);
             f.files.push_back(path);
-            f.framesPerFile = units.size();
-            f.keyReadsPerFile = layout.index.empty() ? 0 : layout.index.size() - 1;
-            const auto es = f.dir / ("ch" + std::to_string(c + 1) + ".h264");
+            streams.push_back(recwriter::ElementaryStream(layout, 1));
+        }
+        f.keyStream = f.dir / "key.h264";
+        f.allStream = f.dir / "all.h264";
+        for (const auto& [es, repeats] :
+             {std::pair{f.keyStream, kKeyRepeats}, std::pair{f.allStream, kAllRepeats}}) {
             std::ofstream out(es, std::ios::binary);
-            const auto bytes = recwriter::ElementaryStream(layout, 1);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            f.streams.push_back(es);
+            for (int r = 0; r < repeats; ++r)
+                for (const auto& bytes : streams)
+                    out.write(reinterpret_cast<const char*>(bytes.data()),
+                              std::streamsize(bytes.size()));
         }
         return f;
     }();
     return fixture;
 }
 
-double ProcessCpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// ffmpeg's CPU seconds per decoded frame over the four streams (each decoded `loops` times so
-// that start-up weighs little).
-double FfmpegCpuPerFrame(bool keyOnly, size_t framesPerStream) {
-    const Fixture& f = Files();
-    const int loops = keyOnly ? 20 : 2;
-    const double before = ProcessCpuSeconds(RUSAGE_CHILDREN);
-    for (const auto& es : f.streams) {
-        const std::string cmd = std::string("ffmpeg -v error -threads 1 ") +
-                                (keyOnly ? "-skip_frame nokey " : "") + "-stream_loop " +
-                                std::to_string(loops - 1) + " -f h264 -i " + es.string() +
-                                " -f null - 2>/dev/null";
-        if (std::system(cmd.c_str()) != 0)
-            return 0;
-    }
-    const double cpu = ProcessCpuSeconds(RUSAGE_CHILDREN) - before;
-    return cpu / double(framesPerStream * size_t(loops) * f.streams.size());
-}
+using decode_reference::ProcessCpuSeconds;
+using decode_reference::ThreadCpuSeconds;
 
 class EndWindow {
 public:
@@ -146,8 +134,13 @@ private:
     HWND m_hwnd;
 };
 
-// Plays the four files once; returns wall seconds and CPU seconds (less the driver's).
-std::pair<double, double> PlayOnce(bool keyOnly, int32_t level) {
+struct Played {
+    double cpuSeconds = 0; // the process, less the driver thread and the waiting main thread
+    double frames = 0;     // pictures the four channels decoded
+};
+
+// Plays the four files once, to the end.
+Played PlayOnce(bool keyOnly, int32_t level) {
     const Fixture& f = Files();
     plat::ManualClock clock;
     plat::SetClock(&clock);
@@ -166,8 +159,8 @@ std::pair<double, double> PlayOnce(bool keyOnly, int32_t level) {
     group->SetEndMessage(end.hwnd(), kEndMessage);
     std::atomic<bool> running{true};
     std::atomic<double> driverCpu{0};
-    const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
-    const auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = ProcessCpuSeconds();
+    const double mainBefore = ThreadCpuSeconds();
     group->Play();
     std::thread driver([&] {
         const double mine = ThreadCpuSeconds();
@@ -184,41 +177,56 @@ std::pair<double, double> PlayOnce(bool keyOnly, int32_t level) {
     });
     while (!end.Ended())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    for (int c = 1; c <= kFiles; ++c)
-        while (group->File(c)->Channel().QueueCount() > 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
     running = false;
     driver.join();
-    group->Stop(); // joins the decoding threads after their last picture
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore - driverCpu;
+    // The channels finish what they were given, then their threads end.
+    Played played;
+    for (int c = 1; c <= kFiles; ++c) {
+        CVideoChannel& channel = group->File(c)->Channel();
+        while (channel.QueueCount() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        channel.StopThread();
+        played.frames += double(channel.PictureCount());
+    }
+    played.cpuSeconds =
+        ProcessCpuSeconds() - cpuBefore - driverCpu - (ThreadCpuSeconds() - mainBefore);
+    group->Stop();
     group.reset();
     plat::SetClock(nullptr);
-    return {wall, cpu};
+    return played;
 }
 
 void Run(benchmark::State& state, bool keyOnly, int32_t level, int32_t device) {
     CMemUnitPool::Init(40, nullptr);
     CVideoChannel::SetPreferredDeviceType(device);
     const Fixture& f = Files();
-    const size_t perFile = keyOnly ? f.keyReadsPerFile : f.framesPerFile;
-    const size_t frames = perFile * kFiles;
-    double wall = 0, cpu = 0;
+    std::vector<double> ours, theirs, ratios;
+    double frames = 0;
     for (auto _ : state) {
-        const auto [w, c] = PlayOnce(keyOnly, level);
-        state.SetIterationTime(w);
-        wall += w;
-        cpu += c;
+        Played played;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < (keyOnly ? kKeyPlays : 1); ++i) {
+            const Played one = PlayOnce(keyOnly, level);
+            played.cpuSeconds += one.cpuSeconds;
+            played.frames += one.frames;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const auto ff =
+            decode_reference::FfmpegDecode((keyOnly ? f.keyStream : f.allStream).string(), keyOnly);
+        if (played.frames <= 0 || !ff.ok()) {
+            state.SkipWithError("no frames decoded");
+            break;
+        }
+        frames = played.frames;
+        ours.push_back(1000.0 * played.cpuSeconds / played.frames);
+        theirs.push_back(1000.0 * ff.cpuSeconds / ff.frames);
+        ratios.push_back(ours.back() / theirs.back());
     }
-    const double iterations = double(state.iterations());
-    state.counters["frames"] = double(frames);
-    state.counters["fps"] = double(frames) * iterations / wall;
-    state.counters["cpu_ms_per_frame"] = 1000.0 * cpu / (double(frames) * iterations);
-    const double ff = FfmpegCpuPerFrame(keyOnly, keyOnly ? size_t(kSeconds) : f.framesPerFile);
-    state.counters["ffmpeg_cpu_ms_per_frame"] = 1000.0 * ff;
-    if (ff > 0)
-        state.counters["vs_ffmpeg"] = (cpu / (double(frames) * iterations)) / ff;
+    state.counters["frames"] = frames;
+    decode_reference::SetSpread(state, "cpu_ms_per_frame", ours);
+    decode_reference::SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
+    decode_reference::SetSpread(state, "vs_ffmpeg", ratios);
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
@@ -244,12 +252,33 @@ std::pair<double, double> ContextSwitches() {
     return {voluntary, involuntary};
 }
 
+// The process's share of a core and its threads' context switches over `seconds` of wall time.
+struct Activity {
+    double cpu = 0, wall = 0, voluntary = 0, involuntary = 0;
+    void Measure(double seconds) {
+        const auto switchesBefore = ContextSwitches();
+        const double cpuBefore = ProcessCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const auto switchesAfter = ContextSwitches();
+        cpu += ProcessCpuSeconds() - cpuBefore;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        voluntary += switchesAfter.first - switchesBefore.first;
+        involuntary += switchesAfter.second - switchesBefore.second;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["core_percent"] = 100.0 * cpu / wall;
+        state.counters["wakeups_per_s"] = voluntary / wall;
+        state.counters["preempted_per_s"] = involuntary / wall;
+    }
+};
+
 // Plays the four files on the real clock at `level` for `seconds` of wall time.
 void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
     CMemUnitPool::Init(40, nullptr);
     const Fixture& f = Files();
     const VideoMargins margins{2, 15, 2, 2};
-    double cpu = 0, wall = 0, voluntary = 0, involuntary = 0;
+    Activity activity;
     for (auto _ : state) {
         auto group = std::make_unique<CSyncGroup>();
         for (int c = 0; c < kFiles; ++c) {
@@ -263,23 +292,36 @@ void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
         group->Play();
         // Measured after the start, so that opening and the first pictures weigh nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto switchesBefore = ContextSwitches();
-        const double cpuBefore = ProcessCpuSeconds(RUSAGE_SELF);
-        const auto start = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const auto switchesAfter = ContextSwitches();
-        cpu += ProcessCpuSeconds(RUSAGE_SELF) - cpuBefore;
-        const double w =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wall += w;
-        voluntary += switchesAfter.first - switchesBefore.first;
-        involuntary += switchesAfter.second - switchesBefore.second;
-        state.SetIterationTime(w);
+        const double wallBefore = activity.wall;
+        activity.Measure(seconds);
+        state.SetIterationTime(activity.wall - wallBefore);
         group->Stop();
     }
-    state.counters["core_percent"] = 100.0 * cpu / wall;
-    state.counters["wakeups_per_s"] = voluntary / wall;
-    state.counters["preempted_per_s"] = involuntary / wall;
+    activity.Report(state);
+}
+
+// A live network stream that was opened and gets no input: nothing is due.
+void BM_LiveStreamWithoutInput(benchmark::State& state) {
+    CMemUnitPool::Init(40, nullptr);
+    Activity activity;
+    for (auto _ : state) {
+        const VideoMargins margins{2, 15, 2, 2};
+        const HWND pane = reinterpret_cast<HWND>(uintptr_t(0xB400));
+        plat::RemoveVideoTarget(pane);
+        plat::VideoTargetFor(pane)->SetClientSize(720, 600);
+        CxNetStream stream(1, pane, &margins);
+        const NetStreamInfo info{kWidth, kHeight, 25, uint8_t(state.range(0)), {0, 0}};
+        if (!stream.Open(&info, int32_t(sizeof info))) {
+            state.SkipWithError("the stream does not open");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const double wallBefore = activity.wall;
+        activity.Measure(2.0);
+        state.SetIterationTime(activity.wall - wallBefore);
+        stream.Stop();
+    }
+    activity.Report(state);
 }
 
 void BM_IdleSlowestLevel(benchmark::State& state) {
@@ -299,10 +341,17 @@ void BM_NormalSpeedYv12(benchmark::State& state) {
     Run(state, false, 0, CxDrawDevice::kDeviceYv12);
 }
 
-BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
-BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_IdleSlowestLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LiveStreamWithoutInput)
+    ->ArgName("audio")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_PlayingNormalSpeed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

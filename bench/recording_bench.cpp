@@ -1,7 +1,12 @@
-// Reading every frame of a 200 MB recording (704x576 H.264 with voice and GPS), compared with a
-// plain sequential read of the same file in the same run. The counter "vs_raw" is the reader's
-// speed as a fraction of the raw read's.
+// Reading every frame of a 200 MB recording (704x576 H.264 with voice and GPS), paired with a
+// plain sequential read of the same file, in turn. Two files: one as the recorder writes it
+// (trailer and index: opening reads the trailer), and one without either (opening estimates the
+// duration from the file's last frames). Counters: `vs_raw`, the reader's speed as a fraction of
+// the raw read's, pair by pair (median, _min, _max; goal: at least 0.9), and `open_ms`, the time
+// opening took (median).
 #include "decoder/common/FileReader.h"
+
+#include "decode_reference.h"
 
 #include <RecordingWriter.h>
 
@@ -19,33 +24,43 @@ namespace {
 
 constexpr uint64_t kTargetSize = 200ull * 1000 * 1000;
 
-// Ten seconds of recording, its frames repeated until the file holds 200 MB (timestamps repeat;
-// the reader does not look at them).
-const std::string& RecordingPath() {
-    static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("qel_recording_bench_" + std::to_string(getpid()) + ".rec"))
-                            .string();
-        recwriter::RecordingSpec spec;
-        spec.file.version = recwriter::kVersion300;
-        spec.file.width = 704;
-        spec.file.height = 576;
-        spec.file.trailer = false;
-        spec.file.index = recwriter::IndexPlace::None;
-        spec.seconds = 10;
-        spec.audio = spec.gps = true;
-        std::vector<uint8_t> bytes = recwriter::MakeRecordingWriter(spec).Build();
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), 100);
-        uint64_t size = 100;
-        while (size < kTargetSize) {
-            out.write(reinterpret_cast<const char*>(bytes.data()) + 100,
-                      static_cast<std::streamsize>(bytes.size() - 100));
-            size += bytes.size() - 100;
+// Ten seconds of recording, its frames repeated (timestamps going on) until the file holds
+// 200 MB; with or without trailer and index. Removed at exit.
+const std::string& RecordingPath(bool trailer) {
+    static std::string paths[2];
+    std::string& path = paths[trailer ? 1 : 0];
+    if (!path.empty())
+        return path;
+    path = (std::filesystem::temp_directory_path() /
+            ("qel_recording_bench_" + std::to_string(getpid()) + (trailer ? "_t" : "_n") + ".rec"))
+               .string();
+    recwriter::RecordingSpec spec;
+    spec.file.version = recwriter::kVersion300;
+    spec.file.width = 704;
+    spec.file.height = 576;
+    spec.file.trailer = trailer;
+    spec.file.index = trailer ? recwriter::IndexPlace::Trailer : recwriter::IndexPlace::None;
+    spec.seconds = 10;
+    spec.audio = spec.gps = true;
+    recwriter::Layout ten;
+    recwriter::MakeRecordingWriter(spec).Write(path, &ten);
+    recwriter::FileOptions options = spec.file;
+    options.hasAudio = true;
+    recwriter::RecordingWriter writer(options);
+    uint64_t size = 0;
+    for (uint64_t round = 0; size < kTargetSize; ++round)
+        for (const recwriter::WrittenFrame& f : ten.frames) {
+            writer.Add({f.kind, f.channel, f.key, f.timestampMs + round * 10000, f.payload});
+            size += f.payload.size() + 32;
         }
-        std::atexit([] { std::filesystem::remove(RecordingPath()); });
-        return p;
-    }();
+    writer.Write(path, nullptr);
+    static bool once = (std::atexit([] {
+                            for (const std::string& p : paths)
+                                if (!p.empty())
+                                    std::filesystem::remove(p);
+                        }),
+                        true);
+    (void)once;
     return path;
 }
 
@@ -60,8 +75,10 @@ uint64_t RawRead(const std::string& path) {
     return total;
 }
 
-uint64_t ReadFrames(const std::wstring& path, uint64_t* bytes) {
+uint64_t ReadFrames(const std::wstring& path, uint64_t* bytes, double* openSeconds) {
+    const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<CxFileReader> reader = OpenReader(path.c_str(), FALSE);
+    *openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     CMemUnitPool* pool = CMemUnitPool::Get();
     CxMemUnit* unit = nullptr;
     uint64_t frames = 0;
@@ -75,7 +92,7 @@ uint64_t ReadFrames(const std::wstring& path, uint64_t* bytes) {
 }
 
 void BM_RawRead(benchmark::State& state) {
-    const std::string& path = RecordingPath();
+    const std::string& path = RecordingPath(true);
     uint64_t bytes = 0;
     for (auto _ : state)
         bytes += RawRead(path);
@@ -84,33 +101,41 @@ void BM_RawRead(benchmark::State& state) {
 
 void BM_ReadAllFrames(benchmark::State& state) {
     CMemUnitPool::Init(40, nullptr);
-    const std::string& path = RecordingPath();
+    const std::string& path = RecordingPath(state.range(0) != 0);
     const std::wstring wide(path.begin(), path.end());
     RawRead(path); // into the page cache
     uint64_t frames = 0, bytes = 0;
-    double readerSeconds = 0, rawSeconds = 0;
+    std::vector<double> ratios, opens;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         uint64_t frameBytes = 0;
-        frames += ReadFrames(wide, &frameBytes);
+        double open = 0;
+        frames += ReadFrames(wide, &frameBytes, &open);
         auto t1 = std::chrono::steady_clock::now();
         state.PauseTiming();
         auto r0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(RawRead(path));
         auto r1 = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        readerSeconds += std::chrono::duration<double>(t1 - t0).count();
-        rawSeconds += std::chrono::duration<double>(r1 - r0).count();
+        ratios.push_back(std::chrono::duration<double>(r1 - r0).count() /
+                         std::chrono::duration<double>(t1 - t0).count());
+        opens.push_back(1000.0 * open);
         bytes += frameBytes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["vs_raw"] = readerSeconds > 0 ? rawSeconds / readerSeconds : 0;
+    decode_reference::SetSpread(state, "vs_raw", ratios);
+    decode_reference::SetSpread(state, "open_ms", opens);
 }
 
 } // namespace
 
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadAllFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllFrames)
+    ->ArgName("trailer")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 BENCHMARK_MAIN();

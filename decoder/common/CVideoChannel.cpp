@@ -43,6 +43,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
     Close();
     m_doneCount = 0;
     m_wakeCount = 0;
+    m_pictureCount = 0;
     m_wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_wakeEvent)
         return FALSE;
@@ -61,6 +62,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
     {
         CScopedSectionLock lock(&m_pictureLock);
         m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+        m_rgbInTarget = false;
     }
     m_stopRequested = false;
     m_flushDecoder = false;
@@ -115,6 +117,7 @@ void CVideoChannel::Close() {
         CScopedSectionLock lock(&m_pictureLock);
         m_rgb.clear();
         m_rgb.shrink_to_fit();
+        m_rgbInTarget = false;
     }
     if (m_wakeEvent) {
         CloseHandle(m_wakeEvent);
@@ -230,6 +233,7 @@ void CVideoChannel::DecodeUnit(CxMemUnit* unit) {
                               header.TimestampLow, header.TimestampHigh, &picture, flags);
     if (rc != HI264DEC_OK)
         return; // no picture, or a unit the decoder rejects: dropped
+    m_pictureCount.fetch_add(1);
     if (unit->GetTag() != CxMemUnit::kTagShow)
         return;
     Draw(picture);
@@ -245,6 +249,7 @@ bool CVideoChannel::AdoptPictureSize(int32_t width, int32_t height) {
     if (m_device && !m_device->Create(m_window, &m_margins, width, height))
         return false;
     m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    m_rgbInTarget = false;
     m_width = width;
     m_height = height;
     return true;
@@ -271,10 +276,16 @@ void CVideoChannel::Draw(const Hi264DecPicture& picture) {
         break;
     }
     case CxDrawDevice::kDeviceRgb: {
+        // Converted straight into the target's second buffer: no copy on the way to the
+        // display. CopyRgb reads the picture back from the target.
         CScopedSectionLock lock(&m_pictureLock);
-        ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
-                                int(picture.StrideUV), m_width, m_height, m_rgb.data());
-        m_device->DrawRgb(m_rgb.data());
+        const auto convert = [&](BYTE* bgr) {
+            ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
+                                    int(picture.StrideUV), m_width, m_height, bgr);
+        };
+        m_rgbInTarget = m_device->DrawRgbFilled(convert) != FALSE;
+        if (!m_rgbInTarget) // no target to take it: the channel keeps the picture itself
+            convert(m_rgb.data());
         break;
     }
     default: {
@@ -316,6 +327,12 @@ BOOL CVideoChannel::CopyRgb(void* destination, int32_t* length) {
     *length = size;
     if (capacity < size)
         return FALSE;
+    if (m_rgbInTarget) {
+        auto target = plat::FindVideoTarget(m_window);
+        if (target && target->PictureWidth() == m_width && target->PictureHeight() == m_height &&
+            target->CopyBgr(static_cast<uint8_t*>(destination), size_t(capacity)))
+            return TRUE;
+    }
     std::memcpy(destination, m_rgb.data(), size_t(size));
     return TRUE;
 }

@@ -1,8 +1,9 @@
 // Decodes the H.264 video of one channel and shows it in one window. Producers push frame units
 // into the channel's queue; the channel's own thread takes them one by one, decodes each payload
 // (one access unit) and draws the picture through its draw device, unless the unit is tagged
-// decode-only or the window is hidden. With the RGB device the channel also keeps a 24-bit copy
-// of the last picture (RgbBuffer) for CopyRgb.
+// decode-only or the window is hidden. With the RGB device the picture is converted straight into
+// the window's target, and CopyRgb reads it from there; without a device the channel keeps the
+// 24-bit picture (RgbBuffer) itself.
 //
 // A picture whose size differs from the size the channel was opened with is not drawn into
 // buffers of the old size: the channel takes the decoded size (buffers and device are remade)
@@ -44,6 +45,8 @@ public:
     uint32_t QueueCount();
     // Units taken off the queue and finished (decoded, drawn or dropped) since Open.
     uint64_t DoneCount() const { return m_doneCount.load(); }
+    // Pictures the decoder gave back since Open, drawn or not.
+    uint64_t PictureCount() const { return m_pictureCount.load(); }
     // Times the thread came out of its wait since Open: once per unit, Wake or stop, never for
     // the passing of time.
     uint64_t WakeCount() const { return m_wakeCount.load(); }
@@ -97,9 +100,11 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<uint64_t> m_doneCount{0};
+    std::atomic<uint64_t> m_pictureCount{0};
     std::atomic<uint64_t> m_wakeCount{0};
     std::atomic<bool> m_flushDecoder{false};
-    std::vector<BYTE> m_rgb; // RgbBuffer, Width x Height x 3
+    std::vector<BYTE> m_rgb;    // RgbBuffer, Width x Height x 3
+    bool m_rgbInTarget = false; // the last picture went to the target instead (the RGB device)
     CLockSection m_pictureLock;
     // Guards the device against being remade while a caller redraws or saves through it.
     CLockSection m_deviceLock;

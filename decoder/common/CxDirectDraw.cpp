@@ -1,6 +1,7 @@
 #include "decoder/common/CxDirectDraw.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,7 @@ BOOL CxDirectDraw::Create(HWND window, const VideoMargins* margins, int32_t widt
     const size_t chroma = size_t((width + 1) / 2) * size_t((height + 1) / 2);
     m_surface.assign(luma + 2 * chroma, 0);
     std::memset(m_surface.data() + luma, 128, 2 * chroma);
+    m_surfaceBehind = false;
     return TRUE;
 }
 
@@ -50,9 +52,30 @@ BOOL CxDirectDraw::DrawYuv(const YuvPicture* picture) {
     if ((picture->Y && picture->StrideY < w) || (picture->U && picture->StrideU < cw) ||
         (picture->V && picture->StrideV < cw))
         return FALSE;
+    const size_t luma = size_t(w) * size_t(h);
+    const size_t chroma = size_t(cw) * size_t(ch);
+    if (picture->Y && picture->U && picture->V) {
+        // A whole picture goes to the target as it is: one copy on the way to the display.
+        m_surfaceBehind = true;
+        const plat::YuvPlanes planes{picture->Y,       picture->U,       picture->V,
+                                     picture->StrideY, picture->StrideU, picture->StrideV};
+        return Target()->PresentYuv(planes, w, h, CurrentDestination()) ? TRUE : FALSE;
+    }
     BYTE* y = m_surface.data();
-    BYTE* v = y + size_t(w) * size_t(h);
-    BYTE* u = v + size_t(cw) * size_t(ch);
+    BYTE* v = y + luma;
+    BYTE* u = v + chroma;
+    if (m_surfaceBehind) {
+        // The planes a partial picture does not give are those of the last whole picture,
+        // which the target holds (Y, U, V).
+        std::vector<uint8_t> last;
+        int lw = 0, lh = 0;
+        if (Target()->GetYuvPicture(last, lw, lh) && lw == w && lh == h) {
+            std::memcpy(y, last.data(), luma);
+            std::memcpy(u, last.data() + luma, chroma);
+            std::memcpy(v, last.data() + luma + chroma, chroma);
+        }
+        m_surfaceBehind = false;
+    }
     // The rows are copied with the picture's own strides.
     if (picture->Y)
         CopyRows(y, w, picture->Y, picture->StrideY, w, h);

@@ -1,6 +1,7 @@
-// The device for planar pictures: each picture is copied into the device's own YV12 surface
-// (a plane given as NULL keeps what the surface held) and presented to the window's target,
-// which converts it for display and keeps it as the last picture.
+// The device for planar pictures: each picture is presented to the window's target, which
+// converts it for display and keeps it as the last picture. A whole picture goes to the target
+// straight from the decoder's planes; a picture with a plane given as NULL is completed from the
+// device's own YV12 surface, which keeps what the last pictures gave.
 #pragma once
 
 #include "decoder/common/CxDrawDevice.h"
@@ -25,5 +26,6 @@ public:
 private:
     // Y, then V, then U, each plane without row padding.
     std::vector<BYTE> m_surface;
+    bool m_surfaceBehind = false; // whole pictures went past the surface to the target
     CLockSection m_lastLock;
 };

@@ -14,6 +14,9 @@ BOOL CxDrawDevice::DrawYuv(const YuvPicture*) {
 BOOL CxDrawDevice::DrawRgb(const void*) {
     return TRUE;
 }
+BOOL CxDrawDevice::DrawRgbFilled(const std::function<void(BYTE*)>&) {
+    return FALSE;
+}
 BOOL CxDrawDevice::DrawToDC(HDC, const POINT*) {
     return TRUE;
 }

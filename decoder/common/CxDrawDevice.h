@@ -9,6 +9,7 @@
 #include <platform/media/video_target.h>
 #include <platform/types.h>
 
+#include <functional>
 #include <memory>
 
 // A 4:2:0 picture handed to DrawYuv: plane pointers and the distance in bytes between the
@@ -40,6 +41,10 @@ public:
     virtual BOOL DrawYuv(const YuvPicture* picture);
     // Width x Height x 3 bytes, rows from the bottom of the picture up, blue-green-red.
     virtual BOOL DrawRgb(const void* bgrPixels);
+    // The same picture, written by `fill` straight into the buffer the window's target keeps, so
+    // that presenting copies nothing. FALSE (and `fill` not called) where the device does not
+    // take 24-bit pictures.
+    virtual BOOL DrawRgbFilled(const std::function<void(BYTE* bgrPixels)>& fill);
     virtual BOOL DrawToDC(HDC dc, const POINT* at);
     virtual BOOL SaveSnapshot(const wchar_t* path);
 

@@ -25,6 +25,13 @@ BOOL CxDrawDib::DrawRgb(const void* bgrPixels) {
                : FALSE;
 }
 
+BOOL CxDrawDib::DrawRgbFilled(const std::function<void(BYTE*)>& fill) {
+    CScopedSectionLock lock(&m_lastLock);
+    if (!fill || !Target())
+        return FALSE;
+    return Target()->PresentBgrFilled(Width(), Height(), CurrentDestination(), fill) ? TRUE : FALSE;
+}
+
 BOOL CxDrawDib::DrawToDC(HDC dc, const POINT* at) {
     CScopedSectionLock lock(&m_lastLock);
     return CopyLastToDC(dc, at) ? TRUE : FALSE;

@@ -19,6 +19,7 @@ public:
     // The display repaints from the target by itself.
     void Redraw() override {}
     BOOL DrawRgb(const void* bgrPixels) override;
+    BOOL DrawRgbFilled(const std::function<void(BYTE* bgrPixels)>& fill) override;
     BOOL DrawToDC(HDC dc, const POINT* at) override;
     BOOL SaveSnapshot(const wchar_t* path) override;
 

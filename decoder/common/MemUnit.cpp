@@ -23,7 +23,8 @@ std::atomic<CMemUnitPool*> g_poolPtr{nullptr};
 uint32_t CxMemUnit::Append(const void* data, uint32_t length, int32_t position) {
     if (!InsideUnit(length, position) || (!data && length))
         return 0;
-    if (length)
+    // Bytes already in place (written through GetData) are not moved onto themselves.
+    if (length && data != m_data + position)
         std::memmove(m_data + position, data, length);
     m_length = position + static_cast<int32_t>(length);
     m_used = std::max(m_used, static_cast<uint32_t>(m_length));

@@ -245,6 +245,89 @@ __attribute__((target("avx2"))) int RowPairAvx2(const BYTE* y0, const BYTE* y1, 
     return x;
 }
 
+// --- AVX-512 (BW, VBMI): thirty-two pixels per step ----------------------------------------
+// The 512-bit registers work as four 128-bit quarters, pixels 8k..8k+7 in quarter k, each laid
+// out as in the SSSE3 step; one byte permutation across two registers then writes the 96 bytes
+// in order.
+
+#define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,ssse3")))
+
+struct ChromaAvx512 {
+    __m512i bLo, bHi, gLo, gHi, rLo, rHi; // pixels 8k..8k+3, and 8k+4..8k+7, of quarter k
+};
+
+QEL_AVX512 inline ChromaAvx512 Chroma16(const BYTE* u, const BYTE* v) {
+    const __m128i u8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+    const __m128i v8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    const __m256i uv8 =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(u8, v8)),
+                                _mm_unpackhi_epi8(u8, v8), 1); // (U, V) pairs 0-15 in order
+    const __m512i uv = _mm512_sub_epi16(_mm512_cvtepu8_epi16(uv8), _mm512_set1_epi16(128));
+    const __m512i b = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kBu, 0)));
+    const __m512i g = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kGu, kGv)));
+    const __m512i r = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(0, kRv)));
+    return {_mm512_unpacklo_epi32(b, b), _mm512_unpackhi_epi32(b, b), _mm512_unpacklo_epi32(g, g),
+            _mm512_unpackhi_epi32(g, g), _mm512_unpacklo_epi32(r, r), _mm512_unpackhi_epi32(r, r)};
+}
+
+QEL_AVX512 inline __m512i Channel32(__m512i lumaLo, __m512i lumaHi, __m512i termLo,
+                                    __m512i termHi) {
+    return _mm512_packs_epi32(_mm512_srai_epi32(_mm512_add_epi32(lumaLo, termLo), kShift),
+                              _mm512_srai_epi32(_mm512_add_epi32(lumaHi, termHi), kShift));
+}
+
+// Where output byte j (of 128; 96 used) comes from: after the packs, quarter k of `bg` holds
+// blue of pixels 8k..8k+7 then their green, and quarter k of `rr` (indexes 64 on) their red.
+struct Permutation {
+    alignas(64) std::array<uint8_t, 128> bytes{};
+};
+constexpr Permutation MakePermutation() {
+    Permutation p;
+    for (int j = 0; j < 96; ++j) {
+        const int pixel = j / 3;
+        const int base = 16 * (pixel / 8) + pixel % 8;
+        const int channel = j % 3;
+        p.bytes[size_t(j)] = uint8_t(channel == 0 ? base : channel == 1 ? base + 8 : 64 + base);
+    }
+    return p;
+}
+constexpr Permutation kBgrOrder = MakePermutation();
+
+QEL_AVX512 inline void Row32(const BYTE* y, const ChromaAvx512& c, BYTE* out) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m256i y8 = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)),
+                                        _mm256_set1_epi8(16)); // max(Y - 16, 0)
+    const __m512i y16 = _mm512_cvtepu8_epi16(y8);
+    const __m512i kL = _mm512_set1_epi32(Pair(kLuma, 0));
+    const __m512i lLo = _mm512_madd_epi16(_mm512_unpacklo_epi16(y16, zero), kL);
+    const __m512i lHi = _mm512_madd_epi16(_mm512_unpackhi_epi16(y16, zero), kL);
+    const __m512i b = Channel32(lLo, lHi, c.bLo, c.bHi);
+    const __m512i g = Channel32(lLo, lHi, c.gLo, c.gHi);
+    const __m512i r = Channel32(lLo, lHi, c.rLo, c.rHi);
+    const __m512i bg = _mm512_packus_epi16(b, g); // the clamp to 0..255
+    const __m512i rr = _mm512_packus_epi16(r, r);
+    const __m512i first = _mm512_permutex2var_epi8(
+        bg, _mm512_load_si512(reinterpret_cast<const void*>(kBgrOrder.bytes.data())), rr);
+    const __m512i last = _mm512_permutex2var_epi8(
+        bg, _mm512_load_si512(reinterpret_cast<const void*>(kBgrOrder.bytes.data() + 64)), rr);
+    _mm512_storeu_si512(reinterpret_cast<void*>(out), first);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm512_castsi512_si256(last));
+}
+
+QEL_AVX512 int RowPairAvx512(const BYTE* y0, const BYTE* y1, const BYTE* u, const BYTE* v,
+                             int width, BYTE* out0, BYTE* out1) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const ChromaAvx512 c = Chroma16(u + x / 2, v + x / 2);
+        Row32(y0 + x, c, out0 + 3 * x);
+        if (y1)
+            Row32(y1 + x, c, out1 + 3 * x);
+    }
+    // What is left goes in the narrower steps.
+    return x + RowPairAvx2(y0 + x, y1 ? y1 + x : nullptr, u + x / 2, v + x / 2, width - x,
+                           out0 + 3 * x, out1 ? out1 + 3 * x : nullptr);
+}
+
 #endif // QEL_YUV_X86
 
 RowPairFn KernelFor(YuvToRgbPath path) {
@@ -254,6 +337,8 @@ RowPairFn KernelFor(YuvToRgbPath path) {
         return RowPairSsse3;
     case YuvToRgbPath::Avx2:
         return RowPairAvx2;
+    case YuvToRgbPath::Avx512:
+        return RowPairAvx512;
 #endif
     default:
         return nullptr;
@@ -262,6 +347,8 @@ RowPairFn KernelFor(YuvToRgbPath path) {
 
 YuvToRgbPath BestPath() {
     static const YuvToRgbPath best = [] {
+        if (YuvToRgbPathSupported(YuvToRgbPath::Avx512))
+            return YuvToRgbPath::Avx512;
         if (YuvToRgbPathSupported(YuvToRgbPath::Avx2))
             return YuvToRgbPath::Avx2;
         if (YuvToRgbPathSupported(YuvToRgbPath::Ssse3))
@@ -283,6 +370,10 @@ bool YuvToRgbPathSupported(YuvToRgbPath path) {
     case YuvToRgbPath::Avx2:
         // The AVX2 step finishes with an SSSE3 one.
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("ssse3");
+    case YuvToRgbPath::Avx512:
+        // The AVX-512 step finishes with the AVX2 and SSSE3 ones.
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi") && YuvToRgbPathSupported(YuvToRgbPath::Avx2);
 #endif
     default:
         return false;

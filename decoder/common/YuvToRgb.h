@@ -15,7 +15,7 @@ void ConvertYuvToBgrBottomUp(const BYTE* y, const BYTE* u, const BYTE* v, int st
 
 // The conversions behind ConvertYuvToBgrBottomUp: the plain one (the reference) and the vector
 // ones, so that each can be checked against the reference.
-enum class YuvToRgbPath { Scalar, Ssse3, Avx2 };
+enum class YuvToRgbPath { Scalar, Ssse3, Avx2, Avx512 };
 
 // True when this build and processor can run `path`.
 bool YuvToRgbPathSupported(YuvToRgbPath path);

@@ -54,9 +54,12 @@ void CxMediaStream::NotifyInput() {
 
 void CxMediaStream::Resume() {
     m_paused = false;
-    CScopedSectionLock lock(&m_controlLock);
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    NotifyInput();
+}
+
+void CxMediaStream::SetSpeed(int32_t level) {
+    m_speedLevel = level;
+    NotifyInput();
 }
 
 void CxMediaStream::StartSound() {
@@ -208,8 +211,12 @@ BOOL CxMediaStream::AudioPrefill() {
 void CxMediaStream::PacerLoop() {
     while (!m_stopRequested) {
         if (m_soundOn && m_speedLevel == 0) {
-            // The audio thread drives.
-            WaitForSingleObject(m_pacerEvent, kMinTickMs);
+            // The audio thread drives: sleep until the level changes.
+            WaitForSingleObject(m_pacerEvent, INFINITE);
+            continue;
+        }
+        if (m_paused) {
+            WaitForSingleObject(m_pacerEvent, INFINITE);
             continue;
         }
         const DWORD start = GetTickCount();
@@ -219,11 +226,14 @@ void CxMediaStream::PacerLoop() {
             n = (kMinTickMs + tick - 1) / tick;
             tick = kMinTickMs;
         }
-        if (!m_paused) {
-            if (!m_soundOn && m_speedLevel == 0)
-                n = 1;
-            if (!ReadVideo(n) && !m_live)
+        if (!m_soundOn && m_speedLevel == 0)
+            n = 1;
+        if (!ReadVideo(n)) {
+            if (!m_live)
                 break;
+            // Out of input: a live stream sleeps until a frame arrives.
+            WaitForSingleObject(m_pacerEvent, INFINITE);
+            continue;
         }
         const DWORD spent = GetTickCount() - start;
         // A live stream also wakes when a frame arrives.
@@ -263,7 +273,7 @@ void CxMediaStream::PlayAudioList() {
 void CxMediaStream::AudioLoop() {
     while (!m_stopRequested) {
         if (m_speedLevel != 0 || m_paused || !m_soundOn) {
-            WaitForSingleObject(m_audioWake, kMinTickMs);
+            WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
         if (!AudioPrefill()) {
@@ -271,7 +281,7 @@ void CxMediaStream::AudioLoop() {
             if (!m_live)
                 break;
             PlayAudioList();
-            WaitForSingleObject(m_audioWake, kMinTickMs);
+            WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
         PlayAudioList();

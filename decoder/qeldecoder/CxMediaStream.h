@@ -40,8 +40,9 @@ public:
     void Pause() { m_paused = true; }
     void Resume();
     int32_t GetSpeed() const { return m_speedLevel.load(); }
-    // Stored only: a stream is paced by its frame rate.
-    void SetSpeed(int32_t level) { m_speedLevel = level; }
+    // A stream is paced by its frame rate: the level decides who paces (the sound at level 0)
+    // and whether sound plays.
+    void SetSpeed(int32_t level);
     BOOL SaveSnapshot(const wchar_t* path) { return m_channel.SaveSnapshot(path); }
 
     int32_t Port() const { return m_port; }
@@ -51,7 +52,8 @@ public:
     CVideoChannel& Channel() { return m_channel; }
 
 protected:
-    // Wakes the threads when new frames arrive.
+    // Wakes the threads when new frames arrive. The threads sleep without a time-out while they
+    // have nothing to do: new input, SetSpeed, Resume and Stop wake them.
     void NotifyInput();
     static void ReleaseUnit(CxMemUnit* unit);
 

@@ -2,6 +2,7 @@
 #include <platform/media/sound.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -38,6 +39,9 @@ struct NullSoundSink::Impl {
     uint64_t taken = 0; // bytes taken since origin
     std::condition_variable wake;
     bool stop = false;
+    uint64_t changes = 0; // Changed calls so far
+    bool idle = false;    // the thread sleeps until a change
+    std::atomic<uint64_t> wakes{0};
     std::thread thread;
 };
 
@@ -55,13 +59,22 @@ NullSoundSink::NullSoundSink(DWORD bytesPerSecond) : m_impl(std::make_unique<Imp
         }
     }
     m_impl->thread = std::thread([this] {
-        std::unique_lock<std::mutex> lock(m_impl->lock);
-        while (!m_impl->stop) {
+        Impl& impl = *m_impl;
+        std::unique_lock<std::mutex> lock(impl.lock);
+        while (!impl.stop) {
+            const uint64_t seen = impl.changes;
             lock.unlock();
             Catch();
+            const bool playing = AnyPlaying();
             lock.lock();
-            m_impl->wake.wait_for(lock, std::chrono::milliseconds(5),
-                                  [this] { return m_impl->stop; });
+            if (playing || impl.changes != seen) {
+                impl.wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return impl.stop; });
+            } else {
+                // Nothing plays and nothing changed since the look: sleep until Changed.
+                impl.idle = true;
+                impl.wake.wait(lock, [&] { return impl.stop || !impl.idle; });
+            }
+            impl.wakes.fetch_add(1);
         }
     });
 }
@@ -79,6 +92,25 @@ NullSoundSink::~NullSoundSink() {
     m_impl->wake.notify_all();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
+}
+
+void NullSoundSink::Changed(SoundBuffer*) {
+    {
+        std::lock_guard<std::mutex> lock(m_impl->lock);
+        ++m_impl->changes;
+        if (m_impl->idle) {
+            // Nothing played while the thread slept: time starts again from here.
+            m_impl->idle = false;
+            m_impl->clock = &Clock();
+            m_impl->originMicros = m_impl->clock->NowMicros();
+            m_impl->taken = 0;
+        }
+    }
+    m_impl->wake.notify_all();
+}
+
+uint64_t NullSoundSink::WakeCount() const {
+    return m_impl->wakes.load();
 }
 
 void NullSoundSink::Catch() {

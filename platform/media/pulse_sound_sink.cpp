@@ -462,12 +462,18 @@ void PulseSoundSink::Detach(SoundBuffer* buffer) {
 }
 
 void PulseSoundSink::Changed(SoundBuffer* buffer) {
-    if (!m_impl->loop)
-        return;
-    Impl::Lock lock(*m_impl);
-    auto it = m_impl->streams.find(buffer);
-    if (it != m_impl->streams.end())
+    NullSoundSink* fallback = nullptr;
+    {
+        Impl::Lock lock(*m_impl);
+        auto it = m_impl->streams.find(buffer);
+        if (it == m_impl->streams.end())
+            return;
         m_impl->Apply(*it->second);
+        fallback = it->second->fallback.get();
+    }
+    // The null sink that plays a buffer the server could not take sleeps until told.
+    if (fallback)
+        fallback->Changed(buffer);
 }
 
 } // namespace plat

@@ -299,6 +299,17 @@ void SoundSink::RenderAll(DWORD bytes, std::vector<uint8_t>* out) {
         out->assign(bytes, 0);
 }
 
+bool SoundSink::AnyPlaying() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (SoundBuffer* b : m_buffers) {
+        DWORD status = 0;
+        b->GetStatus(&status);
+        if (status & DSBSTATUS_PLAYING)
+            return true;
+    }
+    return false;
+}
+
 std::vector<uint8_t> ManualSoundSink::Pull(DWORD bytes) {
     std::vector<uint8_t> out;
     RenderAll(bytes, &out);

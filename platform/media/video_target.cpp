@@ -100,6 +100,26 @@ bool VideoTarget::PresentBgr(const uint8_t* pixels, int width, int height,
     return true;
 }
 
+bool VideoTarget::PresentBgrFilled(int width, int height, const RECT& destination,
+                                   const std::function<void(uint8_t* pixels)>& fill) {
+    if (!fill || width <= 0 || height <= 0)
+        return false;
+    {
+        std::lock_guard<std::mutex> fillLock(m_fillLock);
+        m_back.resize(size_t(width) * size_t(height) * 3);
+        fill(m_back.data()); // outside the picture's lock: readers go on with the last picture
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_data.swap(m_back);
+        m_format = Format::Bgr24BottomUp;
+        m_width = width;
+        m_height = height;
+        m_destination = destination;
+        ++m_presents;
+    }
+    Notify();
+    return true;
+}
+
 bool VideoTarget::Redraw(const RECT& destination) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -146,6 +166,15 @@ bool VideoTarget::GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& h
     planes = m_data;
     width = m_width;
     height = m_height;
+    return true;
+}
+
+bool VideoTarget::CopyBgr(uint8_t* out, size_t capacity) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const size_t bytes = size_t(m_width) * size_t(m_height) * 3;
+    if (m_format != Format::Bgr24BottomUp || !out || capacity < bytes)
+        return false;
+    std::memcpy(out, m_data.data(), bytes);
     return true;
 }
 

@@ -181,6 +181,41 @@ TEST_F(NullSinkOnManualClock, ConsumesByTheClock) {
     EXPECT_TRUE(r.events.Signalled(0));
 }
 
+// On the steady clock the sink's thread keeps time only while a buffer plays.
+TEST(NullSinkOnSteadyClock, SleepsWhileNothingPlays) {
+    auto sink = std::make_shared<plat::NullSoundSink>(16000);
+    Ring r(sink);
+    auto settledWakes = [&] {
+        // The thread looks once more after a change, then sleeps.
+        uint64_t wakes = sink->WakeCount();
+        for (int i = 0; i < 200; ++i) {
+            Sleep(20);
+            const uint64_t now = sink->WakeCount();
+            if (now == wakes)
+                return now;
+            wakes = now;
+        }
+        return wakes;
+    };
+    const uint64_t idle = settledWakes();
+    Sleep(150);
+    EXPECT_EQ(sink->WakeCount(), idle); // time passing wakes nothing
+
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    EXPECT_EQ(WaitForSingleObject(r.events.handles[1], 5000), WAIT_OBJECT_0); // 20 ms of sound
+    EXPECT_GT(sink->WakeCount(), idle);
+
+    ASSERT_EQ(r.buffer.Stop(), DS_OK);
+    const uint64_t stopped = settledWakes();
+    DWORD play = 0;
+    r.buffer.GetCurrentPosition(&play, nullptr);
+    Sleep(150);
+    EXPECT_EQ(sink->WakeCount(), stopped);
+    DWORD later = 0;
+    r.buffer.GetCurrentPosition(&later, nullptr);
+    EXPECT_EQ(later, play);
+}
+
 TEST(DefaultSoundSink, IsTheInstalledSinkOrTheChosenOne) {
     setenv("QEL_SOUND_OUTPUT", "null", 1); // no sound server here, even on a desktop
     auto manual = std::make_shared<plat::ManualSoundSink>();

@@ -104,6 +104,41 @@ TEST(VideoTarget, KeepsBottomUpBgrPicturesTheRightWayUp) {
     EXPECT_EQ(t.LastDestination().bottom, 4);
 }
 
+// A picture written into the second buffer: readers see the last one until it is whole.
+TEST(VideoTarget, FilledPicturesChangePlacesWithTheShownOne) {
+    const int w = 4, h = 2;
+    const size_t bytes = size_t(w) * h * 3;
+    plat::VideoTarget t(FakeWindow(8));
+    int notified = 0;
+    t.SetListener([&](plat::VideoTarget&) { ++notified; });
+    for (uint8_t value : {uint8_t(10), uint8_t(20), uint8_t(30)}) {
+        ASSERT_TRUE(t.PresentBgrFilled(w, h, RECT{0, 0, 9, 9}, [&](uint8_t* pixels) {
+            std::vector<uint8_t> shown(bytes);
+            if (value != 10) { // the last picture stays readable while this one is written
+                ASSERT_TRUE(t.CopyBgr(shown.data(), shown.size()));
+                EXPECT_EQ(shown[0], value - 10);
+            }
+            std::fill(pixels, pixels + bytes, value);
+        }));
+        std::vector<uint8_t> copy(bytes);
+        ASSERT_TRUE(t.CopyBgr(copy.data(), copy.size()));
+        EXPECT_EQ(copy, std::vector<uint8_t>(bytes, value));
+    }
+    plat::BgraPicture out;
+    ASSERT_TRUE(t.GetPicture(out));
+    EXPECT_EQ(out.Pixels[0], 30);
+    EXPECT_EQ(t.PresentCount(), 3u);
+    EXPECT_EQ(notified, 3);
+    std::vector<uint8_t> small(bytes - 1);
+    EXPECT_FALSE(t.CopyBgr(small.data(), small.size()));
+    EXPECT_FALSE(t.PresentBgrFilled(0, h, RECT{}, [](uint8_t*) {}));
+    EXPECT_FALSE(t.PresentBgrFilled(w, h, RECT{}, nullptr));
+    SolidYuv pic(16, 16, 16, 100, 128, 128);
+    ASSERT_TRUE(t.PresentYuv(pic.Planes(), 16, 16, RECT{}));
+    std::vector<uint8_t> big(16 * 16 * 3);
+    EXPECT_FALSE(t.CopyBgr(big.data(), big.size())); // the last picture is not BGR
+}
+
 TEST(VideoTarget, RedrawNeedsAPictureAndCountsForTheDisplay) {
     plat::VideoTarget t(FakeWindow(6));
     int notified = 0;

@@ -72,6 +72,8 @@ protected:
     // Renders `bytes` bytes from every attached buffer; the result of the first buffer goes to
     // `out` when it is not null. Called with no lock of the caller held.
     void RenderAll(DWORD bytes, std::vector<uint8_t>* out);
+    // Whether an attached buffer plays.
+    bool AnyPlaying();
 
 private:
     std::mutex m_lock;
@@ -79,14 +81,19 @@ private:
 };
 
 // Plays nothing, at the pace of the platform clock. Under a ManualClock it takes sound exactly
-// when the clock is advanced; under the steady clock a thread of its own keeps time.
+// when the clock is advanced; under the steady clock a thread of its own keeps time, every 5 ms
+// while a buffer plays. While none plays the thread sleeps until a buffer changes, and the time
+// it slept takes nothing.
 class NullSoundSink final : public SoundSink {
 public:
     // bytesPerSecond: the rate at which sound is taken (16000 for 8 kHz 16-bit mono).
     explicit NullSoundSink(DWORD bytesPerSecond = 16000);
     ~NullSoundSink() override;
+    void Changed(SoundBuffer* buffer) override;
     // Takes what the clock says is due now. Called by the sink's thread and clock listener.
     void Catch();
+    // Times the sink's thread came out of a wait since it started.
+    uint64_t WakeCount() const;
 
 private:
     struct Impl;

@@ -1,7 +1,9 @@
 // A window's video target: where a decoder thread presents pictures for one window, and what
 // the display backend, snapshots and copy-out read from. It keeps the last picture as it was
 // presented (planar 4:2:0 or 24-bit BGR) and converts it to 32-bit BGRA when it is read, so
-// that presenting costs one copy.
+// that presenting costs one copy. A BGR picture can also be written straight into the target's
+// second buffer (PresentBgrFilled), which then changes places with the shown one under the lock:
+// presenting it costs no copy at all.
 //
 // Targets are found by window handle. The display backend (or a test) tells a target the
 // window's client size and whether the window is visible.
@@ -57,6 +59,11 @@ public:
     // Presents width x height 24-bit pixels (blue, green, red), rows from the bottom of the
     // picture up, width * 3 bytes per row.
     bool PresentBgr(const uint8_t* pixels, int width, int height, const RECT& destination);
+    // The same, for a picture that `fill` writes into the width * height * 3 bytes it is given
+    // (the second buffer, which no reader sees); then the two buffers change places. Presenters
+    // take turns.
+    bool PresentBgrFilled(int width, int height, const RECT& destination,
+                          const std::function<void(uint8_t* pixels)>& fill);
     // Asks the display to show the last picture again in `destination`. False without one.
     bool Redraw(const RECT& destination);
     // Forgets the last picture.
@@ -70,6 +77,9 @@ public:
     // The last picture's planes as presented (Y, U, V without row padding), when it was a
     // 4:2:0 picture. False otherwise.
     bool GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& height) const;
+    // Copies the last picture's pixels when it was presented as BGR and fits in `capacity`
+    // bytes. False otherwise.
+    bool CopyBgr(uint8_t* out, size_t capacity) const;
     // Writes the last picture as a 32-bit BMP. False without a picture or when writing fails.
     bool SaveBmp(const std::filesystem::path& path) const;
 
@@ -97,6 +107,8 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_data; // compact planes (Y, U, V) or BGR rows
+    std::mutex m_fillLock;       // one PresentBgrFilled at a time: guards m_back
+    std::vector<uint8_t> m_back; // the second buffer PresentBgrFilled writes into
     RECT m_destination{};
     uint64_t m_presents = 0;
     uint64_t m_redraws = 0;

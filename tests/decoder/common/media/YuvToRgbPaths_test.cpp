@@ -76,6 +76,8 @@ const char* Name(YuvToRgbPath path) {
         return "ssse3";
     case YuvToRgbPath::Avx2:
         return "avx2";
+    case YuvToRgbPath::Avx512:
+        return "avx512";
     }
     return "?";
 }
@@ -93,13 +95,14 @@ TEST_P(YuvToRgbPaths, RandomPicturesOfAwkwardSizesMatchTheFormula) {
     struct Size {
         int width, height, padY, padUV;
     };
-    // Widths around the 8- and 16-pixel steps, odd heights, padded and unpadded strides.
+    // Widths around the 8-, 16- and 32-pixel steps, odd heights, padded and unpadded strides.
     for (const Size& s :
          {Size{1, 1, 0, 0},     Size{2, 1, 0, 0},     Size{1, 2, 3, 1},     Size{3, 3, 0, 0},
           Size{7, 5, 1, 0},     Size{8, 2, 0, 0},     Size{9, 3, 0, 0},     Size{15, 7, 0, 0},
           Size{16, 4, 16, 8},   Size{17, 9, 0, 0},    Size{23, 1, 0, 0},    Size{24, 3, 0, 0},
           Size{31, 5, 1, 1},    Size{32, 2, 0, 0},    Size{33, 11, 0, 0},   Size{47, 6, 0, 0},
-          Size{65, 13, 63, 33}, Size{352, 9, 32, 16}, Size{703, 7, 65, 33}, Size{704, 5, 64, 32}}) {
+          Size{65, 13, 63, 33}, Size{352, 9, 32, 16}, Size{703, 7, 65, 33}, Size{704, 5, 64, 32},
+          Size{63, 3, 0, 0},    Size{64, 2, 1, 1},    Size{97, 5, 0, 0},    Size{120, 3, 8, 4}}) {
         const Picture p = Random(s.width, s.height, s.padY, s.padUV, rng);
         EXPECT_EQ(ConvertThrough(GetParam(), p), Formula(p)) << s.width << " x " << s.height;
     }
@@ -135,7 +138,7 @@ TEST_P(YuvToRgbPaths, EveryChromaPairWithLumaExtremesMatchesTheFormula) {
 
 INSTANTIATE_TEST_SUITE_P(All, YuvToRgbPaths,
                          ::testing::Values(YuvToRgbPath::Scalar, YuvToRgbPath::Ssse3,
-                                           YuvToRgbPath::Avx2),
+                                           YuvToRgbPath::Avx2, YuvToRgbPath::Avx512),
                          [](const auto& info) { return std::string(Name(info.param)); });
 
 TEST(YuvToRgbPaths, DefaultConversionMatchesTheFormula) {
