@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,33 @@ public:
 
     const std::string& Name() const { return m_display; }
 
-    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    // Runs a shell command; true when it exits 0. A command that does not end within `seconds`
+    // (an X tool stuck on a grab) is killed with its children and reported, so a test fails with
+    // the command's name instead of hanging until the suite's time-out.
+    static bool Run(const std::string& command, int seconds = 60) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setpgid(0, 0);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (pid < 0)
+            return false;
+        for (int waited = 0; waited < seconds * 200; ++waited) {
+            int status = 0;
+            pid_t done;
+            do {
+                done = waitpid(pid, &status, WNOHANG);
+            } while (done < 0 && errno == EINTR);
+            if (done == pid)
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            usleep(5000);
+        }
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        std::fprintf(stderr, "xvfb test: '%s' did not end within %d s\n", command.c_str(), seconds);
+        return false;
+    }
 
 private:
     bool Alive(pid_t pid) const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
@@ -54,6 +81,7 @@ private:
             return false;
         m_xvfb = fork();
         if (m_xvfb == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // no server left behind by a killed test
             close(fds[0]);
             std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(),
@@ -75,6 +103,7 @@ private:
         setenv("DISPLAY", m_display.c_str(), 1);
         m_wm = fork();
         if (m_wm == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -44,7 +44,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnv
 
 std::string Output(const std::string& command) {
     std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("timeout -k 5 30 " + command).c_str(), "r"),
+                                               pclose);
     if (!pipe)
         return out;
     std::array<char, 512> buffer;
