@@ -4,7 +4,7 @@
 // all driven with xdotool as a user would.
 
 #include "platform/qt/qt_test_support.h"
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,29 +15,6 @@ namespace {
 
 using qttest::GuiWindow;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-// Every test fails (none is skipped) when the X server or the window manager did not start.
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 bool Xdo(const std::string& args) {
     return XvfbDisplay::Run("xdotool " + args);
@@ -90,7 +67,9 @@ void ExpectColour(const QImage& image, int x, int y, COLORREF want) {
 
 class XvfbTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(g_started) << "Xvfb with openbox did not start"; }
+    void SetUp() override {
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
+    }
 };
 
 TEST_F(XvfbTest, ScreenShowsWhatTheWindowsPainted) {

@@ -4,7 +4,7 @@
 // get their window types; Alt+F4 closes the host; the tooltip popup is kept above and never
 // takes the focus.
 
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 #include "ui/host/host_support.h"
 
 #include <QImage>
@@ -19,28 +19,6 @@ namespace {
 using namespace ZeDiruvu;
 using hosttest::RecordingHost;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -99,7 +77,7 @@ const char kLayout[] =
 class HostXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
         m_host.layout = kLayout;
         ASSERT_TRUE(m_host.Create(nullptr, L"host", WS_POPUP, 0, 100, 120, 400, 320, nullptr));
         ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);

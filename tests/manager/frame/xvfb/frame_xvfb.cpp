@@ -7,7 +7,7 @@
 #include "../ClientSession.h"
 
 #include "platform/qt/qt_test_support.h"
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 
 #include "manager/frame/CMainFrame.h"
 
@@ -24,28 +24,6 @@ namespace {
 using namespace ZeDiruvu;
 using clienttest::ClientSession;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 void Settle(DWORD ms = 400) {
     qttest::PumpUntil([] { return false; }, ms);
@@ -77,7 +55,7 @@ POINT Row(CDxTreeCtrl* tree, HTREEITEM item) {
 }
 
 TEST(MainFrameXvfb, LoggedInWindowStepByStep) {
-    ASSERT_TRUE(g_started) << "Xvfb and openbox did not start";
+    ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb and openbox did not start";
     ClientSession session;
     ASSERT_TRUE(session.server.Running());
     const char* records[] = {

@@ -10,7 +10,7 @@
 #include "manager/trees/CDevCamTree.h"
 #include "manager/trees/CUserMgrTree.h"
 #include "platform/qt/qt_test_support.h"
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 
 #include <ui/controls/DxControls.h>
 #include <ui/core/DxWindowFactory.h>
@@ -29,28 +29,6 @@ namespace {
 using namespace ZeDiruvu;
 using qttest::XvfbDisplay;
 
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
 bool Xdo(const std::string& args) {
     return XvfbDisplay::Run("xdotool " + args);
 }
@@ -68,7 +46,7 @@ std::string Shot(const char* name) {
 class RenameXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
         ASSERT_TRUE(m_standIn.Server().Running());
         m_standIn.Command(R"({"cmd":"put","table":"devices","record":{"ID":1,"DepID":2,
             "DevID":"T001","Name":"一号车","Valid":1,"SCam":1,"TCam":4,"Admin":"Jo",

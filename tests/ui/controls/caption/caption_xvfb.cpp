@@ -4,7 +4,7 @@
 // "resize" ignores double clicks; the caption shows no pushed state and sends no click. The
 // window manager's view is read with xdotool and xprop, and screenshots are taken with import.
 
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 #include "ui/controls/controls_support.h"
 
 #include <ui/controls/DxCaption.h>
@@ -21,28 +21,6 @@ namespace {
 
 using namespace ZeDiruvu;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -99,7 +77,7 @@ const char kFixed[] = R"(<window width="300" height="200">
 class CaptionXvfbTest : public ::testing::Test {
 protected:
     void Open(const char* layout) {
-        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
         m_host.layout = layout;
         ASSERT_TRUE(m_host.Create(nullptr, L"caption", WS_POPUP, 0, 100, 120, 0, 0, nullptr));
         ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);

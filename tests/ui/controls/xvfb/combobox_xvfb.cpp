@@ -3,7 +3,7 @@
 // (_NET_WORKAREA), where X shows it; a click on a row chooses it; a click outside closes it and
 // the combo box is told exactly once.
 
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 #include "ui/controls/controls_support.h"
 
 #include <ui/controls/DxComboBox.h>
@@ -18,28 +18,6 @@ namespace {
 
 using namespace ZeDiruvu;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -111,7 +89,7 @@ const char kLayout[] = R"(<window width="260" height="120"><body crbg="d0d0d0">
 class ComboXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
         m_framework.AddSkin("ComboBox_Button", 3, 20, 24);
         m_framework.managers.factories->RegisterFactory(CTplDxWindowFactory<CountingCombo>(), TRUE);
         CountingCombo::closes() = 0;

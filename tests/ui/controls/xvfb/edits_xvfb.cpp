@@ -3,7 +3,7 @@
 // copies nothing; the date edit shows today as `date` writes it; Ctrl+Alt+S pressed into the hot
 // key control; a screenshot of the screen.
 
-#include "platform/qt/xvfb_display.h"
+#include "platform/qt/xvfb_session.h"
 #include "ui/host/host_support.h"
 
 #include <ui/controls/DxControls.h>
@@ -24,28 +24,6 @@ namespace {
 using namespace ZeDiruvu;
 using hosttest::RecordingHost;
 using qttest::XvfbDisplay;
-
-XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_x = new XvfbDisplay;
-        if (!g_x->Start())
-            return;
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        qttest::EnsureDisplay("xcb");
-        g_started = plat::QtDisplayRunning();
-    }
-    void TearDown() override {
-        plat::StopQtDisplay();
-        delete g_x;
-        g_x = nullptr;
-    }
-};
-
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -103,7 +81,7 @@ const char kLayout[] = R"(<window width="320" height="260"><body crbg="ffffff">
 class EditsXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(g_started) << "Xvfb with openbox did not start";
+        ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
         DxRegisterControls();
         m_host.layout = kLayout;
         ASSERT_TRUE(m_host.Create(nullptr, L"edits", WS_POPUP, 0, 100, 120, 420, 380, nullptr));
