@@ -429,6 +429,12 @@ void ThreadQueue::ForgetWindow(HWND hwnd) {
     std::erase_if(m_invalid, [&](const Invalid& i) { return i.hwnd == hwnd; });
 }
 
+void ThreadQueue::ForgetWindowTimers(HWND hwnd) {
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+    std::erase_if(m_invalid, [&](const Invalid& i) { return i.hwnd == hwnd; });
+}
+
 void ThreadQueue::Shutdown() {
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::shared_ptr<IMessagePump> pump;

@@ -88,6 +88,9 @@ public:
     LRESULT WaitForReply(SentMessage& message);
     // A destroyed window: its posted messages, timers and invalid area go (owning thread).
     void ForgetWindow(HWND hwnd);
+    // Drops a window's timers and pending paint, keeping its posted messages: while it handles
+    // WM_DESTROY it may still take (and free) what was posted to it.
+    void ForgetWindowTimers(HWND hwnd);
     // The thread ends: later posts and sends fail, waiting senders get 0.
     void Shutdown();
 

@@ -97,7 +97,9 @@ void RemoveWindow(const std::shared_ptr<Window>& window) {
 
 void DestroyTree(const std::shared_ptr<Window>& window) {
     HWND hwnd = window->hwnd;
-    window->queue->ForgetWindow(hwnd);
+    // Its posted messages stay until the window is gone (RemoveWindow): a WM_DESTROY handler may
+    // drain payloads posted to it, which would otherwise be dropped and leak.
+    window->queue->ForgetWindowTimers(hwnd);
     CallWindowProcedure(hwnd, WM_DESTROY, 0, 0);
 
     std::vector<HWND> children;
