@@ -187,7 +187,7 @@ int QELNET_Client_QueryDepartList(int handle, DepartList* out) {
 int QELNET_Client_QueryDevCamList(int handle, const DepartList* departs, DevCamList* out) {
     Fake().sentDepartIds.clear();
     for (int i = 0; departs && i < departs->DepartCount && i < DEPART_LIST_CAPACITY; ++i)
-        Fake().sentDepartIds.push_back(departs->Items[i].ID);
+        Fake().sentDepartIds.push_back(int{departs->Items[i].ID}); // a copy: the record is packed
     const int code = Query("QueryDevCamList", handle);
     if (code == 0)
         FillList(out->DevCnt, out->Items, DEV_CAM_LIST_CAPACITY, Fake().devCams,

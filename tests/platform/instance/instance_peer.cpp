@@ -29,7 +29,12 @@ int main(int argc, char** argv) {
         return 2;
     const std::wstring name = plat::Utf8ToWide(argv[2]);
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (GetLastError() != ERROR_ALREADY_EXISTS)
+    const bool held = GetLastError() == ERROR_ALREADY_EXISTS;
+    struct Closer {
+        HANDLE handle;
+        ~Closer() { CloseHandle(handle); }
+    } closer{mutex};
+    if (!held)
         return 4;
     HWND window = FindWindowW(nullptr, plat::Utf8ToWide(argv[3]).c_str());
     if (!window)
@@ -52,6 +57,5 @@ int main(int argc, char** argv) {
     if (result == 0 && GetLastError() != 0)
         return 5;
     std::printf("%ld\n", static_cast<long>(result));
-    CloseHandle(mutex);
     return 0;
 }
