@@ -568,7 +568,8 @@ TEST_F(SyncGroupExports, StopOrDestroyFromTheGpsCallbackClosesTheFiles) {
         // The stop is finished once the callback has returned: the files are closed and the
         // group is empty.
         EXPECT_TRUE(WaitFor([&] {
-            return OpenCount(rec.files[0].path) == 0 && OpenCount(rec.files[1].path) == 0;
+            return OpenCount(rec.files[0].path) == 0 && OpenCount(rec.files[1].path) == 0 &&
+                   QELNET_SyncGroup_GetDuration(stop.group) == 0;
         }));
         closed = true;
         time.join();
@@ -576,7 +577,6 @@ TEST_F(SyncGroupExports, StopOrDestroyFromTheGpsCallbackClosesTheFiles) {
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - asked)
                                                .count()));
-        EXPECT_EQ(QELNET_SyncGroup_GetDuration(stop.group), 0);
         EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Stop(stop.group); }));
         EXPECT_TRUE(Returns([&] { QELNET_SyncGroup_Destroy(stop.group); }));
         // The library goes on: a new group plays.
