@@ -10,7 +10,7 @@
 // entries, about 5.1 MB) is larger than the 2,000,000 bytes a packet body may inflate to, the SDK
 // drops it and the query ends with -6 after 20 s. So the devices default to 1,638 (a full list);
 // QEL_BENCH_DEVICES=8192 shows the failure, 3000 a list cut at its capacity.
-#include "manager/frame/ClientSession.h"
+#include "manager/frame/client_session.h"
 
 #include "manager/frame/CMainFrame.h"
 

@@ -5,7 +5,7 @@
 //   paplay_ms_per_s   paplay's CPU per second of the same PCM (default and low latency)
 //   vs_paplay         ours over paplay at the same latency (goal: at most 1.5)
 //   latency_ms        from a block's write to the play cursor reaching it (mean and max)
-#include "platform/media/SoundServer.h"
+#include "platform/media/sound_server.h"
 
 #include <platform/media/pulse_sound_sink.h>
 #include <platform/sync.h>

@@ -1,6 +1,6 @@
 // The settings store's text form: any file must parse without harm, and what is written back must
 // read back to the same contents.
-#include "settings_data.h"
+#include "SettingsData.h"
 
 #include <cstdint>
 #include <cstdlib>

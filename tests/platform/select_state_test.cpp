@@ -1,6 +1,6 @@
 // The WinSock event rules, as a table: what a probe found, which events go out, which phase
 // follows and what is watched next.
-#include "platform/net/select_state.h"
+#include "platform/net/SelectState.h"
 
 #include <platform/winsock.h>
 

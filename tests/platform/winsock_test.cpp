@@ -1,6 +1,6 @@
 // The WinSock functions on real loopback sockets, with the event messages caught before they
 // reach a window.
-#include "platform/net/socket_table.h"
+#include "platform/net/SocketTable.h"
 
 #include <platform/winsock.h>
 

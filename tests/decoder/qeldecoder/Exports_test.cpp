@@ -2,7 +2,7 @@
 // initialisation, library start and end, group ids, file information, and a life-cycle loop.
 #include "decoder/qeldecoder/QelDecoder.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <RecordingWriter.h>
 

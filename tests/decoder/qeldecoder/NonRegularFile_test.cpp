@@ -2,7 +2,7 @@
 // with their failure result instead of waiting forever for a writer.
 #include "decoder/qeldecoder/QelDecoder.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <gtest/gtest.h>
 

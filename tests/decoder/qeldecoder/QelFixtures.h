@@ -5,7 +5,7 @@
 
 #include "decoder/common/YuvToRgb.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <RecordingWriter.h>
 

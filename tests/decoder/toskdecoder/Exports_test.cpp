@@ -1,5 +1,5 @@
 // libTOSKDecoder.so exports exactly its 26 functions, read from the library's dynamic symbols.
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <gtest/gtest.h>
 

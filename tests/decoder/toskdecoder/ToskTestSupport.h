@@ -5,7 +5,7 @@
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/YuvToRgb.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>

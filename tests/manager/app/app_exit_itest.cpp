@@ -1,7 +1,7 @@
 // Exit codes of the program at start-up, with Qt's offscreen platform: a second instance ends at
 // once with 0 and says nothing; a missing skin archive gives its message and 1; an unreadable
 // settings file gives its message and the start goes on.
-#include "ClientProcess.h"
+#include "client_process.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // sent); a login as the administrator opens the main window, whose close button ends it with 0
 // after a logout; a second instance started meanwhile ends at once with 0. Screenshots in
 // build/tests/manager/app/shots/.
-#include "ClientProcess.h"
+#include "client_process.h"
 
 #include "platform/qt/xvfb_display.h"
 #include "tools/fleet_server/FleetServer.h"

@@ -4,7 +4,7 @@
 // buttons after maximise and restore, the tab selectors, the pages shown for a selection and a
 // menu command, and what WM_DESTROY leaves behind.
 
-#include "ClientSession.h"
+#include "client_session.h"
 
 #include "platform/qt/qt_test_support.h"
 

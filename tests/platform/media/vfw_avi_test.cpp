@@ -1,7 +1,7 @@
 // The AVI file interface over libavformat: a file of an XVID-compressed video stream and a PCM
 // stream, read back by ffprobe, ffmpeg and an independent RIFF walker; the picture's orientation;
 // refused calls; and a file that runs out of room.
-#include "platform/media/AviTools.h"
+#include "platform/media/avi_tools.h"
 
 #include <platform/media/vfw.h>
 

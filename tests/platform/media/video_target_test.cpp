@@ -1,7 +1,7 @@
 #include <platform/media/bmp.h>
 #include <platform/media/video_target.h>
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <platform/media/voice.h>
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the screen scaled into the destination (the client area minus the margins), an expose shows
 // the last picture again, and no shown frame mixes two pictures.
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <platform/media/h264dec.h>

@@ -3,7 +3,7 @@
 #include "player/avi/AviConversion.h"
 #include "player/avi/AviWriter.h"
 
-#include "platform/media/AviTools.h"
+#include "platform/media/avi_tools.h"
 
 #include <platform/user.h>
 

@@ -1,7 +1,7 @@
 // The default output folder: the videos folder of the user's folder settings, ~/Videos, or home.
 #include "player/avi/VideosFolder.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <platform/text.h>
 

@@ -9,7 +9,7 @@
 #include "player/panes/VideoWnd.h"
 
 #include "decoder/common/YuvToRgb.h"
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <RecordingWriter.h>

@@ -1,5 +1,5 @@
 // The asynchronous socket and its per-thread helper window, on loopback.
-#include "TransportTestSupport.h"
+#include "transport_test_support.h"
 
 #include "sdk/client/CAsyncEventSocket.h"
 

@@ -3,7 +3,7 @@
 // credentials), each started here on a free port with its own configuration, and the scripted
 // proxies of proxy_peer.py for what those cannot show. Every connection ends at a local echo
 // server. A proxy that cannot be started fails its test.
-#include "ProxyTestSupport.h"
+#include "proxy_test_support.h"
 
 #include "sdk/client/CBase64Coding.h"
 

@@ -1,6 +1,6 @@
 // The socket layer chain, the proxy layer's checks before it talks to a proxy, its fixed texts
 // and the Base64 encoder.
-#include "ProxyTestSupport.h"
+#include "proxy_test_support.h"
 
 #include "sdk/client/CAsyncEventSocketLayer.h"
 #include "sdk/client/CBase64Coding.h"

@@ -2,8 +2,8 @@
 // split and coalesced segments, compressed and large bodies, framing errors, closes and resets,
 // the send queue, and reply waits (time-outs on the manual clock, late and foreign replies,
 // nested waits, cancels, WM_QUIT).
-#include "PeerProcess.h"
-#include "TransportTestSupport.h"
+#include "peer_process.h"
+#include "transport_test_support.h"
 
 #include "sdk/client/BodyCompression.h"
 #include "sdk/client/bsp/Bsp.h"

@@ -1,6 +1,6 @@
 // Checks over every codec at once: that each field table matches its record, that every message
 // survives a round trip, and what every decoder makes of an empty body.
-#include "CodecTestUtil.h"
+#include "codec_test_util.h"
 #include "sdk/messages/MessageCatalog.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CodecTestUtil.h"
+#include "codec_test_util.h"
 #include "sdk/messages/DeviceServiceMessages.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CodecTestUtil.h"
+#include "codec_test_util.h"
 #include "sdk/messages/DepartMessages.h"
 #include "sdk/messages/DeviceMessages.h"
 #include "sdk/messages/OrgRecordCodecs.h"

@@ -4,7 +4,7 @@
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <RecordingWriter.h>
 

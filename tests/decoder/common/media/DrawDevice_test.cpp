@@ -1,7 +1,7 @@
 #include "decoder/common/CxDirectDraw.h"
 #include "decoder/common/CxDrawDib.h"
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // came on line, the user tab with a user's page, the restored window; then the close button ends
 // the loop with 1.
 
-#include "../ClientSession.h"
+#include "../client_session.h"
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"

@@ -2,7 +2,7 @@
 // functions, on the real clock) into a private sound server, its null sink recorded.
 #include "decoder/qeldecoder/QelDecoder.h"
 
-#include "platform/media/SoundServer.h"
+#include "platform/media/sound_server.h"
 
 #include <RecordingWriter.h>
 

@@ -1,6 +1,6 @@
 // The sound buffer played through a real sound server: a private PulseAudio server per test,
 // its null sink's monitor recorded with parec, and what was recorded measured.
-#include "platform/media/SoundServer.h"
+#include "platform/media/sound_server.h"
 
 #include <platform/media/pulse_sound_sink.h>
 #include <platform/media/sound_output.h>

@@ -5,7 +5,7 @@
 #include "platform/qt/qt_test_support.h"
 #include "player/avi/DlgConvertAVI.h"
 
-#include "player/avi/ExportFixtures.h"
+#include "player/avi/export_fixtures.h"
 
 #include <platform/media/sound.h>
 #include <platform/shell.h>

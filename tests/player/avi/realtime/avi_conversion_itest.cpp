@@ -4,7 +4,7 @@
 // afterwards, a stop by the user, a recording that cannot be opened, and a disk that fills up.
 #include "player/avi/AviConversion.h"
 
-#include "player/avi/ExportFixtures.h"
+#include "player/avi/export_fixtures.h"
 
 #include <platform/clock.h>
 #include <platform/media/sound.h>

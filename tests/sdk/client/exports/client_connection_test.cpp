@@ -2,7 +2,7 @@
 // notices to callbacks on the thread that created the handle, reconnection with a new login on
 // the manual clock, what ends reconnection, two handles at once, and destroying a client from
 // inside its own callbacks.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <cstring>
 #include <mutex>

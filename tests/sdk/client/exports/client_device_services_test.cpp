@@ -2,7 +2,7 @@
 // stand-in: SMS rules and the SMS client, live video and PTZ, capture, file search, DVR
 // configuration, playback/voice/serial, server time and the log queries, with their waits on the
 // manual clock.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <atomic>
 #include <cstring>

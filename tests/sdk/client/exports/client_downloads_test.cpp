@@ -2,7 +2,7 @@
 // fleet-server stand-in: whole files, downloads interrupted and resumed (compared with cmp),
 // write failures (a file-size limit, /dev/full), short data bodies, duplicate task ids, stops
 // from another thread, and the guards.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <dirent.h>
 #include <signal.h>

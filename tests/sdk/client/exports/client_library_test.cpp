@@ -1,7 +1,7 @@
 // The life cycle and the guards of the exported functions, without a server: handles, the
 // initialised flag, null and over-long arguments, unknown handles, and requests on a client that
 // has no connection.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,6 @@
 // Login through the exported functions against the fleet-server stand-in: every result the
 // management client reads, what a refused login leaves behind, and the session values.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 namespace {
 

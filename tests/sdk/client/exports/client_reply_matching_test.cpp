@@ -2,7 +2,7 @@
 // comes costs only its own request, a late reply never hands its data to another request (also
 // when the server answers out of order), and requests nested inside a wait each get their own
 // answer.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <cstring>
 #include <string>

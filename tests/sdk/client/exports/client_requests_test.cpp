@@ -1,7 +1,7 @@
 // Requests through the exported functions against the fleet-server stand-in: lists filled into
 // the caller's buffers, add/modify/delete round trips of every record, waits on the manual clock,
 // late and damaged replies, notices during a wait, and cancel.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <cstring>
 #include <set>

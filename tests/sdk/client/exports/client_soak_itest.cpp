@@ -4,7 +4,7 @@
 // that the server received while no scripted fault was in force has been answered, and must not
 // time out. Time runs fast on the manual clock, so waits and reconnections happen many times
 // over.
-#include "ClientTestSupport.h"
+#include "client_test_support.h"
 
 #include <cstring>
 #include <random>

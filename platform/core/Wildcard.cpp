@@ -2,7 +2,7 @@
 // language, where a '*' before a '.' stops at the name's last dot, a '?' before a '.' or at the end
 // of the name may match nothing, and a '.' before a wildcard or at the end of the pattern may also
 // match the end of a name without an extension. "*.*" alone matches every name.
-#include "path_text.h"
+#include "PathText.h"
 
 #include <platform/files.h>
 

@@ -1,4 +1,4 @@
-#include "socket_table.h"
+#include "SocketTable.h"
 
 #include <platform/user.h>
 

@@ -1,8 +1,8 @@
 // The WinSock functions over the socket table and the system calls.
 #include <platform/winsock.h>
 
-#include "posix_sockets.h"
-#include "socket_table.h"
+#include "PosixSockets.h"
+#include "SocketTable.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "settings_store.h"
+#include "SettingsStore.h"
 
 #include <platform/files.h>
 

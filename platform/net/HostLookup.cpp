@@ -2,8 +2,8 @@
 // worker thread and posts the end to the caller's window.
 #include <platform/winsock.h>
 
-#include "posix_sockets.h"
-#include "socket_table.h"
+#include "PosixSockets.h"
+#include "SocketTable.h"
 
 #include <atomic>
 #include <cstring>

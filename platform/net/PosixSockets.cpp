@@ -1,4 +1,4 @@
-#include "posix_sockets.h"
+#include "PosixSockets.h"
 
 #include <platform/types.h>
 

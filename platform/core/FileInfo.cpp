@@ -1,4 +1,4 @@
-#include "file_info.h"
+#include "FileInfo.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Internal: the settings store's file, loaded on demand and saved atomically.
 #pragma once
 
-#include "settings_data.h"
+#include "SettingsData.h"
 
 #include <functional>
 #include <mutex>

@@ -1,6 +1,6 @@
 // Attributes, folders, deletion, path helpers and the program's own folders.
-#include "file_info.h"
-#include "path_text.h"
+#include "FileInfo.h"
+#include "PathText.h"
 
 #include <platform/files.h>
 

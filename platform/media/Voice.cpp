@@ -1,6 +1,6 @@
 #include <platform/media/voice.h>
 
-#include "g726.h"
+#include "G726.h"
 
 #include <algorithm>
 #include <cstring>

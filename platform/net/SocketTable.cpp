@@ -1,6 +1,6 @@
-#include "socket_table.h"
+#include "SocketTable.h"
 
-#include "posix_sockets.h"
+#include "PosixSockets.h"
 
 #include <atomic>
 #include <cerrno>

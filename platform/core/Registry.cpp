@@ -1,6 +1,6 @@
 // Registry calls over the settings store. Key handles are small objects that name a key path;
 // the three predefined roots are fixed values that need no opening.
-#include "settings_store.h"
+#include "SettingsStore.h"
 
 #include <platform/registry.h>
 

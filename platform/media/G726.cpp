@@ -1,4 +1,4 @@
-#include "g726.h"
+#include "G726.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // events.
 #pragma once
 
-#include "select_state.h"
+#include "SelectState.h"
 
 #include <platform/winsock.h>
 

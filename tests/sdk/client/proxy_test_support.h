@@ -3,7 +3,7 @@
 // folder for proxy configurations.
 #pragma once
 
-#include "TransportTestSupport.h"
+#include "transport_test_support.h"
 
 #include "sdk/client/CAsyncEventSocket.h"
 #include "sdk/client/CProxyHandshakeLayer.h"

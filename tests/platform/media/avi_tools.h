@@ -2,7 +2,7 @@
 // about a file, as "key=value" maps, and pictures and sound decoded by ffmpeg.
 #pragma once
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <map>
 #include <sstream>

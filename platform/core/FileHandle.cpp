@@ -1,7 +1,7 @@
 // File handles over POSIX file descriptors: open dispositions, in-process sharing rules, reads and
 // writes, position, size, flush, end of file and advisory byte-range locks (open-file-description
 // locks, so that two handles of one process exclude each other as on Windows).
-#include "path_text.h"
+#include "PathText.h"
 
 #include <platform/files.h>
 

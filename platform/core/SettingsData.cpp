@@ -1,6 +1,6 @@
-#include "settings_data.h"
+#include "SettingsData.h"
 
-#include "path_text.h"
+#include "PathText.h"
 
 #include <platform/text.h>
 

@@ -1,4 +1,4 @@
-#include "path_text.h"
+#include "PathText.h"
 
 #include <platform/files.h>
 #include <platform/text.h>

@@ -3,7 +3,7 @@
 // mono at 8000 Hz whose monitor `parec` records. And the measurements made on what was recorded.
 #pragma once
 
-#include "platform/media/MediaTools.h"
+#include "platform/media/media_tools.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,7 +3,7 @@
 // ffmpeg's colour source) and whose voice is a tone of its own (400 x channel Hz).
 #pragma once
 
-#include "platform/media/AviTools.h"
+#include "platform/media/avi_tools.h"
 
 #include <RecordingWriter.h>
 

@@ -1,4 +1,4 @@
-#include "select_state.h"
+#include "SelectState.h"
 
 #include <platform/winsock.h>
 

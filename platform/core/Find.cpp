@@ -1,7 +1,7 @@
 // Directory search: the folder is read once when the search starts; the entries whose names match
 // the pattern are handed out in a fixed order ("." and ".." first, then case-insensitive).
-#include "file_info.h"
-#include "path_text.h"
+#include "FileInfo.h"
+#include "PathText.h"
 
 #include <platform/files.h>
 
