@@ -4,6 +4,7 @@
 #include "foundations/XmlDocument.h"
 #include "manager/core/ClientUtility.h"
 
+#include <platform/files.h>
 #include <platform/text.h>
 
 #include <fcntl.h>
@@ -26,20 +27,6 @@ std::string ToAnsi(const CString& text) {
 
 CString FromAnsi(const char* text) {
     return CString(plat::AnsiToWide(text ? text : ""));
-}
-
-bool MakeFolders(const std::string& path) {
-    if (path.empty())
-        return false;
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at == path.size() || path[at] == '/') {
-            const std::string prefix = path.substr(0, at);
-            if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-        }
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -137,7 +124,7 @@ bool CConfigData::CanRememberPassword(CString* why) {
 
 BOOL CConfigData::Load() {
     const std::string folder = GetFolder();
-    MakeFolders(folder);
+    plat::MakeFolders(folder);
     const std::string path = folder + "/" + kFileName;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
@@ -219,7 +206,7 @@ std::string CConfigData::ToText() const {
 BOOL CConfigData::Save() {
     const std::string text = ToText();
     const std::string folder = GetFolder();
-    m_saveFailed = text.empty() || !MakeFolders(folder) ||
+    m_saveFailed = text.empty() || !plat::MakeFolders(folder) ||
                    !ReplaceFile(folder, folder + "/" + kFileName, text);
     return m_saveFailed ? FALSE : TRUE;
 }

@@ -136,6 +136,21 @@ std::string PrivateTempFolder() {
 }
 
 } // namespace
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty())
+        return false;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at == path.size() || path[at] == '/') {
+            const std::string prefix = path.substr(0, at);
+            if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace plat
 
 DWORD GetFileAttributesW(LPCWSTR path) {

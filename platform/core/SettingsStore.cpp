@@ -16,7 +16,6 @@ namespace {
 const char kFileName[] = "settings.conf";
 const char kTempPrefix[] = "settings.conf.tmp-";
 
-// Creates every missing folder of `path` (mode 0700 for the ones made here).
 bool MakeFolders(const std::string& path) {
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos == path.size() || path[pos] == '/') {
@@ -166,7 +165,7 @@ void SettingsStore::Read(const std::function<void(const SettingsData&)>& read) {
 LONG SettingsStore::Write(const std::function<bool(SettingsData&, LONG& status)>& change) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const std::string folder = Folder();
-    if (!MakeFolders(folder))
+    if (!plat::MakeFolders(folder))
         return ERROR_ACCESS_DENIED;
     FolderLock fileLock(folder);
     if (!fileLock.ok())

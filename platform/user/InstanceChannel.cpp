@@ -111,24 +111,6 @@ std::string FileNameOf(LPCWSTR name) {
 // programs of this system send it (cbData / 2 units, NULs included); on the wire it is UTF-8,
 // with lone U+DC80..U+DCFF (which stand for the undecodable bytes of a file name) as those bytes
 // and other lone surrogates as U+FFFD. The receiver gets UTF-16 again.
-void PutUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string Utf16ToWire(const unsigned char* bytes, size_t count) {
     std::string out;
     auto unit = [bytes](size_t i) {
@@ -138,14 +120,14 @@ std::string Utf16ToWire(const unsigned char* bytes, size_t count) {
         const uint32_t u = unit(i);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && unit(i + 1) >= 0xDC00 &&
             unit(i + 1) <= 0xDFFF) {
-            PutUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+            AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
             ++i;
         } else if (u >= 0xDC80 && u <= 0xDCFF) {
             out += static_cast<char>(u - 0xDC00);
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            PutUtf8(out, 0xFFFD);
+            AppendUtf8(out, 0xFFFD);
         } else {
-            PutUtf8(out, u);
+            AppendUtf8(out, u);
         }
     }
     return out;

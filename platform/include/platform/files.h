@@ -261,4 +261,8 @@ bool WildcardMatch(const wchar_t* pattern, const wchar_t* name);
 FILETIME FileTimeFromUnix(int64_t seconds, uint32_t nanoseconds);
 int64_t UnixSecondsFromFileTime(const FILETIME& fileTime);
 
+// Creates every missing folder of an on-disk path (mode 0700 for the ones made here); true when
+// the path is a folder afterwards.
+bool MakeFolders(const std::string& path);
+
 } // namespace plat

@@ -27,7 +27,8 @@
 // counted); a destination size of 0 returns the size needed; 0 is returned on failure with
 // ERROR_INSUFFICIENT_BUFFER, ERROR_NO_UNICODE_TRANSLATION or ERROR_INVALID_PARAMETER. Invalid
 // input is replaced (U+FFFD for UTF-8, '?' for the legacy code page) unless MB_ERR_INVALID_CHARS
-// is given. codePage is CP_ACP, CP_OEMCP, CP_THREAD_ACP, CP_UTF8 or the number of the legacy code page.
+// is given. codePage is CP_ACP, CP_OEMCP, CP_THREAD_ACP, CP_UTF8 or the number of the legacy code
+// page.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, LPWSTR dst,
                         int dstLength);
 // Characters the legacy code page lacks become defaultChar (a single byte, '?' when NULL) and
@@ -55,6 +56,10 @@ bool Utf8ToWideStrict(std::string_view text, std::wstring& out);
 bool WideToUtf8Strict(std::wstring_view text, std::string& out);
 bool AnsiToWideStrict(std::string_view text, std::wstring& out);
 bool WideToAnsiStrict(std::wstring_view text, std::string& out);
+
+// Appends the UTF-8 bytes of one code point (at most U+10FFFF; the caller has replaced surrogates
+// and what lies beyond).
+void AppendUtf8(std::string& out, char32_t c);
 
 } // namespace plat
 
