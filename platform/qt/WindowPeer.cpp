@@ -150,16 +150,25 @@ void WindowPeer::Sync(bool activate) {
             setMinimumSize(minimum);
     }
     bool visible = (style & WS_VISIBLE) != 0;
-    if (!(style & WS_MINIMIZE)) {
+    const bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    // The window manager places a captioned window it maximises (a geometry asked for as well
+    // would become the size it restores the window to).
+    const bool managerPlaces = (style & WS_MAXIMIZE) && captioned;
+    if (!(style & WS_MINIMIZE) && !managerPlaces) {
         QRect r = PlacedRect(m_hwnd);
         if (r.width() > 0 && r.height() > 0 && geometry() != r)
             setGeometry(r);
     }
     if (visible) {
-        Qt::WindowStates state = (style & WS_MINIMIZE) ? Qt::WindowMinimized
-                                 : (style & WS_MAXIMIZE) && (style & WS_CAPTION) == WS_CAPTION
-                                     ? Qt::WindowMaximized
-                                     : Qt::WindowNoState;
+        Qt::WindowStates state = (style & WS_MINIMIZE)                ? Qt::WindowMinimized
+                                 : (style & WS_MAXIMIZE) && captioned ? Qt::WindowMaximized
+                                                                      : Qt::WindowNoState;
+        // A captioned window minimised from maximised stays maximised for the window manager,
+        // which then brings it back maximised.
+        WINDOWPLACEMENT placement{sizeof placement, 0, 0, {}, {}, {}};
+        if ((style & WS_MINIMIZE) && captioned && GetWindowPlacement(m_hwnd, &placement) &&
+            (placement.flags & WPF_RESTORETOMAXIMIZED))
+            state |= Qt::WindowMaximized;
         if (windowStates() != state)
             setWindowStates(state);
         if (!isVisible()) {

@@ -140,6 +140,9 @@ RECT MaximizedRect(HWND hwnd) {
     return RECT{x, y, x + mmi.ptMaxSize.x, y + mmi.ptMaxSize.y};
 }
 
+// ShowWindow's state changes. Minimising remembers whether the window was maximised
+// (WPF_RESTORETOMAXIMIZED): a restore of a minimised window brings back the state it had before
+// it was minimised, maximised or normal; a restore of a maximised window makes it normal.
 bool SetShowState(HWND hwnd, int cmd, bool fromDisplay) {
     Placement p;
     if (!ReadPlacement(hwnd, &p))
@@ -150,6 +153,10 @@ bool SetShowState(HWND hwnd, int cmd, bool fromDisplay) {
         Update(hwnd, [&](Window& w) {
             if (normal)
                 w.restoreRect = w.rect;
+            if (state & WS_MINIMIZE)
+                w.restoreToMaximized = (w.style & WS_MAXIMIZE) != 0;
+            else
+                w.restoreToMaximized = false;
             w.style = (w.style & ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE)) | state;
         });
     };
@@ -157,6 +164,11 @@ bool SetShowState(HWND hwnd, int cmd, bool fromDisplay) {
         RECT r{};
         Update(hwnd, [&](Window& w) { r = w.restoreRect; });
         return r;
+    };
+    auto restoresToMaximized = [&] {
+        bool maximized = false;
+        Update(hwnd, [&](Window& w) { maximized = w.restoreToMaximized; });
+        return maximized;
     };
     UINT visibility = cmd == SW_HIDE ? SWP_HIDEWINDOW : SWP_SHOWWINDOW;
     bool activate = cmd != SW_HIDE && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
@@ -185,10 +197,15 @@ bool SetShowState(HWND hwnd, int cmd, bool fromDisplay) {
         break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
+    case SW_SHOWDEFAULT:
+        if ((p.style & WS_MINIMIZE) && restoresToMaximized() && IsTopLevel(p.style)) {
+            setState(WS_MAXIMIZE);
+            Place(hwnd, nullptr, MaximizedRect(hwnd), flags, fromDisplay);
+            return wasVisible;
+        }
         if (!normal) {
             RECT r = restoreRect();
-            Update(hwnd,
-                   [](Window& w) { w.style &= ~static_cast<DWORD>(WS_MAXIMIZE | WS_MINIMIZE); });
+            setState(0);
             Place(hwnd, nullptr, r, flags, fromDisplay);
             return wasVisible;
         }
@@ -233,6 +250,43 @@ BOOL IsZoomed(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
     Placement p;
     return ReadPlacement(hwnd, &p) && (p.style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+    if (!placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT normal{};
+    DWORD style = 0, exStyle = 0;
+    bool toMaximized = false;
+    {
+        std::shared_lock lock(WindowLock());
+        const Window* w = FindWindowLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        style = w->style;
+        exStyle = w->exStyle;
+        normal = (style & (WS_MAXIMIZE | WS_MINIMIZE)) ? w->restoreRect : w->rect;
+        toMaximized = (style & WS_MINIMIZE) && w->restoreToMaximized;
+    }
+    if (IsTopLevel(style) && !(exStyle & WS_EX_TOOLWINDOW)) {
+        // Workspace coordinates: relative to the work area's corner.
+        MONITORINFO info{sizeof info, {}, {}, 0};
+        if (GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info))
+            Shift(&normal, info.rcMonitor.left - info.rcWork.left,
+                  info.rcMonitor.top - info.rcWork.top);
+    }
+    placement->flags = toMaximized ? WPF_RESTORETOMAXIMIZED : 0;
+    placement->showCmd = (style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
+                         : (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                 : SW_SHOWNORMAL;
+    placement->ptMinPosition = POINT{-1, -1};
+    placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = normal;
+    return TRUE;
 }
 
 BOOL ClientToScreen(HWND hwnd, POINT* point) {

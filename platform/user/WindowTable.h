@@ -33,8 +33,11 @@ struct Window {
     HWND parent = nullptr; // parent of a child window, owner of a top-level one
     LONG_PTR id = 0;
     HINSTANCE instance = nullptr;
-    RECT rect{}; // in the parent's client coordinates (the screen's for top-level windows)
+    RECT rect{};        // in the parent's client coordinates (the screen's for top-level windows)
     RECT restoreRect{}; // where a maximised or minimised window goes back to
+    // A minimised window that was maximised when it was minimised: a restore maximises it
+    // (WPF_RESTORETOMAXIMIZED).
+    bool restoreToMaximized = false;
     std::wstring title;
     std::vector<BYTE> extra; // cbWndExtra bytes
     void* peer = nullptr;

@@ -2,6 +2,7 @@
 
 #include <ui/core/DxValues.h>
 #include <ui/core/resources/DxAlpha.h>
+#include <ui/core/resources/DxFontManager.h>
 #include <ui/core/resources/DxSkinManager.h>
 
 #include <platform/text.h>
@@ -21,6 +22,12 @@ enum : int { kPartNone = 0, kPartToggle = 1, kPartCheck = 2 };
 void DrawSkinState(CDxSkinBase* skin, HDC dc, const RECT& rect, int state) {
     if (skin && state >= 0 && state < skin->GetStateCount())
         skin->Draw(dc, rect, static_cast<UINT>(state), 255);
+}
+
+// The font a host's DCs start with: the framework's default font.
+HFONT FrameworkDefaultFont() {
+    CDxFontManager* fonts = CDxFontManager::GetInstance();
+    return fonts ? fonts->GetFont(0, L"") : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 } // namespace
@@ -214,6 +221,9 @@ void CDxTreeCtrl::MeasureItem(tagTVITEM* item) {
     int textWidth = 0;
     if (dc && !item->text.IsEmpty()) {
         int saved = SaveDC(dc);
+        // The rows are drawn in DCs of the host, which start with the framework's default font;
+        // the control's or an ancestor's font replaces it as in a paint.
+        SelectObject(dc, FrameworkDefaultFont());
         SetupDCChain(dc);
         RECT rc = m_measureArea;
         UINT format =
@@ -722,15 +732,16 @@ void CDxTreeCtrl::RedrawNode(Node* node) {
     HDC dc = GetDC(&cut, DXDC_OVERLAP, TRUE);
     if (!dc)
         return;
-    CDxDCState state;
-    SetupDC(dc, &state);
+    // The DC as a paint would have it: the ancestors' fonts and colours, then the control's.
+    int saved = SaveDC(dc);
+    SetupDCChain(dc);
     SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     long long left = static_cast<long long>(client.left) - m_origin.x +
                      static_cast<long long>(node->value->level) * m_indent;
     RECT rect{static_cast<LONG>(left), band.top, static_cast<LONG>(left + node->value->width),
               band.bottom};
     DrawItem(dc, rect, node);
-    RestoreDCState(dc, state);
+    RestoreDC(dc, saved);
     ReleaseDC(dc);
 }
 

@@ -349,6 +349,19 @@ struct WINDOWPOS {
 };
 using LPWINDOWPOS = WINDOWPOS*;
 
+// Where a window goes back to, and how (GetWindowPlacement).
+struct WINDOWPLACEMENT {
+    UINT length;  // sizeof(WINDOWPLACEMENT), set by the caller
+    UINT flags;   // WPF_
+    UINT showCmd; // SW_SHOWNORMAL, SW_SHOWMINIMIZED or SW_SHOWMAXIMIZED
+    POINT ptMinPosition;
+    POINT ptMaxPosition;
+    RECT rcNormalPosition;
+};
+using LPWINDOWPLACEMENT = WINDOWPLACEMENT*;
+#define WPF_SETMINPOSITION 0x0001
+#define WPF_RESTORETOMAXIMIZED 0x0002
+
 struct MONITORINFO {
     DWORD cbSize;
     RECT rcMonitor;
@@ -379,6 +392,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL IsZoomed(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
+// The show state and the normal rectangle (workspace coordinates for top-level windows that are
+// not tool windows, the parent's client coordinates for child windows). A minimised window that
+// was maximised when it was minimised carries WPF_RESTORETOMAXIMIZED: SW_RESTORE maximises it.
+// FALSE (ERROR_INVALID_PARAMETER) unless `placement->length` is sizeof(WINDOWPLACEMENT).
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 BOOL ClientToScreen(HWND hwnd, POINT* point);
 BOOL ScreenToClient(HWND hwnd, POINT* point);
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);

@@ -1,7 +1,8 @@
 // Real windows on an X server with a window manager: what the screen shows (a screenshot taken
 // with ImageMagick's import), activation, a topmost popup that never takes activation, moving a
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
-// all driven with xdotool as a user would.
+// a window minimised from maximised coming back maximised, all driven with xdotool as a user
+// would.
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
@@ -178,6 +179,73 @@ TEST_F(XvfbTest, MouseLeaveAndCaptureAcrossWindows) {
     }));
     EXPECT_EQ(GET_Y_LPARAM(a.Only(WM_MOUSEMOVE, WM_MOUSEMOVE).back().lParam), 70);
     ReleaseCapture();
+}
+
+// A window maximised, then minimised, comes back maximised, whether the user brings it back
+// through the window manager (activation, as a task bar does) or the program restores it; a
+// second restore makes it normal. Captioned windows are maximised by the window manager,
+// frameless ones by their geometry.
+TEST_F(XvfbTest, MinimisedFromMaximisedComesBackMaximised) {
+    struct Kind {
+        const char* name;
+        DWORD style;
+        bool byWindowManager;
+    };
+    const Kind kinds[] = {
+        {"captioned-wm", WS_OVERLAPPEDWINDOW, true},
+        {"captioned-restore", WS_OVERLAPPEDWINDOW, false},
+        {"frameless-wm", WS_POPUP | WS_THICKFRAME, true},
+        {"frameless-restore", WS_POPUP | WS_THICKFRAME, false},
+    };
+    const RECT normal{120, 100, 520, 400};
+    const COLORREF colour = RGB(40, 150, 90);
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        GuiWindow w(k.style | WS_VISIBLE, 0, normal, colour);
+        WaitExposed(w);
+        Settle();
+        auto exposed = [&] { return w.qt() && w.qt()->isExposed(); };
+        auto wide = [&] {
+            RECT r{};
+            GetWindowRect(w.hwnd(), &r);
+            return r.right - r.left > 900 && r.bottom - r.top > 600;
+        };
+        ShowWindow(w.hwnd(), SW_MAXIMIZE);
+        ASSERT_TRUE(qttest::PumpUntil([&] { return wide() && w.qt()->geometry().width() > 900; }));
+        Settle();
+        ShowWindow(w.hwnd(), SW_MINIMIZE);
+        ASSERT_TRUE(qttest::PumpUntil([&] { return !exposed(); }));
+        EXPECT_TRUE(IsIconic(w.hwnd()));
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        ASSERT_TRUE(GetWindowPlacement(w.hwnd(), &placement));
+        EXPECT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
+        EXPECT_EQ(placement.flags, static_cast<UINT>(WPF_RESTORETOMAXIMIZED));
+        Settle();
+
+        if (k.byWindowManager)
+            Xdo("windowactivate " + std::to_string(w.qt()->winId()));
+        else
+            ShowWindow(w.hwnd(), SW_RESTORE);
+        ASSERT_TRUE(qttest::PumpUntil([&] { return exposed() && !IsIconic(w.hwnd()); }));
+        Settle(500);
+        EXPECT_TRUE(IsZoomed(w.hwnd()));
+        EXPECT_TRUE(wide());
+        EXPECT_GT(w.qt()->geometry().width(), 900);
+        // The screen shows the window over the whole work area, far from its normal rectangle.
+        const std::string shot = std::string("qt-xvfb-restored-") + k.name + ".png";
+        ExpectColour(ScreenshotShowing(shot, 900, 700, colour), 900, 700, colour);
+
+        // Restoring the maximised window makes it normal again.
+        ShowWindow(w.hwnd(), SW_RESTORE);
+        ASSERT_TRUE(qttest::PumpUntil([&] { return !wide(); }));
+        Settle(300);
+        EXPECT_FALSE(IsZoomed(w.hwnd()));
+        RECT r{};
+        GetWindowRect(w.hwnd(), &r);
+        EXPECT_EQ(r.right - r.left, normal.right - normal.left);
+        EXPECT_EQ(r.bottom - r.top, normal.bottom - normal.top);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The buttons in a host made from a layout, with clicks and keys injected through the Qt window:
-// the push button's images by state, its keyboard and accelerator clicks; the check box's mark,
-// which changes only on a release inside it; the radio group; the toggle's halves; the image
-// button's layout and fade.
+// the push button's images by state, its keyboard and accelerator clicks, its caption aligned as
+// its style says; the check box's mark, which changes only on a release inside it; the radio
+// group; the toggle's halves; the image button's layout and fade.
 
 #include "controls_support.h"
 
@@ -252,6 +252,66 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     EXPECT_EQ(Clicks(host, 5), 1u);
     Paint(host);
     SaveBack(host, "/tmp/ctla/buttons.png");
+}
+
+// The caption is placed as the button's style says: left by default (the default text mode), as
+// a class's or the element's "align" asks, and as an explicit "textmode" says whatever "align"
+// says. "0x25" is no hexadecimal text mode (0): the flags are then built, centred by default.
+TEST_F(ButtonsTest, CaptionIsAlignedAsTheStyleSays) {
+    pugi::xml_document sheet;
+    ASSERT_TRUE(sheet.load_string(R"(<style>
+        <class name="centred" align="center" crtext="ffffff"/>
+        <class name="right" align="right" crtext="ffffff"/>
+        <class name="explicit" textmode="24" align="center" crtext="ffffff"/>
+        <class name="prefixed" textmode="0x25" crtext="ffffff"/>
+      </style>)"));
+    ASSERT_TRUE(m_framework.managers.styles->LoadFromNode(sheet.first_child()));
+    const char layout[] = R"(<window width="320" height="300"><body crbg="202020">
+        <button id="1" pos="10,10,170,40" crbg="000080" crtext="ffffff">Save</button>
+        <button id="2" pos="10,50,170,80" class="centred" crbg="000080">Save</button>
+        <button id="3" pos="10,90,170,120" class="right" crbg="000080">Save</button>
+        <button id="4" pos="10,130,170,160" class="explicit" crbg="000080">Save</button>
+        <button id="5" pos="10,170,170,200" class="prefixed" crbg="000080">Save</button>
+        <button id="6" pos="10,210,170,240" crbg="000080" crtext="ffffff" align="center">Save</button>
+        <button id="7" pos="10,250,170,280" class="centred" crbg="000080" align="left">Save</button>
+      </body></window>)";
+    enum Where { kLeft, kCentre, kRight };
+    const struct {
+        UINT id;
+        Where where;
+    } cases[] = {{1, kLeft},   {2, kCentre}, {3, kRight}, {4, kLeft},
+                 {5, kCentre}, {6, kCentre}, {7, kLeft}};
+    NoteHost host;
+    Open(host, layout);
+    Paint(host);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* button = Find<CDxButton>(host, c.id);
+        ASSERT_TRUE(button);
+        const RECT r = button->GetRect();
+        // The caption's ink: every pixel of the button that is not its background.
+        int first = r.right, last = r.left - 1;
+        for (int x = r.left; x < r.right; ++x)
+            for (int y = r.top; y < r.bottom; ++y)
+                if (BackPixel(host, x, y) != RGB(0, 0, 128)) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_LT(first, last) << "no caption drawn";
+        const int before = first - r.left, after = r.right - 1 - last;
+        switch (c.where) {
+        case kLeft:
+            EXPECT_LE(before, 2) << before << " " << after;
+            break;
+        case kCentre:
+            EXPECT_NEAR(before, after, 2);
+            break;
+        case kRight:
+            EXPECT_LE(after, 2) << before << " " << after;
+            break;
+        }
+    }
+    ASSERT_TRUE(SaveBack(host, "/tmp/buttons-align.png"));
 }
 
 } // namespace

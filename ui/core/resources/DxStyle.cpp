@@ -87,10 +87,13 @@ int CDxStyle::SetAttribute(const CStringA& name, const CStringA& value, BOOL loa
         taken = true;
     } else if (name == "textmode") {
         textMode = ParseHexDigits(v, value.GetLength());
+        textGiven |= DX_TEXT_GIVEN_MODE;
         taken = true;
     } else if (name == "align" || name == "valign") {
-        if (!MatchWord(value, name == "align" ? kAlign : kValign, name == "align" ? align : valign))
+        const bool horizontal = name == "align";
+        if (!MatchWord(value, horizontal ? kAlign : kValign, horizontal ? align : valign))
             return E_FAIL;
+        textGiven |= horizontal ? DX_TEXT_GIVEN_ALIGN : DX_TEXT_GIVEN_VALIGN;
         taken = true;
     } else if (name == "margin") {
         xMargin = yMargin = DxParseInt(v);
@@ -126,20 +129,33 @@ int CDxStyle::SetAttribute(const CStringA& name, const CStringA& value, BOOL loa
     return result;
 }
 
+namespace {
+
+UINT HorizontalFlags(int align) {
+    return align == 256 ? DT_CENTER : align == 512 ? DT_RIGHT : 0;
+}
+
+UINT VerticalFlags(int valign) {
+    return valign == 4096   ? DT_VCENTER | DT_SINGLELINE
+           : valign == 8192 ? DT_BOTTOM | DT_SINGLELINE
+                            : 0;
+}
+
+} // namespace
+
 UINT CDxStyle::GetTextFormat() const {
-    if (textMode != 0)
-        return static_cast<UINT>(textMode);
-    UINT format = 0;
-    if (align == 256)
-        format |= DT_CENTER;
-    else if (align == 512)
-        format |= DT_RIGHT;
-    if (valign == 4096)
-        format |= DT_VCENTER | DT_SINGLELINE;
-    else if (valign == 8192)
-        format |= DT_BOTTOM | DT_SINGLELINE;
-    if (dotted)
-        format |= DT_END_ELLIPSIS;
+    if ((textGiven & DX_TEXT_GIVEN_MODE) || textMode == 0) {
+        if (textMode != 0)
+            return static_cast<UINT>(textMode);
+        return HorizontalFlags(align) | VerticalFlags(valign) | (dotted ? DT_END_ELLIPSIS : 0);
+    }
+    // The default text mode, with the alignment the style was given.
+    UINT format = static_cast<UINT>(textMode);
+    if (textGiven & DX_TEXT_GIVEN_ALIGN)
+        format = (format & ~static_cast<UINT>(DT_CENTER | DT_RIGHT)) | HorizontalFlags(align);
+    if (textGiven & DX_TEXT_GIVEN_VALIGN)
+        format = (format & ~static_cast<UINT>(DT_VCENTER | DT_BOTTOM | DT_SINGLELINE)) |
+                 VerticalFlags(valign);
     return format;
 }
 

@@ -22,6 +22,8 @@ namespace ZeDiruvu {
 
 constexpr COLORREF DX_COLOR_NONE = static_cast<COLORREF>(-1);
 
+enum : int { DX_TEXT_GIVEN_MODE = 1, DX_TEXT_GIVEN_ALIGN = 2, DX_TEXT_GIVEN_VALIGN = 4 };
+
 class CDxStyle : public CDxObject {
 public:
     LPCSTR GetClassName() const override { return "style"; }
@@ -29,7 +31,10 @@ public:
     // 0 taken; 1 taken ("cursor", "dotted"); E_FAIL for a word "align", "valign" or "cursor" does
     // not know; other names go to OnUnknownAttribute.
     int SetAttribute(const CStringA& name, const CStringA& value, BOOL loading) override;
-    // The text mode when non-zero; otherwise flags built from align, valign and dotted.
+    // A "textmode" given to the style decides alone: its flags when non-zero, otherwise flags
+    // built from align, valign and dotted. Without one the default text mode (left, vertically
+    // centred, single line) holds, except that a given "align" or "valign" replaces its
+    // horizontal or vertical alignment: a style that asks for centred text gets centred text.
     UINT GetTextFormat() const;
     void CopyFrom(const CDxStyle& other) { *this = other; }
 
@@ -43,6 +48,7 @@ public:
     int align = 256;     // 0 left, 256 centre, 512 right
     int textMode = 0x24; // DT_VCENTER | DT_SINGLELINE
     int valign = 4096;   // 0 top, 4096 middle, 8192 bottom
+    int textGiven = 0;   // DX_TEXT_GIVEN_ bits: which of "textmode", "align", "valign" were set
     HFONT font = nullptr;
     HFONT hoverFont = nullptr;
     HFONT pushFont = nullptr;

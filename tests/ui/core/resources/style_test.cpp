@@ -126,6 +126,16 @@ TEST_F(StyleTest, TextFormat) {
         {"textmode='0'", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
         {"textmode='0' align='left' valign='top'", 0},
         {"dotted='1'", 0x24},
+        // Without a text mode, a given alignment replaces the default one.
+        {"align='center'", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {"align='right'", DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+        {"align='left'", 0x24},
+        {"valign='bottom'", DT_BOTTOM | DT_SINGLELINE},
+        {"align='center' valign='top'", DT_CENTER},
+        {"align='center' dotted='1'", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {"textmode='24' align='center'", 0x24},
+        {"align='center' textmode='24'", 0x24},
+        {"textmode='0x26'", DT_CENTER | DT_VCENTER | DT_SINGLELINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
