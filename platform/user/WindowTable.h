@@ -36,6 +36,8 @@ struct Window {
     RECT rect{}; // in the parent's client coordinates (the screen's for top-level windows)
     RECT restoreRect{}; // where a maximised or minimised window goes back to
     std::wstring title;
+    HICON bigIcon = nullptr; // WM_SETICON's; the caller owns them
+    HICON smallIcon = nullptr;
     std::vector<BYTE> extra; // cbWndExtra bytes
     void* peer = nullptr;
     std::vector<HWND> children;
@@ -61,6 +63,8 @@ bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                              LRESULT* result);
 // DefWindowProc for WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's title.
 bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// DefWindowProc for WM_SETICON and WM_GETICON on the window's big and small icons.
+bool DefaultIconProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Windows of other processes found by FindWindowW (InstanceChannel.cpp): SendMessageW delivers
 // WM_COPYDATA to them; nothing else reaches them.
