@@ -1,6 +1,7 @@
 #include "WindowIcon.h"
 
 #include <platform/gdi.h>
+#include <platform/sync.h>
 #include <platform/user.h>
 #include <platform/user_display.h>
 
@@ -39,6 +40,9 @@ QImage IconImage(HICON icon) {
 
 QIcon WindowIconOf(HWND hwnd) {
     QIcon icon;
+    // Asked of the window's own thread only: a send to another thread would wait for it.
+    if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return icon;
     for (WPARAM kind : {WPARAM(ICON_BIG), WPARAM(ICON_SMALL)}) {
         const auto handle = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, kind, 0));
         const QImage image = IconImage(handle);

@@ -36,11 +36,11 @@ struct Window {
     RECT rect{}; // in the parent's client coordinates (the screen's for top-level windows)
     RECT restoreRect{}; // where a maximised or minimised window goes back to
     std::wstring title;
-    HICON bigIcon = nullptr; // WM_SETICON's; the caller owns them
-    HICON smallIcon = nullptr;
     std::vector<BYTE> extra; // cbWndExtra bytes
     void* peer = nullptr;
     std::vector<HWND> children;
+    HICON bigIcon = nullptr; // WM_SETICON's; the caller owns them
+    HICON smallIcon = nullptr;
     bool destroying = false;
 };
 
