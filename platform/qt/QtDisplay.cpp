@@ -6,6 +6,7 @@
 #include "QtMenus.h"
 #include "QtPump.h"
 #include "QtShellUi.h"
+#include "WindowIcon.h"
 #include "WindowPeer.h"
 
 #include <platform/backing_store.h>
@@ -95,6 +96,8 @@ public:
         }
         auto* peer = new WindowPeer(hwnd, parent);
         m_peers[hwnd] = peer;
+        if (!parent)
+            peer->setIcon(WindowIconOf(hwnd));
         if (auto target = FindVideoTarget(hwnd))
             WatchTarget(*target);
         peer->Sync(false);
@@ -153,6 +156,13 @@ public:
     void WindowLayered(HWND hwnd, BYTE alpha, bool perPixel) override {
         if (WindowPeer* peer = Ensure(hwnd))
             peer->SetLayered(alpha, perPixel);
+    }
+
+    void WindowIconChanged(HWND hwnd) override {
+        if (!OnGuiThread())
+            return;
+        if (WindowPeer* peer = Find(hwnd))
+            peer->setIcon(WindowIconOf(hwnd));
     }
 
     void CaptureChanged(HWND capture) override {

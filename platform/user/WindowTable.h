@@ -42,6 +42,8 @@ struct Window {
     std::vector<BYTE> extra; // cbWndExtra bytes
     void* peer = nullptr;
     std::vector<HWND> children;
+    HICON bigIcon = nullptr; // WM_SETICON's; the caller owns them
+    HICON smallIcon = nullptr;
     bool destroying = false;
 };
 
@@ -64,6 +66,8 @@ bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
                              LRESULT* result);
 // DefWindowProc for WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on the window's title.
 bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// DefWindowProc for WM_SETICON and WM_GETICON on the window's big and small icons.
+bool DefaultIconProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // Windows of other processes found by FindWindowW (InstanceChannel.cpp): SendMessageW delivers
 // WM_COPYDATA to them; nothing else reaches them.

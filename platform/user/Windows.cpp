@@ -299,6 +299,8 @@ LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return result;
     if (LRESULT result; DefaultTextProcedure(hwnd, message, wParam, lParam, &result))
         return result;
+    if (LRESULT result; DefaultIconProcedure(hwnd, message, wParam, lParam, &result))
+        return result;
     switch (message) {
     case WM_NCCREATE:
         return TRUE;

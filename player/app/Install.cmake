@@ -14,6 +14,7 @@ install(DIRECTORY ${player_dir}/Skins ${player_dir}/Language ${player_dir}/Dialo
         ${player_dir}/Map DESTINATION ${player_install_dir} OPTIONAL)
 install(FILES ${player_dir}/MapData.dat ${player_dir}/TOSKPlayer.png ${player_dir}/FileType.ico
         DESTINATION ${player_install_dir})
+install(FILES ${player_dir}/res/icon_128.ico DESTINATION ${player_install_dir}/res)
 install(CODE "file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     file(CREATE_LINK ../${player_install_dir}/TOSKPlayer
          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/TOSKPlayer\" SYMBOLIC)")

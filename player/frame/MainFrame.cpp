@@ -14,6 +14,7 @@
 #include "player/panes/GpsCallbacks.h"
 #include "player/panes/VideoWnd.h"
 
+#include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxTabCtrl.h>
@@ -37,6 +38,8 @@ CMainFrame* g_mainFrame = nullptr;
 constexpr size_t kCopyDataUnits = 4096;
 // A normal close ends the program's loop with this code.
 constexpr int kQuitCode = 0;
+// The icon resource of the main window.
+constexpr int kMainIcon = 128;
 
 // The video window as the object of its layout node (the node deletes it with the window).
 struct VideoWndObject : CDxRealWndObject {
@@ -75,8 +78,19 @@ BOOL CMainFrame::Create() {
                                WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU, 0, 0, 0, 800, 600,
                                nullptr))
         return FALSE;
+    SetMainIcon();
     FitToScreen();
     return TRUE;
+}
+
+void CMainFrame::SetMainIcon() {
+    // Without its file the window simply has no icon.
+    const int edge = GetSystemMetrics(SM_CXICON);
+    m_icon.reset(
+        static_cast<HICON>(LoadImageW(nullptr, DxGetIconResourcePath(kMainIcon).GetString(),
+                                      IMAGE_ICON, edge, edge, LR_LOADFROMFILE)));
+    if (m_icon)
+        SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon.get()));
 }
 
 void CMainFrame::FitToScreen() {
@@ -241,6 +255,7 @@ void CMainFrame::OnDestroy() {
         loop->RemoveIdleHandler(this);
     }
     PostQuitMessage(kQuitCode);
+    m_icon.reset(); // the window no longer shows it
 }
 
 void CMainFrame::OnTimer(UINT_PTR id) {

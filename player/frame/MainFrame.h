@@ -21,10 +21,13 @@
 #include <ui/host/DxHostWindow.h>
 
 #include <platform/atl_loop.h>
+#include <platform/gdi.h>
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <type_traits>
 
 namespace ZeDiruvu {
 class CDxListCtrl;
@@ -121,6 +124,9 @@ public:
 private:
     template <typename T> T* Bind(UINT id, LPCSTR tag) const;
 
+    // The window's big icon: icon resource 128, kept until the window is gone.
+    void SetMainIcon();
+
     // ---- Messages
     LRESULT OnInitLayout();
     void OnClose();
@@ -156,8 +162,13 @@ private:
     void SetLabel(UINT id, LPCWSTR text);
     void SetListRow(ZeDiruvu::CDxListCtrl* list, int row, int column, LPCWSTR text);
 
+    struct IconDeleter {
+        void operator()(HICON icon) const { DestroyIcon(icon); }
+    };
+
     FrameServices m_services;
     IPlaybackDecoders& m_decoders;
+    std::unique_ptr<std::remove_pointer_t<HICON>, IconDeleter> m_icon;
 
     CVideoWnd* m_videoWnd = nullptr;
     CWebMapWnd* m_mapWnd = nullptr;

@@ -30,6 +30,8 @@ public:
     // A layered window's constant opacity (255 = opaque) and whether its backing store's alpha
     // is per-pixel (premultiplied, from UpdateLayeredWindow) or ignored.
     virtual void WindowLayered(HWND hwnd, BYTE alpha, bool perPixelAlpha) = 0;
+    // A top-level window's big or small icon (WM_SETICON) changed: read them with WM_GETICON.
+    virtual void WindowIconChanged(HWND hwnd) = 0;
     virtual void CaptureChanged(HWND capture) = 0;
     virtual void FocusChanged(HWND focus) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;

@@ -12,7 +12,7 @@ include(GNUInstallDirs)
 set(app ${PREFIX}/${CMAKE_INSTALL_LIBDIR}/toskplayer)
 foreach(f ${app}/TOSKPlayer ${app}/Skins/skin.zip ${app}/Language/eng.lng ${app}/Dialogs/130.dlg
           ${app}/Dialogs/166.dlg ${app}/Map/Web/map.html ${app}/MapData.dat ${app}/TOSKPlayer.png
-          ${app}/FileType.ico ${PREFIX}/bin/TOSKPlayer
+          ${app}/FileType.ico ${app}/res/icon_128.ico ${PREFIX}/bin/TOSKPlayer
           ${PREFIX}/share/applications/toskplayer.desktop
           ${PREFIX}/share/mime/packages/toskplayer-h264.xml
           ${PREFIX}/share/icons/hicolor/64x64/apps/toskplayer.png)

@@ -5,6 +5,7 @@
 // saves a picture through the save dialog; a second start hands its file over and ends with 0, a
 // second start without a file only raises the window; the close button ends the program with 0.
 // Without the map database or the skin archive the start shows why and ends with 1.
+// The main window gives the window manager the program's icon (_NET_WM_ICON).
 // Screenshots go to the test's output folder (player-*.png).
 #include "platform/qt/xvfb_display.h"
 
@@ -24,6 +25,7 @@
 #include <memory>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -215,6 +217,36 @@ bool WindowShown() {
     return false;
 }
 
+// The main window's icon as the window manager reads it (_NET_WM_ICON, through xprop): the
+// first picture of the property, null while it has none. The main window is the program's
+// window that covers the screen.
+QImage MainWindowIcon() {
+    const fs::path out = g_work / "icon.txt";
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    Shell("for w in $(xdotool search --onlyvisible --classname '^TOSKPlayer$'); do "
+          "xdotool getwindowgeometry $w | grep -q 'Geometry: " +
+          size + "' && xprop -id $w -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON; done > " +
+          out.string() + " 2>/dev/null");
+    std::ifstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("_NET_WM_ICON ", 0) != 0)
+            continue;
+        std::vector<unsigned long> v;
+        std::istringstream numbers(line.substr(13));
+        for (std::string item; std::getline(numbers, item, ',');)
+            v.push_back(std::stoul(item));
+        if (v.size() < 2 || v[0] == 0 || v[1] == 0 || v.size() < 2 + v[0] * v[1])
+            continue;
+        QImage image(static_cast<int>(v[0]), static_cast<int>(v[1]), QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, QRgb(v[2 + size_t(y) * v[0] + size_t(x)]));
+        return image;
+    }
+    return {};
+}
+
 void Key(const std::string& key) {
     Shell("xdotool key " + key);
     Wait(300);
@@ -230,6 +262,21 @@ TEST(PlayerXvfb, PlaysAsAUserRunsIt) {
     ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
     Process player({Sample("QEL_20240102_083000_N0_01")});
     ASSERT_TRUE(WindowShown()) << player.Stderr();
+
+    // The window carries the program's icon (res/icon_128.ico): a blue tile at the icon size.
+    QImage icon;
+    const auto iconEnd = Clock::now() + std::chrono::seconds(10);
+    while ((icon = MainWindowIcon()).isNull() && Clock::now() < iconEnd)
+        Wait(200);
+    ASSERT_FALSE(icon.isNull()) << "the main window has no _NET_WM_ICON";
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+    icon.scaled(128, 128).save("player-icon.png");
+    int tile = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            tile +=
+                Near(icon.pixel(x, y), QColor(0x2F, 0x6F, 0xB8)) && qAlpha(icon.pixel(x, y)) == 255;
+    EXPECT_GT(tile, 200);
 
     // The lists fill and the recording of the argument plays in the four panes.
     ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 0); }, 30000));

@@ -13,6 +13,7 @@
 
 #include "decoder/common/MediaFormat.h"
 
+#include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxSliderBar.h>
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/host/DxSplitWnd.h>
@@ -55,10 +56,13 @@ protected:
         // The snapshots' temporary files go below the suite's folder.
         fs::create_directories(fs::path(s_samples->path()) / "tmp");
         setenv("TMPDIR", (fs::path(s_samples->path()) / "tmp").c_str(), 1);
+        // The program's icon resources, drawn by the build beside the program.
+        DxSetIconResourceFolder(BuiltIcons());
     }
     static void TearDownTestSuite() {
         QEL_ReleaseDecoder();
         unsetenv("TMPDIR");
+        DxSetIconResourceFolder(CStringW());
         delete s_samples;
         s_samples = nullptr;
     }
@@ -101,6 +105,10 @@ protected:
     }
 
     static fs::path Card() { return fs::path(s_samples->path()) / "card"; }
+    static CStringW BuiltIcons() {
+        return CStringW(
+            plat::WidePathFromUtf8(std::string(QEL_BINARY_DIR) + "/player/res").c_str());
+    }
     CVideoWnd* Video() { return m_frame->GetVideoWnd(); }
     CDxListCtrl* Files() { return m_frame->GetFileList(); }
     CRecordGroup* Playing() { return Video()->GetCurrentGroup(); }
@@ -687,6 +695,35 @@ TEST_F(MainFrameTest, PagesShareTheSplitByTheCurrentWidth) {
     EXPECT_TRUE(Checked(kPageVideo));
     PumpFor(m_loop, 600); // the position timer runs
     SaveScreenshot("mainframe-playing.png");
+}
+
+TEST_F(MainFrameTest, TheBigIconIsIconResource128AndAMissingFileLeavesNone) {
+    const auto icon =
+        reinterpret_cast<HICON>(SendMessageW(m_frame->m_hWnd, WM_GETICON, ICON_BIG, 0));
+    ASSERT_TRUE(icon) << "no icon from " << fs::path(QEL_BINARY_DIR) / "player/res/icon_128.ico";
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(m_frame->m_hWnd, WM_GETICON, ICON_SMALL2, 0)),
+              icon);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bm{};
+    GetObjectW(info.hbmColor, sizeof bm, &bm);
+    DeleteObject(info.hbmColor);
+    EXPECT_EQ(bm.bmWidth, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(bm.bmHeight, GetSystemMetrics(SM_CYICON));
+    QWindow* window = plat::QtWindowOf(m_frame->m_hWnd);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->icon().isNull());
+
+    // Without the file the window starts all the same, without an icon.
+    testing_support::TempFolder empty;
+    DxSetIconResourceFolder(CStringW(empty.wide().c_str()));
+    m_frame.reset();
+    m_frame = std::make_unique<CMainFrame>(FrameServices{});
+    const BOOL created = m_frame->Create();
+    DxSetIconResourceFolder(BuiltIcons());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_TRUE(plat::QtWindowOf(m_frame->m_hWnd)->icon().isNull());
 }
 
 TEST_F(MainFrameTest, CloseStopsAndEndsTheLoop) {
