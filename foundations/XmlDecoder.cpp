@@ -142,6 +142,24 @@ public:
     explicit DecodeOutput(char* start, char* write) : start_(start), write_(write) {}
     ~DecodeOutput() { std::free(heap_); }
 
+    // Copies the bytes at r that have none of the classes in stop, while the output is still
+    // written over the input; returns the first byte not copied.
+    char* copyRun(char* r, uint16_t stop) {
+        if (heap_)
+            return r;
+        char* w = write_;
+        if (w == r) {
+            while (!(CharClass(*r) & stop))
+                ++r;
+            w = r;
+        } else {
+            while (!(CharClass(*r) & stop))
+                *w++ = *r++;
+        }
+        write_ = w;
+        return r;
+    }
+
     // readPosition: the next unread byte of the input itself.
     bool put(char c, const char* readPosition) {
         if (!heap_) {
@@ -238,13 +256,22 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
     const bool attribute = type == kAttrCData || type == kAttrOther;
     const char refChar = type == kEntityValue ? '%' : '&';
 
+    // The bytes that may need more than a copy: references, and whitespace in attribute values
+    // (a space only where runs of spaces collapse).
+    uint16_t stop = kClassNul | kClassAmp;
+    if (type == kCData)
+        stop = kClassNul;
+    else if (type == kEntityValue)
+        stop |= kClassPercent;
+    else if (type == kAttrCData)
+        stop |= kClassAttrDecode;
+    else if (type == kAttrOther)
+        stop |= kClassAttrDecode | kClassSpace;
+
     // Most texts need nothing: leave them where they are.
     char* r = s;
-    if (type != kCData)
-        while (*r && *r != '&' && *r != refChar && !(attribute && IsXmlSpace(*r)))
-            ++r;
-    else
-        r += std::strlen(r);
+    while (!(CharClass(*r) & stop))
+        ++r;
     if (!*r) {
         *length = static_cast<size_t>(r - s);
         return s;
@@ -256,6 +283,8 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
     size_t depth = 0;
     bool ok = true;
     while (ok) {
+        if (!depth)
+            r = out.copyRun(r, stop);
         const char* p = depth ? stack[depth - 1] : r;
         char c = *p;
         if (!c) {
