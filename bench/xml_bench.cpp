@@ -11,7 +11,7 @@
 // `Ratio` is the figure to read: CPU time of ours over pugixml's, taken pair by pair (a batch of
 // ours, then a batch of pugixml's, the order swapped every pair) and reported as the median with
 // the smallest and largest ratio.
-#include "bench/decode_reference.h"
+#include "decode_reference.h"
 #include "foundations/XmlDocument.h"
 
 #include <benchmark/benchmark.h>

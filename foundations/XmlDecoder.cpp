@@ -149,8 +149,7 @@ public:
             return r;
         char* w = write_;
         if (w == r) {
-            while (!(CharClass(*r) & stop))
-                ++r;
+            r = ScanTo(r, stop);
             w = r;
         } else {
             while (!(CharClass(*r) & stop))
@@ -237,6 +236,25 @@ size_t CollapseSpaces(char* s, size_t length) {
 } // namespace
 
 const XmlParser::Entity* XmlParser::findEntity(std::string_view name, bool parameter) const {
+    // The predefined entities come before any declaration of the same name.
+    static const Entity predefined[] = {
+        {"&#60;", 5}, {"&#62;", 5}, {"&#38;", 5}, {"&#34;", 5}, {"&#39;", 5}};
+    if (!parameter) {
+        switch (PredefinedCharacter(name)) {
+        case '<':
+            return &predefined[0];
+        case '>':
+            return &predefined[1];
+        case '&':
+            return &predefined[2];
+        case '"':
+            return &predefined[3];
+        case '\'':
+            return &predefined[4];
+        default:
+            break;
+        }
+    }
     const auto& table = parameter ? parameter_ : general_;
     auto it = table.find(name);
     return it == table.end() ? nullptr : &it->second;
@@ -269,9 +287,7 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
         stop |= kClassAttrDecode | kClassSpace;
 
     // Most texts need nothing: leave them where they are.
-    char* r = s;
-    while (!(CharClass(*r) & stop))
-        ++r;
+    char* r = ScanTo(s, stop);
     if (!*r) {
         *length = static_cast<size_t>(r - s);
         return s;

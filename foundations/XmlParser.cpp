@@ -30,10 +30,8 @@ XmlParser::XmlParser(XmlDocument* doc, XmlArena* arena, char* start, size_t leng
     savedLast_ = end_[-1];
     end_[-1] = '\0';
     budget_ = kExpansionBase + kExpansionPerByte * length;
-    static const char* const predefined[] = {"lt",    "&#60;", "gt",    "&#62;", "quot",
-                                             "&#34;", "apos",  "&#39;", "amp",   "&#38;"};
-    for (size_t i = 0; i < 10; i += 2)
-        general_.emplace(predefined[i], Entity{predefined[i + 1], 5});
+    frames_.reserve(16);
+    pieces_.reserve(64);
 }
 
 XmlParser::~XmlParser() {
@@ -116,8 +114,7 @@ void XmlParser::run() {
         char* next = s;
         bool references = false;
         for (;;) {
-            while (!(CharClass(*next) & kClassTextStop))
-                ++next;
+            next = ScanTo(next, kClassTextStop);
             if (*next != '&')
                 break;
             references = true;
@@ -127,10 +124,22 @@ void XmlParser::run() {
             break; // text running into the end is dropped
         if (next > s && doc_->current && doc_->current->name) {
             *next = '\0';
-            appendText(s, static_cast<size_t>(next - s), references, kText);
-            if (failed_) {
-                finish();
-                return;
+            const size_t length = static_cast<size_t>(next - s);
+            Frame& f = frames_[depth_ - 1];
+            if (!references && f.joining) {
+                // Plain text after an element's first piece, such as the indentation between
+                // children: kept as it is for the join.
+                pieces_.emplace_back(s, length, false);
+                f.textLength += length;
+            } else if (!references && f.textLength == 0 && !(f.node->flags & XML_TEXT_OWNED)) {
+                f.node->text = s;
+                f.textLength = length;
+            } else {
+                appendText(s, length, references, kText);
+                if (failed_) {
+                    finish();
+                    return;
+                }
             }
         }
         lt = next;
@@ -148,8 +157,7 @@ char* XmlParser::startTag(char* s) {
     if (!doc_->current)
         return fail(s - 1, "markup outside of root element");
     char* name = s;
-    while (!(CharClass(*s) & kClassNameEnd))
-        ++s;
+    s = ScanTo(s, kClassNameEnd);
     const size_t nameLength = static_cast<size_t>(s - name);
 
     // The attribute list (name, value, ..., NULL, flags) is written straight at the arena's
@@ -172,8 +180,7 @@ char* XmlParser::startTag(char* s) {
         bool looked = false;
         while (*s && *s != '/' && *s != '>') {
             char* attribute = s;
-            while (!(CharClass(*s) & kClassAttrNameEnd))
-                ++s;
+            s = ScanTo(s, kClassAttrNameEnd);
             char* value = g_emptyText;
             bool decodedAway = false;
             if (*s == '=' || (CharClass(*s) & kClassTagSpace)) {
@@ -185,7 +192,11 @@ char* XmlParser::startTag(char* s) {
                     char* v = s + 1;
                     char* close = v;
                     uint16_t seen = 0;
-                    for (char c; (c = *close) != quote; ++close) {
+                    for (;; ++close) {
+                        close = ScanTo(close, kClassValueStop);
+                        const char c = *close;
+                        if (c == quote)
+                            break;
                         if (!c) {
                             discard();
                             return fail(v, "missing %c", quote);
@@ -260,7 +271,8 @@ char* XmlParser::startTag(char* s) {
 
         attributes = list;
         char* flagText = reinterpret_cast<char*>(attributes + pointers);
-        std::memset(flagText, ' ', count);
+        for (size_t i = 0; i < count; ++i)
+            flagText[i] = ' ';
         flagText[count] = '\0';
         for (size_t i : owned)
             flagText[i] = char(' ' | XML_TEXT_OWNED);
@@ -412,14 +424,10 @@ XmlParser::Frame& XmlParser::pushFrame(XmlNode* node) {
 }
 
 XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name, size_t nameLength) {
+    // Names are short: compared in place rather than through memcmp().
     auto same = [&](const Group& g) {
-        return g.nameLength == nameLength && std::memcmp(g.head->name, name, nameLength) == 0;
+        return g.nameLength == nameLength && SameText(g.head->name, name);
     };
-    if (frame.groups.empty())
-        return nullptr;
-    // Runs of the same name are the common case: try the group of the last child first.
-    if (same(frame.groups[frame.lastGroup]))
-        return &frame.groups[frame.lastGroup];
     if (frame.groups.size() <= kLinearGroups) {
         for (size_t i = 0; i < frame.groups.size(); ++i)
             if (same(frame.groups[i])) {
@@ -469,7 +477,15 @@ void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
     else
         parent->child = node;
     parentFrame.lastChild = node;
-    if (Group* group = findGroup(parentFrame, name, nameLength)) {
+    // Runs of the same name are the common case: the group of the last child is tried first.
+    Group* group = nullptr;
+    if (!parentFrame.groups.empty()) {
+        Group& last = parentFrame.groups[parentFrame.lastGroup];
+        group = last.nameLength == nameLength && SameText(last.head->name, name)
+                    ? &last
+                    : findGroup(parentFrame, name, nameLength);
+    }
+    if (group) {
         group->last->next = node;
         group->last = node;
     } else {

@@ -25,17 +25,19 @@ constexpr size_t kMaxEntityDepth = 32;
 
 // Character classes of the scanner, one table look-up per byte.
 enum : uint16_t {
-    kClassTagSpace = 1,    // " \t\r\n"
-    kClassNameEnd = 2,     // NUL, tag space, '/', '>': ends a tag name
-    kClassAttrNameEnd = 4, // NUL, tag space, '=', '/', '>': ends an attribute name
-    kClassEndNameEnd = 8,  // NUL, tag space, '>': ends the name of an end tag
-    kClassSpace = 16,      // " \t\r\n\v\f"
-    kClassAttrDecode = 32, // '&' and kClassSpace but ' ': a CDATA value needs decoding
-    kClassRefEnd = 64,     // NUL, ";&%<>\"'" and tag space: ends the name of a reference
-    kClassTextStop = 128,  // NUL, '<', '&': ends a run of plain character data
-    kClassNul = 256,       // NUL
-    kClassAmp = 512,       // '&'
-    kClassPercent = 1024,  // '%'
+    kClassTagSpace = 1,     // " \t\r\n"
+    kClassNameEnd = 2,      // NUL, tag space, '/', '>': ends a tag name
+    kClassAttrNameEnd = 4,  // NUL, tag space, '=', '/', '>': ends an attribute name
+    kClassEndNameEnd = 8,   // NUL, tag space, '>': ends the name of an end tag
+    kClassSpace = 16,       // " \t\r\n\v\f"
+    kClassAttrDecode = 32,  // '&' and kClassSpace but ' ': a CDATA value needs decoding
+    kClassRefEnd = 64,      // NUL, ";&%<>\"'" and tag space: ends the name of a reference
+    kClassTextStop = 128,   // NUL, '<', '&': ends a run of plain character data
+    kClassNul = 256,        // NUL
+    kClassAmp = 512,        // '&'
+    kClassPercent = 1024,   // '%'
+    kClassValueStop = 2048, // NUL, quotes, '&' and kClassSpace: the bytes an attribute value's
+                            // scan looks at
 };
 
 constexpr std::array<uint16_t, 256> MakeCharClasses() {
@@ -51,6 +53,8 @@ constexpr std::array<uint16_t, 256> MakeCharClasses() {
     table['&'] |= kClassAttrDecode | kClassTextStop | kClassAmp;
     table['<'] |= kClassTextStop;
     table['%'] |= kClassPercent;
+    for (unsigned char c : {'\0', '"', '\'', '&', ' ', '\t', '\r', '\n', '\v', '\f'})
+        table[c] |= kClassValueStop;
     for (unsigned char c : {'\0', ';', '&', '%', '<', '>', '"', '\'', ' ', '\t', '\r', '\n'})
         table[c] |= kClassRefEnd;
     return table;
@@ -60,6 +64,21 @@ inline constexpr std::array<uint16_t, 256> kCharClasses = MakeCharClasses();
 inline uint16_t CharClass(char c) {
     return kCharClasses[static_cast<unsigned char>(c)];
 }
+// The first byte at p or after it that has one of the classes in stop, which must include
+// kClassNul or a class of NUL, so that the scan ends at the buffer's terminating NUL.
+inline char* ScanTo(char* p, uint16_t stop) {
+    for (;; p += 4) {
+        if (CharClass(p[0]) & stop)
+            return p;
+        if (CharClass(p[1]) & stop)
+            return p + 1;
+        if (CharClass(p[2]) & stop)
+            return p + 2;
+        if (CharClass(p[3]) & stop)
+            return p + 3;
+    }
+}
+
 // strcmp() == 0 for the short names of markup.
 inline bool SameText(const char* a, const char* b) {
     while (*a == *b) {
