@@ -140,23 +140,33 @@ char PredefinedCharacter(std::string_view name) {
 class DecodeOutput {
 public:
     explicit DecodeOutput(char* start, char* write) : start_(start), write_(write) {}
-    ~DecodeOutput() { std::free(heap_); }
+    ~DecodeOutput() {
+        if (heap_)
+            std::free(heap_);
+    }
 
     // Copies the bytes at r that have none of the classes in stop, while the output is still
     // written over the input; returns the first byte not copied.
     char* copyRun(char* r, uint16_t stop) {
         if (heap_)
             return r;
-        char* w = write_;
-        if (w == r) {
-            r = ScanTo(r, stop);
-            w = r;
-        } else {
-            while (!(CharClass(*r) & stop))
-                *w++ = *r++;
+        char* end = ScanTo(r, stop);
+        if (write_ == r) {
+            write_ = end;
+            return end;
         }
+        // Forward in words: the output stays behind the input, so every word is read before
+        // its bytes are written over, and nothing past the run is read.
+        char* w = write_;
+        for (; end - r >= 8; r += 8, w += 8) {
+            uint64_t word;
+            std::memcpy(&word, r, 8);
+            std::memcpy(w, &word, 8);
+        }
+        while (r < end)
+            *w++ = *r++;
         write_ = w;
-        return r;
+        return end;
     }
 
     // readPosition: the next unread byte of the input itself.
