@@ -522,7 +522,7 @@ void XmlParser::storeJoinedText(Frame& f) {
         if (piece.owned)
             std::free(piece.text);
     }
-    pieces_.resize(f.firstPiece);
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(f.firstPiece), pieces_.end());
     if (!text) {
         fail(nullptr, "out of memory");
         return;

@@ -143,6 +143,7 @@ private:
     // A piece of an element's character data waiting to be joined: in the work buffer, or
     // allocated by decoding (owned).
     struct Piece {
+        Piece(char* t, size_t n, bool o) : text(t), length(n), owned(o) {}
         char* text;
         size_t length;
         bool owned;
