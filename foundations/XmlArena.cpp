@@ -63,6 +63,17 @@ void* XmlArena::grow(size_t size) {
     return p;
 }
 
+char* XmlArena::moveTail(size_t used, size_t need) {
+    char* from = cursor_;
+    need = (need + kAlign - 1) & ~(kAlign - 1);
+    if (!grow(need))
+        return nullptr;
+    // grow() carved `need` bytes from the new block; give them back to the cursor.
+    cursor_ -= need;
+    std::memmove(cursor_, from, used);
+    return cursor_;
+}
+
 char* XmlArena::copy(const char* s, size_t length) {
     auto* out = static_cast<char*>(allocate(length + 1));
     if (out) {

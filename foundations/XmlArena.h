@@ -32,6 +32,16 @@ public:
     }
     char* copy(const char* s, size_t length);
 
+    // Writing at the cursor before allocating: the cursor with at least `need` bytes of room
+    // after it; when the block is short the `used` bytes written there move to a new block.
+    // NULL when out of memory. allocate() then takes what was written.
+    char* tail(size_t used, size_t need) {
+        if (static_cast<size_t>(limit_ - cursor_) >= need)
+            return cursor_;
+        return moveTail(used, need);
+    }
+    size_t room() const { return static_cast<size_t>(limit_ - cursor_); }
+
     // True when p lies in one of the arena's blocks.
     bool owns(const void* p) const;
 
@@ -57,6 +67,7 @@ private:
 
     XmlArena() = default;
     void* grow(size_t size);
+    char* moveTail(size_t used, size_t need);
     void freeBlocks();
 
     Block* blocks_ = nullptr; // newest first; the oldest holds the arena itself
@@ -69,6 +80,16 @@ private:
 
 // Element records with their arena pointer in front.
 XmlNode* NewNode(XmlArena* arena);
+// An element record carved from arena with its arena pointer set and its fields left for the
+// caller to fill in; NULL when out of memory.
+inline XmlNode* CarveNode(XmlArena* arena) {
+    void* block = arena->allocate(sizeof(XmlArena*) + sizeof(XmlNode));
+    if (!block)
+        return nullptr;
+    *static_cast<XmlArena**>(block) = arena;
+    arena->addLive();
+    return reinterpret_cast<XmlNode*>(static_cast<char*>(block) + sizeof(XmlArena*));
+}
 XmlDocument* NewDocumentRecord(XmlArena* arena);
 inline XmlArena* ArenaOf(const XmlNode* node) {
     return reinterpret_cast<XmlArena* const*>(node)[-1];

@@ -140,7 +140,34 @@ char PredefinedCharacter(std::string_view name) {
 class DecodeOutput {
 public:
     explicit DecodeOutput(char* start, char* write) : start_(start), write_(write) {}
-    ~DecodeOutput() { std::free(heap_); }
+    ~DecodeOutput() {
+        if (heap_)
+            std::free(heap_);
+    }
+
+    // Copies the bytes at r that have none of the classes in stop, while the output is still
+    // written over the input; returns the first byte not copied.
+    char* copyRun(char* r, uint16_t stop) {
+        if (heap_)
+            return r;
+        char* end = ScanTo(r, stop);
+        if (write_ == r) {
+            write_ = end;
+            return end;
+        }
+        // Forward in words: the output stays behind the input, so every word is read before
+        // its bytes are written over, and nothing past the run is read.
+        char* w = write_;
+        for (; end - r >= 8; r += 8, w += 8) {
+            uint64_t word;
+            std::memcpy(&word, r, 8);
+            std::memcpy(w, &word, 8);
+        }
+        while (r < end)
+            *w++ = *r++;
+        write_ = w;
+        return end;
+    }
 
     // readPosition: the next unread byte of the input itself.
     bool put(char c, const char* readPosition) {
@@ -219,6 +246,25 @@ size_t CollapseSpaces(char* s, size_t length) {
 } // namespace
 
 const XmlParser::Entity* XmlParser::findEntity(std::string_view name, bool parameter) const {
+    // The predefined entities come before any declaration of the same name.
+    static const Entity predefined[] = {
+        {"&#60;", 5}, {"&#62;", 5}, {"&#38;", 5}, {"&#34;", 5}, {"&#39;", 5}};
+    if (!parameter) {
+        switch (PredefinedCharacter(name)) {
+        case '<':
+            return &predefined[0];
+        case '>':
+            return &predefined[1];
+        case '&':
+            return &predefined[2];
+        case '"':
+            return &predefined[3];
+        case '\'':
+            return &predefined[4];
+        default:
+            break;
+        }
+    }
     const auto& table = parameter ? parameter_ : general_;
     auto it = table.find(name);
     return it == table.end() ? nullptr : &it->second;
@@ -238,13 +284,20 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
     const bool attribute = type == kAttrCData || type == kAttrOther;
     const char refChar = type == kEntityValue ? '%' : '&';
 
+    // The bytes that may need more than a copy: references, and whitespace in attribute values
+    // (a space only where runs of spaces collapse).
+    uint16_t stop = kClassNul | kClassAmp;
+    if (type == kCData)
+        stop = kClassNul;
+    else if (type == kEntityValue)
+        stop |= kClassPercent;
+    else if (type == kAttrCData)
+        stop |= kClassAttrDecode;
+    else if (type == kAttrOther)
+        stop |= kClassAttrDecode | kClassSpace;
+
     // Most texts need nothing: leave them where they are.
-    char* r = s;
-    if (type != kCData)
-        while (*r && *r != '&' && *r != refChar && !(attribute && IsXmlSpace(*r)))
-            ++r;
-    else
-        r += std::strlen(r);
+    char* r = ScanTo(s, stop);
     if (!*r) {
         *length = static_cast<size_t>(r - s);
         return s;
@@ -256,6 +309,8 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
     size_t depth = 0;
     bool ok = true;
     while (ok) {
+        if (!depth)
+            r = out.copyRun(r, stop);
         const char* p = depth ? stack[depth - 1] : r;
         char c = *p;
         if (!c) {

@@ -300,8 +300,9 @@ void XmlParser::recordInstruction(char* content) {
 }
 
 void XmlParser::finish() {
-    // Elements left open keep the text they have so far.
-    for (size_t i = 0; i < depth_; ++i)
+    // Elements left open keep the text they have so far; the innermost first, since its pieces
+    // are the last ones collected.
+    for (size_t i = depth_; i-- > 0;)
         storeJoinedText(frames_[i]);
 
     // General entities: appended to the predefined pairs.

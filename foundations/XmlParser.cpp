@@ -30,15 +30,16 @@ XmlParser::XmlParser(XmlDocument* doc, XmlArena* arena, char* start, size_t leng
     savedLast_ = end_[-1];
     end_[-1] = '\0';
     budget_ = kExpansionBase + kExpansionPerByte * length;
-    static const char* const predefined[] = {"lt",    "&#60;", "gt",    "&#62;", "quot",
-                                             "&#34;", "apos",  "&#39;", "amp",   "&#38;"};
-    for (size_t i = 0; i < 10; i += 2)
-        general_.emplace(predefined[i], Entity{predefined[i + 1], 5});
+    frames_.reserve(16);
+    pieces_.reserve(64);
 }
 
 XmlParser::~XmlParser() {
     for (char* text : ownedParameterTexts_)
         std::free(text);
+    for (const Piece& piece : pieces_)
+        if (piece.owned)
+            std::free(piece.text);
 }
 
 char* XmlParser::fail(const char* at, const char* format, ...) {
@@ -112,19 +113,33 @@ void XmlParser::run() {
         // only when it holds a reference.
         char* next = s;
         bool references = false;
-        for (char c; (c = *next) != '<'; ++next) {
-            if (!c)
+        for (;;) {
+            next = ScanTo(next, kClassTextStop);
+            if (*next != '&')
                 break;
-            references |= c == '&';
+            references = true;
+            ++next;
         }
         if (!*next)
             break; // text running into the end is dropped
         if (next > s && doc_->current && doc_->current->name) {
             *next = '\0';
-            appendText(s, static_cast<size_t>(next - s), references, kText);
-            if (failed_) {
-                finish();
-                return;
+            const size_t length = static_cast<size_t>(next - s);
+            Frame& f = frames_[depth_ - 1];
+            if (!references && f.joining) {
+                // Plain text after an element's first piece, such as the indentation between
+                // children: kept as it is for the join.
+                pieces_.emplace_back(s, length, false);
+                f.textLength += length;
+            } else if (!references && f.textLength == 0 && !(f.node->flags & XML_TEXT_OWNED)) {
+                f.node->text = s;
+                f.textLength = length;
+            } else {
+                appendText(s, length, references, kText);
+                if (failed_) {
+                    finish();
+                    return;
+                }
             }
         }
         lt = next;
@@ -142,18 +157,19 @@ char* XmlParser::startTag(char* s) {
     if (!doc_->current)
         return fail(s - 1, "markup outside of root element");
     char* name = s;
-    while (!(CharClass(*s) & kClassNameEnd))
-        ++s;
+    s = ScanTo(s, kClassNameEnd);
+    const size_t nameLength = static_cast<size_t>(s - name);
 
-    // Collected in buffers of the parser that keep their capacity from tag to tag.
-    std::vector<char*>& list = attributeScratch_; // name, value, ...
-    std::string& flags = flagScratch_;
-    list.clear();
-    flags.clear();
+    // The attribute list (name, value, ..., NULL, flags) is written straight at the arena's
+    // cursor: nothing else is carved from the arena until the tag ends.
+    char** list = nullptr;
+    size_t count = 0;                           // attributes written
+    size_t room = 0;                            // pointers the list has room for
+    std::vector<size_t>& owned = ownedScratch_; // attributes whose value decoding allocated
+    owned.clear();
     auto discard = [&] {
-        for (size_t i = 0; i < flags.size(); ++i)
-            if (flags[i] & XML_TEXT_OWNED)
-                std::free(list[2 * i + 1]);
+        for (size_t i : owned)
+            std::free(list[2 * i + 1]);
     };
 
     if (CharClass(*s) & kClassTagSpace) {
@@ -164,10 +180,9 @@ char* XmlParser::startTag(char* s) {
         bool looked = false;
         while (*s && *s != '/' && *s != '>') {
             char* attribute = s;
-            while (!(CharClass(*s) & kClassAttrNameEnd))
-                ++s;
+            s = ScanTo(s, kClassAttrNameEnd);
             char* value = g_emptyText;
-            bool owned = false;
+            bool decodedAway = false;
             if (*s == '=' || (CharClass(*s) & kClassTagSpace)) {
                 *s++ = '\0';
                 while (*s == '=' || (CharClass(*s) & kClassTagSpace))
@@ -176,8 +191,12 @@ char* XmlParser::startTag(char* s) {
                     char quote = *s;
                     char* v = s + 1;
                     char* close = v;
-                    uint8_t seen = 0;
-                    for (char c; (c = *close) != quote; ++close) {
+                    uint16_t seen = 0;
+                    for (;; ++close) {
+                        close = ScanTo(close, kClassValueStop);
+                        const char c = *close;
+                        if (c == quote)
+                            break;
                         if (!c) {
                             discard();
                             return fail(v, "missing %c", quote);
@@ -187,8 +206,9 @@ char* XmlParser::startTag(char* s) {
                     *close = '\0';
                     s = close + 1;
                     value = v;
-                    // Without references and whitespace a value reads the same under every type.
-                    if (seen & kClassAttrDecode) {
+                    // Without references and whitespace a value reads the same under every type;
+                    // spaces alone change only a value declared other than CDATA.
+                    if ((seen & kClassAttrDecode) || ((seen & kClassSpace) && !attlists_.empty())) {
                         if (!looked) {
                             declared = attlistFor(name);
                             looked = true;
@@ -201,9 +221,9 @@ char* XmlParser::startTag(char* s) {
                                     break;
                                 }
                         size_t length;
-                        value = decode(v, type, &length, &owned);
+                        value = decode(v, type, &length, &decodedAway);
                         if (failed_) {
-                            if (owned)
+                            if (decodedAway)
                                 std::free(value);
                             discard();
                             return nullptr;
@@ -211,32 +231,53 @@ char* XmlParser::startTag(char* s) {
                     }
                 }
             }
-            list.push_back(attribute);
-            list.push_back(value);
-            if (owned)
+            if (2 * count + 2 > room) {
+                // Room for this pair, the NULL and the flags string's pointer.
+                const size_t want = std::max<size_t>(4 * count + 4, 16);
+                auto* moved = reinterpret_cast<char**>(
+                    arena_->tail(sizeof(char*) * 2 * count, sizeof(char*) * want));
+                if (!moved) {
+                    if (decodedAway)
+                        std::free(value);
+                    discard();
+                    return fail(s, "out of memory");
+                }
+                list = moved;
+                room = arena_->room() / sizeof(char*);
+            }
+            list[2 * count] = attribute;
+            list[2 * count + 1] = value;
+            if (decodedAway) {
+                owned.push_back(count);
                 arena_->touch(); // a value that decoding moved to the heap
-            flags.push_back(owned ? char(' ' | XML_TEXT_OWNED) : ' ');
+            }
+            ++count;
             while (CharClass(*s) & kClassTagSpace)
                 ++s;
         }
     }
 
     char** attributes = g_emptyList;
-    if (!list.empty()) {
-        // The list and its flags string in one piece of the arena.
-        const size_t pointers = list.size() + 2;
-        auto* block =
-            static_cast<char**>(arena_->allocate(sizeof(char*) * pointers + flags.size() + 1));
-        if (!block) {
+    if (count) {
+        const size_t pointers = 2 * count + 2;
+        const size_t bytes = sizeof(char*) * pointers + count + 1;
+        auto* moved = reinterpret_cast<char**>(arena_->tail(sizeof(char*) * 2 * count, bytes));
+        if (!moved) {
             discard();
             return fail(s, "out of memory");
         }
-        attributes = block;
-        std::copy(list.begin(), list.end(), attributes);
-        attributes[list.size()] = nullptr;
+        list = moved;
+        arena_->allocate(bytes); // takes the list: the room is there
+
+        attributes = list;
         char* flagText = reinterpret_cast<char*>(attributes + pointers);
-        std::memcpy(flagText, flags.c_str(), flags.size() + 1);
-        attributes[list.size() + 1] = flagText;
+        for (size_t i = 0; i < count; ++i)
+            flagText[i] = ' ';
+        flagText[count] = '\0';
+        for (size_t i : owned)
+            flagText[i] = char(' ' | XML_TEXT_OWNED);
+        attributes[2 * count] = nullptr;
+        attributes[2 * count + 1] = flagText;
     }
 
     char c = *s;
@@ -248,18 +289,18 @@ char* XmlParser::startTag(char* s) {
             FreeAttributes(attributes, arena_);
             return fail(s, "missing >");
         }
-        openElement(name, attributes);
+        openElement(name, nameLength, attributes);
         if (!failed_)
             closeElement();
         return failed_ ? nullptr : s;
     }
     if (c == '>') {
         *s++ = '\0';
-        openElement(name, attributes);
+        openElement(name, nameLength, attributes);
         return failed_ ? nullptr : s;
     }
     if (acceptedEnd(s)) {
-        openElement(name, attributes);
+        openElement(name, nameLength, attributes);
         return failed_ ? nullptr : s;
     }
     FreeAttributes(attributes, arena_);
@@ -267,6 +308,20 @@ char* XmlParser::startTag(char* s) {
 }
 
 char* XmlParser::endTag(char* s) {
+    // The usual case: the open element's name, then '>'.
+    if (XmlNode* current = doc_->current; current && current->name) {
+        const char* n = current->name;
+        char* p = s;
+        while (*n && *n == *p) {
+            ++n;
+            ++p;
+        }
+        if (!*n && *p == '>') {
+            *p = '\0';
+            closeElement();
+            return p + 1;
+        }
+    }
     char* name = s;
     while (!(CharClass(*s) & kClassEndNameEnd))
         ++s;
@@ -360,29 +415,39 @@ XmlParser::Frame& XmlParser::pushFrame(XmlNode* node) {
     f.node = node;
     f.textLength = 0;
     f.joining = false;
-    f.joined.clear();
     f.lastChild = nullptr;
+    f.lastGroup = 0;
     f.groups.clear();
     if (!f.groupIndex.empty())
         f.groupIndex.clear();
     return f;
 }
 
-XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name) {
+XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name, size_t nameLength) {
+    // Names are short: compared in place rather than through memcmp().
+    auto same = [&](const Group& g) {
+        return g.nameLength == nameLength && SameText(g.head->name, name);
+    };
     if (frame.groups.size() <= kLinearGroups) {
-        for (Group& g : frame.groups)
-            if (SameText(g.head->name, name))
-                return &g;
+        for (size_t i = 0; i < frame.groups.size(); ++i)
+            if (same(frame.groups[i])) {
+                frame.lastGroup = i;
+                return &frame.groups[i];
+            }
         return nullptr;
     }
     if (frame.groupIndex.empty())
         for (size_t i = 0; i < frame.groups.size(); ++i)
-            frame.groupIndex.emplace(frame.groups[i].head->name, i);
-    auto it = frame.groupIndex.find(name);
-    return it == frame.groupIndex.end() ? nullptr : &frame.groups[it->second];
+            frame.groupIndex.emplace(
+                std::string_view(frame.groups[i].head->name, frame.groups[i].nameLength), i);
+    auto it = frame.groupIndex.find(std::string_view(name, nameLength));
+    if (it == frame.groupIndex.end())
+        return nullptr;
+    frame.lastGroup = it->second;
+    return &frame.groups[it->second];
 }
 
-void XmlParser::openElement(char* name, char** attributes) {
+void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
     if (!doc_->root.name) {
         doc_->root.name = name;
         doc_->root.attributes = attributes;
@@ -390,7 +455,7 @@ void XmlParser::openElement(char* name, char** attributes) {
         pushFrame(&doc_->root);
         return;
     }
-    XmlNode* node = NewNode(arena_);
+    XmlNode* node = CarveNode(arena_);
     if (!node) {
         FreeAttributes(attributes, arena_);
         fail(name, "out of memory");
@@ -398,6 +463,7 @@ void XmlParser::openElement(char* name, char** attributes) {
     }
     Frame& parentFrame = frames_[depth_ - 1];
     XmlNode* parent = parentFrame.node;
+    *node = XmlNode{};
     node->name = name;
     node->attributes = attributes;
     node->text = g_emptyText;
@@ -411,15 +477,25 @@ void XmlParser::openElement(char* name, char** attributes) {
     else
         parent->child = node;
     parentFrame.lastChild = node;
-    if (Group* group = findGroup(parentFrame, name)) {
+    // Runs of the same name are the common case: the group of the last child is tried first.
+    Group* group = nullptr;
+    if (!parentFrame.groups.empty()) {
+        Group& last = parentFrame.groups[parentFrame.lastGroup];
+        group = last.nameLength == nameLength && SameText(last.head->name, name)
+                    ? &last
+                    : findGroup(parentFrame, name, nameLength);
+    }
+    if (group) {
         group->last->next = node;
         group->last = node;
     } else {
         if (!parentFrame.groups.empty())
             parentFrame.groups.back().head->sibling = node;
-        parentFrame.groups.push_back({node, node});
+        parentFrame.lastGroup = parentFrame.groups.size();
+        parentFrame.groups.push_back({node, node, nameLength});
         if (!parentFrame.groupIndex.empty())
-            parentFrame.groupIndex.emplace(node->name, parentFrame.groups.size() - 1);
+            parentFrame.groupIndex.emplace(std::string_view(name, nameLength),
+                                           parentFrame.groups.size() - 1);
     }
     doc_->current = node;
     pushFrame(node); // may move frames_: parentFrame is not used after this
@@ -435,11 +511,23 @@ void XmlParser::storeJoinedText(Frame& f) {
     if (!f.joining)
         return;
     f.joining = false;
-    char* text = arena_->copy(f.joined.data(), f.joined.size());
+    auto* text = static_cast<char*>(arena_->allocate(f.textLength + 1));
+    char* out = text;
+    for (size_t i = f.firstPiece; i < pieces_.size(); ++i) {
+        const Piece& piece = pieces_[i];
+        if (out) {
+            std::memcpy(out, piece.text, piece.length);
+            out += piece.length;
+        }
+        if (piece.owned)
+            std::free(piece.text);
+    }
+    pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(f.firstPiece), pieces_.end());
     if (!text) {
         fail(nullptr, "out of memory");
         return;
     }
+    *out = '\0';
     f.node->text = text;
     f.node->flags |= XML_TEXT_OWNED;
 }
@@ -465,18 +553,16 @@ void XmlParser::appendText(char* piece, size_t length, bool decodeIt, char type)
         return;
     }
     if (!f.joining) {
-        // A second piece: the text is joined in the frame until the element closes.
-        f.joined.assign(node->text, f.textLength);
-        if (node->flags & XML_TEXT_OWNED)
-            ReleaseString(arena_, node->text);
+        // A second piece: the pieces are kept until the element closes and joined then.
+        f.firstPiece = pieces_.size();
+        const bool firstOwned = (node->flags & XML_TEXT_OWNED) && HeapOwned(arena_, node->text);
+        pieces_.emplace_back(node->text, f.textLength, firstOwned);
         node->text = g_emptyText;
         node->flags &= ~XML_TEXT_OWNED;
         f.joining = true;
     }
-    f.joined.append(decoded, length);
+    pieces_.emplace_back(decoded, length, owned);
     f.textLength += length;
-    if (owned)
-        std::free(decoded);
 }
 
 } // namespace xml_detail

@@ -24,36 +24,61 @@ constexpr size_t kExpansionPerByte = 4;
 constexpr size_t kMaxEntityDepth = 32;
 
 // Character classes of the scanner, one table look-up per byte.
-enum : uint8_t {
-    kClassTagSpace = 1,    // " \t\r\n"
-    kClassNameEnd = 2,     // NUL, tag space, '/', '>': ends a tag name
-    kClassAttrNameEnd = 4, // NUL, tag space, '=', '/', '>': ends an attribute name
-    kClassEndNameEnd = 8,  // NUL, tag space, '>': ends the name of an end tag
-    kClassSpace = 16,      // " \t\r\n\v\f"
-    kClassAttrDecode = 32, // '&' and kClassSpace: an attribute value needs decoding
-    kClassRefEnd = 64,     // NUL, ";&%<>\"'" and tag space: ends the name of a reference
+enum : uint16_t {
+    kClassTagSpace = 1,     // " \t\r\n"
+    kClassNameEnd = 2,      // NUL, tag space, '/', '>': ends a tag name
+    kClassAttrNameEnd = 4,  // NUL, tag space, '=', '/', '>': ends an attribute name
+    kClassEndNameEnd = 8,   // NUL, tag space, '>': ends the name of an end tag
+    kClassSpace = 16,       // " \t\r\n\v\f"
+    kClassAttrDecode = 32,  // '&' and kClassSpace but ' ': a CDATA value needs decoding
+    kClassRefEnd = 64,      // NUL, ";&%<>\"'" and tag space: ends the name of a reference
+    kClassTextStop = 128,   // NUL, '<', '&': ends a run of plain character data
+    kClassNul = 256,        // NUL
+    kClassAmp = 512,        // '&'
+    kClassPercent = 1024,   // '%'
+    kClassValueStop = 2048, // NUL, quotes, '&' and kClassSpace: the bytes an attribute value's
+                            // scan looks at
 };
 
-constexpr std::array<uint8_t, 256> MakeCharClasses() {
-    std::array<uint8_t, 256> table{};
+constexpr std::array<uint16_t, 256> MakeCharClasses() {
+    std::array<uint16_t, 256> table{};
     for (unsigned char c : {' ', '\t', '\r', '\n'})
         table[c] |= kClassTagSpace | kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
     for (unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f'})
-        table[c] |= kClassSpace | kClassAttrDecode;
-    table[0] |= kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
+        table[c] |= kClassSpace | (c == ' ' ? 0 : kClassAttrDecode);
+    table[0] |= kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd | kClassTextStop | kClassNul;
     table['/'] |= kClassNameEnd | kClassAttrNameEnd;
     table['>'] |= kClassNameEnd | kClassAttrNameEnd | kClassEndNameEnd;
     table['='] |= kClassAttrNameEnd;
-    table['&'] |= kClassAttrDecode;
+    table['&'] |= kClassAttrDecode | kClassTextStop | kClassAmp;
+    table['<'] |= kClassTextStop;
+    table['%'] |= kClassPercent;
+    for (unsigned char c : {'\0', '"', '\'', '&', ' ', '\t', '\r', '\n', '\v', '\f'})
+        table[c] |= kClassValueStop;
     for (unsigned char c : {'\0', ';', '&', '%', '<', '>', '"', '\'', ' ', '\t', '\r', '\n'})
         table[c] |= kClassRefEnd;
     return table;
 }
-inline constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
+inline constexpr std::array<uint16_t, 256> kCharClasses = MakeCharClasses();
 
-inline uint8_t CharClass(char c) {
+inline uint16_t CharClass(char c) {
     return kCharClasses[static_cast<unsigned char>(c)];
 }
+// The first byte at p or after it that has one of the classes in stop, which must include
+// kClassNul or a class of NUL, so that the scan ends at the buffer's terminating NUL.
+inline char* ScanTo(char* p, uint16_t stop) {
+    for (;; p += 4) {
+        if (CharClass(p[0]) & stop)
+            return p;
+        if (CharClass(p[1]) & stop)
+            return p + 1;
+        if (CharClass(p[2]) & stop)
+            return p + 2;
+        if (CharClass(p[3]) & stop)
+            return p + 3;
+    }
+}
+
 // strcmp() == 0 for the short names of markup.
 inline bool SameText(const char* a, const char* b) {
     while (*a == *b) {
@@ -113,14 +138,25 @@ private:
     struct Group {
         XmlNode* head;
         XmlNode* last;
+        size_t nameLength;
+    };
+    // A piece of an element's character data waiting to be joined: in the work buffer, or
+    // allocated by decoding (owned).
+    struct Piece {
+        Piece(char* t, size_t n, bool o) : text(t), length(n), owned(o) {}
+        char* text;
+        size_t length;
+        bool owned;
     };
     struct Frame {
         XmlNode* node = nullptr;
         size_t textLength = 0;
-        // Text of more than one piece is joined here and stored once the element closes.
+        // Text of more than one piece is collected in pieces_ from firstPiece on and joined into
+        // the arena once the element closes.
         bool joining = false;
-        std::string joined;
+        size_t firstPiece = 0;
         XmlNode* lastChild = nullptr;
+        size_t lastGroup = 0; // the group that took the last child
         std::vector<Group> groups;
         std::unordered_map<std::string_view, size_t> groupIndex; // used once groups grow
     };
@@ -147,7 +183,7 @@ private:
     char* doctype(char* lt);
     char* processingInstruction(char* lt);
 
-    void openElement(char* name, char** attributes);
+    void openElement(char* name, size_t nameLength, char** attributes);
     void closeElement();
     // Appends a piece of character data (NUL-terminated, length bytes) to the open element,
     // decoded by type when decodeIt.
@@ -155,7 +191,7 @@ private:
     // Stores the joined text of an element in the arena.
     void storeJoinedText(Frame& frame);
     Frame& pushFrame(XmlNode* node);
-    Group* findGroup(Frame& frame, const char* name);
+    Group* findGroup(Frame& frame, const char* name, size_t nameLength);
 
     // DTD.
     bool internalSubset(char* s);
@@ -182,6 +218,7 @@ private:
 
     std::vector<Frame> frames_;
     size_t depth_ = 0;
+    std::vector<Piece> pieces_; // of the open elements whose text is joined, outermost first
 
     std::unordered_map<std::string_view, Entity> general_;
     std::unordered_map<std::string_view, Entity> parameter_;
@@ -192,8 +229,7 @@ private:
     std::vector<PiEntry> instructions_;
     std::unordered_map<std::string_view, size_t> instructionIndex_;
 
-    std::vector<char*> attributeScratch_;
-    std::string flagScratch_;
+    std::vector<size_t> ownedScratch_;
 
     size_t budget_ = 0;
     size_t spent_ = 0;
