@@ -212,16 +212,14 @@ TEST_F(MainFrameTest, CaptionButtonsFollowMaximiseAndRestore) {
     ASSERT_TRUE(maximize && restore);
     EXPECT_TRUE(maximize->IsVisible());
     EXPECT_FALSE(restore->IsVisible());
-    // While minimised the buttons keep what they showed; otherwise they follow the state.
+    // While minimised the buttons keep what they showed; otherwise they follow the state. A
+    // frame minimised from maximised comes back maximised; a second restore makes it normal.
     struct Step {
         UINT command;
         bool shownAsZoomed;
     };
-    const Step steps[] = {{SC_MAXIMIZE, true},
-                          {SC_RESTORE, false},
-                          {SC_MAXIMIZE, true},
-                          {SC_MINIMIZE, true},
-                          {SC_RESTORE, false}};
+    const Step steps[] = {{SC_MAXIMIZE, true}, {SC_RESTORE, false}, {SC_MAXIMIZE, true},
+                          {SC_MINIMIZE, true}, {SC_RESTORE, true},  {SC_RESTORE, false}};
     for (const Step& s : steps) {
         SendMessageW(frame->m_hWnd, WM_SYSCOMMAND, s.command, 0);
         qttest::PumpPending();
