@@ -1,9 +1,19 @@
 // Reading every frame of a 200 MB recording (704x576 H.264 with voice and GPS), paired with a
-// plain sequential read of the same file, in turn. Two files: one as the recorder writes it
+// plain sequential read() of the same file, in turn. Two files: one as the recorder writes it
 // (trailer and index: opening reads the trailer), and one without either (opening estimates the
-// duration from the file's last frames). Counters: `vs_raw`, the reader's speed as a fraction of
-// the raw read's, pair by pair (median, _min, _max; goal: at least 0.9), and `open_ms`, the time
-// opening took (median).
+// duration from the file's last frames).
+//
+// Both sides read the same file from the page cache: it is written and flushed to disk before
+// timing (no write-back runs meanwhile), read whole once, and each pair reads it once per side,
+// the side going first alternating from pair to pair. The raw side reads 1 MB at a time into one
+// buffer and opens and closes the file; the reader side opens it with OpenReader and takes every
+// frame as a unit of the pool, releasing it at once.
+//
+// Counters, pair by pair (median, _min, _max): `vs_raw`, the reader's speed as a fraction of the
+// raw read's in wall time (goal: at least 0.9); `vs_raw_cpu`, the same in the thread's CPU time
+// (user and system: both sides run on this thread only); `open_ms`, the time opening took.
+// `frame_bytes` is the share of the file's bytes that the frames delivered (the rest is the
+// file header, index and trailer).
 #include "decoder/common/FileReader.h"
 
 #include "decode_reference.h"
@@ -14,6 +24,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +65,11 @@ const std::string& RecordingPath(bool trailer) {
             size += f.payload.size() + 32;
         }
     writer.Write(path, nullptr);
+    // On disk before anything is timed: no write-back competes with the reads.
+    if (int fd = open(path.c_str(), O_RDONLY); fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
     static bool once = (std::atexit([] {
                             for (const std::string& p : paths)
                                 if (!p.empty())
@@ -91,6 +107,26 @@ uint64_t ReadFrames(const std::wstring& path, uint64_t* bytes, double* openSecon
     return frames;
 }
 
+// Wall and CPU time of one call.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <typename F> Times Measure(F&& work) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(),
+            ThreadCpuSeconds() - cpu};
+}
+
 void BM_RawRead(benchmark::State& state) {
     const std::string& path = RecordingPath(true);
     uint64_t bytes = 0;
@@ -103,29 +139,40 @@ void BM_ReadAllFrames(benchmark::State& state) {
     CMemUnitPool::Init(40, nullptr);
     const std::string& path = RecordingPath(state.range(0) != 0);
     const std::wstring wide(path.begin(), path.end());
-    RawRead(path); // into the page cache
-    uint64_t frames = 0, bytes = 0;
-    std::vector<double> ratios, opens;
+    const uint64_t fileBytes = RawRead(path); // into the page cache
+    uint64_t frames = 0, bytes = 0, pairs = 0;
+    std::vector<double> ratios, cpuRatios, opens;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
         uint64_t frameBytes = 0;
         double open = 0;
-        frames += ReadFrames(wide, &frameBytes, &open);
-        auto t1 = std::chrono::steady_clock::now();
-        state.PauseTiming();
-        auto r0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(RawRead(path));
-        auto r1 = std::chrono::steady_clock::now();
+        Times reader, raw;
+        const auto readFrames = [&] { frames += ReadFrames(wide, &frameBytes, &open); };
+        const auto readRaw = [&] { benchmark::DoNotOptimize(RawRead(path)); };
+        // Alternating which side goes first, so that neither always finds the other's traces.
+        if (pairs++ % 2 == 0) {
+            reader = Measure(readFrames);
+            state.PauseTiming();
+            raw = Measure(readRaw);
+        } else {
+            state.PauseTiming();
+            raw = Measure(readRaw);
+            state.ResumeTiming();
+            reader = Measure(readFrames);
+            state.PauseTiming();
+        }
         state.ResumeTiming();
-        ratios.push_back(std::chrono::duration<double>(r1 - r0).count() /
-                         std::chrono::duration<double>(t1 - t0).count());
+        ratios.push_back(raw.wall / reader.wall);
+        cpuRatios.push_back(raw.cpu / reader.cpu);
         opens.push_back(1000.0 * open);
         bytes += frameBytes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["frame_bytes"] =
+        static_cast<double>(bytes) / static_cast<double>(pairs * fileBytes);
     decode_reference::SetSpread(state, "vs_raw", ratios);
+    decode_reference::SetSpread(state, "vs_raw_cpu", cpuRatios);
     decode_reference::SetSpread(state, "open_ms", opens);
 }
 
@@ -137,5 +184,5 @@ BENCHMARK(BM_ReadAllFrames)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(7);
+    ->Iterations(21);
 BENCHMARK_MAIN();

@@ -120,23 +120,33 @@ bool CxFileReader::ReadFrameHeader(MediaFrameHeader* header) {
     return Resync(header);
 }
 
-bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeader* rawHeader) {
+bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeader* rawHeader,
+                            bool share) {
     CMemUnitPool* pool = CMemUnitPool::Get();
     if (!pool)
         return false;
+    share = share && m_file.CanLend();
     for (;;) {
         if (IsAtEnd())
             return false;
+        // The header, with the position left at its start.
         MediaFrameHeader header;
-        if (!ReadFrameHeader(&header))
-            return false;
+        const BYTE* at = share ? m_file.Peek(kMediaFrameHeaderSize) : nullptr;
+        if (share && !at)
+            return false; // fewer than 20 bytes left
+        if (!at || !IsFrameHeader(header = LoadRecord<MediaFrameHeader>(at))) {
+            if (!ReadFrameHeader(&header))
+                return false;
+            m_file.Seek(-static_cast<int64_t>(kMediaFrameHeaderSize), FILE_CURRENT);
+        }
         const uint32_t length = header.PayloadLength;
+        const uint32_t frameLength = kMediaFrameHeaderSize + length;
         // A frame that ends past the end of the file is not whole.
-        if (m_file.GetPosition() + length > m_fileLength)
+        if (m_file.GetPosition() + frameLength > m_fileLength)
             return false;
-        if (length > CxMemUnit::kCapacity - kMediaFrameHeaderSize) {
+        if (frameLength > CxMemUnit::kCapacity) {
             // Cannot happen with a 16-bit length, but a unit is never written past its end.
-            m_file.Seek(length, FILE_CURRENT);
+            m_file.Seek(frameLength, FILE_CURRENT);
             continue;
         }
         CxMemUnit* unit = pool->Alloc();
@@ -145,14 +155,30 @@ bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeade
         *rawHeader = header;
         if (normaliseType)
             header.Type = NormaliseV1Type(header.Type);
-        unit->Append(&header, kMediaFrameHeaderSize, 0);
-        uint8_t* payload = unit->GetData() + kMediaFrameHeaderSize;
-        if (length != 0 && m_file.Read(payload, length) != length) {
-            pool->Release(&unit);
-            return false;
+        if (share) {
+            // The frame stays where the read-ahead block holds it; the unit shares the block.
+            CReadBlock* block = nullptr;
+            BYTE* frame = m_file.Lend(frameLength, &block);
+            if (!frame) {
+                pool->Release(&unit);
+                return false;
+            }
+            // The lent bytes start with the header as checked (Lend moves unlent bytes, it never
+            // reads them again); they are the unit's own, so an old Type is normalised in place.
+            if (normaliseType)
+                frame[offsetof(MediaFrameHeader, Type)] = header.Type;
+            unit->ShareFrame(block, frame, frameLength);
+        } else {
+            m_file.Seek(kMediaFrameHeaderSize, FILE_CURRENT);
+            unit->Append(&header, kMediaFrameHeaderSize, 0);
+            uint8_t* payload = unit->GetData() + kMediaFrameHeaderSize;
+            if (length != 0 && m_file.Read(payload, length) != length) {
+                pool->Release(&unit);
+                return false;
+            }
+            // The payload is already in place: this only sets the unit's length.
+            unit->Append(payload, length, kMediaFrameHeaderSize);
         }
-        // The payload is already in place: this only sets the unit's length.
-        unit->Append(payload, length, kMediaFrameHeaderSize);
         *out = unit;
         return true;
     }

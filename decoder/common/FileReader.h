@@ -76,8 +76,11 @@ protected:
     // Reads the header at the current position, resynchronising when it is not one.
     bool ReadFrameHeader(MediaFrameHeader* header);
     // Reads the frame at the current position (header and payload) into a pooled unit.
-    // `normaliseType` moves an old Type byte's kind into the high nibble.
-    bool ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeader* rawHeader);
+    // `normaliseType` moves an old Type byte's kind into the high nibble. `share`: the unit may
+    // share the file's read-ahead block instead of holding a copy (reading on: the block fills up
+    // with the frames that follow); otherwise the frame is copied into the unit.
+    bool ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeader* rawHeader,
+                  bool share = true);
 
     // Duration from the first video frame and one of the last ones. `skipCandidates`: pass over
     // the two last video frames and one more after every failed comparison, and round up.

@@ -83,7 +83,8 @@ BOOL CFileReaderV300::ReadFrame(BOOL keyFramesOnly, CxMemUnit** out) {
         m_file.Seek(offset, FILE_BEGIN);
     }
     MediaFrameHeader raw;
-    if (!ReadUnit(false, out, &raw))
+    // Key frames lie a second apart: each would hold a block of its own, so it is copied.
+    if (!ReadUnit(false, out, &raw, !keyFramesOnly))
         return FALSE;
     if (!keyFramesOnly && FrameKind(raw.Type) == kFrameKindVideo && raw.KeyFrame == 1)
         m_index.Next();

@@ -1,6 +1,12 @@
 // Frame units: every frame travels through the decoder libraries in one CxMemUnit (the 20-byte
 // MediaFrameHeader at offset 0, the payload from offset 20), handed out by the library's
 // CMemUnitPool.
+//
+// A unit that a file reader filled usually holds no copy of its frame: its data lies in the
+// reader's read block (CReadBlock), which the unit keeps alive until it is released. Such a unit
+// reads like one whose frame was appended at offset 0: Read gives zeros past Length, and the first
+// Append moves the frame into the unit's own storage before writing. Through GetData, write only
+// inside [0, Length): past it lie the file's next frames (or zeros) of the same block.
 #pragma once
 
 #include <platform/types.h>
@@ -11,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+class CReadBlock;
+
 class CxMemUnit {
 public:
     static constexpr uint32_t kCapacity = 102400;
@@ -18,7 +26,7 @@ public:
     enum : int32_t { kTagShow = 0, kTagDecodeOnly = 1 };
 
     CxMemUnit() = default;
-    virtual ~CxMemUnit() = default;
+    virtual ~CxMemUnit();
     CxMemUnit(const CxMemUnit&) = delete;
     CxMemUnit& operator=(const CxMemUnit&) = delete;
 
@@ -34,19 +42,34 @@ public:
     uint32_t Read(void* destination, uint32_t length, int32_t position) const;
 
     int32_t GetLength() const { return m_length; }
-    BYTE* GetData() { return m_data; }
-    const BYTE* GetData() const { return m_data; }
+    BYTE* GetData() { return m_view ? m_view : m_data; }
+    const BYTE* GetData() const { return m_view ? m_view : m_data; }
+
+    // For readers, on a unit fresh from the pool: the unit's frame becomes the `length` bytes at
+    // `frame` inside `block` (no copy; Length = length). The caller's reference to the block
+    // passes to the unit.
+    void ShareFrame(CReadBlock* block, BYTE* frame, uint32_t length);
+    // Whether the frame lies in a read block rather than in the unit's own storage.
+    bool IsShared() const { return m_view != nullptr; }
 
 private:
     friend class CMemUnitPool;
     // Back to the state of a new unit: Tag 0, Length 0, every byte it held zeroed.
     void Reset();
+    // Copies a shared frame into the unit's own storage and lets go of the block; returns the
+    // block, whose reference the caller drops once it no longer reads from it.
+    CReadBlock* Unshare();
 
     int32_t m_tag = kTagShow;
     BYTE m_data[kCapacity] = {};
     int32_t m_length = 0;
-    // Highest byte ever written through Append, so that Reset zeroes only what was used.
+    // Highest byte ever written to m_data, so that Reset zeroes only what was used.
     uint32_t m_used = 0;
+    // Made by the pool (always a plain unit): goes back to it for reuse.
+    bool m_pooled = false;
+    // A shared frame: where it starts, and the block holding it (one reference).
+    BYTE* m_view = nullptr;
+    CReadBlock* m_block = nullptr;
 };
 
 // The library's frame-unit allocator. Released units are kept for reuse (up to a bound) and come
@@ -68,7 +91,7 @@ public:
     void Release(CxMemUnit** unit);
 
     // Units handed out and not yet released (for tests and leak checks).
-    long Outstanding() const { return m_outstanding.load(); }
+    long Outstanding() const;
 
     ~CMemUnitPool();
 
@@ -76,7 +99,7 @@ private:
     CMemUnitPool() = default;
     static constexpr size_t kMaxKept = 64;
 
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::vector<CxMemUnit*> m_free;
-    std::atomic<long> m_outstanding{0};
+    long m_outstanding = 0; // under m_lock
 };

@@ -79,7 +79,6 @@ BOOL CWinFile::Open(const wchar_t* path, uint32_t flags) {
             return FALSE;
         }
         m_length = static_cast<uint64_t>(size.QuadPart);
-        m_buffer.resize(kBufferSize);
     }
     return TRUE;
 }
@@ -90,8 +89,18 @@ void CWinFile::Close() {
         m_handle = INVALID_HANDLE_VALUE;
     }
     m_position = m_handlePosition = m_length = 0;
+    m_bufferStart = m_lentEnd = 0;
     m_bufferLength = 0;
     m_stable = false;
+    DropBlock();
+}
+
+void CWinFile::DropBlock() {
+    if (m_block)
+        m_block->Release(1 + m_spareRefs);
+    m_block = nullptr;
+    m_spareRefs = 0;
+    m_bufferLength = 0;
 }
 
 bool CWinFile::MoveHandleTo(uint64_t offset) {
@@ -125,6 +134,39 @@ uint32_t CWinFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
     return total;
 }
 
+uint32_t CWinFile::Fill(uint32_t atLeast) {
+    // Reading on from the block (or from inside it) fills a whole block; after a seek a little.
+    const uint64_t bufferEnd = m_bufferStart + m_bufferLength;
+    const bool onward =
+        m_bufferLength != 0 && m_position >= m_bufferStart && m_position <= bufferEnd;
+    const uint32_t size = std::max(onward ? CReadBlock::kFillSize : kFirstFillSize, atLeast);
+    // The block's bytes from the position on, not lent: moved to the front rather than read again.
+    const uint32_t keep =
+        onward && m_position >= m_lentEnd ? static_cast<uint32_t>(bufferEnd - m_position) : 0;
+    if (m_block && m_block->IsShared(1 + m_spareRefs)) {
+        CReadBlock* held = m_block;
+        const int32_t own = 1 + m_spareRefs;
+        m_block = CReadBlock::Acquire();
+        m_spareRefs = 0;
+        if (m_block && keep)
+            std::memcpy(m_block->Data(), held->Data() + (m_position - m_bufferStart), keep);
+        held->Release(own);
+    } else if (m_block) {
+        if (keep)
+            std::memmove(m_block->Data(), m_block->Data() + (m_position - m_bufferStart), keep);
+    } else {
+        m_block = CReadBlock::Acquire();
+    }
+    m_bufferLength = 0;
+    if (!m_block)
+        return 0;
+    const uint32_t got = keep + ReadAt(m_position + keep, m_block->Data() + keep, size - keep);
+    m_block->SetFilled(got);
+    m_bufferStart = m_lentEnd = m_position;
+    m_bufferLength = got;
+    return got;
+}
+
 uint32_t CWinFile::Read(void* buffer, uint32_t count) {
     if (!IsOpen() || count == 0 || !buffer)
         return 0;
@@ -136,28 +178,31 @@ uint32_t CWinFile::Read(void* buffer, uint32_t count) {
     }
     uint32_t done = 0;
     while (done < count) {
-        if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferLength) {
+        if (Buffered()) {
             uint32_t offset = static_cast<uint32_t>(m_position - m_bufferStart);
             uint32_t n = std::min(count - done, m_bufferLength - offset);
-            std::memcpy(out + done, m_buffer.data() + offset, n);
+            std::memcpy(out + done, m_block->Data() + offset, n);
             done += n;
             m_position += n;
             continue;
         }
         uint32_t rest = count - done;
-        if (rest >= kBufferSize) {
+        if (rest >= CReadBlock::kFillSize) {
             uint32_t got = ReadAt(m_position, out + done, rest);
             done += got;
             m_position += got;
             break;
         }
-        uint32_t got = ReadAt(m_position, m_buffer.data(), kBufferSize);
-        m_bufferStart = m_position;
-        m_bufferLength = got;
-        if (got == 0)
+        if (Fill(0) == 0)
             break;
     }
     return done;
+}
+
+const BYTE* CWinFile::PeekFill(uint32_t count) {
+    if (!CanLend() || count == 0 || count > CReadBlock::kFillSize || Fill(count) < count)
+        return nullptr;
+    return m_block->Data();
 }
 
 uint32_t CWinFile::Write(const void* buffer, uint32_t count) {

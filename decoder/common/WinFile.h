@@ -1,17 +1,20 @@
 // CWinFile: a thin wrapper of one platform file handle with a 32-bit open-flag word, used by the
 // recording readers (and by the duration repair that appends a trailer).
 //
-// Reads are served from a 256 KB read-ahead buffer while no one else can change
-// the file (read-only handle, writing not shared); large reads go straight into the caller's
-// buffer. Positions are kept here, so reading, seeking and the end test cost no system call when
-// the buffer holds the bytes.
+// While no one else can change the file (read-only handle, writing not shared), reads are served
+// from a read-ahead block (CReadBlock): 64 KB after a seek, 512 KB at a time while reading on;
+// large reads go straight into the caller's buffer. Frames can be lent from the block to frame
+// units without a copy (Lend); the block is then never refilled under them, and bytes once lent are
+// read from the file again rather than from the block. Positions are kept here, so reading, seeking
+// and the end test cost no system call when the block holds the bytes.
 #pragma once
+
+#include "decoder/common/ReadBlock.h"
 
 #include <platform/files.h>
 #include <platform/types.h>
 
 #include <cstdint>
-#include <vector>
 
 // Open flags.
 constexpr uint32_t kWinFileRead = 0x0; // bits 0-1: access
@@ -59,20 +62,69 @@ public:
     // Seeks to `length` and ends the file there.
     BOOL SetLength(uint64_t length);
 
+    // Whether Peek and Lend can serve this file (open, and nobody can change it).
+    bool CanLend() const { return IsOpen() && m_stable; }
+    // The `count` bytes at the position, inside the read-ahead block (filled from the position
+    // when they are not all in it), valid until the next call on this file; the position stays.
+    // nullptr when the file cannot lend, `count` is 0 or over CReadBlock::kFillSize, or fewer than
+    // `count` bytes could be read.
+    const BYTE* Peek(uint32_t count) {
+        return InBlock(count) ? m_block->Data() + (m_position - m_bufferStart) : PeekFill(count);
+    }
+    // As Peek, but the position moves past the bytes and *block receives a reference to the
+    // block, which keeps them valid (and never refilled) until it is released. The bytes are the
+    // borrower's: the file never serves them again from the block.
+    BYTE* Lend(uint32_t count, CReadBlock** block) {
+        if (!block || !Peek(count))
+            return nullptr;
+        BYTE* bytes = m_block->Data() + (m_position - m_bufferStart);
+        m_position += count;
+        m_lentEnd = m_position;
+        if (m_spareRefs == 0) {
+            m_block->AddRefs(kLendBatch);
+            m_spareRefs = kLendBatch;
+        }
+        --m_spareRefs;
+        *block = m_block;
+        return bytes;
+    }
+
 private:
-    static constexpr uint32_t kBufferSize = 262144;
+    // First fill after a seek; reading on fills CReadBlock::kFillSize.
+    static constexpr uint32_t kFirstFillSize = 65536;
+    // References to the block taken at once for lending (one atomic operation per batch).
+    static constexpr int32_t kLendBatch = 4096;
 
     // Reads at `offset` straight from the handle.
     uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
     bool MoveHandleTo(uint64_t offset);
     void DropBuffer() { m_bufferLength = 0; }
+    // Whether the block holds the byte at the position and it was not lent.
+    bool Buffered() const {
+        return m_position >= m_bufferStart && m_position >= m_lentEnd &&
+               m_position < m_bufferStart + m_bufferLength;
+    }
+    // Whether the block holds `count` bytes from the position on, none of them lent.
+    bool InBlock(uint32_t count) const {
+        return Buffered() && m_position - m_bufferStart + count <= m_bufferLength;
+    }
+    // Peek when the block does not hold the bytes (or the file cannot lend).
+    const BYTE* PeekFill(uint32_t count);
+    // Fills the block from the position with at least `atLeast` bytes where the file has them
+    // (a block still held by units is left to them and another taken). Bytes the block holds
+    // from the position on.
+    uint32_t Fill(uint32_t atLeast);
+    // Lets go of the block and the references kept for lending.
+    void DropBlock();
 
     HANDLE m_handle = INVALID_HANDLE_VALUE;
     bool m_stable = false; // nobody can change the file: length cached, read-ahead allowed
     uint64_t m_position = 0;
     uint64_t m_handlePosition = 0; // where the handle's own pointer is
     uint64_t m_length = 0;         // cached while m_stable
-    std::vector<uint8_t> m_buffer;
-    uint64_t m_bufferStart = 0;
+    CReadBlock* m_block = nullptr;
+    int32_t m_spareRefs = 0;    // references to m_block beyond the file's own, not lent yet
+    uint64_t m_bufferStart = 0; // file offset of the block's first byte
     uint32_t m_bufferLength = 0;
+    uint64_t m_lentEnd = 0; // file offset after the last byte lent from the block
 };

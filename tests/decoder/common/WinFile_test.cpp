@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -86,6 +88,59 @@ TEST(WinFile, UnsharedOpenKeepsOthersOut) {
     EXPECT_FALSE(second.Open(Wide(path).c_str(), kWinFileRead));
     first.Close();
     EXPECT_TRUE(second.Open(Wide(path).c_str(), kWinFileRead));
+}
+
+// Lent bytes stay valid and unchanged while held, however far reading goes on; they belong to the
+// borrower, so reading them again goes to the file.
+TEST(WinFile, LentBytesStayPutAndAreNotServedAgain) {
+    TempDir dir;
+    const std::string path = dir.File("lend");
+    const std::vector<uint8_t> bytes = Counting(3 * CReadBlock::kFillSize + 5000);
+    rectest::WriteBytes(path, bytes);
+    CWinFile file;
+    ASSERT_TRUE(file.Open(Wide(path).c_str(), kWinFileRead));
+    ASSERT_TRUE(file.CanLend());
+    CReadBlock* block = nullptr;
+    BYTE* lent = file.Lend(4000, &block);
+    ASSERT_NE(lent, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(file.GetPosition(), 4000u);
+    std::memset(lent, 0xFF, 4000); // the borrower's bytes
+    // Read on through several fills, then back over the lent bytes.
+    std::vector<uint8_t> got(bytes.size());
+    EXPECT_EQ(file.Read(got.data(), 70000), 70000u);
+    const BYTE* peeked = file.Peek(CReadBlock::kFillSize);
+    ASSERT_NE(peeked, nullptr);
+    EXPECT_TRUE(std::equal(peeked, peeked + 1000, bytes.begin() + 74000));
+    file.Seek(0, FILE_BEGIN);
+    EXPECT_EQ(file.Read(got.data(), uint32_t(bytes.size())), bytes.size());
+    EXPECT_TRUE(got == bytes);
+    EXPECT_EQ(std::count(lent, lent + 4000, 0xFF), 4000);
+    // Past the end: nothing to peek or lend, and the position stays.
+    file.Seek(-10, FILE_END);
+    EXPECT_EQ(file.Peek(11), nullptr);
+    CReadBlock* none = nullptr;
+    EXPECT_EQ(file.Lend(11, &none), nullptr);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(file.GetPosition(), bytes.size() - 10);
+    file.Close();
+    EXPECT_EQ(std::count(lent, lent + 4000, 0xFF), 4000); // still the borrower's
+    block->Release();
+}
+
+// A file others may write to is read straight from the handle: nothing is lent from it.
+TEST(WinFile, FilesSharedForWritingLendNothing) {
+    TempDir dir;
+    const std::string path = dir.File("shared");
+    const std::vector<uint8_t> bytes = Counting(1000);
+    rectest::WriteBytes(path, bytes);
+    CWinFile file;
+    ASSERT_TRUE(file.Open(Wide(path).c_str(), kWinFileRead | kWinFileShareReadWrite));
+    EXPECT_FALSE(file.CanLend());
+    EXPECT_EQ(file.Peek(20), nullptr);
+    std::vector<uint8_t> got(1000);
+    EXPECT_EQ(file.Read(got.data(), 1000), 1000u);
+    EXPECT_TRUE(got == bytes);
 }
 
 } // namespace
