@@ -8,10 +8,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -119,18 +119,18 @@ public:
         if (!unit || length == 0)
             return HI264DEC_NEED_MORE;
 
-        // libavcodec reads a little past the end of a packet: give it a padded copy.
-        const size_t padded = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
-        if (m_input.size() < padded)
-            m_input.resize(padded);
-        std::memcpy(m_input.data(), unit, length);
-        std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        // libavcodec reads a little past the end of a packet: give it a padded copy, in a
+        // counted buffer that the decoder keeps a reference to instead of copying it again.
+        if (length > UINT(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+            return HI264DEC_ERR_ARG;
         av_packet_unref(m_packet.get());
-        m_packet->data = m_input.data();
-        m_packet->size = static_cast<int>(length);
+        if (av_new_packet(m_packet.get(), static_cast<int>(length)) < 0)
+            return HI264DEC_ERR_MEMORY;
+        std::memcpy(m_packet->data, unit, length);
         m_packet->pts = static_cast<int64_t>(timestamp);
 
         int rc = avcodec_send_packet(m_context.get(), m_packet.get());
+        av_packet_unref(m_packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN))
             return rc == AVERROR(ENOMEM) ? HI264DEC_ERR_MEMORY : HI264DEC_ERR_DATA;
 
@@ -204,7 +204,6 @@ private:
     std::unique_ptr<AVFrame, FrameFree> m_shown;
     std::unique_ptr<AVFrame, FrameFree> m_converted;
     std::unique_ptr<SwsContext, SwsFree> m_sws;
-    std::vector<uint8_t> m_input;
 };
 
 } // namespace
