@@ -1,15 +1,17 @@
 #include <platform/media/h264dec.h>
+#include <platform/media/picture_memory.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -30,6 +32,65 @@ bool IsPlain420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+// Slack after each plane and the alignment of each plane's start, as the codec library's own
+// picture pools give.
+constexpr size_t kPlaneSlack = 16 + 64;
+constexpr size_t kPlaneAlign = 64;
+
+void GivePicture(void* opaque, uint8_t* data) {
+    plat::GivePictureMemory(data, reinterpret_cast<size_t>(opaque));
+}
+
+// The decoder's pictures come from the picture memory: the buffers of closed decoders are used
+// again instead of faulting in and zeroing new ones for every decoder. Laid out as the library's
+// default: rows widened until every plane's row length meets the codec's alignment, each plane
+// aligned and followed by slack.
+int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)) ||
+        !(context->codec->capabilities & AV_CODEC_CAP_DR1) || frame->width <= 0 ||
+        frame->height <= 0)
+        return avcodec_default_get_buffer2(context, frame, flags);
+    int w = frame->width;
+    int h = frame->height;
+    int rowAlign[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(context, &w, &h, rowAlign);
+    int linesize[4] = {};
+    for (bool unaligned = true; unaligned;) {
+        if (av_image_fill_linesizes(linesize, format, w) < 0)
+            return AVERROR(EINVAL);
+        w += w & ~(w - 1); // the next try doubles the alignment of the width
+        unaligned = false;
+        for (int i = 0; i < 4; ++i)
+            unaligned = unaligned || (rowAlign[i] > 0 && linesize[i] % rowAlign[i] != 0);
+    }
+    const ptrdiff_t lines[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
+    size_t planeBytes[4] = {};
+    if (av_image_fill_plane_sizes(planeBytes, format, h, lines) < 0)
+        return AVERROR(EINVAL);
+    size_t offset[4] = {};
+    size_t total = 0;
+    for (int i = 0; i < 4 && planeBytes[i] > 0; ++i) {
+        offset[i] = total;
+        total += (planeBytes[i] + kPlaneSlack + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
+    }
+    uint8_t* memory = plat::TakePictureMemory(total);
+    if (!memory)
+        return AVERROR(ENOMEM);
+    frame->buf[0] = av_buffer_create(memory, total, GivePicture, reinterpret_cast<void*>(total), 0);
+    if (!frame->buf[0]) {
+        plat::GivePictureMemory(memory, total);
+        return AVERROR(ENOMEM);
+    }
+    for (int i = 0; i < 4; ++i) {
+        frame->data[i] = planeBytes[i] > 0 ? memory + offset[i] : nullptr;
+        frame->linesize[i] = planeBytes[i] > 0 ? linesize[i] : 0;
+    }
+    frame->extended_data = frame->data;
+    return 0;
+}
+
 class Decoder {
 public:
     bool Open() {
@@ -45,6 +106,7 @@ public:
         // One unit in, its picture out in the same call: no frame threads, no reordering delay.
         m_context->thread_count = 1;
         m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        m_context->get_buffer2 = GetPictureBuffer;
         return avcodec_open2(m_context.get(), codec, nullptr) == 0;
     }
 
@@ -57,18 +119,18 @@ public:
         if (!unit || length == 0)
             return HI264DEC_NEED_MORE;
 
-        // libavcodec reads a little past the end of a packet: give it a padded copy.
-        const size_t padded = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
-        if (m_input.size() < padded)
-            m_input.resize(padded);
-        std::memcpy(m_input.data(), unit, length);
-        std::memset(m_input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        // libavcodec reads a little past the end of a packet: give it a padded copy, in a
+        // counted buffer that the decoder keeps a reference to instead of copying it again.
+        if (length > UINT(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+            return HI264DEC_ERR_ARG;
         av_packet_unref(m_packet.get());
-        m_packet->data = m_input.data();
-        m_packet->size = static_cast<int>(length);
+        if (av_new_packet(m_packet.get(), static_cast<int>(length)) < 0)
+            return HI264DEC_ERR_MEMORY;
+        std::memcpy(m_packet->data, unit, length);
         m_packet->pts = static_cast<int64_t>(timestamp);
 
         int rc = avcodec_send_packet(m_context.get(), m_packet.get());
+        av_packet_unref(m_packet.get());
         if (rc < 0 && rc != AVERROR(EAGAIN))
             return rc == AVERROR(ENOMEM) ? HI264DEC_ERR_MEMORY : HI264DEC_ERR_DATA;
 
@@ -142,7 +204,6 @@ private:
     std::unique_ptr<AVFrame, FrameFree> m_shown;
     std::unique_ptr<AVFrame, FrameFree> m_converted;
     std::unique_ptr<SwsContext, SwsFree> m_sws;
-    std::vector<uint8_t> m_input;
 };
 
 } // namespace

@@ -163,7 +163,7 @@ bool VideoTarget::GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& h
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_format != Format::Yuv420)
         return false;
-    planes = m_data;
+    planes.assign(m_data.begin(), m_data.end());
     width = m_width;
     height = m_height;
     return true;

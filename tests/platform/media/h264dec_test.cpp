@@ -1,4 +1,5 @@
 #include <platform/media/h264dec.h>
+#include <platform/media/picture_memory.h>
 
 #include "platform/media/media_tools.h"
 
@@ -78,6 +79,42 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DecodeAgainstFfmpeg,
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+TEST(H264Dec, DecodersSharingPictureMemoryGiveFfmpegsPictures) {
+    // Pictures are written into memory that closed decoders gave back, and live decoders take
+    // turns with the same buffers: nothing of one stream may show through in another.
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", 704, 576, 30));
+    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
+    const size_t frameBytes = size_t(704) * 576 * 3 / 2;
+    ASSERT_EQ(reference.size(), 30 * frameBytes);
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    ASSERT_EQ(units.size(), 30u);
+    {
+        Decoder first;
+        Hi264DecPicture pic{};
+        for (const auto& unit : units)
+            ASSERT_EQ(first.Decode(unit, pic), HI264DEC_OK);
+    }
+    EXPECT_GT(plat::PictureMemoryKept(), 0u);
+    Decoder a, b;
+    for (size_t i = 0; i < units.size(); ++i) {
+        // b runs one picture behind a, on the buffers a lets go.
+        for (Decoder* d : {&a, &b}) {
+            const size_t at = d == &a ? i : (i + units.size() - 1) % units.size();
+            if (d == &b && i == 0)
+                continue;
+            Hi264DecPicture pic{};
+            ASSERT_EQ(d->Decode(units[at], pic), HI264DEC_OK);
+            const auto got = Compact(pic);
+            ASSERT_TRUE(
+                std::equal(got.begin(), got.end(), reference.begin() + long(at * frameBytes)))
+                << "picture " << at << " of decoder " << (d == &a ? "a" : "b");
+        }
+    }
+}
 
 TEST(H264Dec, RowsArePaddedBeyondTheWidthAt352) {
     // The reason callers must use the reported strides: libavcodec pads rows.

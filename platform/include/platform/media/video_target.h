@@ -9,6 +9,7 @@
 // window's client size and whether the window is visible.
 #pragma once
 
+#include <platform/media/picture_memory.h>
 #include <platform/types.h>
 
 #include <cstdint>
@@ -106,9 +107,12 @@ private:
     Format m_format = Format::None;
     int m_width = 0;
     int m_height = 0;
-    std::vector<uint8_t> m_data; // compact planes (Y, U, V) or BGR rows
-    std::mutex m_fillLock;       // one PresentBgrFilled at a time: guards m_back
-    std::vector<uint8_t> m_back; // the second buffer PresentBgrFilled writes into
+    // Picture memory: taken from buffers given back by earlier pictures, never cleared (each
+    // present writes the whole picture).
+    using Bytes = std::vector<uint8_t, PictureAllocator<uint8_t>>;
+    Bytes m_data;          // compact planes (Y, U, V) or BGR rows
+    std::mutex m_fillLock; // one PresentBgrFilled at a time: guards m_back
+    Bytes m_back;          // the second buffer PresentBgrFilled writes into
     RECT m_destination{};
     uint64_t m_presents = 0;
     uint64_t m_redraws = 0;
