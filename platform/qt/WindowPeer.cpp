@@ -208,8 +208,11 @@ void WindowPeer::Paint(QRect drawn, bool video) {
         picture &= all;
         if (picture != m_shownPicture && !m_shownPicture.isEmpty())
             drawn |= m_shownPicture; // the old place shows the backing store again
-        if (!video && !drawn.intersects(picture))
-            picture = QRect();
+        if (!video && picture == m_shownPicture && !drawn.intersects(picture))
+            picture = QRect(); // the picture on screen is untouched
+    } else if (!m_shownPicture.isEmpty()) {
+        drawn |= m_shownPicture; // the picture went: its place shows the backing store again
+        m_shownPicture = QRect();
     }
     QRegion region;
     if (!drawn.isEmpty())
