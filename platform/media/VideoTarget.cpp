@@ -7,9 +7,14 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace plat {
 
@@ -28,6 +33,38 @@ void CopyPlane(uint8_t* dst, const uint8_t* src, int stride, int bytes, int rows
         else
             std::memset(dst + size_t(r) * bytes, fill, size_t(bytes));
     }
+}
+
+// One row of a 24-bit picture to 32-bit pixels: out[i] = the pixel at byte offset offsets[i] of
+// `src`, alpha 255. Four bytes are read at each offset (the fourth is the next pixel's and is
+// dropped), so the caller keeps every offset + 4 inside the buffer. Returns how many it did.
+using GatherRow = size_t (*)(const uint8_t* src, const int32_t* offsets, size_t count,
+                             uint32_t* out);
+
+size_t GatherRowScalar(const uint8_t* src, const int32_t* offsets, size_t count, uint32_t* out) {
+    static_assert(std::endian::native == std::endian::little);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, src + offsets[i], 4);
+        out[i] = v | 0xFF000000u;
+    }
+    return count;
+}
+
+__attribute__((target("avx2"))) size_t GatherRowAvx2(const uint8_t* src, const int32_t* offsets,
+                                                     size_t count, uint32_t* out) {
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + i));
+        const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_or_si256(v, alpha));
+    }
+    return i + GatherRowScalar(src, offsets + i, count - i, out + i);
+}
+
+GatherRow ChooseGatherRow() {
+    return __builtin_cpu_supports("avx2") ? &GatherRowAvx2 : &GatherRowScalar;
 }
 
 } // namespace
@@ -137,6 +174,8 @@ void VideoTarget::Clear() {
     m_format = Format::None;
     m_width = m_height = 0;
     m_data.clear();
+    m_converted = BgraPicture{};
+    m_convertedPresent = 0;
 }
 
 bool VideoTarget::HasPicture() const {
@@ -216,6 +255,69 @@ bool VideoTarget::ConvertLocked(BgraPicture& out) const {
     uint8_t* const dst[4] = {out.Pixels.data(), nullptr, nullptr, nullptr};
     const int dstStride[4] = {w * 4, 0, 0, 0};
     sws_scale(m_converter->context, src, srcStride, 0, h, dst, dstStride);
+    return true;
+}
+
+bool VideoTarget::DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, int imageHeight,
+                             const RECT& destination) const {
+    const LONG dw = destination.right - destination.left;
+    const LONG dh = destination.bottom - destination.top;
+    if (!image || dw <= 0 || dh <= 0)
+        return false;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_format == Format::None || m_width <= 0 || m_height <= 0)
+        return false;
+    if (m_format == Format::Yuv420 && m_convertedPresent != m_presents) {
+        if (!ConvertLocked(m_converted))
+            return false;
+        m_convertedPresent = m_presents;
+    }
+    const int sw = m_width, sh = m_height;
+    // The part of the destination inside the image.
+    const int x0 = std::max<LONG>(destination.left, 0),
+              x1 = std::min<LONG>(destination.right, imageWidth);
+    const int y0 = std::max<LONG>(destination.top, 0),
+              y1 = std::min<LONG>(destination.bottom, imageHeight);
+    if (x0 >= x1 || y0 >= y1)
+        return true;
+    // Source column of each destination column: the one under the pixel's centre.
+    const bool bgr = m_format == Format::Bgr24BottomUp;
+    std::vector<int32_t> columns(size_t(x1 - x0));
+    for (int x = x0; x < x1; ++x) {
+        const int column = int((int64_t(2 * (x - destination.left) + 1) * sw) / (int64_t(2) * dw));
+        columns[size_t(x - x0)] = bgr ? column * 3 : column; // byte offsets for 24-bit rows
+    }
+    static const GatherRow gather = ChooseGatherRow();
+    int lastRow = -1;
+    const uint32_t* lastOut = nullptr;
+    for (int y = y0; y < y1; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(image + ptrdiff_t(y) * stride) + x0;
+        const int row = int((int64_t(2 * (y - destination.top) + 1) * sh) / (int64_t(2) * dh));
+        if (row == lastRow) {
+            std::memcpy(out, lastOut, columns.size() * 4); // an enlarged picture repeats rows
+            continue;
+        }
+        if (bgr) {
+            const uint8_t* src = m_data.data() + size_t(sh - 1 - row) * size_t(sw) * 3;
+            // Only the last pixel of the last row in memory has no fourth byte after it.
+            size_t safe = columns.size();
+            const ptrdiff_t room = (m_data.data() + m_data.size()) - src;
+            while (safe > 0 && columns[safe - 1] + 4 > room)
+                --safe;
+            gather(src, columns.data(), safe, out);
+            for (size_t i = safe; i < columns.size(); ++i) {
+                const uint8_t* p = src + columns[i];
+                out[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+        } else {
+            const auto* src =
+                reinterpret_cast<const uint32_t*>(m_converted.Pixels.data()) + size_t(row) * sw;
+            for (size_t i = 0; i < columns.size(); ++i)
+                out[i] = src[columns[i]] | 0xFF000000u;
+        }
+        lastRow = row;
+        lastOut = out;
+    }
     return true;
 }
 

@@ -19,11 +19,18 @@
 #include <QCursor>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace plat::qt {
 namespace {
@@ -56,6 +63,9 @@ constexpr EdgeCode kEdges[] = {
     {HTBOTTOMLEFT, Qt::BottomEdge | Qt::LeftEdge},
     {HTBOTTOMRIGHT, Qt::BottomEdge | Qt::RightEdge},
 };
+
+class QtBackend;
+QtBackend* Backend();
 
 class QtBackend final : public IDisplayBackend {
 public:
@@ -106,17 +116,73 @@ public:
 
     static void WatchTarget(VideoTarget& target) {
         HWND hwnd = target.Window();
-        target.SetListener([hwnd](VideoTarget&) {
-            // Any thread: the peer is looked up and used on the GUI thread only.
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [hwnd] {
-                        if (WindowPeer* peer = PeerOf(hwnd))
-                            peer->VideoPresented();
-                    },
-                    Qt::QueuedConnection);
-        });
+        target.SetListener([hwnd](VideoTarget&) { VideoDue(hwnd); });
+    }
+
+    // Any thread: the window's target has a new picture. Pictures are shown in rounds: the first
+    // new picture after a round wakes the GUI thread, which shows every picture that came by
+    // then a little later (kRoundDelayMs, and never sooner than a display frame after the last
+    // round), so the panes of one moment are drawn together and at most at the display's rate.
+    static void VideoDue(HWND hwnd) {
+        DueVideo& due = Due();
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(due.lock);
+            first = due.windows.empty();
+            if (std::find(due.windows.begin(), due.windows.end(), hwnd) == due.windows.end())
+                due.windows.push_back(hwnd);
+        }
+        if (!first)
+            return;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [] {
+                    if (QtBackend* b = Backend())
+                        b->ArmVideoRound();
+                },
+                Qt::QueuedConnection);
+    }
+
+    void ArmVideoRound() {
+        if (!m_round) {
+            m_round = std::make_unique<QTimer>();
+            m_round->setSingleShot(true);
+            m_round->setTimerType(Qt::PreciseTimer);
+            QObject::connect(m_round.get(), &QTimer::timeout, [this] { VideoRound(); });
+        }
+        if (m_round->isActive())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        const auto frame = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_lastRound + FrameInterval() - now);
+        m_round->start(
+            std::clamp<int>(int(frame.count()), kRoundDelayMs, int(FrameInterval().count())));
+    }
+
+    void VideoRound() {
+        m_lastRound = std::chrono::steady_clock::now();
+        std::vector<HWND> windows;
+        {
+            DueVideo& due = Due();
+            std::lock_guard<std::mutex> lock(due.lock);
+            windows.swap(due.windows);
+        }
+        for (HWND hwnd : windows)
+            if (WindowPeer* peer = Find(hwnd))
+                peer->PresentVideo();
+    }
+
+    static std::chrono::milliseconds FrameInterval() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double rate = screen ? screen->refreshRate() : 0.0;
+        return std::chrono::milliseconds(rate >= 10.0 ? int(1000.0 / rate) : 16);
+    }
+
+    static void ForgetDueVideo() {
+        DueVideo& due = Due();
+        std::lock_guard<std::mutex> lock(due.lock);
+        due.windows.clear();
     }
 
     void WindowChanged(HWND hwnd, bool activate) override {
@@ -234,7 +300,20 @@ public:
     std::unordered_map<HWND, QPointer<WindowPeer>> m_peers;
 
 private:
+    struct DueVideo {
+        std::mutex lock;
+        std::vector<HWND> windows;
+    };
+    static DueVideo& Due() {
+        static DueVideo due;
+        return due;
+    }
+    // How long a round waits for the other panes' pictures of the same moment.
+    static constexpr int kRoundDelayMs = 4;
+
     const DWORD m_guiThread;
+    std::unique_ptr<QTimer> m_round;
+    std::chrono::steady_clock::time_point m_lastRound{};
     QPointer<WindowPeer> m_mouseWindow;
     QPointer<WindowPeer> m_grabbing;
     QPoint m_lastMouse;
@@ -242,11 +321,29 @@ private:
     std::vector<DisplayScreen> m_lastScreens;
 };
 
+// How long after a window's first picture no other first picture must come for start-up to
+// count as settled: the panes of one recording show theirs within a few frames.
+constexpr int kSettleMs = 250;
+
+using SettledTask = std::shared_ptr<std::function<void()>>;
+
+void RunOnce(const SettledTask& task) {
+    if (task && *task) {
+        auto run = std::move(*task);
+        *task = nullptr;
+        run();
+    }
+}
+
 struct Display {
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<QtBackend> backend;
     std::unique_ptr<IShellUi> shell;
     QMetaObject::Connection focusWatch;
+    // Start-up work waiting for the first pictures (RunWhenStartupSettled).
+    bool settled = false;
+    std::vector<SettledTask> waiting;
+    std::unique_ptr<QTimer> settle;
 };
 
 Display* g_display = nullptr;
@@ -274,6 +371,23 @@ WindowPeer* EnsurePeer(HWND hwnd) {
 void NoteMouse(WindowPeer* peer, const QPoint& global) {
     if (QtBackend* b = Backend())
         b->NoteMouse(peer, global);
+}
+
+void NoteFirstPictureShown() {
+    if (!g_display || g_display->settled)
+        return;
+    if (!g_display->settle) {
+        g_display->settle = std::make_unique<QTimer>();
+        g_display->settle->setSingleShot(true);
+        QObject::connect(g_display->settle.get(), &QTimer::timeout, [] {
+            if (!g_display)
+                return;
+            g_display->settled = true;
+            for (const SettledTask& task : std::exchange(g_display->waiting, {}))
+                RunOnce(task);
+        });
+    }
+    g_display->settle->start(kSettleMs);
 }
 
 HWND TopLevelOf(HWND hwnd) {
@@ -338,7 +452,10 @@ void StopQtDisplay() {
     QObject::disconnect(g_display->focusWatch);
     Display* display = g_display;
     g_display = nullptr;
+    display->settle.reset();
+    display->waiting.clear();
     display->backend.reset();
+    QtBackend::ForgetDueVideo();
     InstallThreadPump(CreateEpollPump());
     display->ownApp.reset();
     delete display;
@@ -350,6 +467,23 @@ bool QtDisplayRunning() {
 
 QWindow* QtWindowOf(HWND hwnd) {
     return plat::qt::PeerOf(hwnd);
+}
+
+void RunWhenStartupSettled(std::function<void()> task, int latestMs) {
+    using namespace plat::qt;
+    if (!task)
+        return;
+    if (!g_display || !g_display->backend->OnGuiThread()) {
+        task();
+        return;
+    }
+    auto slot = std::make_shared<std::function<void()>>(std::move(task));
+    if (g_display->settled) {
+        QTimer::singleShot(0, qApp, [slot] { RunOnce(slot); });
+        return;
+    }
+    g_display->waiting.push_back(slot);
+    QTimer::singleShot(std::max(latestMs, 0), qApp, [slot] { RunOnce(slot); });
 }
 
 } // namespace plat

@@ -184,35 +184,75 @@ void WindowPeer::Sync(bool activate) {
 }
 
 void WindowPeer::Present(const RECT& area) {
+    QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1));
+    Paint(rect, false);
+}
+
+void WindowPeer::PresentVideo() {
+    Paint(QRect(), true);
+}
+
+// Shows `drawn` (an area of the backing store) and, when the window has a picture that the area
+// touches or `video` asks for it, the picture over its destination. Only those areas are copied
+// and flushed; the rest of the Qt backing store keeps what it showed.
+void WindowPeer::Paint(QRect drawn, bool video) {
     if (!isExposed())
         return;
-    QSize size = this->size();
+    const QSize size = this->size();
     if (size.isEmpty())
         return;
-    if (m_store.size() != size)
+    const QRect all(QPoint(0, 0), size);
+    if (m_store.size() != size) {
         m_store.resize(size);
-    QRect rect = QRect(QPoint(area.left, area.top), QPoint(area.right - 1, area.bottom - 1)) &
-                 QRect(QPoint(0, 0), size);
-    if (FindVideoTarget(m_hwnd))
-        rect = QRect(QPoint(0, 0), size); // the picture is scaled over the whole client area
-    if (rect.isEmpty())
+        drawn = all; // a new store shows nothing yet
+    }
+    drawn &= all;
+    auto target = FindVideoTarget(m_hwnd);
+    QRect picture;
+    if (target && target->HasPicture()) {
+        const RECT d = target->LastDestination();
+        picture = QRect(QPoint(d.left, d.top), QPoint(d.right - 1, d.bottom - 1));
+        if (picture.isEmpty())
+            picture = all;
+        picture &= all;
+        if (picture != m_shownPicture && !m_shownPicture.isEmpty())
+            drawn |= m_shownPicture; // the old place shows the backing store again
+        if (!video && picture == m_shownPicture && !drawn.intersects(picture))
+            picture = QRect(); // the picture on screen is untouched
+    } else if (!m_shownPicture.isEmpty()) {
+        drawn |= m_shownPicture; // the picture went: its place shows the backing store again
+        m_shownPicture = QRect();
+    }
+    QRegion region;
+    if (!drawn.isEmpty())
+        region += drawn;
+    if (!picture.isEmpty())
+        region += picture;
+    if (region.isEmpty())
         return;
-    QRegion region(rect);
     m_store.beginPaint(region);
     QPaintDevice* device = m_store.paintDevice();
     QImage* image = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    bool direct = image && image->depth() == 32;
+    const bool direct = image && image->depth() == 32 && image->size() == size;
     QImage staging;
     if (!direct) {
         staging = QImage(size, QImage::Format_ARGB32_Premultiplied);
         image = &staging;
     }
-    CopyBackingStore(*image, rect);
-    DrawVideo(*image);
+    if (!drawn.isEmpty())
+        CopyBackingStore(*image, drawn);
+    if (!picture.isEmpty() && DrawVideo(*target, *image, picture)) {
+        m_shownPicture = picture;
+        if (!m_pictureShown) {
+            m_pictureShown = true;
+            NoteFirstPictureShown();
+        }
+    }
     if (!direct) {
         QPainter painter(device);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(rect, staging, rect);
+        for (const QRect& r : region)
+            painter.drawImage(r, staging, r);
     }
     m_store.endPaint();
     m_store.flush(region);
@@ -236,34 +276,11 @@ void WindowPeer::CopyBackingStore(QImage& image, const QRect& area) {
     });
 }
 
-void WindowPeer::DrawVideo(QImage& image) {
-    auto target = FindVideoTarget(m_hwnd);
-    BgraPicture picture;
-    // GetPicture copies the last whole picture under the target's lock: never half of one.
-    if (!target || !target->GetPicture(picture) || picture.Width <= 0)
-        return;
-    RECT d = target->LastDestination();
-    QRect dest(QPoint(d.left, d.top), QPoint(d.right - 1, d.bottom - 1));
-    if (dest.isEmpty())
-        dest = image.rect();
-    QImage frame(picture.Pixels.data(), picture.Width, picture.Height, picture.Width * 4,
-                 QImage::Format_RGB32);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(dest, frame);
-}
-
-void WindowPeer::VideoPresented() {
-    if (m_videoPending.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_videoPending.store(false);
-            RECT all{0, 0, width(), height()};
-            Present(all);
-        },
-        Qt::QueuedConnection);
+// The target's last whole picture, scaled into `where` straight from the target's buffer.
+bool WindowPeer::DrawVideo(const VideoTarget& target, QImage& image, const QRect& where) {
+    const RECT dest{where.left(), where.top(), where.right() + 1, where.bottom() + 1};
+    return target.DrawScaled(image.bits(), image.bytesPerLine(), image.width(), image.height(),
+                             dest);
 }
 
 void WindowPeer::SetLayered(BYTE alpha, bool perPixelAlpha) {

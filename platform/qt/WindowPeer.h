@@ -13,7 +13,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <atomic>
+namespace plat {
+class VideoTarget;
+}
 
 namespace plat::qt {
 
@@ -26,11 +28,11 @@ public:
 
     // Takes the window's styles, rectangle, show state and visibility.
     void Sync(bool activate);
-    // Copies an area (client coordinates) of the backing store, and the video picture, to the
-    // screen now.
+    // Copies an area (client coordinates) of the backing store to the screen now, with the
+    // video picture over it where the area touches the picture.
     void Present(const RECT& area);
-    // Any thread: a new video picture; shown on the GUI thread, consecutive ones merged.
-    void VideoPresented();
+    // Shows the video target's last picture now (only its destination is drawn and flushed).
+    void PresentVideo();
     void SetLayered(BYTE alpha, bool perPixelAlpha);
     void SetCursorShape(Qt::CursorShape shape);
 
@@ -48,8 +50,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    void Paint(QRect drawn, bool video);
     void CopyBackingStore(QImage& image, const QRect& area);
-    void DrawVideo(QImage& image);
+    static bool DrawVideo(const VideoTarget& target, QImage& image, const QRect& where);
     void ReportPlacement();
     void OnStateChanged(Qt::WindowStates states);
     // The window that gets mouse input at `global`, and the point in its client coordinates.
@@ -65,7 +68,9 @@ private:
     bool m_syncing = false;
     bool m_perPixelAlpha = false;
     bool m_grabbing = false;
-    std::atomic<bool> m_videoPending{false};
+    // Where the picture was last drawn, and whether one was ever shown.
+    QRect m_shownPicture;
+    bool m_pictureShown = false;
     // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.
     bool m_altChord = false;
     // Double clicks are ours to find (CS_DBLCLKS): the last press, its button, place and time.

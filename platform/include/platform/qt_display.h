@@ -10,6 +10,8 @@
 
 #include <platform/user.h>
 
+#include <functional>
+
 class QWindow;
 
 namespace plat {
@@ -25,5 +27,11 @@ bool QtDisplayRunning();
 // The Qt window that shows `hwnd` (null while it has none): for widgets hosted in a window, and
 // for tests that inject input or grab what the window shows.
 QWindow* QtWindowOf(HWND hwnd);
+
+// Runs `task` once on the GUI thread when start-up has settled: the first video pictures are on
+// the screen (no window showed its first picture for a short moment), or `latestMs` after the
+// call when no picture comes. Slow start-up work that nothing on screen waits for (the web
+// engine) goes here, so that it does not hold up the first pictures. Without a display, at once.
+void RunWhenStartupSettled(std::function<void()> task, int latestMs);
 
 } // namespace plat

@@ -1,6 +1,10 @@
 // The host window class "AtlAxWin90": a child window whose text names the page the browser opens
 // when the window is created. The browser's view lives in the window's Qt peer (a native child
 // window), sized to the client area and shown with the window.
+//
+// The engine starts once start-up has settled (the first video pictures are on the screen), or
+// at the latest kEngineStartLatestMs after the window was made, or as soon as the window is shown;
+// until then the page waits, as while it loads.
 
 #include "WebBrowser.h"
 
@@ -8,6 +12,7 @@
 #include <platform/user.h>
 #include <platform/user_display.h>
 
+#include <QTimer>
 #include <QWebEngineView>
 #include <QWindow>
 
@@ -48,11 +53,14 @@ public:
 
     std::unique_ptr<WebBrowser> browser;
     bool hosted = false;
+    bool startQueued = false;
 
 private:
     DWORD m_flags = 0;
     VARIANT_BOOL m_contextMenu = VARIANT_TRUE;
 };
+
+constexpr int kEngineStartLatestMs = 1000;
 
 std::map<HWND, std::unique_ptr<AxHost>>& Hosts() {
     static std::map<HWND, std::unique_ptr<AxHost>> hosts; // GUI thread only
@@ -64,10 +72,36 @@ AxHost* HostOf(HWND hwnd) {
     return it == Hosts().end() ? nullptr : it->second.get();
 }
 
+void Place(HWND hwnd, AxHost& host);
+
+// Starts the host's engine, unless the window or its browser went meanwhile.
+void StartEngine(HWND hwnd) {
+    AxHost* host = HostOf(hwnd);
+    if (!host || !host->browser || host->browser->Started())
+        return;
+    host->browser->Start();
+    Place(hwnd, *host);
+}
+
 // Puts the view into the window's peer once the peer exists, and keeps its size and visibility.
 void Place(HWND hwnd, AxHost& host) {
     if (!host.browser)
         return;
+    if (!host.browser->Started()) {
+        // Shown before the engine started: start it once the showing code has run (a window
+        // shown and hidden again in one step waits).
+        if (IsWindowVisible(hwnd) && !host.startQueued) {
+            host.startQueued = true;
+            QTimer::singleShot(0, [hwnd] {
+                if (AxHost* h = HostOf(hwnd)) {
+                    h->startQueued = false;
+                    if (IsWindowVisible(hwnd))
+                        StartEngine(hwnd);
+                }
+            });
+        }
+        return;
+    }
     QWidget* view = host.browser->View();
     if (!host.hosted) {
         QWindow* peer = QtWindowOf(hwnd);
@@ -85,7 +119,7 @@ void Place(HWND hwnd, AxHost& host) {
 }
 
 void Unplace(AxHost& host) {
-    if (!host.browser)
+    if (!host.browser || !host.browser->Started())
         return;
     QWidget* view = host.browser->View();
     view->hide();
@@ -128,6 +162,8 @@ LRESULT CALLBACK AtlAxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         if (cs->lpszName && *cs->lpszName && plat::QtDisplayRunning()) {
             host->browser = std::make_unique<plat::qt::WebBrowser>();
             host->browser->Navigate(cs->lpszName);
+            plat::RunWhenStartupSettled([hwnd] { plat::qt::StartEngine(hwnd); },
+                                        plat::qt::kEngineStartLatestMs);
         }
         Hosts()[hwnd] = std::move(host);
         const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);

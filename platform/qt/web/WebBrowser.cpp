@@ -70,16 +70,21 @@ private:
     WebBrowser& m_browser;
 };
 
-WebBrowser::WebBrowser()
-    : m_profile(std::make_unique<QWebEngineProfile>()),
-      m_interceptor(std::make_unique<HostInterceptor>(*this)),
-      m_page(std::make_unique<WebPage>(m_profile.get(), *this)),
-      m_view(std::make_unique<QWebEngineView>()) {
+WebBrowser::WebBrowser() = default;
+
+void WebBrowser::Start() {
+    if (Started())
+        return;
+    m_profile = std::make_unique<QWebEngineProfile>();
+    m_interceptor = std::make_unique<HostInterceptor>(*this);
+    m_page = std::make_unique<WebPage>(m_profile.get(), *this);
+    m_view = std::make_unique<QWebEngineView>();
     m_page->setUrlRequestInterceptor(m_interceptor.get());
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    settings->setAttribute(QWebEngineSettings::ShowScrollBars, true);
+    settings->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBars);
     m_view->setPage(m_page.get());
+    m_view->setContextMenuPolicy(m_contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 
     connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_documentReady = false; });
     // The engine tells of a finished load, not of the moment the navigation committed: both
@@ -104,6 +109,11 @@ WebBrowser::WebBrowser()
     });
     connect(m_page.get(), &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { NewWindow(request.requestedUrl()); });
+    if (!m_pendingUrl.isEmpty()) {
+        m_documentReady = false;
+        m_page->setUrl(m_pendingUrl);
+        m_pendingUrl.clear();
+    }
 }
 
 WebBrowser::~WebBrowser() {
@@ -125,11 +135,17 @@ HRESULT WebBrowser::Navigate(const wchar_t* url) {
     if (!target.isValid() || target.isRelative())
         return E_INVALIDARG;
     m_documentReady = false;
+    if (!Started()) {
+        m_pendingUrl = target; // opened by Start
+        return S_OK;
+    }
     m_page->setUrl(target);
     return S_OK;
 }
 
 HRESULT WebBrowser::Refresh() {
+    if (!Started())
+        return S_OK; // the page asked for opens when the engine starts
     m_documentReady = false;
     m_page->triggerAction(QWebEnginePage::Reload);
     return S_OK;
@@ -150,7 +166,7 @@ HRESULT WebBrowser::get_Silent(VARIANT_BOOL* silent) {
 HRESULT WebBrowser::get_LocationURL(std::wstring* url) {
     if (!url)
         return E_INVALIDARG;
-    *url = FromQt(m_page->url().toString());
+    *url = FromQt(Started() ? m_page->url().toString() : m_pendingUrl.toString());
     return S_OK;
 }
 
@@ -181,6 +197,8 @@ HRESULT WebBrowser::InvokeScript(const wchar_t* name, const std::vector<std::wst
 }
 
 HRESULT WebBrowser::FocusDocument() {
+    if (!Started())
+        return S_OK;
     m_view->setFocus(Qt::OtherFocusReason);
     return S_OK;
 }
@@ -196,11 +214,15 @@ HRESULT WebBrowser::put_AllowedHosts(const std::vector<std::wstring>& hosts) {
 }
 
 void WebBrowser::SetScrollBars(bool show) {
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, show);
+    m_scrollBars = show;
+    if (Started())
+        m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, show);
 }
 
 void WebBrowser::SetContextMenu(bool allow) {
-    m_view->setContextMenuPolicy(allow ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    m_contextMenu = allow;
+    if (Started())
+        m_view->setContextMenuPolicy(allow ? Qt::DefaultContextMenu : Qt::NoContextMenu);
 }
 
 bool WebBrowser::AllowNavigation(const QUrl& url, bool topLevel) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace qeltest;
 
 namespace {
@@ -102,6 +104,82 @@ TEST(VideoTarget, KeepsBottomUpBgrPicturesTheRightWayUp) {
     EXPECT_EQ(out.Pixels[2], 0);
     EXPECT_EQ(out.Pixels[(w * 1) * 4 + 2], 200); // bottom-left red
     EXPECT_EQ(t.LastDestination().bottom, 4);
+}
+
+// Drawing scaled straight from the presented buffer gives, pixel for pixel, the picture as
+// GetPicture converts it, sampled at the destination pixels' centres; only the destination's
+// part inside the image is written.
+TEST(VideoTarget, DrawsScaledPicturesSampledAtPixelCentres) {
+    struct Case {
+        const char* what;
+        bool yuv;
+        int w, h;   // picture
+        int iw, ih; // image drawn into
+        RECT dest;
+    };
+    const Case cases[] = {
+        {"same size", false, 16, 8, 16, 8, {0, 0, 16, 8}},
+        {"shrunk, odd sizes", false, 37, 23, 40, 30, {2, 3, 15, 20}},
+        {"enlarged (rows repeat)", false, 5, 3, 30, 20, {1, 1, 29, 19}},
+        {"clipped by the image", false, 20, 10, 12, 8, {-4, -3, 16, 9}},
+        {"one pixel", false, 1, 1, 4, 4, {0, 0, 4, 4}},
+        {"D1 into a pane", false, 704, 576, 219, 354, {2, 15, 217, 352}},
+        {"4:2:0, shrunk", true, 32, 16, 20, 20, {1, 1, 19, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::VideoTarget t(FakeWindow(9));
+        // Every pixel different, so a wrong row or column shows.
+        std::vector<uint8_t> bgr(size_t(c.w) * c.h * 3);
+        for (size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = uint8_t(i * 7 + i / 3);
+        std::vector<uint8_t> Y(size_t(c.w) * c.h), UV(size_t((c.w + 1) / 2) * ((c.h + 1) / 2));
+        for (size_t i = 0; i < Y.size(); ++i)
+            Y[i] = uint8_t(16 + (i * 13) % 220);
+        for (size_t i = 0; i < UV.size(); ++i)
+            UV[i] = uint8_t(64 + (i * 5) % 128);
+        if (c.yuv)
+            ASSERT_TRUE(
+                t.PresentYuv({Y.data(), UV.data(), UV.data(), c.w, (c.w + 1) / 2, (c.w + 1) / 2},
+                             c.w, c.h, c.dest));
+        else
+            ASSERT_TRUE(t.PresentBgr(bgr.data(), c.w, c.h, c.dest));
+        plat::BgraPicture want;
+        ASSERT_TRUE(t.GetPicture(want));
+        const uint32_t kUntouched = 0x12345678;
+        std::vector<uint32_t> image(size_t(c.iw) * c.ih, kUntouched);
+        ASSERT_TRUE(
+            t.DrawScaled(reinterpret_cast<uint8_t*>(image.data()), c.iw * 4, c.iw, c.ih, c.dest));
+        const int dw = c.dest.right - c.dest.left, dh = c.dest.bottom - c.dest.top;
+        for (int y = 0; y < c.ih; ++y)
+            for (int x = 0; x < c.iw; ++x) {
+                const uint32_t got = image[size_t(y) * c.iw + x];
+                if (x < c.dest.left || x >= c.dest.right || y < c.dest.top || y >= c.dest.bottom) {
+                    ASSERT_EQ(got, kUntouched) << x << "," << y;
+                    continue;
+                }
+                const int sx = int((2 * int64_t(x - c.dest.left) + 1) * c.w / (2 * dw));
+                const int sy = int((2 * int64_t(y - c.dest.top) + 1) * c.h / (2 * dh));
+                uint32_t expected;
+                std::memcpy(&expected, &want.Pixels[(size_t(sy) * c.w + sx) * 4], 4);
+                ASSERT_EQ(got, expected | 0xFF000000u) << x << "," << y;
+            }
+    }
+}
+
+TEST(VideoTarget, DrawsNothingWithoutAPictureOrADestination) {
+    plat::VideoTarget t(FakeWindow(10));
+    uint32_t image[4] = {};
+    auto* bits = reinterpret_cast<uint8_t*>(image);
+    EXPECT_FALSE(t.DrawScaled(bits, 8, 2, 2, RECT{0, 0, 2, 2}));
+    const uint8_t bgr[3] = {1, 2, 3};
+    ASSERT_TRUE(t.PresentBgr(bgr, 1, 1, RECT{0, 0, 2, 2}));
+    EXPECT_FALSE(t.DrawScaled(bits, 8, 2, 2, RECT{1, 1, 1, 2}));
+    EXPECT_FALSE(t.DrawScaled(nullptr, 8, 2, 2, RECT{0, 0, 2, 2}));
+    EXPECT_TRUE(t.DrawScaled(bits, 8, 2, 2, RECT{0, 0, 2, 2}));
+    EXPECT_EQ(image[3], 0xFF030201u);
+    t.Clear();
+    EXPECT_FALSE(t.DrawScaled(bits, 8, 2, 2, RECT{0, 0, 2, 2}));
 }
 
 // A picture written into the second buffer: readers see the last one until it is whole.

@@ -12,6 +12,7 @@
 #include <platform/media/picture_memory.h>
 #include <platform/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -75,6 +76,13 @@ public:
     int PictureHeight() const;
     // The last picture as BGRA. False without one.
     bool GetPicture(BgraPicture& out) const;
+    // Draws the last picture scaled (nearest pixel, sampled at pixel centres) over `destination`
+    // of a 32-bit image (blue, green, red, alpha 255; `stride` bytes from one row to the next,
+    // rows from the top), clipped to the image: straight from the buffer the picture was
+    // presented into, under the target's lock, so never half of one. A 4:2:0 picture is
+    // converted once per present. False without a picture or with an empty destination.
+    bool DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, int imageHeight,
+                    const RECT& destination) const;
     // The last picture's planes as presented (Y, U, V without row padding), when it was a
     // 4:2:0 picture. False otherwise.
     bool GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& height) const;
@@ -119,6 +127,9 @@ private:
     Listener m_listener;
     struct Converter;
     mutable std::unique_ptr<Converter> m_converter;
+    // The 4:2:0 picture as BGRA for DrawScaled, and the present it was made from.
+    mutable BgraPicture m_converted;
+    mutable uint64_t m_convertedPresent = 0;
 };
 
 // Copies a picture into a device context at (x, y), through the drawing layer's

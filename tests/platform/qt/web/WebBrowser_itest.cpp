@@ -253,6 +253,29 @@ TEST_F(WebBrowserTest, HostPropertiesReachTheView) {
     EXPECT_EQ(view->size(), QSize(250, 120));
 }
 
+// The engine starts only once start-up has settled (no picture comes here: at the latest a
+// second after the window was made); until then the browser keeps the page it was asked for,
+// has no view and no document, and the page opens when the engine starts.
+TEST(WebHostTest, AHiddenHostOpensItsPageWhenTheEngineStarts) {
+    const std::wstring top = plat::Utf8ToWide(g_pages + "/top.html");
+    HWND host = CreateWindowExW(0, CAxWindowClassName, top.c_str(), WS_POPUP, 0, 0, 200, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(host);
+    IWebBrowser2* browser = AtlAxGetBrowser(host);
+    ASSERT_TRUE(browser);
+    RecordingSink sink;
+    browser->Advise(&sink);
+    EXPECT_EQ(plat::WebViewOf(host), nullptr);
+    std::wstring url;
+    ASSERT_EQ(browser->get_LocationURL(&url), S_OK);
+    EXPECT_NE(url.find(L"top.html"), std::wstring::npos);
+    EXPECT_EQ(browser->InvokeScript(L"echo", {L"x"}, nullptr), E_FAIL);
+    ASSERT_TRUE(qttest::PumpUntil(
+        [&] { return sink.Count(DISPID_DOCUMENTCOMPLETE, L"top.html") > 0; }, 30000));
+    EXPECT_NE(plat::WebViewOf(host), nullptr);
+    DestroyWindow(host);
+}
+
 TEST(WebHostTest, AnEmptyTextMakesNoBrowserAndTheSandboxIsOffOnlyForRoot) {
     HWND host = CreateWindowExW(0, CAxWindowClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr,
                                 nullptr, nullptr, nullptr);

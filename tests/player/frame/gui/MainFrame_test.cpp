@@ -24,6 +24,7 @@
 #include <platform/stream.h>
 #include <platform/text.h>
 #include <platform/user_display.h>
+#include <platform/web_browser.h>
 
 #include <QPainter>
 
@@ -467,6 +468,10 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
 
 TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
     Import();
+    // The map's web engine starts once start-up has settled (a second at the latest); its start
+    // holds the GUI thread for a while, so the clicks below wait for it.
+    ASSERT_TRUE(Pump(
+        m_loop, [&] { return plat::WebViewOf(m_frame->GetMapWnd()->m_hWnd) != nullptr; }, 20000));
     auto click = [&](const RECT& r) {
         const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);

@@ -262,6 +262,9 @@ TEST(MapHostTest, NoScrollBarGivesTheFlag) {
         VARIANT_BOOL menu = VARIANT_FALSE;
         AtlAxGetHost(map.m_hWnd)->get_AllowContextMenu(&menu);
         EXPECT_EQ(menu, VARIANT_TRUE);
+        // The engine starts at the latest once the shown window's loop runs.
+        ASSERT_TRUE(
+            qttest::PumpUntil([&] { return plat::WebViewOf(map.m_hWnd) != nullptr; }, 20000));
         const auto* view = qobject_cast<QWebEngineView*>(plat::WebViewOf(map.m_hWnd));
         ASSERT_TRUE(view);
         EXPECT_EQ(view->contextMenuPolicy(), Qt::DefaultContextMenu);
