@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
@@ -191,19 +192,26 @@ TEST_F(FolderScanTest, UnreadableFoldersAreSkipped) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(2);
         const Scan scan = ScanTree(Root());
-        const char found = static_cast<char>('0' + scan.groups.size());
-        const char ok = scan.result ? 'y' : 'n';
-        (void)!write(pipeFds[1], &found, 1);
-        (void)!write(pipeFds[1], &ok, 1);
+        // One write of both bytes: a pipe passes it whole, so the parent never reads half.
+        const char out[2] = {static_cast<char>('0' + scan.groups.size()), scan.result ? 'y' : 'n'};
+        (void)!write(pipeFds[1], out, 2);
         _exit(0);
     }
     close(pipeFds[1]);
     char answer[2] = {};
-    ASSERT_EQ(read(pipeFds[0], answer, 2), 2);
+    size_t got = 0;
+    while (got < 2) {
+        const ssize_t n = read(pipeFds[0], answer + got, 2 - got);
+        if (n <= 0 && !(n < 0 && errno == EINTR))
+            break;
+        if (n > 0)
+            got += size_t(n);
+    }
     close(pipeFds[0]);
     int status = 0;
     waitpid(child, &status, 0);
     chmod((Root() / "closed").c_str(), 0755);
+    ASSERT_EQ(got, 2u);
     EXPECT_EQ(answer[0], '2');
     EXPECT_EQ(answer[1], 'y');
 }
