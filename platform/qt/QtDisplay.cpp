@@ -40,6 +40,16 @@ struct CursorShape {
     Qt::CursorShape shape;
 };
 
+// A top-level window's title for its QWindow, asked of the window's own thread only (a send to
+// another thread would wait for it).
+QString WindowTitleOf(HWND hwnd) {
+    if (GetWindowThreadProcessId(hwnd, nullptr) != GetCurrentThreadId())
+        return {};
+    std::wstring text(size_t(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(hwnd, text.data(), int(text.size()))));
+    return QString::fromWCharArray(text.data(), qsizetype(text.size()));
+}
+
 constexpr CursorShape kCursors[] = {
     {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
     {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
@@ -106,8 +116,10 @@ public:
         }
         auto* peer = new WindowPeer(hwnd, parent);
         m_peers[hwnd] = peer;
-        if (!parent)
+        if (!parent) {
             peer->setIcon(WindowIconOf(hwnd));
+            peer->setTitle(WindowTitleOf(hwnd));
+        }
         if (auto target = FindVideoTarget(hwnd))
             WatchTarget(*target);
         peer->Sync(false);
@@ -229,6 +241,13 @@ public:
             return;
         if (WindowPeer* peer = Find(hwnd))
             peer->setIcon(WindowIconOf(hwnd));
+    }
+
+    void WindowTitleChanged(HWND hwnd) override {
+        if (!OnGuiThread())
+            return;
+        if (WindowPeer* peer = Find(hwnd))
+            peer->setTitle(WindowTitleOf(hwnd));
     }
 
     void CaptureChanged(HWND capture) override {

@@ -1,9 +1,11 @@
 // Window text: WM_SETTEXT/WM_GETTEXT/WM_GETTEXTLENGTH as DefWindowProc answers them (the title
-// kept in the window table), and the calls that send them.
+// kept in the window table; a top-level window's new title is shown by the display backend), and
+// the calls that send them.
 
 #include "WindowTable.h"
 
 #include <platform/dialogs.h>
+#include <platform/display_backend.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -15,9 +17,18 @@ bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     switch (message) {
     case WM_SETTEXT: {
         const auto* text = reinterpret_cast<LPCWSTR>(lParam);
-        std::unique_lock lock(WindowLock());
-        if (Window* w = FindWindowLocked(hwnd))
-            w->title = text ? text : L"";
+        bool shown = false;
+        {
+            std::unique_lock lock(WindowLock());
+            if (Window* w = FindWindowLocked(hwnd)) {
+                const std::wstring title = text ? text : L"";
+                shown = title != w->title && !(w->style & WS_CHILD) && !w->messageOnly;
+                w->title = title;
+            }
+        }
+        if (shown)
+            if (auto* backend = DisplayBackend())
+                backend->WindowTitleChanged(hwnd);
         *result = TRUE;
         return true;
     }

@@ -38,6 +38,7 @@ public:
     void WindowDrawn(HWND, const RECT&) override {}
     void WindowLayered(HWND, BYTE, bool) override {}
     void WindowIconChanged(HWND hwnd) override { changed.push_back(hwnd); }
+    void WindowTitleChanged(HWND) override {}
     void CaptureChanged(HWND) override {}
     void FocusChanged(HWND) override {}
     void CursorChanged(HCURSOR) override {}

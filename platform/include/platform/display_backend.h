@@ -32,6 +32,8 @@ public:
     virtual void WindowLayered(HWND hwnd, BYTE alpha, bool perPixelAlpha) = 0;
     // A top-level window's big or small icon (WM_SETICON) changed: read them with WM_GETICON.
     virtual void WindowIconChanged(HWND hwnd) = 0;
+    // A top-level window's title (WM_SETTEXT) changed: read it with GetWindowTextW.
+    virtual void WindowTitleChanged(HWND hwnd) = 0;
     virtual void CaptureChanged(HWND capture) = 0;
     virtual void FocusChanged(HWND focus) = 0;
     virtual void CursorChanged(HCURSOR cursor) = 0;

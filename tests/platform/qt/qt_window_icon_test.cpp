@@ -1,11 +1,12 @@
-// Window icons on the display: WM_SETICON gives a top-level window's QWindow an icon with the
-// icon's own pixels (the big and the small one as two sizes), an icon set before the window is
-// shown is there when it shows, taking the icons away leaves none, and the window never destroys
-// the caller's icons.
+// Window icons and titles on the display: WM_SETICON gives a top-level window's QWindow an icon
+// with the icon's own pixels (the big and the small one as two sizes), an icon set before the
+// window is shown is there when it shows, taking the icons away leaves none, and the window never
+// destroys the caller's icons.
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/temp_folder.h"
 
+#include <platform/dialogs.h>
 #include <platform/user_display.h>
 
 #include <QIcon>
@@ -145,3 +146,22 @@ TEST_F(QtWindowIcon, ChildWindowsAndGoneWindowsLeaveTheIconsAlone) {
 }
 
 } // namespace
+
+// A top-level window's text is its QWindow's title, from creation and after WM_SETTEXT; a child's
+// text does not reach it.
+TEST(QtWindowTitle, TheTopLevelWindowsTextIsItsTitle) {
+    qttest::EnsureDisplay();
+    qttest::GuiWindow top(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{20, 20, 220, 170},
+                          RGB(255, 255, 255));
+    qttest::GuiWindow child(WS_CHILD | WS_VISIBLE, 0, RECT{10, 10, 60, 60}, RGB(0, 0, 255),
+                            top.hwnd());
+    qttest::PumpPending();
+    ASSERT_TRUE(top.qt());
+    EXPECT_EQ(top.qt()->title(), "qt test");
+    EXPECT_TRUE(SetWindowTextW(top.hwnd(), L"Options \u9009\u9879"));
+    EXPECT_EQ(top.qt()->title(), QString::fromWCharArray(L"Options \u9009\u9879"));
+    EXPECT_TRUE(SetWindowTextW(child.hwnd(), L"child"));
+    EXPECT_EQ(top.qt()->title(), QString::fromWCharArray(L"Options \u9009\u9879"));
+    EXPECT_TRUE(SetWindowTextW(top.hwnd(), L""));
+    EXPECT_TRUE(top.qt()->title().isEmpty());
+}
