@@ -192,7 +192,10 @@ protected:
             const uint64_t presents = target->PresentCount();
             plat::BgraPicture picture;
             ASSERT_TRUE(target->GetPicture(picture));
-            qttest::PumpPending();
+            // The display draws new pictures in rounds, at most a display frame after they come:
+            // let the round with this one pass.
+            const ULONGLONG drawn = GetTickCount64() + 25;
+            qttest::PumpUntil([drawn] { return GetTickCount64() >= drawn; }, 100);
             const QImage shown = Shown(m_video->GetPane(pane)->m_hWnd);
             if (target->PresentCount() != presents)
                 continue; // a picture arrived meanwhile: look again
