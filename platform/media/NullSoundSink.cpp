@@ -94,6 +94,11 @@ NullSoundSink::~NullSoundSink() {
         m_impl->thread.join();
 }
 
+void NullSoundSink::Attach(SoundBuffer* buffer) {
+    SoundSink::Attach(buffer);
+    Changed(buffer);
+}
+
 void NullSoundSink::Changed(SoundBuffer*) {
     {
         std::lock_guard<std::mutex> lock(m_impl->lock);

@@ -181,22 +181,25 @@ TEST_F(NullSinkOnManualClock, ConsumesByTheClock) {
     EXPECT_TRUE(r.events.Signalled(0));
 }
 
+// The null sink's wake count once its thread has gone to sleep (it looks once more after a
+// change, then sleeps).
+uint64_t SettledWakes(const plat::NullSoundSink& sink) {
+    uint64_t wakes = sink.WakeCount();
+    for (int i = 0; i < 200; ++i) {
+        Sleep(20);
+        const uint64_t now = sink.WakeCount();
+        if (now == wakes)
+            return now;
+        wakes = now;
+    }
+    return wakes;
+}
+
 // On the steady clock the sink's thread keeps time only while a buffer plays.
 TEST(NullSinkOnSteadyClock, SleepsWhileNothingPlays) {
     auto sink = std::make_shared<plat::NullSoundSink>(16000);
     Ring r(sink);
-    auto settledWakes = [&] {
-        // The thread looks once more after a change, then sleeps.
-        uint64_t wakes = sink->WakeCount();
-        for (int i = 0; i < 200; ++i) {
-            Sleep(20);
-            const uint64_t now = sink->WakeCount();
-            if (now == wakes)
-                return now;
-            wakes = now;
-        }
-        return wakes;
-    };
+    auto settledWakes = [&] { return SettledWakes(*sink); };
     const uint64_t idle = settledWakes();
     Sleep(150);
     EXPECT_EQ(sink->WakeCount(), idle); // time passing wakes nothing
@@ -214,6 +217,18 @@ TEST(NullSinkOnSteadyClock, SleepsWhileNothingPlays) {
     DWORD later = 0;
     r.buffer.GetCurrentPosition(&later, nullptr);
     EXPECT_EQ(later, play);
+}
+
+// A buffer that already plays when it is attached (a stream moved off a sound server that went
+// away) wakes the sleeping thread: its cursor goes on.
+TEST(NullSinkOnSteadyClock, APlayingBufferAttachedWakesIt) {
+    auto sink = std::make_shared<plat::NullSoundSink>(16000);
+    Ring r(nullptr);
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    SettledWakes(*sink);
+    sink->Attach(&r.buffer);
+    EXPECT_EQ(WaitForSingleObject(r.events.handles[1], 5000), WAIT_OBJECT_0); // 20 ms of sound
+    sink->Detach(&r.buffer);
 }
 
 TEST(DefaultSoundSink, IsTheInstalledSinkOrTheChosenOne) {

@@ -89,6 +89,8 @@ public:
     // bytesPerSecond: the rate at which sound is taken (16000 for 8 kHz 16-bit mono).
     explicit NullSoundSink(DWORD bytesPerSecond = 16000);
     ~NullSoundSink() override;
+    // A buffer attached may already play: it counts as a change.
+    void Attach(SoundBuffer* buffer) override;
     void Changed(SoundBuffer* buffer) override;
     // Takes what the clock says is due now. Called by the sink's thread and clock listener.
     void Catch();
