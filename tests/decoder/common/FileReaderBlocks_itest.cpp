@@ -74,8 +74,9 @@ protected:
         uint64_t timestamp = 0;
         std::memcpy(&timestamp, data + 12, 8);
         EXPECT_EQ(timestamp, want.timestampMs);
-        EXPECT_EQ(std::memcmp(data + 20, want.payload.data(), want.payload.size()), 0)
-            << "payload of the frame at " << want.offset;
+        if (!want.payload.empty())
+            EXPECT_EQ(std::memcmp(data + 20, want.payload.data(), want.payload.size()), 0)
+                << "payload of the frame at " << want.offset;
     }
 
     static void ReleaseAll(std::vector<CxMemUnit*>& units) {
