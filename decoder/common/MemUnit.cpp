@@ -37,7 +37,7 @@ void CxMemUnit::ShareFrame(CReadBlock* block, BYTE* frame, uint32_t length) {
 CReadBlock* CxMemUnit::Unshare() {
     CReadBlock* block = m_block;
     const uint32_t length = static_cast<uint32_t>(m_length);
-    std::memcpy(m_data, m_view, length);
+    std::memcpy(OwnData(), m_view, length);
     if (m_used > length)
         std::memset(m_data + length, 0, m_used - length);
     m_used = length;
@@ -52,8 +52,9 @@ uint32_t CxMemUnit::Append(const void* data, uint32_t length, int32_t position) 
     // `data` may point into the shared frame: the block stays held until the copy is done.
     CReadBlock* shared = m_view ? Unshare() : nullptr;
     // Bytes already in place (written through GetData) are not moved onto themselves.
-    if (length && data != m_data + position)
-        std::memmove(m_data + position, data, length);
+    BYTE* own = OwnData();
+    if (length && data != own + position)
+        std::memmove(own + position, data, length);
     m_length = position + static_cast<int32_t>(length);
     m_used = std::max(m_used, static_cast<uint32_t>(m_length));
     if (shared)
@@ -67,7 +68,7 @@ uint32_t CxMemUnit::Read(void* destination, uint32_t length, int32_t position) c
     if (!length)
         return length;
     if (!m_view) {
-        std::memmove(destination, m_data + position, length);
+        std::memmove(destination, GetData() + position, length);
         return length;
     }
     // A shared frame reads like one appended to a new unit: zeros after it.

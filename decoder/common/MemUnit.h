@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,8 +43,10 @@ public:
     uint32_t Read(void* destination, uint32_t length, int32_t position) const;
 
     int32_t GetLength() const { return m_length; }
-    BYTE* GetData() { return m_view ? m_view : m_data; }
-    const BYTE* GetData() const { return m_view ? m_view : m_data; }
+    BYTE* GetData() { return m_view ? m_view : OwnData(); }
+    const BYTE* GetData() const {
+        return m_view ? m_view : const_cast<CxMemUnit*>(this)->OwnData();
+    }
 
     // For readers, on a unit fresh from the pool: the unit's frame becomes the `length` bytes at
     // `frame` inside `block` (no copy; Length = length). The caller's reference to the block
@@ -59,9 +62,19 @@ private:
     // Copies a shared frame into the unit's own storage and lets go of the block; returns the
     // block, whose reference the caller drops once it no longer reads from it.
     CReadBlock* Unshare();
+    // The unit's own storage, zeroed on first use: a unit that only ever lends its frame from a
+    // read block never pays for clearing 100 KB.
+    BYTE* OwnData() {
+        if (!m_cleared) {
+            std::memset(m_data, 0, kCapacity);
+            m_cleared = true;
+        }
+        return m_data;
+    }
 
     int32_t m_tag = kTagShow;
-    BYTE m_data[kCapacity] = {};
+    BYTE m_data[kCapacity]; // meaningful once m_cleared
+    bool m_cleared = false;
     int32_t m_length = 0;
     // Highest byte ever written to m_data, so that Reset zeroes only what was used.
     uint32_t m_used = 0;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -14,6 +15,46 @@ TEST(MemUnit, NewUnitIsZeroedAndShows) {
     EXPECT_EQ(unit->GetLength(), 0);
     for (uint32_t i = 0; i < CxMemUnit::kCapacity; i += 997)
         ASSERT_EQ(unit->GetData()[i], 0);
+}
+
+// The unit's storage is cleared when first used, not when made: a unit made over dirty memory
+// still reads as zeros through every way in.
+TEST(MemUnit, AUnitMadeOverDirtyMemoryReadsZerosEveryWay) {
+    struct Dirty {
+        alignas(CxMemUnit) unsigned char bytes[sizeof(CxMemUnit)];
+        CxMemUnit* Make() {
+            std::memset(bytes, 0xAA, sizeof bytes);
+            return new (bytes) CxMemUnit();
+        }
+    };
+    auto dirty = std::make_unique<Dirty>();
+    const uint8_t payload[4] = {1, 2, 3, 4};
+    struct Way {
+        const char* name;
+        uint8_t (*first)(CxMemUnit&);
+    } const ways[] = {
+        {"GetData", [](CxMemUnit& u) { return u.GetData()[CxMemUnit::kCapacity - 1]; }},
+        {"const GetData",
+         [](CxMemUnit& u) { return static_cast<const CxMemUnit&>(u).GetData()[5000]; }},
+        {"Read",
+         [](CxMemUnit& u) {
+             uint8_t b = 0xFF;
+             u.Read(&b, 1, 60000);
+             return b;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CxMemUnit* unit = dirty->Make();
+        EXPECT_EQ(way.first(*unit), 0);
+        unit->~CxMemUnit();
+    }
+    CxMemUnit* unit = dirty->Make();
+    ASSERT_EQ(unit->Append(payload, 4, 100), 4u);
+    for (uint32_t i = 0; i < CxMemUnit::kCapacity; ++i)
+        if (i < 100 || i >= 104)
+            ASSERT_EQ(unit->GetData()[i], 0) << i;
+    unit->~CxMemUnit();
 }
 
 TEST(MemUnit, AppendSetsLengthToTheEndOfTheBlock) {
