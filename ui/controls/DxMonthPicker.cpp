@@ -18,11 +18,6 @@ constexpr int kArrowZone = 9;
 
 std::atomic<CDxMonthPicker::TodaySource> g_todaySource{nullptr};
 
-HFONT DefaultFont() {
-    CDxFontManager* fonts = CDxFontManager::GetInstance();
-    return fonts ? fonts->GetFont(0, L"") : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 COleDateTime NullDate() {
     COleDateTime date;
     date.SetStatus(COleDateTime::null);
@@ -467,7 +462,7 @@ void CDxMonthPicker::SetToday(const COleDateTime& date) {
 
 void CDxMonthPicker::CalcButtonSize(SIZE* size) {
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, DefaultFont());
+    HGDIOBJ old = SelectObject(dc, DxDefaultFont());
     SIZE extent = TextExtent(dc, m_button ? m_button->GetCaption() : CStringW(L"Today"));
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -588,7 +583,7 @@ BOOL CDxMonthPicker::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, 
         HDC dc = reinterpret_cast<HDC>(wParam);
         const RECT& r = GetRect();
         Fill(dc, r, m_clrBack);
-        HGDIOBJ oldFont = SelectObject(dc, DefaultFont());
+        HGDIOBJ oldFont = SelectObject(dc, DxDefaultFont());
         const int oldMode = ::GetBkMode(dc);
         const COLORREF oldText = ::GetTextColor(dc);
         const COLORREF oldBack = ::GetBkColor(dc);

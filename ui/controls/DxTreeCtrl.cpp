@@ -24,12 +24,6 @@ void DrawSkinState(CDxSkinBase* skin, HDC dc, const RECT& rect, int state) {
         skin->Draw(dc, rect, static_cast<UINT>(state), 255);
 }
 
-// The font a host's DCs start with: the framework's default font.
-HFONT FrameworkDefaultFont() {
-    CDxFontManager* fonts = CDxFontManager::GetInstance();
-    return fonts ? fonts->GetFont(0, L"") : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 } // namespace
 
 CDxTreeCtrl::CDxTreeCtrl() {
@@ -223,7 +217,7 @@ void CDxTreeCtrl::MeasureItem(tagTVITEM* item) {
         int saved = SaveDC(dc);
         // The rows are drawn in DCs of the host, which start with the framework's default font;
         // the control's or an ancestor's font replaces it as in a paint.
-        SelectObject(dc, FrameworkDefaultFont());
+        SelectObject(dc, DxDefaultFont());
         SetupDCChain(dc);
         RECT rc = m_measureArea;
         UINT format =

@@ -3,6 +3,7 @@
 #include <ui/core/DxWindow.h>
 
 #include <ui/core/DxValues.h>
+#include <ui/core/resources/DxFontManager.h>
 
 #include <platform/numbers.h>
 
@@ -121,6 +122,9 @@ void CDxWindow::CalcContentSize(SIZE* size, const RECT*) {
     if (!dc)
         return;
     int saved = SaveDC(dc);
+    // Measured in the font the text is drawn with: a host DC's default, replaced by the window's
+    // or an ancestor's font as in a paint.
+    SelectObject(dc, DxDefaultFont());
     SetupDCChain(dc);
     DrawText(dc, m_text.GetString(), m_text.GetLength(), &rc, format | DT_CALCRECT);
     RestoreDC(dc, saved);

@@ -14,14 +14,7 @@
 
 namespace ZeDiruvu {
 
-namespace {
-
-HFONT DefaultFont() {
-    CDxFontManager* fonts = CDxFontManager::GetInstance();
-    return fonts ? fonts->GetFont(0, L"") : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-} // namespace
+namespace {} // namespace
 
 BOOL CDxTranslucentHostWnd::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM, LPARAM,
                                                  LRESULT& result) {
@@ -136,7 +129,7 @@ void CDxHostWindow::Render(HDC target, BOOL force) {
     HDC dc = m_memDC->GetDC();
     if (m_dirty) {
         DxLockPaint();
-        HGDIOBJ oldFont = SelectObject(dc, DefaultFont());
+        HGDIOBJ oldFont = SelectObject(dc, DxDefaultFont());
         int oldMode = SetBkMode(dc, TRANSPARENT);
         COLORREF oldColor = SetTextColor(dc, RGB(0, 0, 0));
         RECT clip = CDxWindow::GetRect();
@@ -203,7 +196,7 @@ HDC CDxHostWindow::GetDC(const RECT* rect, DWORD flags) {
     if (!m_memDC)
         return nullptr;
     HDC dc = m_memDC->GetDC();
-    SelectObject(dc, DefaultFont());
+    SelectObject(dc, DxDefaultFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     if (!(flags & DXDC_NOCLIP)) {

@@ -5,6 +5,8 @@
 
 #include "support/DecimalCommaLocale.h"
 
+#include <ui/core/resources/DxFontManager.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -201,6 +203,26 @@ TEST_F(Layout, AutomaticSizesMeasureTheText) {
     RECT wrapped = root->FindChildById(2)->GetRect();
     EXPECT_LE(wrapped.right - wrapped.left, 60);
     EXPECT_GT(wrapped.bottom - wrapped.top, 2 * (first.bottom - first.top) - 1);
+}
+
+// A host's DCs start with the framework's default font, so an automatic size is measured in it
+// (not in the font a bare DC starts with), whatever size the application gave it.
+TEST_F(Layout, AutomaticSizesMeasureInTheFontTheTextIsDrawnWith) {
+    CDxFontManager fonts;
+    const wchar_t kText[] = L"Wide caption WWW";
+    for (int size : {9, 12, 20}) {
+        SCOPED_TRACE(size);
+        fonts.SetDefaultFont(L"Tahoma", size);
+        RootScope root(dxtest::BuildTree(host, R"(<div id="1" pos="0,0">Wide caption WWW</div>)"));
+        const RECT measured = root->FindChildById(1)->GetRect();
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, DxDefaultFont());
+        RECT drawn{0, 0, 32767, 32767};
+        DrawTextW(dc, kText, -1, &drawn, DT_SINGLELINE | DT_CALCRECT);
+        DeleteDC(dc);
+        EXPECT_EQ(measured.right - measured.left, drawn.right - drawn.left);
+        EXPECT_EQ(measured.bottom - measured.top, drawn.bottom - drawn.top);
+    }
 }
 
 class LayoutUnderCommaLocale : public qeltest::DecimalCommaLocale {

@@ -95,4 +95,9 @@ void CDxFontManager::SetDefaultFont(LPCWSTR face, int size) {
     stored = CreateDefaultFont();
 }
 
+HFONT DxDefaultFont() {
+    CDxFontManager* fonts = CDxFontManager::GetInstance();
+    return fonts ? fonts->GetFont(0, L"") : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 } // namespace ZeDiruvu

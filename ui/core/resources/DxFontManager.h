@@ -55,4 +55,8 @@ private:
     std::vector<HFONT> m_retired;
 };
 
+// The font every host DC starts with: the manager's default font, or the stock GUI font when no
+// manager exists.
+HFONT DxDefaultFont();
+
 } // namespace ZeDiruvu
