@@ -52,40 +52,10 @@ std::string MimeType(const CString& fileTypeName) {
     return "application/x-" + Identifier(fileTypeName);
 }
 
-bool MakeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            if (::mkdir(path.substr(0, pos).c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-        }
-    }
-    return true;
-}
-
 // Replaces a file by writing a temporary one beside it and renaming it over.
 bool WriteAtomically(const std::string& path, const std::string& text) {
-    if (!MakeFolders(path.substr(0, path.find_last_of('/'))))
-        return false;
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0644);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0 && errno != EINTR)
-            break;
-        if (n > 0)
-            done += static_cast<size_t>(n);
-    }
-    const bool ok = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return plat::MakeFolders(path.substr(0, path.find_last_of('/'))) &&
+           plat::ReplaceFileContents(path, text, 0644) == 0;
 }
 
 std::string ReadText(const std::string& path) {

@@ -29,45 +29,6 @@ CString FromAnsi(const char* text) {
     return CString(plat::AnsiToWide(text ? text : ""));
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces the file by a new one with the text: a temporary file beside it (mode 0600), flushed
-// to the disk, renamed over it.
-bool ReplaceFile(const std::string& folder, const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    if (!WriteAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 struct DocumentFree {
     void operator()(XmlNode* node) const { XmlFree(node); }
 };
@@ -207,7 +168,7 @@ BOOL CConfigData::Save() {
     const std::string text = ToText();
     const std::string folder = GetFolder();
     m_saveFailed = text.empty() || !plat::MakeFolders(folder) ||
-                   !ReplaceFile(folder, folder + "/" + kFileName, text);
+                   plat::ReplaceFileContents(folder + "/" + kFileName, text) != 0;
     return m_saveFailed ? FALSE : TRUE;
 }
 

@@ -14,19 +14,8 @@ namespace plat::detail {
 namespace {
 
 const char kFileName[] = "settings.conf";
+// The temporary files ReplaceFileContents writes beside the file.
 const char kTempPrefix[] = "settings.conf.tmp-";
-
-bool MakeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos == path.size() || path[pos] == '/') {
-            const std::string part = path.substr(0, pos);
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-                return false;
-        }
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 bool ReadAll(const std::string& path, std::string& text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -43,22 +32,6 @@ bool ReadAll(const std::string& path, std::string& text) {
         }
         text.append(buffer, static_cast<size_t>(n));
     }
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // Removes temporary files that a writer left when it died. Only called under the lock file, when
@@ -188,32 +161,20 @@ LONG SettingsStore::Write(const std::function<bool(SettingsData&, LONG& status)>
 LONG SettingsStore::Save(const SettingsData& data) {
     const std::string folder = Folder();
     RemoveStaleTemps(folder);
-    std::string temp = folder + "/" + kTempPrefix + "XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return static_cast<LONG>(Win32ErrorFromErrno(errno));
-    ::fchmod(fd, 0600);
-    const std::string text = FormatSettings(data);
-    if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return err == ENOSPC || err == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-    }
-    ::close(fd);
-    if (beforeRename_ && !beforeRename_(temp))
-        return ERROR_WRITE_FAULT; // stopped as by a crash: the temporary file stays
-    if (::rename(temp.c_str(), (folder + "/" + kFileName).c_str()) != 0) {
-        ::unlink(temp.c_str());
+    switch (plat::ReplaceFileContents(folder + "/" + kFileName, FormatSettings(data), 0600,
+                                      beforeRename_)) {
+    case 0:
+        return ERROR_SUCCESS;
+    case ENOSPC:
+    case EDQUOT:
+        return ERROR_DISK_FULL;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
         return ERROR_WRITE_FAULT;
     }
-    // Make the rename itself durable.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return ERROR_SUCCESS;
 }
 
 } // namespace plat::detail

@@ -9,7 +9,9 @@
 #include <platform/handle.h>
 #include <platform/types.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // Error codes used only by the file layer (winerror.h values).
 #ifndef ERROR_WRITE_FAULT
@@ -264,5 +266,15 @@ int64_t UnixSecondsFromFileTime(const FILETIME& fileTime);
 // Creates every missing folder of an on-disk path (mode 0700 for the ones made here); true when
 // the path is a folder afterwards.
 bool MakeFolders(const std::string& path);
+
+// Replaces the file at `path` by one holding `text`, so that readers see the old contents or the
+// new, never a part: a temporary file beside it (`path` + ".tmp-XXXXXX", given `mode`), flushed to
+// the disk, renamed over the file, and the rename made durable. Returns 0, or the errno of the
+// step that failed (ENOSPC for a disk that took no more), after removing the temporary file.
+// `beforeRename`, when given, runs with the temporary file's path just before the rename; when it
+// returns false nothing is renamed, the temporary file stays (as after a crash) and the result is
+// ECANCELED.
+int ReplaceFileContents(const std::string& path, std::string_view text, unsigned mode = 0600,
+                        const std::function<bool(const std::string&)>& beforeRename = nullptr);
 
 } // namespace plat
