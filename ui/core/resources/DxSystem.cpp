@@ -51,10 +51,8 @@ CDxSystem::CDxSystem(HINSTANCE module) : m_module(module) {
     new CDxCSS;
     new CDxFontManager;
     new CDxImageManager;
+    // Without a registered entry, rich-edit controls use the platform's own text services.
     m_createTextServices = g_textServices;
-    if (!m_createTextServices)
-        std::fprintf(stderr, "UI framework: no text services are registered; rich-edit controls "
-                             "will not work\n");
 }
 
 CDxSystem::~CDxSystem() {
