@@ -276,8 +276,8 @@ char* XmlParser::startTag(char* s) {
         attributes[2 * count + 1] = flagText;
     }
 
-    char c = *s;
-    if (c == '/') {
+    const bool empty = *s == '/';
+    if (empty) {
         *s++ = '\0';
         if (*s == '>')
             ++s;
@@ -285,22 +285,16 @@ char* XmlParser::startTag(char* s) {
             FreeAttributes(attributes, arena_);
             return fail(s, "missing >");
         }
-        openElement(name, nameLength, attributes);
-        if (!failed_)
-            closeElement();
-        return failed_ ? nullptr : s;
-    }
-    if (c == '>') {
+    } else if (*s == '>') {
         *s++ = '\0';
-        openElement(name, nameLength, attributes);
-        return failed_ ? nullptr : s;
+    } else if (!acceptedEnd(s)) {
+        FreeAttributes(attributes, arena_);
+        return fail(s, "missing >");
     }
-    if (acceptedEnd(s)) {
-        openElement(name, nameLength, attributes);
-        return failed_ ? nullptr : s;
-    }
-    FreeAttributes(attributes, arena_);
-    return fail(s, "missing >");
+    openElement(name, nameLength, attributes);
+    if (empty && !failed_)
+        closeElement();
+    return failed_ ? nullptr : s;
 }
 
 char* XmlParser::endTag(char* s) {
@@ -424,7 +418,7 @@ XmlParser::Group* XmlParser::findGroup(Frame& frame, size_t depth, const char* n
     if (groupCount_ - frame.firstGroup <= kLinearGroups) {
         for (size_t i = frame.firstGroup; i < groupCount_; ++i) {
             const Group& g = groups_[i];
-            if (g.nameLength == nameLength && SameText(g.head->name, name)) {
+            if (g.nameLength == nameLength && SameBytes(g.head->name, name, nameLength, end_)) {
                 frame.lastGroup = i;
                 return &groups_[i];
             }
@@ -447,7 +441,8 @@ XmlParser::Group* XmlParser::findGroup(Frame& frame, size_t depth, const char* n
     return &groups_[it->second];
 }
 
-void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
+__attribute__((always_inline)) inline void XmlParser::openElement(char* name, size_t nameLength,
+                                                                  char** attributes) {
     if (!doc_->root.name) {
         doc_->root.name = name;
         doc_->root.attributes = attributes;
@@ -486,7 +481,7 @@ void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
     Group* group = nullptr;
     if (groupCount_ > parentFrame.firstGroup) {
         Group& last = groups_[parentFrame.lastGroup];
-        group = last.nameLength == nameLength && SameText(last.head->name, name)
+        group = last.nameLength == nameLength && SameBytes(last.head->name, name, nameLength, end_)
                     ? &last
                     : findGroup(parentFrame, parentDepth, name, nameLength);
     }
