@@ -167,14 +167,14 @@ private:
         const char* text;
         size_t length;
     };
-    struct Group {
+    // Groups and pieces are 32 bytes: counting them is then a shift, not a division.
+    struct alignas(32) Group {
         XmlNode* head;
         XmlNode* last;
         size_t nameLength;
     };
     // A piece of an element's character data waiting to be joined: in the work buffer, or
     // allocated by decoding (owned).
-    // Pieces are 32 bytes: counting them is then a shift, not a division.
     struct alignas(32) Piece {
         Piece(char* t, size_t n, bool o) : text(t), length(n), owned(o) {}
         char* text;
