@@ -158,6 +158,34 @@ TEST(XmlScan, EndTagsAtTheBufferEndMatchByLength) {
     }
 }
 
+// Open elements keep their name groups on one stack: a parent with many names, children with
+// many names of their own (some the parent's), and the parent going on with old and new names
+// after each child.
+TEST(XmlScan, NestedElementsWithManyNamesKeepTheirOwnGroups) {
+    for (int names : {3, 8, 9, 20}) {
+        std::string text = "<r>";
+        for (int i = 0; i < 3 * names; ++i) {
+            text += "<p" + std::to_string(i % names) + ">";
+            for (int j = 0; j < 2 * names; ++j)
+                text +=
+                    "<" + std::string(j % 3 ? "c" : "p") + std::to_string((i + j) % names) + "/>";
+            text += "</p" + std::to_string(i % names) + ">";
+        }
+        text += "</r>";
+        Parsed p(text);
+        SCOPED_TRACE(names);
+        ASSERT_EQ(p.error(), "");
+        EXPECT_EQ(CheckChains(p.root()), "");
+        int count = 0;
+        for (XmlNode* n = XmlChild(p.root(), "p1"); n; n = n->next, ++count) {
+            const XmlNode* third = n->child->ordered->ordered;
+            EXPECT_EQ(std::string(third->name), "c" + std::to_string((count * names + 3) % names));
+            EXPECT_EQ(XmlChild(n, third->name), third);
+        }
+        EXPECT_EQ(count, 3);
+    }
+}
+
 // Documents that run out of their expansion budget at every kind of reference: each input byte
 // adds to the budget, so padding the same document byte by byte moves the place where it runs
 // out through a whole group of references. Each document stops with the limit's error, and what
