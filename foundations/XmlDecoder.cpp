@@ -135,6 +135,52 @@ char PredefinedCharacter(std::string_view name) {
     }
 }
 
+// Copies [r, end) down to w (w <= r) and returns the end of the copy. Forward in words: the output
+// stays behind the input, so every word is read before its bytes are written over, and nothing
+// past the run is read.
+char* CopyDown(char* w, char* r, const char* end) {
+    for (; end - r >= 8; r += 8, w += 8) {
+        uint64_t word;
+        std::memcpy(&word, r, 8);
+        std::memcpy(w, &word, 8);
+    }
+    while (r < end)
+        *w++ = *r++;
+    return w;
+}
+
+// The character a predefined reference at s (s[0] == '&') stands for and the reference's length;
+// '\0' when there is none at s.
+char PredefinedAt(const char* s, size_t* length) {
+    switch (s[1]) {
+    case 'l':
+    case 'g':
+        if (s[2] == 't' && s[3] == ';') {
+            *length = 4;
+            return s[1] == 'l' ? '<' : '>';
+        }
+        return '\0';
+    case 'a':
+        if (s[2] == 'm' && s[3] == 'p' && s[4] == ';') {
+            *length = 5;
+            return '&';
+        }
+        if (s[2] == 'p' && s[3] == 'o' && s[4] == 's' && s[5] == ';') {
+            *length = 6;
+            return '\'';
+        }
+        return '\0';
+    case 'q':
+        if (s[2] == 'u' && s[3] == 'o' && s[4] == 't' && s[5] == ';') {
+            *length = 6;
+            return '"';
+        }
+        return '\0';
+    default:
+        return '\0';
+    }
+}
+
 // Output of a decode: written over the input while it stays behind the read position, moved into
 // an allocated block once it would overtake it.
 class DecodeOutput {
@@ -151,21 +197,7 @@ public:
         if (heap_)
             return r;
         char* end = ScanTo(r, stop);
-        if (write_ == r) {
-            write_ = end;
-            return end;
-        }
-        // Forward in words: the output stays behind the input, so every word is read before
-        // its bytes are written over, and nothing past the run is read.
-        char* w = write_;
-        for (; end - r >= 8; r += 8, w += 8) {
-            uint64_t word;
-            std::memcpy(&word, r, 8);
-            std::memcpy(w, &word, 8);
-        }
-        while (r < end)
-            *w++ = *r++;
-        write_ = w;
+        write_ = write_ == r ? end : CopyDown(write_, r, end);
         return end;
     }
 
@@ -303,7 +335,43 @@ char* XmlParser::decode(char* s, char type, size_t* length, bool* owned) {
         return s;
     }
 
-    DecodeOutput out(s, r);
+    // Texts and CDATA values with predefined and character references only, the usual case,
+    // shrink where they are: each such reference is longer than what it stands for. Anything
+    // else goes on below from where this stops.
+    char* w = r;
+    if (type == kText || type == kAttrCData) {
+        for (;;) {
+            const char c = *r;
+            if (c == '&') {
+                size_t n;
+                uint32_t code;
+                if (char predefined = PredefinedAt(r, &n)) {
+                    if (spent_ + 1 + kPredefinedLength > budget_)
+                        break;
+                    spent_ += 1 + kPredefinedLength;
+                    *w++ = predefined;
+                    r += n;
+                } else if (r[1] == '#' && (n = ParseCharRef(r, &code)) != 0) {
+                    w += EncodeUtf8(code, w);
+                    r += n;
+                } else {
+                    break;
+                }
+            } else if (!c) {
+                *w = '\0';
+                *length = static_cast<size_t>(w - s);
+                return s;
+            } else {
+                *w++ = ' '; // whitespace in a value
+                ++r;
+            }
+            char* end = ScanTo(r, stop);
+            w = w == r ? end : CopyDown(w, r, end);
+            r = end;
+        }
+    }
+
+    DecodeOutput out(s, w);
     // Replacement texts being read, innermost last; the input itself is read through r.
     const char* stack[kMaxEntityDepth];
     size_t depth = 0;

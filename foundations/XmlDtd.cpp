@@ -249,6 +249,7 @@ void XmlParser::recordAttlist(char* element, char* attribute, char* value, const
     if (it == attlistIndex_.end()) {
         index = attlists_.size();
         attlists_.push_back({element, {}});
+        valueStop_ = kClassValueStop;
         attlistIndex_.emplace(element, index);
     } else {
         index = it->second;
@@ -303,7 +304,8 @@ void XmlParser::finish() {
     // Elements left open keep the text they have so far; the innermost first, since its pieces
     // are the last ones collected.
     for (size_t i = depth_; i-- > 0;)
-        storeJoinedText(frames_[i]);
+        if (frames_[i].joining)
+            storeJoinedText(frames_[i]);
 
     // General entities: appended to the predefined pairs.
     if (!declared_.empty()) {

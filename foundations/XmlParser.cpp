@@ -10,11 +10,6 @@ namespace xml_detail {
 
 namespace {
 
-bool IsNameStart(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
-}
-
 bool StartsWith(const char* s, const char* prefix) {
     return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
 }
@@ -31,6 +26,7 @@ XmlParser::XmlParser(XmlDocument* doc, XmlArena* arena, char* start, size_t leng
     end_[-1] = '\0';
     budget_ = kExpansionBase + kExpansionPerByte * length;
     frames_.reserve(16);
+    groups_.resize(64);
     pieces_.reserve(64);
 }
 
@@ -91,7 +87,7 @@ void XmlParser::run() {
     }
     while (lt) {
         char* s = lt + 1;
-        if (IsNameStart(*s))
+        if (CharClass(*s) & kClassNameStart)
             s = startTag(s);
         else if (*s == '/')
             s = endTag(s + 1);
@@ -121,8 +117,8 @@ void XmlParser::run() {
             ++next;
         }
         if (!*next)
-            break; // text running into the end is dropped
-        if (next > s && doc_->current && doc_->current->name) {
+            break;                // text running into the end is dropped
+        if (next > s && depth_) { // an element is open
             *next = '\0';
             const size_t length = static_cast<size_t>(next - s);
             Frame& f = frames_[depth_ - 1];
@@ -178,7 +174,7 @@ char* XmlParser::startTag(char* s) {
         while (CharClass(*s) & kClassTagSpace);
         const AttlistEntry* declared = nullptr;
         bool looked = false;
-        while (*s && *s != '/' && *s != '>') {
+        while (!(CharClass(*s) & kClassNameEnd)) { // not NUL, '/' or '>' after the spaces
             char* attribute = s;
             s = ScanTo(s, kClassAttrNameEnd);
             char* value = g_emptyText;
@@ -193,7 +189,7 @@ char* XmlParser::startTag(char* s) {
                     char* close = v;
                     uint16_t seen = 0;
                     for (;; ++close) {
-                        close = ScanTo(close, kClassValueStop);
+                        close = ScanTo(close, valueStop_);
                         const char c = *close;
                         if (c == quote)
                             break;
@@ -280,8 +276,8 @@ char* XmlParser::startTag(char* s) {
         attributes[2 * count + 1] = flagText;
     }
 
-    char c = *s;
-    if (c == '/') {
+    const bool empty = *s == '/';
+    if (empty) {
         *s++ = '\0';
         if (*s == '>')
             ++s;
@@ -289,37 +285,28 @@ char* XmlParser::startTag(char* s) {
             FreeAttributes(attributes, arena_);
             return fail(s, "missing >");
         }
-        openElement(name, nameLength, attributes);
-        if (!failed_)
-            closeElement();
-        return failed_ ? nullptr : s;
-    }
-    if (c == '>') {
+    } else if (*s == '>') {
         *s++ = '\0';
-        openElement(name, nameLength, attributes);
-        return failed_ ? nullptr : s;
+    } else if (!acceptedEnd(s)) {
+        FreeAttributes(attributes, arena_);
+        return fail(s, "missing >");
     }
-    if (acceptedEnd(s)) {
-        openElement(name, nameLength, attributes);
-        return failed_ ? nullptr : s;
-    }
-    FreeAttributes(attributes, arena_);
-    return fail(s, "missing >");
+    openElement(name, nameLength, attributes);
+    if (empty && !failed_)
+        closeElement();
+    return failed_ ? nullptr : s;
 }
 
 char* XmlParser::endTag(char* s) {
     // The usual case: the open element's name, then '>'.
-    if (XmlNode* current = doc_->current; current && current->name) {
-        const char* n = current->name;
-        char* p = s;
-        while (*n && *n == *p) {
-            ++n;
-            ++p;
-        }
-        if (!*n && *p == '>') {
-            *p = '\0';
+    if (depth_) {
+        const Frame& f = frames_[depth_ - 1];
+        const size_t n = f.nameLength;
+        if (static_cast<size_t>(end_ - s) > n && s[n] == '>' &&
+            SameBytes(f.node->name, s, n, end_)) {
+            s[n] = '\0';
             closeElement();
-            return p + 1;
+            return s + n + 1;
         }
     }
     char* name = s;
@@ -408,51 +395,59 @@ char* XmlParser::processingInstruction(char* lt) {
     return after;
 }
 
-XmlParser::Frame& XmlParser::pushFrame(XmlNode* node) {
+__attribute__((always_inline)) inline XmlParser::Frame& XmlParser::pushFrame(XmlNode* node,
+                                                                             size_t nameLength) {
     if (depth_ == frames_.size())
         frames_.emplace_back();
     Frame& f = frames_[depth_++];
     f.node = node;
+    f.nameLength = nameLength;
     f.textLength = 0;
-    f.joining = false;
+    f.firstPiece = 0;
     f.lastChild = nullptr;
+    f.firstGroup = groupCount_;
     f.lastGroup = 0;
-    f.groups.clear();
-    if (!f.groupIndex.empty())
-        f.groupIndex.clear();
+    f.joining = false;
+    f.indexed = false;
     return f;
 }
 
-XmlParser::Group* XmlParser::findGroup(Frame& frame, const char* name, size_t nameLength) {
+XmlParser::Group* XmlParser::findGroup(Frame& frame, size_t depth, const char* name,
+                                       size_t nameLength) {
     // Names are short: compared in place rather than through memcmp().
-    auto same = [&](const Group& g) {
-        return g.nameLength == nameLength && SameText(g.head->name, name);
-    };
-    if (frame.groups.size() <= kLinearGroups) {
-        for (size_t i = 0; i < frame.groups.size(); ++i)
-            if (same(frame.groups[i])) {
+    if (groupCount_ - frame.firstGroup <= kLinearGroups) {
+        for (size_t i = frame.firstGroup; i < groupCount_; ++i) {
+            const Group& g = groups_[i];
+            if (g.nameLength == nameLength && SameBytes(g.head->name, name, nameLength, end_)) {
                 frame.lastGroup = i;
-                return &frame.groups[i];
+                return &groups_[i];
             }
+        }
         return nullptr;
     }
-    if (frame.groupIndex.empty())
-        for (size_t i = 0; i < frame.groups.size(); ++i)
-            frame.groupIndex.emplace(
-                std::string_view(frame.groups[i].head->name, frame.groups[i].nameLength), i);
-    auto it = frame.groupIndex.find(std::string_view(name, nameLength));
-    if (it == frame.groupIndex.end())
+    if (groupIndex_.size() <= depth)
+        groupIndex_.resize(depth + 1);
+    auto& index = groupIndex_[depth];
+    if (!frame.indexed) {
+        index.clear();
+        for (size_t i = frame.firstGroup; i < groupCount_; ++i)
+            index.emplace(std::string_view(groups_[i].head->name, groups_[i].nameLength), i);
+        frame.indexed = true;
+    }
+    auto it = index.find(std::string_view(name, nameLength));
+    if (it == index.end())
         return nullptr;
     frame.lastGroup = it->second;
-    return &frame.groups[it->second];
+    return &groups_[it->second];
 }
 
-void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
+__attribute__((always_inline)) inline void XmlParser::openElement(char* name, size_t nameLength,
+                                                                  char** attributes) {
     if (!doc_->root.name) {
         doc_->root.name = name;
         doc_->root.attributes = attributes;
         doc_->current = &doc_->root;
-        pushFrame(&doc_->root);
+        pushFrame(&doc_->root, nameLength);
         return;
     }
     XmlNode* node = CarveNode(arena_);
@@ -461,14 +456,19 @@ void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
         fail(name, "out of memory");
         return;
     }
-    Frame& parentFrame = frames_[depth_ - 1];
+    const size_t parentDepth = depth_ - 1;
+    Frame& parentFrame = frames_[parentDepth];
     XmlNode* parent = parentFrame.node;
-    *node = XmlNode{};
     node->name = name;
     node->attributes = attributes;
     node->text = g_emptyText;
     node->offset = static_cast<uint32_t>(parentFrame.textLength);
+    node->next = nullptr;
+    node->sibling = nullptr;
+    node->ordered = nullptr;
+    node->child = nullptr;
     node->parent = parent;
+    node->flags = 0;
 
     // Content arrives in document order, so the new element goes last in every chain; this is
     // what XmlInsert does for an offset not below any other, without walking the chains.
@@ -479,37 +479,40 @@ void XmlParser::openElement(char* name, size_t nameLength, char** attributes) {
     parentFrame.lastChild = node;
     // Runs of the same name are the common case: the group of the last child is tried first.
     Group* group = nullptr;
-    if (!parentFrame.groups.empty()) {
-        Group& last = parentFrame.groups[parentFrame.lastGroup];
-        group = last.nameLength == nameLength && SameText(last.head->name, name)
+    if (groupCount_ > parentFrame.firstGroup) {
+        Group& last = groups_[parentFrame.lastGroup];
+        group = last.nameLength == nameLength && SameBytes(last.head->name, name, nameLength, end_)
                     ? &last
-                    : findGroup(parentFrame, name, nameLength);
+                    : findGroup(parentFrame, parentDepth, name, nameLength);
     }
     if (group) {
         group->last->next = node;
         group->last = node;
     } else {
-        if (!parentFrame.groups.empty())
-            parentFrame.groups.back().head->sibling = node;
-        parentFrame.lastGroup = parentFrame.groups.size();
-        parentFrame.groups.push_back({node, node, nameLength});
-        if (!parentFrame.groupIndex.empty())
-            parentFrame.groupIndex.emplace(std::string_view(name, nameLength),
-                                           parentFrame.groups.size() - 1);
+        if (groupCount_ > parentFrame.firstGroup)
+            groups_[groupCount_ - 1].head->sibling = node;
+        if (groupCount_ == groups_.size())
+            groups_.resize(2 * groupCount_);
+        parentFrame.lastGroup = groupCount_;
+        groups_[groupCount_++] = {node, node, nameLength};
+        if (parentFrame.indexed)
+            groupIndex_[parentDepth].emplace(std::string_view(name, nameLength),
+                                             parentFrame.lastGroup);
     }
     doc_->current = node;
-    pushFrame(node); // may move frames_: parentFrame is not used after this
+    pushFrame(node, nameLength); // may move frames_: parentFrame is not used after this
 }
 
-void XmlParser::closeElement() {
-    storeJoinedText(frames_[depth_ - 1]);
+inline void XmlParser::closeElement() {
+    Frame& f = frames_[depth_ - 1];
+    if (f.joining)
+        storeJoinedText(f);
+    groupCount_ = f.firstGroup;
     --depth_;
     doc_->current = doc_->current->parent;
 }
 
 void XmlParser::storeJoinedText(Frame& f) {
-    if (!f.joining)
-        return;
     f.joining = false;
     auto* text = static_cast<char*>(arena_->allocate(f.textLength + 1));
     char* out = text;

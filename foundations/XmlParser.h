@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,6 +39,8 @@ enum : uint16_t {
     kClassPercent = 1024,   // '%'
     kClassValueStop = 2048, // NUL, quotes, '&' and kClassSpace: the bytes an attribute value's
                             // scan looks at
+    kClassQuote = 4096,     // '"' and '\''
+    kClassNameStart = 8192, // letters, '_', ':' and the bytes of multi-byte characters
 };
 
 constexpr std::array<uint16_t, 256> MakeCharClasses() {
@@ -55,6 +58,11 @@ constexpr std::array<uint16_t, 256> MakeCharClasses() {
     table['%'] |= kClassPercent;
     for (unsigned char c : {'\0', '"', '\'', '&', ' ', '\t', '\r', '\n', '\v', '\f'})
         table[c] |= kClassValueStop;
+    for (unsigned c = 0; c < 256; ++c)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80)
+            table[c] |= kClassNameStart;
+    table['"'] |= kClassQuote;
+    table['\''] |= kClassQuote;
     for (unsigned char c : {'\0', ';', '&', '%', '<', '>', '"', '\'', ' ', '\t', '\r', '\n'})
         table[c] |= kClassRefEnd;
     return table;
@@ -77,6 +85,30 @@ inline char* ScanTo(char* p, uint16_t stop) {
         if (CharClass(p[3]) & stop)
             return p + 3;
     }
+}
+
+// memcmp() == 0 for the short names of markup, a word at a time where both strings have eight
+// bytes before end.
+inline bool SameBytes(const char* a, const char* b, size_t n, const char* end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (end - a >= 8 && end - b >= 8) {
+        for (;;) {
+            uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (n <= 8)
+                return n == 0 || ((x ^ y) << (64 - 8 * n)) == 0;
+            if (x != y)
+                return false;
+            a += 8;
+            b += 8;
+            n -= 8;
+            if (end - a < 8 || end - b < 8)
+                break;
+        }
+    }
+#endif
+    return std::memcmp(a, b, n) == 0;
 }
 
 // strcmp() == 0 for the short names of markup.
@@ -135,30 +167,34 @@ private:
         const char* text;
         size_t length;
     };
-    struct Group {
+    // Groups and pieces are 32 bytes: counting them is then a shift, not a division.
+    struct alignas(32) Group {
         XmlNode* head;
         XmlNode* last;
         size_t nameLength;
     };
     // A piece of an element's character data waiting to be joined: in the work buffer, or
     // allocated by decoding (owned).
-    struct Piece {
+    struct alignas(32) Piece {
         Piece(char* t, size_t n, bool o) : text(t), length(n), owned(o) {}
         char* text;
         size_t length;
         bool owned;
     };
+    // An open element. Its name groups are groups_[firstGroup...]: groups are added only to the
+    // innermost open element, so those of the open elements lie in groups_ outermost first.
     struct Frame {
-        XmlNode* node = nullptr;
-        size_t textLength = 0;
+        XmlNode* node;
+        size_t nameLength;
+        size_t textLength;
         // Text of more than one piece is collected in pieces_ from firstPiece on and joined into
         // the arena once the element closes.
-        bool joining = false;
-        size_t firstPiece = 0;
-        XmlNode* lastChild = nullptr;
-        size_t lastGroup = 0; // the group that took the last child
-        std::vector<Group> groups;
-        std::unordered_map<std::string_view, size_t> groupIndex; // used once groups grow
+        size_t firstPiece;
+        XmlNode* lastChild;
+        size_t firstGroup;
+        size_t lastGroup; // index in groups_ of the group that took the last child
+        bool joining;
+        bool indexed; // groupIndex_[depth] holds this element's groups
     };
     struct AttlistEntry {
         char* element;
@@ -190,8 +226,8 @@ private:
     void appendText(char* piece, size_t length, bool decodeIt, char type);
     // Stores the joined text of an element in the arena.
     void storeJoinedText(Frame& frame);
-    Frame& pushFrame(XmlNode* node);
-    Group* findGroup(Frame& frame, const char* name, size_t nameLength);
+    Frame& pushFrame(XmlNode* node, size_t nameLength);
+    Group* findGroup(Frame& frame, size_t depth, const char* name, size_t nameLength);
 
     // DTD.
     bool internalSubset(char* s);
@@ -218,6 +254,10 @@ private:
 
     std::vector<Frame> frames_;
     size_t depth_ = 0;
+    std::vector<Group> groups_; // storage: groups_[0...groupCount_) are in use
+    size_t groupCount_ = 0;
+    // Per depth, the groups of an element with many names by name (index in groups_).
+    std::vector<std::unordered_map<std::string_view, size_t>> groupIndex_;
     std::vector<Piece> pieces_; // of the open elements whose text is joined, outermost first
 
     std::unordered_map<std::string_view, Entity> general_;
@@ -230,6 +270,10 @@ private:
     std::unordered_map<std::string_view, size_t> instructionIndex_;
 
     std::vector<size_t> ownedScratch_;
+
+    // The bytes an attribute value's scan stops at: spaces matter only to a value that may be
+    // declared other than CDATA.
+    uint16_t valueStop_ = kClassNul | kClassAttrDecode | kClassQuote;
 
     size_t budget_ = 0;
     size_t spent_ = 0;

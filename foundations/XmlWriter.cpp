@@ -57,8 +57,21 @@ public:
             case '"':
                 append("&quot;", 6);
                 break;
+            // Whitespace in a value reads back as a space unless it is a reference.
             case '\t':
                 append("&#x9;", 5);
+                break;
+            case '\n':
+                append("&#xA;", 5);
+                break;
+            case '\r':
+                append("&#xD;", 5);
+                break;
+            case '\v':
+                append("&#xB;", 5);
+                break;
+            case '\f':
+                append("&#xC;", 5);
                 break;
             }
             ++s;
@@ -82,7 +95,9 @@ public:
 
 private:
     static bool needsEscape(char c, bool attribute) {
-        return c == '&' || c == '<' || c == '>' || (attribute && (c == '"' || c == '\t'));
+        return c == '&' || c == '<' || c == '>' ||
+               (attribute &&
+                (c == '"' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'));
     }
 
     bool reserve(size_t n) {

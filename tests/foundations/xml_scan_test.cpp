@@ -1,13 +1,15 @@
 // The reader's scanning at its edges: names, values and texts of every short length (the scanner
 // looks at several bytes per step), a buffer that ends inside a name or a value, texts in pieces
-// with and without references, end tags compared while they are read, and attribute lists long
-// enough to outgrow the block they are written into.
+// with and without references, end tags and names compared a word at a time, references decoded
+// in place up to the first one that needs more, the expansion budget running out at any kind of
+// reference, and attribute lists long enough to outgrow the block they are written into.
 #include "xml_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 using xmltest::CheckChains;
@@ -79,7 +81,35 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"reference_then_tabs", "<a v='&amp;\t&lt;\t'/>", "", "a(v=& < )"},
         // Repeated and alternating child names.
         ScanCase{"name_runs_and_returns", "<r><a/><a/><b/><a/><ab/><b/><a/></r>", "",
-                 "r[a a b a ab b a]"}),
+                 "r[a a b a ab b a]"},
+        // Names of the same length that differ in their last byte, within and after a word.
+        ScanCase{"names_differ_in_last_byte",
+                 "<r><abcdefgh/><abcdefgi/><abcdefgh/><abcdefghi/><abcdefghj/><abcdefghi/></r>", "",
+                 "r[abcdefgh abcdefgi abcdefgh abcdefghi abcdefghj abcdefghi]"},
+        ScanCase{"end_tag_differs_in_last_byte_of_a_word", "<r><abcdefgh></abcdefgi></r>",
+                 E("unexpected closing tag </abcdefgi>"), "r[abcdefgh]"},
+        ScanCase{"end_tag_differs_after_a_word", "<r><abcdefghijklmnopq></abcdefghijklmnopz></r>",
+                 E("unexpected closing tag </abcdefghijklmnopz>"), "r[abcdefghijklmnopq]"},
+        // References: predefined and character ones shrink in place; any other takes the
+        // general way from where it stands.
+        ScanCase{"predefined_and_character_references",
+                 "<a>1&lt;2&#x41;&#66;&gt;&amp;&quot;&apos;3</a>", "", "a'1<2AB>&\"'3'"},
+        ScanCase{"long_runs_between_references",
+                 "<a>&lt;abcdefghijklmnopqrstuvwxyz&gt;0123456789&amp;</a>", "",
+                 "a'<abcdefghijklmnopqrstuvwxyz>0123456789&'"},
+        ScanCase{"character_references_of_every_width",
+                 "<a>&#65;&#233;&#x20AC;&#x1F600;&#xD800;&#1114112;</a>", "",
+                 "a'A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD'"},
+        ScanCase{"unknown_and_broken_references_stay", "<a>x&lt;&nope;&gt;&lt&am;&#;&#x;&#0;y</a>",
+                 "", "a'x<&nope;>&lt&am;&#;&#x;&#0;y'"},
+        ScanCase{"declared_entity_after_predefined_ones",
+                 "<!DOCTYPE a [<!ENTITY e \"a longer replacement\">]><a>&lt;&#65;&e;&gt;z</a>", "",
+                 "a'<Aa longer replacement>z'"},
+        ScanCase{"value_whitespace_around_references", "<a v='\t&lt;\n&#65;\r' w='&quot;'/>", "",
+                 "a(v= < A ,w=\")"},
+        ScanCase{"declared_entity_in_value_after_predefined",
+                 "<!DOCTYPE a [<!ENTITY e \"&#38;lt;\">]><a v='&gt;\t&e;&amp;'/>", "",
+                 "a(v=> <&)"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 #undef E
@@ -108,6 +138,79 @@ TEST(XmlScan, EveryShortLengthEndsWhereItShould) {
         EXPECT_EQ(std::string(p.root()->text), text + "<");
         EXPECT_EQ(CheckChains(p.root()), "");
     }
+}
+
+// Names of 1 to 20 bytes whose end tag is the last thing in the buffer: an end tag's name is
+// compared a word at a time only where eight bytes remain.
+TEST(XmlScan, EndTagsAtTheBufferEndMatchByLength) {
+    for (size_t n = 1; n <= 20; ++n) {
+        const std::string name(n, 'n');
+        const std::string child = std::string(n - 1, 'c') + "x";
+        Parsed p("<" + name + "><" + child + "></" + child + "></" + name + ">");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(p.error(), "");
+        EXPECT_EQ(Dump(p.root()), name + "[" + child + "]");
+
+        std::string wrong = name;
+        wrong.back() = 'm';
+        Parsed q("<" + name + "></" + wrong + ">");
+        EXPECT_EQ(q.error(), "[error near line 1]: unexpected closing tag </" + wrong + ">");
+    }
+}
+
+// Open elements keep their name groups on one stack: a parent with many names, children with
+// many names of their own (some the parent's), and the parent going on with old and new names
+// after each child.
+TEST(XmlScan, NestedElementsWithManyNamesKeepTheirOwnGroups) {
+    for (int names : {3, 8, 9, 20}) {
+        std::string text = "<r>";
+        for (int i = 0; i < 3 * names; ++i) {
+            text += "<p" + std::to_string(i % names) + ">";
+            for (int j = 0; j < 2 * names; ++j)
+                text +=
+                    "<" + std::string(j % 3 ? "c" : "p") + std::to_string((i + j) % names) + "/>";
+            text += "</p" + std::to_string(i % names) + ">";
+        }
+        text += "</r>";
+        Parsed p(text);
+        SCOPED_TRACE(names);
+        ASSERT_EQ(p.error(), "");
+        EXPECT_EQ(CheckChains(p.root()), "");
+        int count = 0;
+        for (XmlNode* n = XmlChild(p.root(), "p1"); n; n = n->next, ++count) {
+            const XmlNode* third = n->child->ordered->ordered;
+            EXPECT_EQ(std::string(third->name), "c" + std::to_string((count * names + 3) % names));
+            EXPECT_EQ(XmlChild(n, third->name), third);
+        }
+        EXPECT_EQ(count, 3);
+    }
+}
+
+// Documents that run out of their expansion budget at every kind of reference: each input byte
+// adds to the budget, so padding the same document byte by byte moves the place where it runs
+// out through a whole group of references. Each document stops with the limit's error, and what
+// it kept is the start of the full text.
+TEST(XmlScan, ExpansionBudgetRunsOutAtAnyKindOfReference) {
+    const std::string value(100, 'x');
+    std::string body;
+    std::string expected;
+    for (int i = 0; i < 61000; ++i) {
+        body += "&e;&lt;&gt;";
+        expected += value + "<>";
+    }
+    std::set<std::string> stops;
+    for (size_t padding = 0; padding < 32; ++padding) {
+        Parsed p("<!DOCTYPE r [<!ENTITY e \"" + value + "\">]>" + std::string(padding, ' ') +
+                 "<r>" + body + "</r>");
+        SCOPED_TRACE(padding);
+        const size_t at = p.error().find("entity expansion limit exceeded ");
+        ASSERT_NE(at, std::string::npos) << p.error();
+        stops.insert(p.error().substr(at + 32));
+        const std::string text = p.root()->text;
+        EXPECT_LT(text.size(), expected.size());
+        EXPECT_EQ(expected.compare(0, text.size(), text), 0);
+    }
+    EXPECT_EQ(stops, (std::set<std::string>{"&e;", "&gt;", "&lt;"}));
 }
 
 // An attribute list takes eight times its tag's bytes when its attributes are short and have no

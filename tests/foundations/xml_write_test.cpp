@@ -36,6 +36,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"text_escaping", "<a>&lt;&amp;&gt;\"'\t</a>", "<a>&lt;&amp;&gt;\"'\t</a>"},
         WriteCase{"attribute_escaping", "<a v=\"&lt;&amp;&gt;&quot;'&#9;\"/>",
                   "<a v=\"&lt;&amp;&gt;&quot;'&#x9;\"/>"},
+        // Whitespace in a value other than a space reads back as one unless it is written as
+        // a reference; in text it stays as it is.
+        WriteCase{"attribute_whitespace_references_kept",
+                  "<a v=\"&#10;&#13;&#11;&#12;&#9; \">&#10;&#13;</a>",
+                  "<a v=\"&#xA;&#xD;&#xB;&#xC;&#x9; \">\n\r</a>"},
         WriteCase{"cdata_written_as_text", "<a><![CDATA[<x> & y]]></a>",
                   "<a>&lt;x&gt; &amp; y</a>"},
         WriteCase{"duplicate_attribute_written_once", "<a k=\"1\" k=\"2\"/>", "<a k=\"1\"/>"},
