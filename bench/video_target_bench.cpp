@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -28,6 +29,33 @@ void BM_DrawScaled(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * dw * dh / 1e6, benchmark::Counter::kIsRate);
 }
 
+// The same with pictures not in the cache: the display draws each picture once, after the
+// decoder's thread wrote it.
+void BM_DrawScaledCold(benchmark::State& state) {
+    const int w = 704, h = 576;
+    const int dw = int(state.range(0)), dh = int(state.range(1));
+    constexpr int kTargets = 48; // 58 MB of pictures
+    std::vector<std::unique_ptr<plat::VideoTarget>> targets;
+    std::vector<uint8_t> bgr(size_t(w) * h * 3);
+    const RECT dest{0, 0, dw, dh};
+    for (int t = 0; t < kTargets; ++t) {
+        for (size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = uint8_t(i * 7 + i / 3 + t);
+        targets.push_back(
+            std::make_unique<plat::VideoTarget>(reinterpret_cast<HWND>(uintptr_t(0x8000 + t))));
+        targets.back()->PresentBgr(bgr.data(), w, h, dest);
+    }
+    std::vector<uint32_t> image(size_t(dw) * dh);
+    size_t next = 0;
+    for (auto _ : state) {
+        targets[next]->DrawScaled(reinterpret_cast<uint8_t*>(image.data()), dw * 4, dw, dh, dest);
+        next = (next + 1) % targets.size();
+        benchmark::DoNotOptimize(image.data());
+    }
+    state.counters["mpixels_per_s"] =
+        benchmark::Counter(double(state.iterations()) * dw * dh / 1e6, benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
 BENCHMARK(BM_DrawScaled)
@@ -35,5 +63,7 @@ BENCHMARK(BM_DrawScaled)
     ->Args({704, 576})
     ->Args({200, 160})
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_DrawScaledCold)->Args({420, 330})->Args({704, 576})->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
