@@ -46,8 +46,9 @@ using decode_reference::ProcessCpuSeconds;
 using decode_reference::ThreadCpuSeconds;
 
 constexpr int kMeasureSeconds = 8;
-// After the first pictures: the program's start-up work that waits for them (the web engine)
-// is done by then.
+// Playing before the measured seconds. The web engine starts just after the first pictures and
+// does a last piece of its start-up work (~0.1 s of CPU) about 8 s later: a settle of 2 s charges
+// it to playback, one of 10 s measures playback alone. The recording lasts 30 s.
 constexpr int kSettleMs = 2000;
 constexpr int kPairs = 5;
 
@@ -196,7 +197,7 @@ struct PlayerRun {
 };
 
 // The program: start-up to the first picture in each pane, then normal-speed playback.
-PlayerRun RunPlayer() {
+PlayerRun RunPlayer(int settleMs = kSettleMs) {
     PlayerRun run;
     const std::string sample = SampleFile();
     const auto t0 = Clock::now();
@@ -221,7 +222,7 @@ PlayerRun RunPlayer() {
                 &panes);
             run.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             if (!panes.empty() && FewestPresented(panes) >= 1) {
-                RunLoopFor(kSettleMs);
+                RunLoopFor(settleMs);
                 run.playing = MeasurePlaying(panes);
                 run.ok = true;
             } else {
@@ -239,7 +240,7 @@ PlayerRun RunPlayer() {
 
 // The decoders alone: the same file into four hidden windows (their targets get the pictures;
 // nothing is shown).
-Measured RunDecoders(bool* ok) {
+Measured RunDecoders(bool* ok, int settleMs = 1000) {
     const std::string sample = SampleFile();
     QEL_InitDecoder(nullptr);
     CMessageLoop loop;
@@ -253,7 +254,7 @@ Measured RunDecoders(bool* ok) {
     *ok = decoders.FileOpen(path.c_str(), nullptr, panes[0], panes[1], panes[2], panes[3]);
     if (*ok) {
         decoders.FilePlay();
-        RunLoopFor(1000);
+        RunLoopFor(settleMs);
         m = MeasurePlaying(panes);
         decoders.FileClose();
     }
@@ -303,8 +304,10 @@ void BM_DecodersAlone(benchmark::State& state) {
 }
 
 // Pairs of runs, the order swapped each pair; the ratio is the player's CPU over the decoders'
-// of the same pair.
+// of the same pair. Both sides measure the same stretch of the recording; the argument is the
+// seconds played before it.
 void BM_PlayerOverDecoders(benchmark::State& state) {
+    const int settleMs = int(state.range(0)) * 1000;
     if (!StartDisplay()) {
         state.SkipWithError("no display");
         return;
@@ -317,11 +320,11 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
             Measured d;
             bool ok = false;
             if (pair % 2 == 0) {
-                p = RunPlayer();
-                d = RunDecoders(&ok);
+                p = RunPlayer(settleMs);
+                d = RunDecoders(&ok, settleMs);
             } else {
-                d = RunDecoders(&ok);
-                p = RunPlayer();
+                d = RunDecoders(&ok, settleMs);
+                p = RunPlayer(settleMs);
             }
             if (!p.ok || !ok) {
                 state.SkipWithError(p.ok ? "open failed" : p.error);
@@ -350,7 +353,12 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PlayerOverDecoders)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_PlayerOverDecoders)
+    ->Arg(kSettleMs / 1000)
+    ->Arg(10)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BM_DecodersAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlayerStartupAndPlayback)
     ->Unit(benchmark::kMillisecond)
