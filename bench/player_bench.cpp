@@ -1,29 +1,40 @@
 // The player: start-up (application Init, the main frame, the scan of the recording's folder)
-// until each of the four panes has shown its first picture, and the CPU the whole process uses
-// while a four-channel D1 recording (704x576, 25 pictures a second each) plays at normal speed,
-// against the decoders alone playing the same file into four hidden windows. Runs on the display
-// the environment names (offscreen when there is none). Counters: "startup_ms", "cpu_percent"
-// (of one core, over the measured seconds).
+// until each of the four panes has shown its first picture, and the CPU the program uses while a
+// four-channel D1 recording (704x576, 25 pictures a second each) plays at normal speed, against
+// the decoders alone playing the same file into four hidden windows. The program's CPU is its
+// process's and its children's (the web engine runs in processes of its own). Both sides run the
+// program's own message loop (it sleeps until something is due), so the benchmark adds no
+// polling of its own to either. Runs on the display the environment names (offscreen when there
+// is none).
+//
+// BM_PlayerOverDecoders takes the two side by side: pairs of one player run and one decoders
+// run, the order swapped each pair, and reports the ratio of their CPU pair by pair ("ratio",
+// median with _min/_max), each side's CPU ("player_cpu_percent", "decoders_cpu_percent", of one
+// core), the GUI thread's and the web engine's share. The single runs report "startup_ms" and
+// "cpu_percent".
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
 #include "player/panes/VideoWnd.h"
 
 #include "RecordingWriter.h"
+#include "decode_reference.h"
 
+#include <platform/atl_loop.h>
 #include <platform/media/video_target.h>
 #include <platform/qt_display.h>
 #include <platform/text.h>
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/resource.h>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+#include <vector>
 
 CTOSKPlayerApp _Module;
 
@@ -31,35 +42,86 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using decode_reference::ProcessCpuSeconds;
+using decode_reference::ThreadCpuSeconds;
 
 constexpr int kMeasureSeconds = 8;
+// Playing before the measured seconds. The web engine starts just after the first pictures and
+// does a last piece of its start-up work (~0.1 s of CPU) about 8 s later: a settle of 2 s charges
+// it to playback, one of 10 s measures playback alone. The recording lasts 30 s.
+constexpr int kSettleMs = 2000;
+constexpr int kPairs = 5;
+
+// CPU seconds (user + system) of this process's children and their children: the web engine's
+// processes. A child that ends while measured takes its share with it (none do while playing).
+double ChildrenCpuSeconds() {
+    struct Proc {
+        pid_t parent;
+        double seconds;
+    };
+    std::map<pid_t, Proc> procs;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(line.substr(close + 2));
+        std::string state;
+        long long parent = 0, skip = 0, user = 0, system = 0;
+        fields >> state >> parent;
+        for (int i = 0; i < 9; ++i)
+            fields >> skip;
+        fields >> user >> system;
+        if (fields)
+            procs[pid_t(std::stoll(name))] = {pid_t(parent), double(user + system) / tick};
+    }
+    const pid_t self = getpid();
+    double total = 0;
+    for (const auto& [pid, proc] : procs) {
+        for (pid_t up = proc.parent; up > 1;) {
+            if (up == self) {
+                total += proc.seconds;
+                break;
+            }
+            auto it = procs.find(up);
+            up = it == procs.end() ? 0 : it->second.parent;
+        }
+    }
+    return total;
+}
 
 int g_argc = 1;
 char g_arg0[] = "player_bench";
 char* g_argv[] = {g_arg0, nullptr};
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// Pumps the GUI thread's messages for `ms` or until `done`.
-template <typename F> bool PumpUntil(F done, int ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+// Runs the thread's message loop as the program does (sleeping until something is due) for
+// `ms`, or until `done` holds when one is given (then checked every 5 ms: start-up only, never
+// while CPU is measured).
+void RunLoopFor(int ms, bool (*done)(void*) = nullptr, void* context = nullptr) {
+    static bool expired;
+    expired = false;
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, UINT(ms), [](HWND, UINT, UINT_PTR, DWORD) { expired = true; });
+    const UINT_PTR poll = done ? SetTimer(nullptr, 0, 5, [](HWND, UINT, UINT_PTR, DWORD) {}) : 0;
+    CMessageLoop* loop = plat::ThreadMessageLoop();
+    MSG msg;
+    while (!expired && !(done && done(context)) && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (loop && loop->PreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
-    return done();
+    KillTimer(nullptr, timer);
+    if (poll)
+        KillTimer(nullptr, poll);
 }
 
 // Four D1 channels in one single-file recording, long enough for the measurement.
@@ -93,104 +155,210 @@ bool StartDisplay() {
     return started;
 }
 
-uint64_t FewestPresented(CVideoWnd* video) {
+uint64_t FewestPresented(const std::vector<HWND>& panes) {
     uint64_t fewest = UINT64_MAX;
-    for (int i = 1; i <= 4; ++i) {
-        auto target = plat::FindVideoTarget(video->GetPane(i)->m_hWnd);
+    for (HWND pane : panes) {
+        auto target = plat::FindVideoTarget(pane);
         fewest = std::min<uint64_t>(fewest, target ? target->PresentCount() : 0);
     }
     return fewest;
 }
 
-void BM_PlayerStartupAndPlayback(benchmark::State& state) {
+struct Measured {
+    double cpuPercent = 0;      // the process and its children, of one core
+    double guiPercent = 0;      // the GUI thread alone
+    double childrenPercent = 0; // the children alone (the web engine's processes)
+    double picturesPerS = 0;    // the slowest pane's
+};
+
+// The CPU while the loop runs for the measured seconds.
+Measured MeasurePlaying(const std::vector<HWND>& panes) {
+    const double k0 = ChildrenCpuSeconds();
+    const double c0 = ProcessCpuSeconds(), g0 = ThreadCpuSeconds();
+    const uint64_t p0 = FewestPresented(panes);
+    const auto w0 = Clock::now();
+    RunLoopFor(kMeasureSeconds * 1000);
+    const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+    const double own = ProcessCpuSeconds() - c0, gui = ThreadCpuSeconds() - g0;
+    const double children = ChildrenCpuSeconds() - k0;
+    Measured m;
+    m.cpuPercent = 100.0 * (own + children) / wall;
+    m.childrenPercent = 100.0 * children / wall;
+    m.guiPercent = 100.0 * gui / wall;
+    m.picturesPerS = double(FewestPresented(panes) - p0) / wall;
+    return m;
+}
+
+struct PlayerRun {
+    bool ok = false;
+    const char* error = nullptr;
+    double startupMs = 0;
+    Measured playing;
+};
+
+// The program: start-up to the first picture in each pane, then normal-speed playback.
+PlayerRun RunPlayer(int settleMs = kSettleMs) {
+    PlayerRun run;
     const std::string sample = SampleFile();
-    if (!StartDisplay()) {
-        state.SkipWithError("no display");
-        return;
+    const auto t0 = Clock::now();
+    if (!_Module.Init(nullptr, L"")) {
+        run.error = "start-up failed";
+        return run;
     }
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!_Module.Init(nullptr, L"")) {
-            state.SkipWithError("start-up failed");
-            return;
-        }
-        double startupMs = 0, cpuPercent = 0;
-        {
-            CMessageLoop loop;
-            CMainFrame frame;
-            if (!frame.Create()) {
-                state.SkipWithError("no main frame");
-                return;
-            }
+    {
+        CMessageLoop loop;
+        CMainFrame frame;
+        if (frame.Create()) {
             ShowWindow(frame.m_hWnd, SW_SHOW);
             const std::wstring arg = QuoteArgument(plat::Utf8ToWide(sample));
             frame.OpenCommandLine(arg.c_str());
-            CVideoWnd* video = frame.GetVideoWnd();
-            const bool shown =
-                video && PumpUntil([&] { return FewestPresented(video) >= 1; }, 30000);
-            startupMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-            if (!shown) {
-                state.SkipWithError("no pictures");
-                DestroyWindow(frame.m_hWnd);
-                return;
+            std::vector<HWND> panes;
+            if (CVideoWnd* video = frame.GetVideoWnd())
+                for (int i = 1; i <= 4; ++i)
+                    panes.push_back(video->GetPane(i)->m_hWnd);
+            RunLoopFor(
+                30000,
+                [](void* p) { return FewestPresented(*static_cast<std::vector<HWND>*>(p)) >= 1; },
+                &panes);
+            run.startupMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (!panes.empty() && FewestPresented(panes) >= 1) {
+                RunLoopFor(settleMs);
+                run.playing = MeasurePlaying(panes);
+                run.ok = true;
+            } else {
+                run.error = "no pictures";
             }
-            // Settle, then the CPU over the measured seconds.
-            PumpUntil([] { return false; }, 1000);
-            const double c0 = CpuSeconds();
-            const auto w0 = Clock::now();
-            const uint64_t p0 = FewestPresented(video);
-            PumpUntil([] { return false; }, kMeasureSeconds * 1000);
-            const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
-            cpuPercent = 100.0 * (CpuSeconds() - c0) / wall;
-            state.counters["pictures_per_s"] = double(FewestPresented(video) - p0) / wall;
             DestroyWindow(frame.m_hWnd);
-            PumpUntil([] { return false; }, 200);
+            RunLoopFor(200);
+        } else {
+            run.error = "no main frame";
         }
-        _Module.Term();
-        state.SetIterationTime(startupMs / 1000.0);
-        state.counters["startup_ms"] = startupMs;
-        state.counters["cpu_percent"] = cpuPercent;
     }
+    _Module.Term();
+    return run;
 }
 
 // The decoders alone: the same file into four hidden windows (their targets get the pictures;
 // nothing is shown).
-void BM_DecodersAlone(benchmark::State& state) {
+Measured RunDecoders(bool* ok, int settleMs = 1000) {
     const std::string sample = SampleFile();
+    QEL_InitDecoder(nullptr);
+    CMessageLoop loop;
+    std::vector<HWND> panes;
+    for (int i = 0; i < 4; ++i)
+        panes.push_back(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 352, 288, nullptr,
+                                        nullptr, nullptr, nullptr));
+    IPlaybackDecoders& decoders = LibraryDecoders();
+    const std::wstring path = plat::Utf8ToWide(sample);
+    Measured m;
+    *ok = decoders.FileOpen(path.c_str(), nullptr, panes[0], panes[1], panes[2], panes[3]);
+    if (*ok) {
+        decoders.FilePlay();
+        RunLoopFor(settleMs);
+        m = MeasurePlaying(panes);
+        decoders.FileClose();
+    }
+    for (HWND pane : panes)
+        DestroyWindow(pane);
+    QEL_ReleaseDecoder();
+    return m;
+}
+
+void BM_PlayerStartupAndPlayback(benchmark::State& state) {
     if (!StartDisplay()) {
         state.SkipWithError("no display");
         return;
     }
-    QEL_InitDecoder(nullptr);
     for (auto _ : state) {
-        HWND panes[4];
-        for (HWND& pane : panes)
-            pane = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 352, 288, nullptr, nullptr,
-                                   nullptr, nullptr);
-        IPlaybackDecoders& decoders = LibraryDecoders();
-        const std::wstring path = plat::Utf8ToWide(sample);
-        if (!decoders.FileOpen(path.c_str(), nullptr, panes[0], panes[1], panes[2], panes[3])) {
+        const PlayerRun run = RunPlayer();
+        if (!run.ok) {
+            state.SkipWithError(run.error);
+            return;
+        }
+        state.SetIterationTime(run.startupMs / 1000.0);
+        state.counters["startup_ms"] = run.startupMs;
+        state.counters["cpu_percent"] = run.playing.cpuPercent;
+        state.counters["gui_thread_percent"] = run.playing.guiPercent;
+        state.counters["children_percent"] = run.playing.childrenPercent;
+        state.counters["pictures_per_s"] = run.playing.picturesPerS;
+    }
+}
+
+void BM_DecodersAlone(benchmark::State& state) {
+    if (!StartDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    for (auto _ : state) {
+        bool ok = false;
+        const Measured m = RunDecoders(&ok);
+        if (!ok) {
             state.SkipWithError("open failed");
             return;
         }
-        decoders.FilePlay();
-        PumpUntil([] { return false; }, 1000);
-        const double c0 = CpuSeconds();
-        const auto w0 = Clock::now();
-        PumpUntil([] { return false; }, kMeasureSeconds * 1000);
-        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
-        const double cpuPercent = 100.0 * (CpuSeconds() - c0) / wall;
-        decoders.FileClose();
-        for (HWND pane : panes)
-            DestroyWindow(pane);
-        state.SetIterationTime(wall);
-        state.counters["cpu_percent"] = cpuPercent;
+        state.SetIterationTime(kMeasureSeconds);
+        state.counters["cpu_percent"] = m.cpuPercent;
+        state.counters["gui_thread_percent"] = m.guiPercent;
+        state.counters["pictures_per_s"] = m.picturesPerS;
     }
-    QEL_ReleaseDecoder();
+}
+
+// Pairs of runs, the order swapped each pair; the ratio is the player's CPU over the decoders'
+// of the same pair. Both sides measure the same stretch of the recording; the argument is the
+// seconds played before it.
+void BM_PlayerOverDecoders(benchmark::State& state) {
+    const int settleMs = int(state.range(0)) * 1000;
+    if (!StartDisplay()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    std::vector<double> ratio, player, decoders, playerGui, decodersGui, children, startup,
+        pictures;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            PlayerRun p;
+            Measured d;
+            bool ok = false;
+            if (pair % 2 == 0) {
+                p = RunPlayer(settleMs);
+                d = RunDecoders(&ok, settleMs);
+            } else {
+                d = RunDecoders(&ok, settleMs);
+                p = RunPlayer(settleMs);
+            }
+            if (!p.ok || !ok) {
+                state.SkipWithError(p.ok ? "open failed" : p.error);
+                return;
+            }
+            ratio.push_back(p.playing.cpuPercent / d.cpuPercent);
+            player.push_back(p.playing.cpuPercent);
+            decoders.push_back(d.cpuPercent);
+            playerGui.push_back(p.playing.guiPercent);
+            decodersGui.push_back(d.guiPercent);
+            children.push_back(p.playing.childrenPercent);
+            startup.push_back(p.startupMs);
+            pictures.push_back(std::min(p.playing.picturesPerS, d.picturesPerS));
+        }
+        state.SetIterationTime(2.0 * kPairs * kMeasureSeconds);
+    }
+    decode_reference::SetSpread(state, "ratio", ratio);
+    decode_reference::SetSpread(state, "player_cpu_percent", player);
+    decode_reference::SetSpread(state, "decoders_cpu_percent", decoders);
+    decode_reference::SetSpread(state, "player_gui_percent", playerGui);
+    decode_reference::SetSpread(state, "decoders_gui_percent", decodersGui);
+    decode_reference::SetSpread(state, "player_children_percent", children);
+    decode_reference::SetSpread(state, "startup_ms", startup);
+    decode_reference::SetSpread(state, "pictures_per_s", pictures);
 }
 
 } // namespace
 
+BENCHMARK(BM_PlayerOverDecoders)
+    ->Arg(kSettleMs / 1000)
+    ->Arg(10)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BM_DecodersAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlayerStartupAndPlayback)
     ->Unit(benchmark::kMillisecond)

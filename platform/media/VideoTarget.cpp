@@ -67,6 +67,84 @@ GatherRow ChooseGatherRow() {
     return __builtin_cpu_supports("avx2") ? &GatherRowAvx2 : &GatherRowScalar;
 }
 
+// The same row sampling by byte permutes, 16 pixels at a time: the source bytes of 16
+// neighbouring output pixels usually lie within 128 bytes (a picture shrunk up to about 2.6
+// times), which two loads and one permute pick into place. Blocks whose pixels lie further
+// apart are gathered. The columns are the same for every row, so the plan is made once a draw.
+struct PermuteBlock {
+    alignas(64) uint8_t index[64]; // per output byte: its source byte from `base` (0-127)
+    int32_t base;                  // byte offset of the block's first source pixel
+    uint32_t first;                // the block's first output pixel
+    uint32_t count;                // output pixels, 1-16
+    bool fits;                     // all source bytes within base .. base + 127
+};
+
+std::vector<PermuteBlock> PlanPermuteRow(const std::vector<int32_t>& offsets) {
+    std::vector<PermuteBlock> plan;
+    for (size_t i = 0; i < offsets.size(); i += 16) {
+        PermuteBlock block{};
+        block.first = uint32_t(i);
+        block.count = uint32_t(std::min<size_t>(16, offsets.size() - i));
+        block.base = offsets[i];
+        block.fits = offsets[i + block.count - 1] - block.base + 3 <= 128;
+        for (uint32_t j = 0; j < 16 && block.fits; ++j) {
+            const int at = offsets[i + std::min(j, block.count - 1)] - block.base;
+            // The fourth byte becomes alpha: it repeats the first, so nothing past a pixel is
+            // read.
+            const uint8_t picks[4] = {uint8_t(at), uint8_t(at + 1), uint8_t(at + 2), uint8_t(at)};
+            std::memcpy(block.index + 4 * j, picks, 4);
+        }
+        plan.push_back(block);
+    }
+    return plan;
+}
+
+// One row by the plan; `room` is how many bytes of the buffer follow `src`. Reads no byte past
+// them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+PermuteRowVbmi(const uint8_t* src, ptrdiff_t room, const std::vector<PermuteBlock>& plan,
+               const int32_t* offsets, uint32_t* out) {
+    const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
+    for (const PermuteBlock& block : plan) {
+        uint32_t* dst = out + block.first;
+        if (!block.fits) {
+            const int32_t* at = offsets + block.first;
+            if (at[block.count - 1] + 4 <= room) {
+                GatherRowAvx2(src, at, block.count, dst);
+                continue;
+            }
+            for (uint32_t j = 0; j < block.count; ++j) {
+                const uint8_t* p = src + offsets[block.first + j];
+                dst[j] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+            continue;
+        }
+        const uint8_t* at = src + block.base;
+        const ptrdiff_t left = room - block.base;
+        __m512i lo, hi;
+        if (left >= 128) {
+            lo = _mm512_loadu_si512(at);
+            hi = _mm512_loadu_si512(at + 64);
+        } else {
+            const __mmask64 loMask = left >= 64 ? ~__mmask64(0) : (__mmask64(1) << left) - 1;
+            const __mmask64 hiMask = left > 64 ? (__mmask64(1) << (left - 64)) - 1 : 0;
+            lo = _mm512_maskz_loadu_epi8(loMask, at);
+            hi = _mm512_maskz_loadu_epi8(hiMask, at + 64);
+        }
+        const __m512i index = _mm512_load_si512(block.index);
+        const __m512i pixels = _mm512_or_si512(_mm512_permutex2var_epi8(lo, index, hi), alpha);
+        if (block.count == 16)
+            _mm512_storeu_si512(dst, pixels);
+        else
+            _mm512_mask_storeu_epi32(dst, __mmask16((1u << block.count) - 1), pixels);
+    }
+}
+
+bool HasPermuteRow() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
 } // namespace
 
 VideoTarget::VideoTarget(HWND window) : m_window(window) {}
@@ -288,6 +366,13 @@ bool VideoTarget::DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, i
         columns[size_t(x - x0)] = bgr ? column * 3 : column; // byte offsets for 24-bit rows
     }
     static const GatherRow gather = ChooseGatherRow();
+    static const bool permute = HasPermuteRow();
+    std::vector<PermuteBlock> plan;
+    if (bgr && permute)
+        plan = PlanPermuteRow(columns);
+    // A picture shrunk so far that no block fits is gathered row by row as a whole.
+    const bool permuted =
+        std::any_of(plan.begin(), plan.end(), [](const PermuteBlock& block) { return block.fits; });
     int lastRow = -1;
     const uint32_t* lastOut = nullptr;
     for (int y = y0; y < y1; ++y) {
@@ -297,7 +382,10 @@ bool VideoTarget::DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, i
             std::memcpy(out, lastOut, columns.size() * 4); // an enlarged picture repeats rows
             continue;
         }
-        if (bgr) {
+        if (permuted) {
+            const uint8_t* src = m_data.data() + size_t(sh - 1 - row) * size_t(sw) * 3;
+            PermuteRowVbmi(src, (m_data.data() + m_data.size()) - src, plan, columns.data(), out);
+        } else if (bgr) {
             const uint8_t* src = m_data.data() + size_t(sh - 1 - row) * size_t(sw) * 3;
             // Only the last pixel of the last row in memory has no fourth byte after it.
             size_t safe = columns.size();

@@ -52,6 +52,8 @@ void CDxProgress::CalcContentSize(SIZE* size, const RECT*) {
 BOOL CDxProgress::SetPos(int pos) {
     if (pos < nMin || pos > nMax)
         return FALSE;
+    if (pos == nPos)
+        return TRUE; // nothing shown changes
     nPos = pos;
     Invalidate();
     return TRUE;

@@ -287,6 +287,8 @@ LONG_PTR CDxWindow::SetData(LONG_PTR data) {
 }
 
 void CDxWindow::SetText(const CStringW& text) {
+    if (text == m_text)
+        return; // nothing shown changes
     m_text = text;
     if (IsVisible(TRUE))
         Invalidate();

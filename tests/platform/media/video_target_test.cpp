@@ -124,6 +124,12 @@ TEST(VideoTarget, DrawsScaledPicturesSampledAtPixelCentres) {
         {"clipped by the image", false, 20, 10, 12, 8, {-4, -3, 16, 9}},
         {"one pixel", false, 1, 1, 4, 4, {0, 0, 4, 4}},
         {"D1 into a pane", false, 704, 576, 219, 354, {2, 15, 217, 352}},
+        {"D1 into a bigger pane", false, 704, 576, 430, 340, {0, 0, 430, 340}},
+        {"one block and one pixel", false, 40, 10, 17, 10, {0, 0, 17, 10}},
+        {"blocks short of whole", false, 33, 9, 40, 9, {1, 0, 32, 9}},
+        {"shrunk 2.6 times", false, 130, 8, 50, 8, {0, 0, 50, 8}},
+        {"shrunk 3 times: pixels far apart", false, 300, 20, 100, 10, {0, 0, 100, 7}},
+        {"same size, whole blocks", false, 64, 4, 64, 4, {0, 0, 64, 4}},
         {"4:2:0, shrunk", true, 32, 16, 20, 20, {1, 1, 19, 13}},
     };
     for (const Case& c : cases) {

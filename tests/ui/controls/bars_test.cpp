@@ -89,6 +89,37 @@ TEST_F(BarsTest, ProgressPositionsAndRanges) {
     EXPECT_EQ(max, 10);
 }
 
+// Records the areas its controls ask to have repainted.
+class RepaintHost : public NoteHost {
+public:
+    void InvalidateRect(const RECT* rect) override {
+        if (rect)
+            asked.push_back(*rect);
+        NoteHost::InvalidateRect(rect);
+    }
+    std::vector<RECT> asked;
+};
+
+TEST_F(BarsTest, OnlyAChangedPositionIsRepainted) {
+    RepaintHost host;
+    Open(host, kLayout);
+    struct Case {
+        UINT id;
+        int pos;
+        bool repainted;
+    };
+    // In order: the layout sets the progress to 50 and the slider to 15.
+    const Case cases[] = {{1, 50, false}, {1, 60, true}, {1, 60, false}, {1, 300, false},
+                          {3, 15, false}, {3, 16, true}, {3, 16, false}, {3, 21, false}};
+    for (const Case& c : cases) {
+        auto* bar = Find<CDxProgress>(host, c.id);
+        ASSERT_TRUE(bar);
+        host.asked.clear();
+        bar->SetPos(c.pos);
+        EXPECT_EQ(!host.asked.empty(), c.repainted) << c.id << " to " << c.pos;
+    }
+}
+
 TEST_F(BarsTest, FilledPartAndPercentTable) {
     struct Case {
         const char* min;

@@ -143,6 +143,25 @@ TEST_F(Painting, TheRedrawLockOfAnAncestorDropsRequests) {
     EXPECT_EQ(host.invalidated[0], (RECT{0, 0, 40, 40}));
 }
 
+TEST_F(Painting, OnlyAChangedTextIsRepainted) {
+    RootScope root(dxtest::BuildTree(host, R"(<div id="1" pos="0,0,40,20"/>)"));
+    CDxWindow* w = root->FindChildById(1);
+    const struct {
+        const wchar_t* text;
+        bool repainted;
+    } cases[] = {{L"0:00:01", true},
+                 {L"0:00:01", false},
+                 {L"0:00:02", true},
+                 {L"0:00:02", false},
+                 {L"", true}};
+    for (const auto& c : cases) {
+        host.invalidated.clear();
+        w->SetText(c.text);
+        EXPECT_EQ(w->GetText(), CStringW(c.text));
+        EXPECT_EQ(!host.invalidated.empty(), c.repainted) << std::wstring(c.text);
+    }
+}
+
 TEST_F(Painting, ReleasingADcTwiceDrawsNothingMore) {
     RootScope root(dxtest::BuildTree(host, R"(
         <div id="1" pos="0,0,40,40"/><recorder id="2" pos="10,10,30,30"/>)"));
