@@ -21,6 +21,8 @@ using rectest::Wide;
 using namespace recwriter;
 
 constexpr uint32_t kFirstFill = 65536; // read after a seek (opening ends with one to offset 100)
+// Frames after the first in SizesAcrossFills: about 32 KB each, several whole fills.
+constexpr size_t kFramesAfterTheFirst = 240;
 
 class ReaderBlocks : public ::testing::Test {
 protected:
@@ -61,7 +63,7 @@ protected:
         std::vector<uint32_t> sizes{kFirstFill + 100 - 10 - 120};
         std::mt19937 random(7);
         std::uniform_int_distribution<uint32_t> any(0, 65535);
-        for (int i = 0; i < 120; ++i)
+        for (size_t i = 0; i < kFramesAfterTheFirst; ++i)
             sizes.push_back(i % 17 == 5 ? 0 : i % 23 == 0 ? 65535 : any(random));
         return sizes;
     }
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FilesCutShort,
     ::testing::Values(CutCase{"mid_payload_late", 100, 20 + 7, false},
                       CutCase{"mid_header_late", 90, 11, false},
-                      CutCase{"in_the_last_frame", 120, 20 + 1, false},
+                      CutCase{"in_the_last_frame", kFramesAfterTheFirst, 20 + 1, false},
                       CutCase{"header_across_the_first_fill", 1, 5, false},
                       // The reader keeps the length it saw at opening; reads find less.
                       CutCase{"shrinks_while_read", 60, 20 + 100, true},
