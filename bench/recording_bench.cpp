@@ -93,12 +93,16 @@ const std::string& RecordingPath(bool trailer) {
 // cache are as fast as the reader's (a buffer 16 bytes off a cache line takes ~8 % longer here).
 uint8_t* RawBuffer() {
     static uint8_t* buffer = [] {
-        void* bytes = nullptr;
-        if (posix_memalign(&bytes, CReadBlock::kSize, CReadBlock::kSize) != 0)
+        const size_t size = CReadBlock::kSize;
+        void* mapped =
+            mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             std::abort();
-        madvise(bytes, CReadBlock::kSize, MADV_HUGEPAGE);
-        std::memset(bytes, 0, CReadBlock::kSize);
-        return static_cast<uint8_t*>(bytes);
+        auto* bytes = static_cast<uint8_t*>(mapped);
+        bytes += (size - reinterpret_cast<uintptr_t>(bytes) % size) % size;
+        madvise(bytes, size, MADV_HUGEPAGE);
+        std::memset(bytes, 0, size);
+        return bytes;
     }();
     return buffer;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -97,17 +97,25 @@ void CReadBlock::SettleReleases() {
 }
 
 CReadBlock::CReadBlock() {
-    void* bytes = nullptr;
-    if (posix_memalign(&bytes, kSize, kSize) != 0)
+    // A fresh mapping, aligned to its size: memory the heap had already used would keep its small
+    // pages.
+    void* mapped =
+        mmap(nullptr, 2 * kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         return;
-    // A hint: without huge pages the block works the same.
+    auto* bytes = static_cast<uint8_t*>(mapped);
+    const uintptr_t skip = (kSize - reinterpret_cast<uintptr_t>(bytes) % kSize) % kSize;
+    if (skip)
+        munmap(bytes, skip);
+    munmap(bytes + skip + kSize, kSize - skip);
+    bytes += skip;
+    // A hint: without huge pages the block works the same. The mapping reads as zeros.
     madvise(bytes, kSize, MADV_HUGEPAGE);
-    std::memset(bytes, 0, kSize);
-    m_data.reset(static_cast<uint8_t*>(bytes));
+    m_data.reset(bytes);
 }
 
 void CReadBlock::FreeBytes::operator()(uint8_t* bytes) const {
-    std::free(bytes);
+    munmap(bytes, kSize);
 }
 
 CReadBlock* CReadBlock::Acquire() {
