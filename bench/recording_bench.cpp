@@ -7,15 +7,16 @@
 // timing (no write-back runs meanwhile), read whole once, and each pair reads it once per side,
 // the side going first alternating from pair to pair. Only the reading is compared: the raw side
 // read()s the open file to its end in pieces of the reader's fill size into one buffer made like
-// the reader's block (the same alignment and page size, so that the system's copy costs the
-// same on both sides); the reader
-// side takes every frame of an open reader as a unit of the pool, releasing it at once. Opening
-// is timed apart (`open_ms`): the reader's open reads the trailer and the index, or, without a
-// trailer, estimates the duration from the file's last 5 MB.
+// the reader's block (the same alignment and page size, so that the system's copy costs the same
+// on both sides); the reader side takes every frame of an open reader as a unit of the pool,
+// releasing it at once. Opening is timed apart (`open_ms`): the reader's open reads the trailer
+// and the index, or, without a trailer, estimates the duration from the file's last 5 MB.
 //
 // Counters, pair by pair (median, _min, _max): `vs_raw`, the reader's speed as a fraction of the
 // raw read's in wall time (goal: at least 0.9); `vs_raw_cpu`, the same in the thread's CPU time
-// (user and system: both sides run on this thread only); `open_ms`, the time opening took.
+// (user and system: both sides run on this thread only); `vs_plain_cpu`, the same against the
+// reference earlier measurements used (1 MB reads into a plain heap buffer, which the system
+// fills more slowly); `open_ms`, the time opening took.
 // `frame_bytes` is the share of the file's bytes that the frames delivered (the rest is the
 // file header, index and trailer).
 #include "decoder/common/FileReader.h"
@@ -116,6 +117,17 @@ uint64_t RawReadAll(int fd) {
     return total;
 }
 
+// The reference of earlier measurements, for comparison with them: 1 MB reads into a plain
+// heap buffer (16 bytes off a cache line, small pages).
+uint64_t PlainReadAll(int fd) {
+    static std::vector<uint8_t> buffer(1 << 20);
+    uint64_t total = 0;
+    ssize_t n;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0)
+        total += static_cast<uint64_t>(n);
+    return total;
+}
+
 // Every frame of an open reader, each unit released at once.
 uint64_t ReadFrames(CxFileReader* reader, uint64_t* bytes) {
     CMemUnitPool* pool = CMemUnitPool::Get();
@@ -171,7 +183,7 @@ void BM_ReadAllFrames(benchmark::State& state) {
         close(fd);
     }
     uint64_t frames = 0, bytes = 0, pairs = 0;
-    std::vector<double> ratios, cpuRatios, opens;
+    std::vector<double> ratios, cpuRatios, plainCpuRatios, opens;
     for (auto _ : state) {
         // Opening (and closing) is timed apart on both sides: the reader's open reads the
         // trailer and the index, or estimates the duration from the file's last 5 MB.
@@ -189,26 +201,33 @@ void BM_ReadAllFrames(benchmark::State& state) {
             break;
         }
         uint64_t frameBytes = 0;
-        Times ours, raw;
+        const int plainFd = ::open(path.c_str(), O_RDONLY);
+        Times ours, raw, plain;
         const auto readFrames = [&] { frames += ReadFrames(reader.get(), &frameBytes); };
         const auto readRaw = [&] { benchmark::DoNotOptimize(RawReadAll(fd)); };
+        const auto readPlain = [&] { benchmark::DoNotOptimize(PlainReadAll(plainFd)); };
         // Alternating which side goes first, so that neither always finds the other's traces.
         if (pairs++ % 2 == 0) {
             state.ResumeTiming();
             ours = Measure(readFrames);
             state.PauseTiming();
             raw = Measure(readRaw);
+            plain = Measure(readPlain);
         } else {
+            plain = Measure(readPlain);
             raw = Measure(readRaw);
             state.ResumeTiming();
             ours = Measure(readFrames);
             state.PauseTiming();
         }
         close(fd);
+        if (plainFd >= 0)
+            close(plainFd);
         reader.reset();
         state.ResumeTiming();
         ratios.push_back(raw.wall / ours.wall);
         cpuRatios.push_back(raw.cpu / ours.cpu);
+        plainCpuRatios.push_back(plain.cpu / ours.cpu);
         bytes += frameBytes;
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
@@ -219,6 +238,7 @@ void BM_ReadAllFrames(benchmark::State& state) {
             static_cast<double>(bytes) / static_cast<double>(pairs * fileBytes);
     decode_reference::SetSpread(state, "vs_raw", ratios);
     decode_reference::SetSpread(state, "vs_raw_cpu", cpuRatios);
+    decode_reference::SetSpread(state, "vs_plain_cpu", plainCpuRatios);
     decode_reference::SetSpread(state, "open_ms", opens);
 }
 

@@ -119,6 +119,7 @@ public:
 
     ~CMemUnitPool();
 
+    // A thread's own released units, in front of the lock (defined with the pool).
     class ThreadCache;
 
 private:

@@ -50,9 +50,9 @@ public:
     bool IsShared(int32_t own) const { return m_refs.load(std::memory_order_acquire) > own; }
 
     uint8_t* Data() { return m_data.get(); }
-    // Records that [0, length) now holds a fill (the bytes before its start included) made by the
-    // calling thread, zeroing what an
-    // earlier, longer fill left after it. Only while the block is not shared.
+    // Records that a fill made by the calling thread ends at `length` (it starts within the first
+    // kAlign bytes), zeroing what an earlier, longer fill left after it within a unit's reach.
+    // Only while the block is not shared.
     void SetFilled(uint32_t length);
 
 private:
