@@ -15,8 +15,8 @@
 // Counters, pair by pair (median, _min, _max): `vs_raw`, the reader's speed as a fraction of the
 // raw read's in wall time (goal: at least 0.9); `vs_raw_cpu`, the same in the thread's CPU time
 // (user and system: both sides run on this thread only); `vs_plain_cpu`, the same against the
-// reference earlier measurements used (1 MB reads into a plain heap buffer, which the system
-// fills more slowly); `open_ms`, the time opening took.
+// reference earlier measurements used (1 MB reads into a plain heap buffer); `open_ms`, the time
+// opening took.
 // `frame_bytes` is the share of the file's bytes that the frames delivered (the rest is the
 // file header, index and trailer).
 #include "decoder/common/FileReader.h"
@@ -89,9 +89,8 @@ const std::string& RecordingPath(bool trailer) {
     return path;
 }
 
-// The raw side reads in pieces of the reader's fill size, into a buffer like the reader's block:
-// aligned to (and, where the system gives one, in) a huge page, so that its copies from the page
-// cache are as fast as the reader's (a buffer 16 bytes off a cache line takes ~8 % longer here).
+// The raw side reads in pieces of the reader's fill size, into a buffer made like the reader's
+// block: a fresh mapping aligned to (and, where the system gives one, in) a huge page.
 uint8_t* RawBuffer() {
     static uint8_t* buffer = [] {
         const size_t size = CReadBlock::kSize;
