@@ -168,6 +168,10 @@ bool CxFileReader::ReadUnit(bool normaliseType, CxMemUnit** out, MediaFrameHeade
             if (normaliseType)
                 frame[offsetof(MediaFrameHeader, Type)] = header.Type;
             unit->ShareFrame(block, frame, frameLength);
+            // The next header (if the block holds it: the slack past a fill is part of the
+            // block) is asked for now, so that fetching it overlaps the caller's work.
+            __builtin_prefetch(frame + frameLength);
+            __builtin_prefetch(frame + frameLength + kMediaFrameHeaderSize - 1);
         } else {
             m_file.Seek(kMediaFrameHeaderSize, FILE_CURRENT);
             unit->Append(&header, kMediaFrameHeaderSize, 0);

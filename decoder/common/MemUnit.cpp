@@ -83,7 +83,7 @@ uint32_t CxMemUnit::Read(void* destination, uint32_t length, int32_t position) c
 
 void CxMemUnit::Reset() {
     if (m_block) {
-        m_block->Release();
+        m_block->ReleaseLater();
         m_block = nullptr;
         m_view = nullptr;
     }
@@ -95,6 +95,88 @@ void CxMemUnit::Reset() {
     m_length = 0;
 }
 
+// A thread's own released units, in front of the pool's lock. Only its thread touches the units
+// and the counts' values; the pool reads `handedOut` and, when it ends, clears `pool`.
+class CMemUnitPool::ThreadCache {
+public:
+    static constexpr int kSize = 16;
+    // Units moved between the cache and the pool at once.
+    static constexpr int kBatch = 8;
+
+    // This thread's cache attached to `pool`; nullptr once the thread's cache ended.
+    static ThreadCache* For(CMemUnitPool* pool);
+
+    ~ThreadCache();
+
+    void CountOut(long count) {
+        handedOut.store(handedOut.load(std::memory_order_relaxed) + count,
+                        std::memory_order_relaxed);
+    }
+
+    // The pool the units and the count belong to; nullptr when none (or it ended).
+    std::atomic<CMemUnitPool*> pool{nullptr};
+    // Units taken through this cache less those given back through it.
+    std::atomic<long> handedOut{0};
+    CxMemUnit* units[kSize];
+    int count = 0;
+
+private:
+    // Gives the units and the count to the pool the cache belongs to (frees the units when that
+    // pool ended), then attaches the cache to `to` (none for nullptr).
+    void MoveTo(CMemUnitPool* to);
+};
+
+namespace {
+
+// This thread's cache, made on first use; cleared when it ends.
+thread_local CMemUnitPool::ThreadCache* t_cache = nullptr;
+thread_local bool t_cacheEnded = false;
+
+// Held (before a pool's own lock) while a cache changes pools and while a pool ends. Never
+// destroyed: threads may end after the process's statics.
+std::mutex& CacheLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+} // namespace
+
+CMemUnitPool::ThreadCache* CMemUnitPool::ThreadCache::For(CMemUnitPool* pool) {
+    if (t_cacheEnded)
+        return nullptr;
+    if (!t_cache) {
+        static thread_local ThreadCache cache;
+        t_cache = &cache;
+    }
+    t_cache->MoveTo(pool);
+    return t_cache;
+}
+
+CMemUnitPool::ThreadCache::~ThreadCache() {
+    t_cache = nullptr;
+    t_cacheEnded = true;
+    MoveTo(nullptr);
+}
+
+void CMemUnitPool::ThreadCache::MoveTo(CMemUnitPool* to) {
+    std::lock_guard<std::mutex> cacheGuard(CacheLock());
+    if (CMemUnitPool* from = pool.load(std::memory_order_relaxed)) {
+        std::lock_guard<std::mutex> guard(from->m_lock);
+        from->m_outstanding += handedOut.load(std::memory_order_relaxed);
+        while (count > 0 && from->m_free.size() < kMaxKept)
+            from->m_free.push_back(units[--count]);
+        from->m_caches.erase(std::find(from->m_caches.begin(), from->m_caches.end(), this));
+    }
+    while (count > 0)
+        delete units[--count];
+    handedOut.store(0, std::memory_order_relaxed);
+    pool.store(to, std::memory_order_relaxed);
+    if (to) {
+        std::lock_guard<std::mutex> guard(to->m_lock);
+        to->m_caches.push_back(this);
+    }
+}
+
 BOOL CMemUnitPool::Init(int count, const wchar_t* path) {
     (void)count;
     (void)path;
@@ -102,6 +184,8 @@ BOOL CMemUnitPool::Init(int count, const wchar_t* path) {
     if (g_pool)
         return TRUE;
     g_pool.reset(new (std::nothrow) CMemUnitPool());
+    if (g_pool)
+        g_pool->m_free.reserve(kMaxKept);
     g_poolPtr = g_pool.get();
     return g_pool ? TRUE : FALSE;
 }
@@ -117,31 +201,70 @@ void CMemUnitPool::Cleanup() {
 }
 
 CMemUnitPool::~CMemUnitPool() {
+    {
+        // The threads' caches free their units themselves, the next time they are used.
+        std::lock_guard<std::mutex> cacheGuard(CacheLock());
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (ThreadCache* cache : m_caches)
+            cache->pool.store(nullptr, std::memory_order_relaxed);
+        m_caches.clear();
+    }
     for (CxMemUnit* unit : m_free)
         delete unit;
 }
 
 long CMemUnitPool::Outstanding() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_outstanding;
+    long total = m_outstanding;
+    for (const ThreadCache* cache : m_caches)
+        total += cache->handedOut.load(std::memory_order_relaxed);
+    return total;
+}
+
+size_t CMemUnitPool::Kept() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_free.size();
+}
+
+CMemUnitPool::ThreadCache* CMemUnitPool::Cache() {
+    ThreadCache* cache = t_cache;
+    if (cache && cache->pool.load(std::memory_order_relaxed) == this)
+        return cache;
+    return ThreadCache::For(this);
 }
 
 CxMemUnit* CMemUnitPool::Alloc() {
-    {
+    ThreadCache* cache = Cache();
+    CxMemUnit* unit = nullptr;
+    if (cache) {
+        if (cache->count == 0) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            while (cache->count < ThreadCache::kBatch && !m_free.empty()) {
+                cache->units[cache->count++] = m_free.back();
+                m_free.pop_back();
+            }
+        }
+        if (cache->count > 0)
+            unit = cache->units[--cache->count];
+    } else {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_free.empty()) {
-            CxMemUnit* unit = m_free.back();
+            unit = m_free.back();
             m_free.pop_back();
-            ++m_outstanding;
-            return unit;
         }
     }
-    CxMemUnit* unit = new (std::nothrow) CxMemUnit();
-    if (!unit)
-        return nullptr;
-    unit->m_pooled = true;
-    std::lock_guard<std::mutex> guard(m_lock);
-    ++m_outstanding;
+    if (!unit) {
+        unit = new (std::nothrow) CxMemUnit();
+        if (!unit)
+            return nullptr;
+        unit->m_pooled = true;
+    }
+    if (cache) {
+        cache->CountOut(1);
+    } else {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_outstanding;
+    }
     return unit;
 }
 
@@ -151,15 +274,43 @@ void CMemUnitPool::Release(CxMemUnit** unit) {
     CxMemUnit* released = *unit;
     *unit = nullptr;
     // Only the pool's own (plain) units are recycled; any other unit is destroyed as it is.
-    if (released->m_pooled)
+    const bool keep = released->m_pooled;
+    if (keep)
         released->Reset();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        --m_outstanding;
-        if (released->m_pooled && m_free.size() < kMaxKept) {
-            m_free.push_back(released);
-            return;
+    ThreadCache* cache = Cache();
+    if (!cache) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            --m_outstanding;
+            if (keep && m_free.size() < kMaxKept) {
+                m_free.push_back(released);
+                return;
+            }
         }
+        delete released;
+        return;
     }
-    delete released;
+    cache->CountOut(-1);
+    if (!keep) {
+        delete released;
+        return;
+    }
+    if (cache->count == ThreadCache::kSize) {
+        // A batch to the pool; what it cannot keep is freed once the lock is let go.
+        CxMemUnit* excess[ThreadCache::kBatch];
+        int excessCount = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (int i = 0; i < ThreadCache::kBatch; ++i) {
+                CxMemUnit* moved = cache->units[--cache->count];
+                if (m_free.size() < kMaxKept)
+                    m_free.push_back(moved);
+                else
+                    excess[excessCount++] = moved;
+            }
+        }
+        for (int i = 0; i < excessCount; ++i)
+            delete excess[i];
+    }
+    cache->units[cache->count++] = released;
 }

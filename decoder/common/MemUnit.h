@@ -26,7 +26,9 @@ public:
 
     enum : int32_t { kTagShow = 0, kTagDecodeOnly = 1 };
 
-    CxMemUnit() = default;
+    // Provided (not defaulted), so that `new CxMemUnit()` does not zero the 100 KB storage first:
+    // it is cleared on first use (OwnData).
+    CxMemUnit() {}
     virtual ~CxMemUnit();
     CxMemUnit(const CxMemUnit&) = delete;
     CxMemUnit& operator=(const CxMemUnit&) = delete;
@@ -72,22 +74,28 @@ private:
         return m_data;
     }
 
+    // The small fields first, in one cache line; the storage last.
     int32_t m_tag = kTagShow;
-    BYTE m_data[kCapacity]; // meaningful once m_cleared
-    bool m_cleared = false;
     int32_t m_length = 0;
     // Highest byte ever written to m_data, so that Reset zeroes only what was used.
     uint32_t m_used = 0;
+    bool m_cleared = false;
     // Made by the pool (always a plain unit): goes back to it for reuse.
     bool m_pooled = false;
     // A shared frame: where it starts, and the block holding it (one reference).
     BYTE* m_view = nullptr;
     CReadBlock* m_block = nullptr;
+    BYTE m_data[kCapacity]; // meaningful once m_cleared
 };
 
 // The library's frame-unit allocator. Released units are kept for reuse (up to a bound) and come
 // back zeroed over the bytes they held, so a recycled unit reads like a new one as long as writers
 // go through Append.
+//
+// Each thread keeps a few released units of its own in front of the pool's lock (moved to and
+// from the pool a batch at a time): a unit released on one thread and taken on another goes
+// through the pool. A thread's units go back to the pool when the thread ends; those of a thread
+// that outlives its pool are freed when the thread next uses a pool, or ends.
 class CMemUnitPool {
 public:
     // Creates the pool once; a second call returns TRUE and changes nothing. The arguments are
@@ -96,6 +104,7 @@ public:
     // The pool, or nullptr before Init and after Cleanup.
     static CMemUnitPool* Get();
     // Destroys the pool. Units still out must be released with `delete` (or by a later pool).
+    // No thread may use the pool meanwhile.
     static void Cleanup();
 
     // A unit with Tag 0, Length 0 and zeroed data; nullptr when memory runs out.
@@ -105,14 +114,24 @@ public:
 
     // Units handed out and not yet released (for tests and leak checks).
     long Outstanding() const;
+    // Released units kept in the pool itself (not in the threads' caches).
+    size_t Kept() const;
 
     ~CMemUnitPool();
 
+    // A thread's own released units, in front of the lock (defined with the pool).
+    class ThreadCache;
+
 private:
+    friend class ThreadCache;
     CMemUnitPool() = default;
     static constexpr size_t kMaxKept = 64;
 
+    // This thread's cache, attached to this pool; nullptr while the thread is ending.
+    ThreadCache* Cache();
+
     mutable std::mutex m_lock;
     std::vector<CxMemUnit*> m_free;
-    long m_outstanding = 0; // under m_lock
+    long m_outstanding = 0;             // under m_lock; the caches count their own
+    std::vector<ThreadCache*> m_caches; // under m_lock: the threads' caches attached to this pool
 };

@@ -96,6 +96,8 @@ void CWinFile::Close() {
 }
 
 void CWinFile::DropBlock() {
+    // Units released on this thread may still be tallied on the block.
+    CReadBlock::SettleReleases();
     if (m_block)
         m_block->Release(1 + m_spareRefs);
     m_block = nullptr;
@@ -115,7 +117,13 @@ bool CWinFile::MoveHandleTo(uint64_t offset) {
 }
 
 uint32_t CWinFile::ReadAt(uint64_t offset, void* buffer, uint32_t count) {
-    if (!MoveHandleTo(offset))
+    // Nobody can make a stable file longer: no read past its length (a file cut short still
+    // ends the reading early).
+    if (m_stable)
+        count = offset < m_length
+                    ? static_cast<uint32_t>(std::min<uint64_t>(count, m_length - offset))
+                    : 0;
+    if (count == 0 || !MoveHandleTo(offset))
         return 0;
     uint32_t total = 0;
     while (total < count) {
@@ -143,26 +151,35 @@ uint32_t CWinFile::Fill(uint32_t atLeast) {
     // The block's bytes from the position on, not lent: moved to the front rather than read again.
     const uint32_t keep =
         onward && m_position >= m_lentEnd ? static_cast<uint32_t>(bufferEnd - m_position) : 0;
+    // Units of this block released on this thread count before the block is looked at.
+    CReadBlock::SettleReleases();
+    const BYTE* kept = keep ? m_bufferData + (m_position - m_bufferStart) : nullptr;
+    CReadBlock* held = nullptr;
+    int32_t heldRefs = 0;
     if (m_block && m_block->IsShared(1 + m_spareRefs)) {
-        CReadBlock* held = m_block;
-        const int32_t own = 1 + m_spareRefs;
-        m_block = CReadBlock::Acquire();
+        // Left to the units that hold it; reading goes on in another block.
+        held = m_block;
+        heldRefs = 1 + m_spareRefs;
+        m_block = nullptr;
         m_spareRefs = 0;
-        if (m_block && keep)
-            std::memcpy(m_block->Data(), held->Data() + (m_position - m_bufferStart), keep);
-        held->Release(own);
-    } else if (m_block) {
-        if (keep)
-            std::memmove(m_block->Data(), m_block->Data() + (m_position - m_bufferStart), keep);
-    } else {
-        m_block = CReadBlock::Acquire();
     }
-    m_bufferLength = 0;
     if (!m_block)
+        m_block = CReadBlock::Acquire();
+    m_bufferLength = 0;
+    if (!m_block) {
+        if (held)
+            held->Release(heldRefs);
         return 0;
-    const uint32_t got = keep + ReadAt(m_position + keep, m_block->Data() + keep, size - keep);
-    m_block->SetFilled(got);
+    }
+    BYTE* data = m_block->Data() + m_position % CReadBlock::kAlign;
+    if (keep)
+        std::memmove(data, kept, keep);
+    if (held)
+        held->Release(heldRefs);
+    const uint32_t got = keep + ReadAt(m_position + keep, data + keep, size - keep);
+    m_block->SetFilled(static_cast<uint32_t>(data - m_block->Data()) + got);
     m_bufferStart = m_lentEnd = m_position;
+    m_bufferData = data;
     m_bufferLength = got;
     return got;
 }
@@ -181,7 +198,7 @@ uint32_t CWinFile::Read(void* buffer, uint32_t count) {
         if (Buffered()) {
             uint32_t offset = static_cast<uint32_t>(m_position - m_bufferStart);
             uint32_t n = std::min(count - done, m_bufferLength - offset);
-            std::memcpy(out + done, m_block->Data() + offset, n);
+            std::memcpy(out + done, m_bufferData + offset, n);
             done += n;
             m_position += n;
             continue;
@@ -202,7 +219,7 @@ uint32_t CWinFile::Read(void* buffer, uint32_t count) {
 const BYTE* CWinFile::PeekFill(uint32_t count) {
     if (!CanLend() || count == 0 || count > CReadBlock::kFillSize || Fill(count) < count)
         return nullptr;
-    return m_block->Data();
+    return m_bufferData;
 }
 
 uint32_t CWinFile::Write(const void* buffer, uint32_t count) {
@@ -241,11 +258,9 @@ uint64_t CWinFile::Seek(int64_t distance, uint32_t method) {
     return m_position;
 }
 
-uint64_t CWinFile::GetLength() const {
+uint64_t CWinFile::QueryLength() const {
     if (!IsOpen())
         return 0;
-    if (m_stable)
-        return m_length;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(m_handle, &size))
         return 0;

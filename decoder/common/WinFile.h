@@ -2,7 +2,7 @@
 // recording readers (and by the duration repair that appends a trailer).
 //
 // While no one else can change the file (read-only handle, writing not shared), reads are served
-// from a read-ahead block (CReadBlock): 64 KB after a seek, 512 KB at a time while reading on;
+// from a read-ahead block (CReadBlock): 64 KB after a seek, ~1.9 MB at a time while reading on;
 // large reads go straight into the caller's buffer. Frames can be lent from the block to frame
 // units without a copy (Lend); the block is then never refilled under them, and bytes once lent are
 // read from the file again rather than from the block. Positions are kept here, so reading, seeking
@@ -54,7 +54,7 @@ public:
     // move fails (closed file, a position before the start).
     uint64_t Seek(int64_t distance, uint32_t method);
     uint64_t GetPosition() const { return m_position; }
-    uint64_t GetLength() const;
+    uint64_t GetLength() const { return m_stable ? m_length : QueryLength(); }
     bool IsAtEnd() const { return IsOpen() && GetPosition() == GetLength(); }
     void Flush();
     BOOL LockRange(uint64_t offset, uint64_t length);
@@ -69,7 +69,7 @@ public:
     // nullptr when the file cannot lend, `count` is 0 or over CReadBlock::kFillSize, or fewer than
     // `count` bytes could be read.
     const BYTE* Peek(uint32_t count) {
-        return InBlock(count) ? m_block->Data() + (m_position - m_bufferStart) : PeekFill(count);
+        return InBlock(count) ? m_bufferData + (m_position - m_bufferStart) : PeekFill(count);
     }
     // As Peek, but the position moves past the bytes and *block receives a reference to the
     // block, which keeps them valid (and never refilled) until it is released. The bytes are the
@@ -77,7 +77,7 @@ public:
     BYTE* Lend(uint32_t count, CReadBlock** block) {
         if (!block || !Peek(count))
             return nullptr;
-        BYTE* bytes = m_block->Data() + (m_position - m_bufferStart);
+        BYTE* bytes = m_bufferData + (m_position - m_bufferStart);
         m_position += count;
         m_lentEnd = m_position;
         if (m_spareRefs == 0) {
@@ -95,6 +95,8 @@ private:
     // References to the block taken at once for lending (one atomic operation per batch).
     static constexpr int32_t kLendBatch = 4096;
 
+    // The length as the handle sees it (0 when closed).
+    uint64_t QueryLength() const;
     // Reads at `offset` straight from the handle.
     uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t count);
     bool MoveHandleTo(uint64_t offset);
@@ -123,8 +125,9 @@ private:
     uint64_t m_handlePosition = 0; // where the handle's own pointer is
     uint64_t m_length = 0;         // cached while m_stable
     CReadBlock* m_block = nullptr;
-    int32_t m_spareRefs = 0;    // references to m_block beyond the file's own, not lent yet
-    uint64_t m_bufferStart = 0; // file offset of the block's first byte
+    int32_t m_spareRefs = 0;      // references to m_block beyond the file's own, not lent yet
+    uint64_t m_bufferStart = 0;   // file offset of the first byte the block holds
+    BYTE* m_bufferData = nullptr; // where that byte is in the block
     uint32_t m_bufferLength = 0;
     uint64_t m_lentEnd = 0; // file offset after the last byte lent from the block
 };

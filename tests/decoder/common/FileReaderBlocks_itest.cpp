@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -21,6 +25,8 @@ using rectest::Wide;
 using namespace recwriter;
 
 constexpr uint32_t kFirstFill = 65536; // read after a seek (opening ends with one to offset 100)
+// Frames after the first in SizesAcrossFills: about 32 KB each, several whole fills.
+constexpr size_t kFramesAfterTheFirst = 240;
 
 class ReaderBlocks : public ::testing::Test {
 protected:
@@ -61,7 +67,7 @@ protected:
         std::vector<uint32_t> sizes{kFirstFill + 100 - 10 - 120};
         std::mt19937 random(7);
         std::uniform_int_distribution<uint32_t> any(0, 65535);
-        for (int i = 0; i < 120; ++i)
+        for (size_t i = 0; i < kFramesAfterTheFirst; ++i)
             sizes.push_back(i % 17 == 5 ? 0 : i % 23 == 0 ? 65535 : any(random));
         return sizes;
     }
@@ -89,7 +95,7 @@ protected:
 };
 
 // How the caller keeps the units it reads.
-enum class Keep { ReleaseAtOnce, HoldAll, HoldAllPastTheReader };
+enum class Keep { ReleaseAtOnce, HoldAll, HoldAllPastTheReader, HoldEveryThird };
 
 struct BlockCase {
     const char* name;
@@ -115,7 +121,7 @@ TEST_P(FramesAcrossFills, EveryFrameWholeWhateverTheCallerKeeps) {
         ASSERT_LT(count, layout.frames.size());
         EXPECT_TRUE(unit->IsShared()); // read on in normal play: no copy
         ExpectFrame(unit, layout.frames[count++], c.version);
-        if (c.keep == Keep::ReleaseAtOnce)
+        if (c.keep == Keep::ReleaseAtOnce || (c.keep == Keep::HoldEveryThird && count % 3))
             CMemUnitPool::Get()->Release(&unit);
         else
             held.push_back(unit);
@@ -124,8 +130,9 @@ TEST_P(FramesAcrossFills, EveryFrameWholeWhateverTheCallerKeeps) {
     if (c.keep == Keep::HoldAllPastTheReader)
         reader.reset(); // the units keep their blocks
     // Reading on (and closing) left every held frame as it was.
+    const size_t step = c.keep == Keep::HoldEveryThird ? 3 : 1;
     for (size_t i = 0; i < held.size(); ++i)
-        ExpectFrame(held[i], layout.frames[i], c.version);
+        ExpectFrame(held[i], layout.frames[i * step + step - 1], c.version);
     ReleaseAll(held);
 }
 
@@ -134,10 +141,77 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlockCase{"v300_release", kVersion300, Keep::ReleaseAtOnce},
                       BlockCase{"v300_hold", kVersion300, Keep::HoldAll},
                       BlockCase{"v300_past_reader", kVersion300, Keep::HoldAllPastTheReader},
+                      // Released units and held ones in the same blocks.
+                      BlockCase{"v300_hold_some", kVersion300, Keep::HoldEveryThird},
                       // Old versions rewrite the Type byte inside the shared block.
                       BlockCase{"v102_release", kVersion102, Keep::ReleaseAtOnce},
                       BlockCase{"v102_hold", kVersion102, Keep::HoldAll}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return info.param.name; });
+
+// Units handed to another thread (as the decoders' threads take them) and released there while
+// reading goes on and refills blocks: every frame arrives whole.
+TEST_F(ReaderBlocks, UnitsReleasedOnAnotherThreadWhileReadingGoesOn) {
+    const std::string path = m_dir.File("threads.rec");
+    const Layout layout = Write(path, kVersion300, SizesAcrossFills());
+    std::unique_ptr<CxFileReader> reader = OpenReader(Wide(path).c_str(), FALSE);
+    ASSERT_NE(reader, nullptr);
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<CxMemUnit*> queue;
+    bool done = false;
+    size_t checked = 0;
+    std::thread consumer([&] {
+        for (;;) {
+            std::unique_lock<std::mutex> guard(lock);
+            changed.wait(guard, [&] { return done || !queue.empty(); });
+            if (queue.empty())
+                return;
+            CxMemUnit* unit = queue.front();
+            queue.pop_front();
+            guard.unlock();
+            ExpectFrame(unit, layout.frames[checked++], kVersion300);
+            CMemUnitPool::Get()->Release(&unit);
+        }
+    });
+    CxMemUnit* unit = nullptr;
+    while (reader->ReadFrame(FALSE, &unit)) {
+        std::lock_guard<std::mutex> guard(lock);
+        queue.push_back(unit);
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+        changed.notify_all();
+    }
+    consumer.join();
+    EXPECT_EQ(checked, layout.frames.size());
+}
+
+// A thread that reads frames and releases them itself, then ends: its tallied releases count
+// when it ends (its last block goes back), and units it left to others stay whole.
+TEST_F(ReaderBlocks, AReadingThreadThatEnds) {
+    const std::string path = m_dir.File("ends.rec");
+    const Layout layout = Write(path, kVersion102, SizesAcrossFills());
+    std::unique_ptr<CxFileReader> reader = OpenReader(Wide(path).c_str(), FALSE);
+    ASSERT_NE(reader, nullptr);
+    std::vector<CxMemUnit*> held;
+    size_t count = 0;
+    std::thread([&] {
+        CxMemUnit* unit = nullptr;
+        while (reader->ReadFrame(FALSE, &unit)) {
+            if (++count % 50 == 0)
+                held.push_back(unit);
+            else
+                CMemUnitPool::Get()->Release(&unit);
+        }
+    }).join();
+    EXPECT_EQ(count, layout.frames.size());
+    reader.reset();
+    for (size_t i = 0; i < held.size(); ++i)
+        ExpectFrame(held[i], layout.frames[50 * i + 49], kVersion102);
+    ReleaseAll(held);
+}
 
 // A frame's bytes, once lent, are not read from the block again: reading an old-version file a
 // second time (after a seek back) normalises every Type once, not twice.
@@ -204,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, FilesCutShort,
     ::testing::Values(CutCase{"mid_payload_late", 100, 20 + 7, false},
                       CutCase{"mid_header_late", 90, 11, false},
-                      CutCase{"in_the_last_frame", 120, 20 + 1, false},
+                      CutCase{"in_the_last_frame", kFramesAfterTheFirst, 20 + 1, false},
                       CutCase{"header_across_the_first_fill", 1, 5, false},
                       // The reader keeps the length it saw at opening; reads find less.
                       CutCase{"shrinks_while_read", 60, 20 + 100, true},

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,7 +30,12 @@ TEST(MemUnit, AUnitMadeOverDirtyMemoryReadsZerosEveryWay) {
         alignas(CxMemUnit) unsigned char bytes[sizeof(CxMemUnit)];
         CxMemUnit* Make() {
             std::memset(bytes, 0xAA, sizeof bytes);
-            return new (bytes) CxMemUnit();
+            // The compiler may drop stores to memory an object is about to be made in: these
+            // bytes must really be there.
+            asm volatile("" : : "r"(bytes) : "memory");
+            CxMemUnit* unit = new (bytes) CxMemUnit();
+            asm volatile("" : : "r"(bytes) : "memory");
+            return unit;
         }
     };
     auto dirty = std::make_unique<Dirty>();
@@ -43,6 +54,13 @@ TEST(MemUnit, AUnitMadeOverDirtyMemoryReadsZerosEveryWay) {
              return b;
          }},
     };
+    {
+        // Making a unit (value-initialised, as the pool makes them) leaves its storage alone.
+        CxMemUnit* unit = dirty->Make();
+        EXPECT_GE(std::count(dirty->bytes, dirty->bytes + sizeof dirty->bytes, 0xAA),
+                  std::ptrdiff_t(CxMemUnit::kCapacity));
+        unit->~CxMemUnit();
+    }
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         CxMemUnit* unit = dirty->Make();
@@ -160,6 +178,139 @@ TEST_F(MemUnitPoolTest, RecycledUnitsReadLikeNewOnes) {
     }
     for (CxMemUnit*& unit : units)
         pool->Release(&unit);
+}
+
+// Runs jobs on a thread of its own, one at a time, until destroyed (the thread then ends).
+class Worker {
+public:
+    Worker() : m_thread([this] { Loop(); }) {}
+    ~Worker() {
+        Run({});
+        m_thread.join();
+    }
+    // Runs `job` on the worker and waits for it; an empty job ends the worker.
+    void Run(std::function<void()> job) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_stop = !job;
+        m_job = std::move(job);
+        m_pending = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_pending; });
+    }
+
+private:
+    void Loop() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return m_pending; });
+            if (m_stop) {
+                m_pending = false;
+                m_changed.notify_all();
+                return;
+            }
+            m_job();
+            m_pending = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::function<void()> m_job;
+    bool m_pending = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// A thread's released units wait in its own cache; when the thread ends they go to the pool and
+// the count stays right.
+TEST_F(MemUnitPoolTest, AThreadsCachedUnitsGoBackWhenItEnds) {
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    const size_t keptBefore = pool->Kept();
+    std::vector<CxMemUnit*> units(5);
+    {
+        Worker worker;
+        worker.Run([&] {
+            for (CxMemUnit*& unit : units)
+                unit = pool->Alloc();
+        });
+        EXPECT_EQ(pool->Outstanding(), 5);
+        worker.Run([&] {
+            for (CxMemUnit*& unit : units)
+                pool->Release(&unit);
+        });
+        EXPECT_EQ(pool->Outstanding(), 0);
+        EXPECT_EQ(pool->Kept(), keptBefore); // in the worker's cache
+    }
+    EXPECT_EQ(pool->Kept(), keptBefore + 5);
+    EXPECT_EQ(pool->Outstanding(), 0);
+}
+
+// Units taken on one thread and released on another (past what a cache keeps, so that batches
+// move through the pool) are counted once and come back like new.
+TEST_F(MemUnitPoolTest, UnitsReleasedOnAnotherThread) {
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    std::vector<CxMemUnit*> units(100);
+    for (CxMemUnit*& unit : units) {
+        unit = pool->Alloc();
+        ASSERT_NE(unit, nullptr);
+        unit->SetTag(CxMemUnit::kTagDecodeOnly);
+        const uint8_t junk[3] = {7, 8, 9};
+        unit->Append(junk, 3, 50);
+    }
+    EXPECT_EQ(pool->Outstanding(), 100);
+    Worker worker;
+    worker.Run([&] {
+        for (CxMemUnit*& unit : units)
+            pool->Release(&unit);
+        EXPECT_EQ(pool->Outstanding(), 0);
+    });
+    EXPECT_EQ(pool->Outstanding(), 0);
+    for (CxMemUnit*& unit : units) {
+        unit = pool->Alloc();
+        EXPECT_EQ(unit->GetTag(), CxMemUnit::kTagShow);
+        EXPECT_EQ(unit->GetLength(), 0);
+        EXPECT_EQ(unit->GetData()[51], 0);
+    }
+    EXPECT_EQ(pool->Outstanding(), 100);
+    worker.Run([&] {
+        for (CxMemUnit*& unit : units)
+            pool->Release(&unit);
+    });
+    EXPECT_EQ(pool->Outstanding(), 0);
+}
+
+// A pool destroyed while a living thread caches some of its units: the thread frees them when it
+// next uses a pool (or ends), and counts only the new pool's units there.
+TEST_F(MemUnitPoolTest, APoolDestroyedWhileAThreadCachesItsUnits) {
+    for (bool endFirst : {false, true}) {
+        SCOPED_TRACE(endFirst ? "the thread ends first" : "the thread uses a new pool");
+        auto worker = std::make_unique<Worker>();
+        worker->Run([] {
+            CMemUnitPool* pool = CMemUnitPool::Get();
+            std::vector<CxMemUnit*> units(6);
+            for (CxMemUnit*& unit : units)
+                unit = pool->Alloc();
+            for (CxMemUnit*& unit : units)
+                pool->Release(&unit);
+        });
+        CMemUnitPool::Cleanup();
+        ASSERT_TRUE(CMemUnitPool::Init(40, nullptr));
+        CMemUnitPool* pool = CMemUnitPool::Get();
+        if (endFirst) {
+            worker.reset();
+            EXPECT_EQ(pool->Outstanding(), 0);
+            continue;
+        }
+        CxMemUnit* unit = nullptr;
+        worker->Run([&] { unit = pool->Alloc(); });
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(pool->Outstanding(), 1);
+        pool->Release(&unit);
+        EXPECT_EQ(pool->Outstanding(), 0);
+        worker.reset();
+        EXPECT_EQ(pool->Outstanding(), 0);
+    }
 }
 
 } // namespace
