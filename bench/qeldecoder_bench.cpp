@@ -1,12 +1,13 @@
 // Sync group throughput at 704x576: four channel files of one recording in one group, played
 // (1) key-frames-only at the fastest level and (2) every frame at normal speed. The pacing clock
 // is a manual clock that a driver thread moves one tick on as soon as the channels' queues have
-// drained, so the pace is set by decoding alone. Each sample pairs one play of the group with
-// `ffmpeg -threads 1` decoding the same four streams (key frames only for (1)); each side's CPU
-// time is divided by the frames that side really decoded (the channels' picture counts; ffmpeg's
-// own frame count). Counters: `frames` (ours, per sample), `cpu_ms_per_frame` and
-// `ffmpeg_cpu_ms_per_frame` (medians), `vs_ffmpeg` (ours over ffmpeg's, pair by pair: median,
-// _min, _max; goal: at most 1.3).
+// drained, so the pace is set by decoding alone. Each sample pairs plays of the group (two plays,
+// 2,000 pictures, with every frame; 30 plays with key frames) with `ffmpeg -threads 1` decoding
+// the same four streams as many times (key frames only for (1)); each side's CPU time is divided
+// by the frames that side really decoded (the channels' picture counts; ffmpeg's own frame count).
+// Our side counts from Play to the end of the channels' threads, less the driver thread and the
+// waiting main thread, which stand in for the real clock and the window. See decode_reference.h
+// for the pairing and the counters (`vs_ffmpeg`: ours over ffmpeg's; goal: at most 1.3).
 //
 // Two more run on the real clock for a fixed wall time: (3) the group playing at the slowest level,
 // which is idle between its rare frames, and (4) the group playing at normal speed. Counters: the
@@ -48,9 +49,14 @@ constexpr int kSeconds = 10;
 // ffmpeg reads each stream this many times in one file (key frames only / every frame), so that its
 // start-up weighs little.
 constexpr int kKeyRepeats = 20;
-constexpr int kAllRepeats = 1;
+constexpr int kAllRepeats = 2;
 // Plays of the group per sample with key frames only: one play decodes few frames.
 constexpr int kKeyPlays = 30;
+// Plays of the group per sample with every frame: two plays decode as many frames as ffmpeg's file
+// holds (2 x 4 x 250).
+constexpr int kAllPlays = 2;
+// Timed pairs per benchmark, after one warm-up pair.
+constexpr int kPairs = 15;
 constexpr int kFiles = 4;
 constexpr UINT kEndMessage = 0x8401;
 
@@ -200,33 +206,23 @@ void Run(benchmark::State& state, bool keyOnly, int32_t level, int32_t device) {
     CMemUnitPool::Init(40, nullptr);
     CVideoChannel::SetPreferredDeviceType(device);
     const Fixture& f = Files();
-    std::vector<double> ours, theirs, ratios;
-    double frames = 0;
-    for (auto _ : state) {
-        Played played;
+    const auto ours = [&] {
+        decode_reference::Sample sample;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < (keyOnly ? kKeyPlays : 1); ++i) {
+        for (int i = 0; i < (keyOnly ? kKeyPlays : kAllPlays); ++i) {
             const Played one = PlayOnce(keyOnly, level);
-            played.cpuSeconds += one.cpuSeconds;
-            played.frames += one.frames;
+            sample.cpuSeconds += one.cpuSeconds;
+            sample.frames += one.frames;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const auto ff =
-            decode_reference::FfmpegDecode((keyOnly ? f.keyStream : f.allStream).string(), keyOnly);
-        if (played.frames <= 0 || !ff.ok()) {
-            state.SkipWithError("no frames decoded");
-            break;
-        }
-        frames = played.frames;
-        ours.push_back(1000.0 * played.cpuSeconds / played.frames);
-        theirs.push_back(1000.0 * ff.cpuSeconds / ff.frames);
-        ratios.push_back(ours.back() / theirs.back());
-    }
-    state.counters["frames"] = frames;
-    decode_reference::SetSpread(state, "cpu_ms_per_frame", ours);
-    decode_reference::SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
-    decode_reference::SetSpread(state, "vs_ffmpeg", ratios);
+        sample.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return sample;
+    };
+    const auto reference = [&] {
+        return decode_reference::FfmpegDecode((keyOnly ? f.keyStream : f.allStream).string(),
+                                              keyOnly);
+    };
+    decode_reference::RunPairs(state, ours, reference);
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
@@ -341,9 +337,12 @@ void BM_NormalSpeedYv12(benchmark::State& state) {
     Run(state, false, 0, CxDrawDevice::kDeviceYv12);
 }
 
-BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_KeyFramesFastestRgb)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
+BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 BENCHMARK(BM_IdleSlowestLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_LiveStreamWithoutInput)
     ->ArgName("audio")
