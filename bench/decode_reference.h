@@ -5,18 +5,24 @@
 //
 // What each side counts. -benchmark times ffmpeg's transcoding loop only: the decoder's opening,
 // every frame, the flush at the end. Loading the program and its libraries, reading the options
-// and probing the input (which decodes frames of its own) come before it and are not counted;
-// they are 0.3-0.6 s of CPU here, as much as the loop itself for 1,000 D1 frames. Our side is
-// timed the same way: from the moment its decoders are open and the first unit goes in until the
-// last picture is out and its threads have ended; opening the files and decoders comes before.
+// and probing the input come before it and are not counted; they are ~0.3 s of CPU here, as much
+// as the loop itself for 1,000 D1 frames. Our side is timed the same way: from the moment its
+// decoders are open and the first unit goes in until the last picture is out and its threads have
+// ended; opening the files and decoders comes before.
+//
+// Same conditions on both sides. Where ours decodes several streams on threads of their own, the
+// reference runs one ffmpeg per stream, all at once (FfmpegDecodeEach): both sides then have as
+// many decoders sharing the processor's caches and memory, spread over as many cores. One ffmpeg
+// decoding the streams one after another runs alone on one core, and on a shared machine the
+// state of that one core (whether other work runs on it or beside it) moves its CPU time by up to
+// half between runs a few seconds apart, while ours averages over four cores.
 //
 // Ratios are taken pair by pair, one run of each side close together in time, so that a machine
-// whose speed drifts (other work, the host's clock) moves both sides of a pair alike. The side
-// that goes first alternates, and one pair before the timed ones warms both up (the files in the
-// page cache, the code and the picture memory touched) and is thrown away. ffmpeg inherits this
-// process's CPU set, so both sides run on the same cores. RunPairs reports the median with the
-// quartiles and the extremes, and the load average around the pairs; with QEL_BENCH_PAIRS set in
-// the environment every pair is also printed to stderr.
+// whose speed drifts moves both sides of a pair alike. The side that goes first alternates, and
+// one pair before the timed ones warms both up (the files in the page cache, the code and the
+// picture memory touched) and is thrown away. ffmpeg inherits this process's CPU set. RunPairs
+// reports the median with the quartiles and the extremes, and the load average around the pairs;
+// with QEL_BENCH_PAIRS set in the environment every pair is also printed to stderr.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -42,13 +49,16 @@ struct Sample {
     double MsPerFrame() const { return 1000.0 * cpuSeconds / frames; }
 };
 
-// Decodes `path` once; key frames only when `keyOnly`.
-inline Sample FfmpegDecode(const std::string& path, bool keyOnly) {
+// One ffmpeg process decoding a file, started by FfmpegStart and read by FfmpegFinish.
+inline FILE* FfmpegStart(const std::string& path, bool keyOnly) {
     const std::string cmd = std::string("ffmpeg -hide_banner -nostdin -benchmark -threads 1 ") +
                             (keyOnly ? "-skip_frame nokey " : "") + "-f h264 -i '" + path +
                             "' -f null - 2>&1";
+    return popen(cmd.c_str(), "r");
+}
+
+inline Sample FfmpegFinish(FILE* p) {
     Sample result;
-    FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return result;
     // The progress lines end in '\r': read in chunks and look at every report.
@@ -69,6 +79,30 @@ inline Sample FfmpegDecode(const std::string& path, bool keyOnly) {
     if (r != std::string::npos)
         result.wallSeconds = std::atof(text.c_str() + r + 6);
     return result;
+}
+
+// Decodes `path` once; key frames only when `keyOnly`.
+inline Sample FfmpegDecode(const std::string& path, bool keyOnly) {
+    return FfmpegFinish(FfmpegStart(path, keyOnly));
+}
+
+// Decodes each of `paths` in its own ffmpeg process, all at the same time, as our channels decode
+// their streams on threads of their own: the frames and the CPU times are added up, the wall time
+// is the longest. Nothing when one of them fails.
+inline Sample FfmpegDecodeEach(const std::vector<std::string>& paths, bool keyOnly) {
+    std::vector<FILE*> running;
+    for (const std::string& path : paths)
+        running.push_back(FfmpegStart(path, keyOnly));
+    Sample total;
+    bool ok = true;
+    for (FILE* p : running) {
+        const Sample one = FfmpegFinish(p);
+        ok = ok && one.ok();
+        total.frames += one.frames;
+        total.cpuSeconds += one.cpuSeconds;
+        total.wallSeconds = std::max(total.wallSeconds, one.wallSeconds);
+    }
+    return ok ? total : Sample{};
 }
 
 // CPU seconds of the whole process (user + system).
@@ -121,56 +155,82 @@ inline void SetSpread(benchmark::State& state, const std::string& name,
     state.counters[name + "_q3"] = Quantile(values, 0.75);
 }
 
-// One warm-up pair, then one pair per iteration of `state`: `ours()` and `reference()` each
-// return a Sample. Counters: `frames` and `ffmpeg_frames` (per sample), `cpu_ms_per_frame` and
-// `ffmpeg_cpu_ms_per_frame` (medians), `vs_ffmpeg` (ours over ffmpeg's CPU per frame, pair by
-// pair: median, quartiles, extremes), `vs_ffmpeg_quiet` (the first quartile of ours over the
-// first quartile of ffmpeg's: each side in its less disturbed runs, since other work on the
-// machine only ever adds CPU time), `load` (the load average before and after, their mean). The
-// iteration time is our side's wall time.
-template <typename Ours, typename Reference>
-void RunPairs(benchmark::State& state, Ours&& ours, Reference&& reference) {
+// A way of running ffmpeg for RunPairs: the suffix of its counters ("" for the main one) and the
+// run itself.
+struct Reference {
+    std::string suffix;
+    std::function<Sample()> run;
+};
+
+// One warm-up pair, then one pair per iteration of `state`: `ours()` returns a Sample, and each of
+// `references` runs once per pair. Counters: `frames` (ours, per sample), `cpu_ms_per_frame`, and
+// for each reference `ffmpeg_frames`, `ffmpeg_cpu_ms_per_frame`, `vs_ffmpeg` (ours over ffmpeg's
+// CPU per frame, pair by pair: median, quartiles, extremes) and `vs_ffmpeg_quiet` (the first
+// quartile of ours over the first quartile of ffmpeg's: each side in its less disturbed runs,
+// since other work on the machine only ever adds CPU time), each name followed by the reference's
+// suffix; `load` (the load average before and after, their mean). The iteration time is our
+// side's wall time.
+template <typename Ours>
+void RunPairs(benchmark::State& state, Ours&& ours, const std::vector<Reference>& references) {
     const bool trace = std::getenv("QEL_BENCH_PAIRS") != nullptr;
     const double loadBefore = LoadAverage();
-    if (!ours().ok() || !reference().ok()) {
+    bool warm = ours().ok();
+    for (const Reference& r : references)
+        warm = warm && r.run().ok();
+    if (!warm) {
         state.SkipWithError("no frames decoded");
         return;
     }
-    std::vector<double> mine, theirs, ratios;
-    Sample a, b;
+    const size_t n = references.size();
+    std::vector<double> mine;
+    std::vector<std::vector<double>> theirs(n), ratios(n);
+    Sample a;
+    std::vector<Sample> b(n);
     size_t pair = 0;
     for (auto _ : state) {
-        if (pair++ % 2 == 0) {
+        const bool oursFirst = pair++ % 2 == 0;
+        if (oursFirst)
             a = ours();
-            b = reference();
-        } else {
-            b = reference();
+        for (size_t i = 0; i < n; ++i)
+            b[i] = references[i].run();
+        if (!oursFirst)
             a = ours();
-        }
         state.SetIterationTime(std::max(a.wallSeconds, 1e-9));
-        if (!a.ok() || !b.ok()) {
+        bool ok = a.ok();
+        for (const Sample& one : b)
+            ok = ok && one.ok();
+        if (!ok) {
             state.SkipWithError("no frames decoded");
             return;
         }
         mine.push_back(a.MsPerFrame());
-        theirs.push_back(b.MsPerFrame());
-        ratios.push_back(mine.back() / theirs.back());
         if (trace)
-            std::fprintf(stderr,
-                         "pair %zu%s: ours %.4f ms/frame (%.0f frames), ffmpeg %.4f (%.0f), "
-                         "ratio %.3f, load %.2f\n",
-                         pair, pair % 2 ? "" : " (ffmpeg first)", mine.back(), a.frames,
-                         theirs.back(), b.frames, ratios.back(), LoadAverage());
+            std::fprintf(stderr, "pair %zu%s: ours %.4f ms/frame (%.0f frames)", pair,
+                         oursFirst ? "" : " (ffmpeg first)", mine.back(), a.frames);
+        for (size_t i = 0; i < n; ++i) {
+            theirs[i].push_back(b[i].MsPerFrame());
+            ratios[i].push_back(mine.back() / theirs[i].back());
+            if (trace)
+                std::fprintf(stderr, ", ffmpeg%s %.4f (%.0f) ratio %.3f",
+                             references[i].suffix.c_str(), theirs[i].back(), b[i].frames,
+                             ratios[i].back());
+        }
+        if (trace)
+            std::fprintf(stderr, ", load %.2f\n", LoadAverage());
     }
     state.counters["frames"] = a.frames;
-    state.counters["ffmpeg_frames"] = b.frames;
     state.counters["load"] = (loadBefore + LoadAverage()) / 2;
     SetSpread(state, "cpu_ms_per_frame", mine);
-    SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
-    SetSpread(state, "vs_ffmpeg", ratios);
     std::sort(mine.begin(), mine.end());
-    std::sort(theirs.begin(), theirs.end());
-    state.counters["vs_ffmpeg_quiet"] = Quantile(mine, 0.25) / Quantile(theirs, 0.25);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& suffix = references[i].suffix;
+        state.counters["ffmpeg_frames" + suffix] = b[i].frames;
+        SetSpread(state, "ffmpeg_cpu_ms_per_frame" + suffix, theirs[i]);
+        SetSpread(state, "vs_ffmpeg" + suffix, ratios[i]);
+        std::sort(theirs[i].begin(), theirs[i].end());
+        state.counters["vs_ffmpeg_quiet" + suffix] =
+            Quantile(mine, 0.25) / Quantile(theirs[i], 0.25);
+    }
 }
 
 } // namespace decode_reference

@@ -17,6 +17,7 @@
 
 #include <RecordingWriter.h>
 #include <platform/media/h264dec.h>
+#include <platform/media/picture_memory.h>
 #include <platform/media/video_target.h>
 
 #include <benchmark/benchmark.h>
@@ -144,8 +145,10 @@ void RunChannels(benchmark::State& state, int channels, int32_t deviceType) {
         framesPerChannel += sample.frames / channels;
         return sample;
     };
-    const auto reference = [&] { return decode_reference::FfmpegDecode(StreamFile(), false); };
-    decode_reference::RunPairs(state, ours, reference);
+    // One ffmpeg per channel, all at once, as the channels decode on threads of their own.
+    const std::vector<std::string> streams(size_t(channels), StreamFile());
+    decode_reference::RunPairs(
+        state, ours, {{"", [&] { return decode_reference::FfmpegDecodeEach(streams, false); }}});
     if (seconds > 0)
         state.counters["fps"] = framesPerChannel / seconds;
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
@@ -158,14 +161,19 @@ void BM_ChannelYv12(benchmark::State& state) {
     RunChannels(state, int(state.range(0)), CxDrawDevice::kDeviceYv12);
 }
 
+// Into the two buffers of a video target in turn, from picture memory as the target's are.
 void BM_ConvertRgb(benchmark::State& state) {
     std::vector<BYTE> y(768 * kHeight, 120), u(384 * kHeight / 2, 100), v(384 * kHeight / 2, 150);
-    std::vector<BYTE> out(size_t(kWidth) * kHeight * 3);
+    const size_t bytes = size_t(kWidth) * kHeight * 3;
+    BYTE* out[2] = {plat::TakePictureMemory(bytes), plat::TakePictureMemory(bytes)};
+    size_t turn = 0;
     for (auto _ : state) {
         ConvertYuvToBgrBottomUp(y.data(), u.data(), v.data(), 768, 384, kWidth, kHeight,
-                                out.data());
-        benchmark::DoNotOptimize(out.data());
+                                out[turn++ % 2]);
+        benchmark::DoNotOptimize(out[0]);
     }
+    for (BYTE* o : out)
+        plat::GivePictureMemory(o, bytes);
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
