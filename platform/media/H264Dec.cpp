@@ -174,6 +174,10 @@ int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
     return 0;
 }
 
+// Units' copies are made in buffers of a multiple of this size, so that a key frame a little
+// larger than the last one does not need a new buffer.
+constexpr size_t kUnitBufferStep = 64 * 1024;
+
 class Decoder {
 public:
     Decoder() : m_pool(new PicturePool) {}
@@ -183,6 +187,7 @@ public:
         m_shown.reset();
         m_received.reset();
         m_context.reset();
+        av_buffer_unref(&m_unitBuffer);
         PicturePool::Close(m_pool);
     }
     Decoder(const Decoder&) = delete;
@@ -220,9 +225,24 @@ public:
         if (length > UINT(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
             return HI264DEC_ERR_ARG;
         av_packet_unref(m_packet.get());
-        if (av_new_packet(m_packet.get(), static_cast<int>(length)) < 0)
+        const size_t padded = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+        // The buffer of the last unit is filled again once the decoder has let go of it.
+        if (!m_unitBuffer || !av_buffer_is_writable(m_unitBuffer) ||
+            size_t(m_unitBuffer->size) < padded) {
+            av_buffer_unref(&m_unitBuffer);
+            const size_t rounded =
+                (padded + kUnitBufferStep - 1) / kUnitBufferStep * kUnitBufferStep;
+            m_unitBuffer = av_buffer_alloc(rounded <= size_t(INT_MAX) ? rounded : padded);
+            if (!m_unitBuffer)
+                return HI264DEC_ERR_MEMORY;
+        }
+        m_packet->buf = av_buffer_ref(m_unitBuffer);
+        if (!m_packet->buf)
             return HI264DEC_ERR_MEMORY;
+        m_packet->data = m_unitBuffer->data;
+        m_packet->size = static_cast<int>(length);
         std::memcpy(m_packet->data, unit, length);
+        std::memset(m_packet->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         m_packet->pts = static_cast<int64_t>(timestamp);
 
         int rc = avcodec_send_packet(m_context.get(), m_packet.get());
@@ -296,6 +316,7 @@ private:
 
     std::unique_ptr<AVCodecContext, CodecContextFree> m_context;
     std::unique_ptr<AVPacket, PacketFree> m_packet;
+    AVBufferRef* m_unitBuffer = nullptr; // the units' padded copies; released by the destructor
     std::unique_ptr<AVFrame, FrameFree> m_received;
     std::unique_ptr<AVFrame, FrameFree> m_shown;
     std::unique_ptr<AVFrame, FrameFree> m_converted;
