@@ -4,10 +4,10 @@
 //
 // Each channel sample pairs one run of the channels over the stream (kRepeats times in a row)
 // with `ffmpeg -threads 1 -f null` decoding the same frames; each side's CPU time is divided by
-// the frames it really decoded (the channels' picture counts; ffmpeg's frame count). Counters:
-// `cpu_ms_per_frame` (ours, the channels' threads), `ffmpeg_cpu_ms_per_frame`, and `vs_ffmpeg`,
-// ours over ffmpeg's pair by pair (median, _min, _max; goal: at most 1.2 per channel); `fps` is
-// frames per second of wall time per channel.
+// the frames it really decoded (the channels' picture counts; ffmpeg's frame count). Our side
+// counts the channels' threads from the first unit pushed until they have ended. See
+// decode_reference.h for the pairing and the counters (`vs_ffmpeg`: ours over ffmpeg's; goal: at
+// most 1.2 per channel); `fps` is frames per second of wall time per channel.
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
@@ -17,6 +17,7 @@
 
 #include <RecordingWriter.h>
 #include <platform/media/h264dec.h>
+#include <platform/media/picture_memory.h>
 #include <platform/media/video_target.h>
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,8 @@ constexpr int kHeight = 576;
 constexpr int kFrames = 250;
 // The stream is decoded this many times in a row per sample, by both sides.
 constexpr int kRepeats = 12;
+// Timed pairs per benchmark, after one warm-up pair.
+constexpr int kPairs = 11;
 
 const std::vector<recwriter::AccessUnit>& Units() {
     static const auto units = [] {
@@ -110,8 +113,7 @@ void RunChannels(benchmark::State& state, int channels, int32_t deviceType) {
     const VideoMargins margins{2, 15, 2, 2};
     const uint64_t pushed = uint64_t(units.size()) * kRepeats;
     double seconds = 0, framesPerChannel = 0;
-    std::vector<double> ours, theirs, ratios;
-    for (auto _ : state) {
+    const auto ours = [&] {
         std::vector<std::unique_ptr<CVideoChannel>> list;
         for (int c = 0; c < channels; ++c) {
             const HWND pane = reinterpret_cast<HWND>(uintptr_t(0x9000 + 16 * c));
@@ -120,6 +122,7 @@ void RunChannels(benchmark::State& state, int channels, int32_t deviceType) {
             list.push_back(std::make_unique<CVideoChannel>());
             list.back()->Open(25, kWidth, kHeight, pane, &margins);
         }
+        decode_reference::Sample sample;
         const double cpuBefore = decode_reference::ProcessCpuSeconds();
         const double mainBefore = decode_reference::ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
@@ -127,35 +130,27 @@ void RunChannels(benchmark::State& state, int channels, int32_t deviceType) {
             for (int c = 0; c < channels; ++c)
                 for (const auto& u : units)
                     list[size_t(c)]->Push(MakeUnit(u.data));
-        double frames = 0;
         for (auto& channel : list) {
             while (channel->DoneCount() < pushed)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
-            frames += double(channel->PictureCount());
+            channel->StopThread();
+            sample.frames += double(channel->PictureCount());
         }
-        const double wall =
+        sample.wallSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // The channels' threads: the process less this thread, which only pushed and waited.
-        const double cpu = decode_reference::ProcessCpuSeconds() - cpuBefore -
-                           (decode_reference::ThreadCpuSeconds() - mainBefore);
-        state.SetIterationTime(wall);
-        seconds += wall;
-        framesPerChannel += frames / channels;
-        list.clear();
-        const auto ff = decode_reference::FfmpegDecode(StreamFile(), false);
-        if (frames <= 0 || !ff.ok()) {
-            state.SkipWithError("no frames decoded");
-            break;
-        }
-        ours.push_back(1000.0 * cpu / frames);
-        theirs.push_back(1000.0 * ff.cpuSeconds / ff.frames);
-        ratios.push_back(ours.back() / theirs.back());
-    }
+        sample.cpuSeconds = decode_reference::ProcessCpuSeconds() - cpuBefore -
+                            (decode_reference::ThreadCpuSeconds() - mainBefore);
+        seconds += sample.wallSeconds;
+        framesPerChannel += sample.frames / channels;
+        return sample;
+    };
+    // One ffmpeg per channel, all at once, as the channels decode on threads of their own.
+    const std::vector<std::string> streams(size_t(channels), StreamFile());
+    decode_reference::RunPairs(
+        state, ours, {{"", [&] { return decode_reference::FfmpegDecodeEach(streams, false); }}});
     if (seconds > 0)
         state.counters["fps"] = framesPerChannel / seconds;
-    decode_reference::SetSpread(state, "cpu_ms_per_frame", ours);
-    decode_reference::SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
-    decode_reference::SetSpread(state, "vs_ffmpeg", ratios);
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
@@ -166,14 +161,19 @@ void BM_ChannelYv12(benchmark::State& state) {
     RunChannels(state, int(state.range(0)), CxDrawDevice::kDeviceYv12);
 }
 
+// Into the two buffers of a video target in turn, from picture memory as the target's are.
 void BM_ConvertRgb(benchmark::State& state) {
     std::vector<BYTE> y(768 * kHeight, 120), u(384 * kHeight / 2, 100), v(384 * kHeight / 2, 150);
-    std::vector<BYTE> out(size_t(kWidth) * kHeight * 3);
+    const size_t bytes = size_t(kWidth) * kHeight * 3;
+    BYTE* out[2] = {plat::TakePictureMemory(bytes), plat::TakePictureMemory(bytes)};
+    size_t turn = 0;
     for (auto _ : state) {
         ConvertYuvToBgrBottomUp(y.data(), u.data(), v.data(), 768, 384, kWidth, kHeight,
-                                out.data());
-        benchmark::DoNotOptimize(out.data());
+                                out[turn++ % 2]);
+        benchmark::DoNotOptimize(out[0]);
     }
+    for (BYTE* o : out)
+        plat::GivePictureMemory(o, bytes);
     state.counters["fps"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -185,13 +185,13 @@ BENCHMARK(BM_ChannelRgb)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(kPairs);
 BENCHMARK(BM_ChannelYv12)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(kPairs);
 
 } // namespace
 

@@ -1,12 +1,15 @@
 // Sync group throughput at 704x576: four channel files of one recording in one group, played
 // (1) key-frames-only at the fastest level and (2) every frame at normal speed. The pacing clock
 // is a manual clock that a driver thread moves one tick on as soon as the channels' queues have
-// drained, so the pace is set by decoding alone. Each sample pairs one play of the group with
-// `ffmpeg -threads 1` decoding the same four streams (key frames only for (1)); each side's CPU
-// time is divided by the frames that side really decoded (the channels' picture counts; ffmpeg's
-// own frame count). Counters: `frames` (ours, per sample), `cpu_ms_per_frame` and
-// `ffmpeg_cpu_ms_per_frame` (medians), `vs_ffmpeg` (ours over ffmpeg's, pair by pair: median,
-// _min, _max; goal: at most 1.3).
+// drained, so the pace is set by decoding alone. Each sample pairs plays of the group (two plays,
+// 2,000 pictures, with every frame; 30 plays with key frames) with four `ffmpeg -threads 1` at
+// once, each decoding one of the four streams as many times (key frames only for (1)), and with one
+// ffmpeg decoding the four streams one after another (counters ending in `_serial`); each side's
+// CPU time is divided by the frames that side really decoded (the channels' picture counts;
+// ffmpeg's own frame counts). Our side counts from Play to the end of the channels' threads, less
+// the driver thread and the waiting main thread, which stand in for the real clock and the window.
+// See decode_reference.h for the pairing and the counters (`vs_ffmpeg`: ours over ffmpeg's; goal:
+// at most 1.3).
 //
 // Two more run on the real clock for a fixed wall time: (3) the group playing at the slowest level,
 // which is idle between its rare frames, and (4) the group playing at normal speed. Counters: the
@@ -48,17 +51,24 @@ constexpr int kSeconds = 10;
 // ffmpeg reads each stream this many times in one file (key frames only / every frame), so that its
 // start-up weighs little.
 constexpr int kKeyRepeats = 20;
-constexpr int kAllRepeats = 1;
+constexpr int kAllRepeats = 2;
 // Plays of the group per sample with key frames only: one play decodes few frames.
 constexpr int kKeyPlays = 30;
+// Plays of the group per sample with every frame: two plays decode as many frames as ffmpeg's file
+// holds (2 x 4 x 250).
+constexpr int kAllPlays = 2;
+// Timed pairs per benchmark, after one warm-up pair.
+constexpr int kPairs = 11;
 constexpr int kFiles = 4;
 constexpr UINT kEndMessage = 0x8401;
 
 struct Fixture {
     std::filesystem::path dir;
     std::vector<std::filesystem::path> files;
-    std::filesystem::path keyStream; // the four elementary streams, kKeyRepeats times, for ffmpeg
-    std::filesystem::path allStream; // the four elementary streams, kAllRepeats times
+    // For ffmpeg, each file's elementary stream repeated (kKeyRepeats times / kAllRepeats times),
+    // one file per stream, and the four of them one after another in one file.
+    std::vector<std::string> keyStreams, allStreams;
+    std::string keyStream, allStream;
     ~Fixture() {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -92,16 +102,22 @@ const Fixture& Files() {
             f.files.push_back(path);
             streams.push_back(recwriter::ElementaryStream(layout, 1));
         }
-        f.keyStream = f.dir / "key.h264";
-        f.allStream = f.dir / "all.h264";
-        for (const auto& [es, repeats] :
-             {std::pair{f.keyStream, kKeyRepeats}, std::pair{f.allStream, kAllRepeats}}) {
-            std::ofstream out(es, std::ios::binary);
+        const auto write = [&](const std::filesystem::path& path, int first, int last,
+                               int repeats) {
+            std::ofstream out(path, std::ios::binary);
             for (int r = 0; r < repeats; ++r)
-                for (const auto& bytes : streams)
-                    out.write(reinterpret_cast<const char*>(bytes.data()),
-                              std::streamsize(bytes.size()));
+                for (int c = first; c <= last; ++c)
+                    out.write(reinterpret_cast<const char*>(streams[size_t(c)].data()),
+                              std::streamsize(streams[size_t(c)].size()));
+            return path.string();
+        };
+        for (int c = 0; c < kFiles; ++c) {
+            const std::string n = std::to_string(c + 1);
+            f.keyStreams.push_back(write(f.dir / ("key" + n + ".h264"), c, c, kKeyRepeats));
+            f.allStreams.push_back(write(f.dir / ("all" + n + ".h264"), c, c, kAllRepeats));
         }
+        f.keyStream = write(f.dir / "key.h264", 0, kFiles - 1, kKeyRepeats);
+        f.allStream = write(f.dir / "all.h264", 0, kFiles - 1, kAllRepeats);
         return f;
     }();
     return fixture;
@@ -200,33 +216,32 @@ void Run(benchmark::State& state, bool keyOnly, int32_t level, int32_t device) {
     CMemUnitPool::Init(40, nullptr);
     CVideoChannel::SetPreferredDeviceType(device);
     const Fixture& f = Files();
-    std::vector<double> ours, theirs, ratios;
-    double frames = 0;
-    for (auto _ : state) {
-        Played played;
+    const auto ours = [&] {
+        decode_reference::Sample sample;
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < (keyOnly ? kKeyPlays : 1); ++i) {
+        for (int i = 0; i < (keyOnly ? kKeyPlays : kAllPlays); ++i) {
             const Played one = PlayOnce(keyOnly, level);
-            played.cpuSeconds += one.cpuSeconds;
-            played.frames += one.frames;
+            sample.cpuSeconds += one.cpuSeconds;
+            sample.frames += one.frames;
         }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const auto ff =
-            decode_reference::FfmpegDecode((keyOnly ? f.keyStream : f.allStream).string(), keyOnly);
-        if (played.frames <= 0 || !ff.ok()) {
-            state.SkipWithError("no frames decoded");
-            break;
-        }
-        frames = played.frames;
-        ours.push_back(1000.0 * played.cpuSeconds / played.frames);
-        theirs.push_back(1000.0 * ff.cpuSeconds / ff.frames);
-        ratios.push_back(ours.back() / theirs.back());
-    }
-    state.counters["frames"] = frames;
-    decode_reference::SetSpread(state, "cpu_ms_per_frame", ours);
-    decode_reference::SetSpread(state, "ffmpeg_cpu_ms_per_frame", theirs);
-    decode_reference::SetSpread(state, "vs_ffmpeg", ratios);
+        sample.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return sample;
+    };
+    // The four streams each in its own ffmpeg at once, as our four channels decode them, and the
+    // four one after another in one ffmpeg.
+    const std::vector<decode_reference::Reference> references{
+        {"",
+         [&] {
+             return decode_reference::FfmpegDecodeEach(keyOnly ? f.keyStreams : f.allStreams,
+                                                       keyOnly);
+         }},
+        {"_serial",
+         [&] {
+             return decode_reference::FfmpegDecode(keyOnly ? f.keyStream : f.allStream, keyOnly);
+         }},
+    };
+    decode_reference::RunPairs(state, ours, references);
     CVideoChannel::SetPreferredDeviceType(CxDrawDevice::kDeviceRgb);
 }
 
@@ -341,9 +356,12 @@ void BM_NormalSpeedYv12(benchmark::State& state) {
     Run(state, false, 0, CxDrawDevice::kDeviceYv12);
 }
 
-BENCHMARK(BM_KeyFramesFastestRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_KeyFramesFastestRgb)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
+BENCHMARK(BM_NormalSpeedRgb)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+BENCHMARK(BM_NormalSpeedYv12)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 BENCHMARK(BM_IdleSlowestLevel)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_LiveStreamWithoutInput)
     ->ArgName("audio")

@@ -246,15 +246,23 @@ __attribute__((target("avx2"))) int RowPairAvx2(const BYTE* y0, const BYTE* y1, 
 }
 
 // --- AVX-512 (BW, VBMI): thirty-two pixels per step ----------------------------------------
-// The 512-bit registers work as four 128-bit quarters, pixels 8k..8k+7 in quarter k, each laid
-// out as in the SSSE3 step; one byte permutation across two registers then writes the 96 bytes
-// in order.
+// Each 32-bit lane holds the sum of one pixel, formed eight times larger (see kLuma8 and
+// Chroma16), so that the result, the sum shifted right by 13, is the lane's upper 16 bits. One
+// register holds the even pixels (2j, from the even words of the luma) and one the odd ones
+// (2j + 1): both then take the chroma terms of sample j as they come out of the multiply, without
+// spreading them over two pixels. One word permutation per channel gathers the results in pixel
+// order; after the packs, quarter k of the registers holds pixels 8k..8k+7 as in the SSSE3 step,
+// and one byte permutation across two registers writes the 96 bytes in order.
 
 #define QEL_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,ssse3")))
 
 struct ChromaAvx512 {
-    __m512i bLo, bHi, gLo, gHi, rLo, rHi; // pixels 8k..8k+3, and 8k+4..8k+7, of quarter k
+    __m512i b, g, r; // eight times the term of chroma sample j in lane j
 };
+
+// Eight times the luma factor, as the factor of 4 Y' (4 Y' <= 956 and 19152 both fit in 16 bits).
+constexpr int kLuma8 = 8 * kLuma / 4;
+static_assert(8 * kLuma % 4 == 0 && kLuma8 <= 32767);
 
 QEL_AVX512 inline ChromaAvx512 Chroma16(const BYTE* u, const BYTE* v) {
     const __m128i u8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
@@ -262,18 +270,34 @@ QEL_AVX512 inline ChromaAvx512 Chroma16(const BYTE* u, const BYTE* v) {
     const __m256i uv8 =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi8(u8, v8)),
                                 _mm_unpackhi_epi8(u8, v8), 1); // (U, V) pairs 0-15 in order
-    const __m512i uv = _mm512_sub_epi16(_mm512_cvtepu8_epi16(uv8), _mm512_set1_epi16(128));
-    const __m512i b = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kBu, 0)));
-    const __m512i g = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kGu, kGv)));
-    const __m512i r = _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(0, kRv)));
-    return {_mm512_unpacklo_epi32(b, b), _mm512_unpackhi_epi32(b, b), _mm512_unpacklo_epi32(g, g),
-            _mm512_unpackhi_epi32(g, g), _mm512_unpacklo_epi32(r, r), _mm512_unpackhi_epi32(r, r)};
+    // 8 (U - 128) and 8 (V - 128): -1024..1016; the terms stay within +-2^25.
+    const __m512i uv =
+        _mm512_slli_epi16(_mm512_sub_epi16(_mm512_cvtepu8_epi16(uv8), _mm512_set1_epi16(128)), 3);
+    return {_mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kBu, 0))),
+            _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(kGu, kGv))),
+            _mm512_madd_epi16(uv, _mm512_set1_epi32(Pair(0, kRv)))};
 }
 
-QEL_AVX512 inline __m512i Channel32(__m512i lumaLo, __m512i lumaHi, __m512i termLo,
-                                    __m512i termHi) {
-    return _mm512_packs_epi32(_mm512_srai_epi32(_mm512_add_epi32(lumaLo, termLo), kShift),
-                              _mm512_srai_epi32(_mm512_add_epi32(lumaHi, termHi), kShift));
+// Word w of a channel's result, pixel w: the upper word of lane w / 2 of the even sums, or
+// (indexes 32 on) of the odd sums.
+struct WordPick {
+    alignas(64) std::array<uint16_t, 32> words{};
+};
+constexpr WordPick MakeUpperWordPick() {
+    WordPick p;
+    for (int w = 0; w < 32; ++w)
+        p.words[size_t(w)] = uint16_t((w % 2 ? 32 : 0) + 2 * (w / 2) + 1);
+    return p;
+}
+constexpr WordPick kUpperWords = MakeUpperWordPick();
+
+// The 32 pixels' results in order, from eight times the sums: (8 S) >> 16 == S >> 13, and the
+// sums stay within +-2^26, so the upper word holds it whole.
+QEL_AVX512 inline __m512i Channel32(__m512i lumaEven, __m512i lumaOdd, __m512i term) {
+    return _mm512_permutex2var_epi16(
+        _mm512_add_epi32(lumaEven, term),
+        _mm512_load_si512(reinterpret_cast<const void*>(kUpperWords.words.data())),
+        _mm512_add_epi32(lumaOdd, term));
 }
 
 // Where output byte j (of 128; 96 used) comes from: after the packs, quarter k of `bg` holds
@@ -294,16 +318,14 @@ constexpr Permutation MakePermutation() {
 constexpr Permutation kBgrOrder = MakePermutation();
 
 QEL_AVX512 inline void Row32(const BYTE* y, const ChromaAvx512& c, BYTE* out) {
-    const __m512i zero = _mm512_setzero_si512();
     const __m256i y8 = _mm256_subs_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y)),
-                                        _mm256_set1_epi8(16)); // max(Y - 16, 0)
-    const __m512i y16 = _mm512_cvtepu8_epi16(y8);
-    const __m512i kL = _mm512_set1_epi32(Pair(kLuma, 0));
-    const __m512i lLo = _mm512_madd_epi16(_mm512_unpacklo_epi16(y16, zero), kL);
-    const __m512i lHi = _mm512_madd_epi16(_mm512_unpackhi_epi16(y16, zero), kL);
-    const __m512i b = Channel32(lLo, lHi, c.bLo, c.bHi);
-    const __m512i g = Channel32(lLo, lHi, c.gLo, c.gHi);
-    const __m512i r = Channel32(lLo, lHi, c.rLo, c.rHi);
+                                        _mm256_set1_epi8(16));          // max(Y - 16, 0)
+    const __m512i y16 = _mm512_slli_epi16(_mm512_cvtepu8_epi16(y8), 2); // 4 Y'
+    const __m512i even = _mm512_madd_epi16(y16, _mm512_set1_epi32(Pair(kLuma8, 0)));
+    const __m512i odd = _mm512_madd_epi16(y16, _mm512_set1_epi32(Pair(0, kLuma8)));
+    const __m512i b = Channel32(even, odd, c.b);
+    const __m512i g = Channel32(even, odd, c.g);
+    const __m512i r = Channel32(even, odd, c.r);
     const __m512i bg = _mm512_packus_epi16(b, g); // the clamp to 0..255
     const __m512i rr = _mm512_packus_epi16(r, r);
     const __m512i first = _mm512_permutex2var_epi8(

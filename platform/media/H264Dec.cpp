@@ -11,7 +11,9 @@ extern "C" {
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -37,14 +39,94 @@ bool IsPlain420(int format) {
 constexpr size_t kPlaneSlack = 16 + 64;
 constexpr size_t kPlaneAlign = 64;
 
-void GivePicture(void* opaque, uint8_t* data) {
-    plat::GivePictureMemory(data, reinterpret_cast<size_t>(opaque));
-}
+// The picture buffers one decoder gave back, kept for its own next pictures. Written on the thread
+// that decodes this stream, they are likely still in that core's caches, whereas the shared
+// picture memory hands its newest buffer to whichever decoder asks next, often one on another
+// core. A buffer can come back after its decoder is gone (a frame still referenced elsewhere): the
+// pool lives until the decoder has closed it and the last buffer is back.
+class PicturePool {
+public:
+    // Given-back buffers kept here at most; the rest go back to the shared picture memory.
+    static constexpr size_t kKept = 4;
 
-// The decoder's pictures come from the picture memory: the buffers of closed decoders are used
-// again instead of faulting in and zeroing new ones for every decoder. Laid out as the library's
-// default: rows widened until every plane's row length meets the codec's alignment, each plane
-// aligned and followed by slack.
+    uint8_t* Take(size_t bytes) {
+        uint8_t* memory = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            for (size_t i = m_kept.size(); i-- > 0 && !memory;) {
+                if (m_kept[i].bytes == bytes) {
+                    memory = m_kept[i].memory;
+                    m_kept.erase(m_kept.begin() + ptrdiff_t(i));
+                }
+            }
+        }
+        if (!memory)
+            memory = plat::TakePictureMemory(bytes);
+        if (memory) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_lent.push_back({memory, bytes});
+        }
+        return memory;
+    }
+
+    // Back from libavcodec (or from a failed hand-over).
+    static void Give(void* opaque, uint8_t* memory) {
+        auto* pool = static_cast<PicturePool*>(opaque);
+        Buffer back{memory, 0};
+        bool keep = false;
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(pool->m_lock);
+            for (size_t i = 0; i < pool->m_lent.size(); ++i) {
+                if (pool->m_lent[i].memory == memory) {
+                    back = pool->m_lent[i];
+                    pool->m_lent[i] = pool->m_lent.back();
+                    pool->m_lent.pop_back();
+                    break;
+                }
+            }
+            keep = pool->m_open && pool->m_kept.size() < kKept;
+            if (keep)
+                pool->m_kept.push_back(back);
+            last = !pool->m_open && pool->m_lent.empty();
+        }
+        if (!keep)
+            plat::GivePictureMemory(back.memory, back.bytes);
+        if (last)
+            delete pool;
+    }
+
+    // The decoder is done: what is kept goes back to the shared picture memory.
+    static void Close(PicturePool* pool) {
+        std::vector<Buffer> kept;
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(pool->m_lock);
+            pool->m_open = false;
+            kept.swap(pool->m_kept);
+            last = pool->m_lent.empty();
+        }
+        for (const Buffer& b : kept)
+            plat::GivePictureMemory(b.memory, b.bytes);
+        if (last)
+            delete pool;
+    }
+
+private:
+    struct Buffer {
+        uint8_t* memory;
+        size_t bytes;
+    };
+    std::mutex m_lock;
+    bool m_open = true;
+    std::vector<Buffer> m_kept; // given back, newest last
+    std::vector<Buffer> m_lent; // out with libavcodec
+};
+
+// The decoder's pictures come from its own pool, then from the picture memory: the buffers of
+// closed decoders are used again instead of faulting in and zeroing new ones for every decoder.
+// Laid out as the library's default: rows widened until every plane's row length meets the codec's
+// alignment, each plane aligned and followed by slack.
 int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
@@ -75,12 +157,13 @@ int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
         offset[i] = total;
         total += (planeBytes[i] + kPlaneSlack + kPlaneAlign - 1) / kPlaneAlign * kPlaneAlign;
     }
-    uint8_t* memory = plat::TakePictureMemory(total);
+    auto* pool = static_cast<PicturePool*>(context->opaque);
+    uint8_t* memory = pool->Take(total);
     if (!memory)
         return AVERROR(ENOMEM);
-    frame->buf[0] = av_buffer_create(memory, total, GivePicture, reinterpret_cast<void*>(total), 0);
+    frame->buf[0] = av_buffer_create(memory, total, PicturePool::Give, pool, 0);
     if (!frame->buf[0]) {
-        plat::GivePictureMemory(memory, total);
+        PicturePool::Give(pool, memory);
         return AVERROR(ENOMEM);
     }
     for (int i = 0; i < 4; ++i) {
@@ -91,8 +174,25 @@ int GetPictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
     return 0;
 }
 
+// Units' copies are made in buffers of a multiple of this size, so that a key frame a little
+// larger than the last one does not need a new buffer.
+constexpr size_t kUnitBufferStep = 64 * 1024;
+
 class Decoder {
 public:
+    Decoder() : m_pool(new PicturePool) {}
+    ~Decoder() {
+        // libavcodec lets go of its pictures first; any still referenced come back later.
+        m_converted.reset();
+        m_shown.reset();
+        m_received.reset();
+        m_context.reset();
+        av_buffer_unref(&m_unitBuffer);
+        PicturePool::Close(m_pool);
+    }
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
     bool Open() {
         const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
         if (!codec)
@@ -107,6 +207,7 @@ public:
         m_context->thread_count = 1;
         m_context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         m_context->get_buffer2 = GetPictureBuffer;
+        m_context->opaque = m_pool;
         return avcodec_open2(m_context.get(), codec, nullptr) == 0;
     }
 
@@ -124,9 +225,24 @@ public:
         if (length > UINT(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
             return HI264DEC_ERR_ARG;
         av_packet_unref(m_packet.get());
-        if (av_new_packet(m_packet.get(), static_cast<int>(length)) < 0)
+        const size_t padded = size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+        // The buffer of the last unit is filled again once the decoder has let go of it.
+        if (!m_unitBuffer || !av_buffer_is_writable(m_unitBuffer) ||
+            size_t(m_unitBuffer->size) < padded) {
+            av_buffer_unref(&m_unitBuffer);
+            const size_t rounded =
+                (padded + kUnitBufferStep - 1) / kUnitBufferStep * kUnitBufferStep;
+            m_unitBuffer = av_buffer_alloc(rounded <= size_t(INT_MAX) ? rounded : padded);
+            if (!m_unitBuffer)
+                return HI264DEC_ERR_MEMORY;
+        }
+        m_packet->buf = av_buffer_ref(m_unitBuffer);
+        if (!m_packet->buf)
             return HI264DEC_ERR_MEMORY;
+        m_packet->data = m_unitBuffer->data;
+        m_packet->size = static_cast<int>(length);
         std::memcpy(m_packet->data, unit, length);
+        std::memset(m_packet->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         m_packet->pts = static_cast<int64_t>(timestamp);
 
         int rc = avcodec_send_packet(m_context.get(), m_packet.get());
@@ -200,10 +316,12 @@ private:
 
     std::unique_ptr<AVCodecContext, CodecContextFree> m_context;
     std::unique_ptr<AVPacket, PacketFree> m_packet;
+    AVBufferRef* m_unitBuffer = nullptr; // the units' padded copies; released by the destructor
     std::unique_ptr<AVFrame, FrameFree> m_received;
     std::unique_ptr<AVFrame, FrameFree> m_shown;
     std::unique_ptr<AVFrame, FrameFree> m_converted;
     std::unique_ptr<SwsContext, SwsFree> m_sws;
+    PicturePool* m_pool; // closed, not deleted, by the destructor
 };
 
 } // namespace

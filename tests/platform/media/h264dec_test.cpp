@@ -116,6 +116,45 @@ TEST(H264Dec, DecodersSharingPictureMemoryGiveFfmpegsPictures) {
     }
 }
 
+TEST(H264Dec, AClosedDecodersPicturesGoBackToThePictureMemory) {
+    // A decoder keeps the pictures it lets go for its own next ones; when it closes they all go
+    // back to the shared picture memory, where the next decoder takes them again.
+    if (!HaveTool("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg not installed";
+    TempDir dir("h264");
+    ASSERT_TRUE(MakeH264(dir / "s.h264", 704, 576, 12));
+    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
+    const size_t frameBytes = size_t(704) * 576 * 3 / 2;
+    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
+    ASSERT_EQ(units.size(), 12u);
+    const auto decodeAll = [&](Decoder& d) {
+        for (size_t i = 0; i < units.size(); ++i) {
+            Hi264DecPicture pic{};
+            ASSERT_EQ(d.Decode(units[i], pic), HI264DEC_OK);
+            const auto got = Compact(pic);
+            ASSERT_TRUE(
+                std::equal(got.begin(), got.end(), reference.begin() + long(i * frameBytes)))
+                << "picture " << i;
+        }
+    };
+    const size_t before = plat::PictureMemoryKept();
+    size_t whileOpen = 0;
+    {
+        Decoder first;
+        decodeAll(first);
+        whileOpen = plat::PictureMemoryKept();
+    }
+    const size_t afterFirst = plat::PictureMemoryKept();
+    EXPECT_GE(afterFirst, before);
+    EXPECT_GT(afterFirst, whileOpen);
+    {
+        Decoder second;
+        decodeAll(second);
+        EXPECT_LT(plat::PictureMemoryKept(), afterFirst);
+    }
+    EXPECT_EQ(plat::PictureMemoryKept(), afterFirst);
+}
+
 TEST(H264Dec, RowsArePaddedBeyondTheWidthAt352) {
     // The reason callers must use the reported strides: libavcodec pads rows.
     if (!HaveTool("ffmpeg"))
