@@ -36,6 +36,36 @@ std::vector<uint8_t> Compact(const Hi264DecPicture& p) {
     return out;
 }
 
+// A generated stream of `frames` pictures, its access units and ffmpeg's pictures of it.
+class TestStream {
+public:
+    TestStream(int width, int height, int frames)
+        : m_dir("h264"), m_frames(size_t(frames)), m_frameBytes(size_t(width) * height * 3 / 2) {
+        if (!MakeH264(m_dir / "s.h264", width, height, frames))
+            return;
+        reference = FfmpegDecodeYuv(m_dir / "s.h264", m_dir / "ref.yuv");
+        units = SplitAccessUnits(ReadFile(m_dir / "s.h264"));
+    }
+    // Every unit split out and every picture decoded by ffmpeg.
+    bool Complete() const {
+        return units.size() == m_frames && reference.size() == m_frames * m_frameBytes;
+    }
+    // Whether `pic` is ffmpeg's picture `index`, byte for byte.
+    bool Matches(const Hi264DecPicture& pic, size_t index) const {
+        const auto got = Compact(pic);
+        return got.size() == m_frameBytes &&
+               std::equal(got.begin(), got.end(), reference.begin() + long(index * m_frameBytes));
+    }
+
+    std::vector<std::vector<uint8_t>> units;
+    std::vector<uint8_t> reference;
+
+private:
+    TempDir m_dir;
+    size_t m_frames;
+    size_t m_frameBytes;
+};
+
 struct StreamCase {
     int width;
     int height;
@@ -47,13 +77,9 @@ TEST_P(DecodeAgainstFfmpeg, EveryUnitGivesFfmpegsPicture) {
     if (!HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
     const auto [w, h] = GetParam();
-    TempDir dir("h264");
-    ASSERT_TRUE(MakeH264(dir / "s.h264", w, h, 30));
-    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
-    const size_t frameBytes = size_t(w) * h * 3 / 2;
-    ASSERT_EQ(reference.size(), 30 * frameBytes);
-    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
-    ASSERT_EQ(units.size(), 30u);
+    const TestStream stream(w, h, 30);
+    ASSERT_TRUE(stream.Complete());
+    const auto& units = stream.units;
 
     Decoder d;
     ASSERT_NE(d.handle, nullptr);
@@ -65,10 +91,8 @@ TEST_P(DecodeAgainstFfmpeg, EveryUnitGivesFfmpegsPicture) {
         ASSERT_EQ(pic.Height, UINT(h));
         ASSERT_GE(pic.StrideY, pic.Width);
         ASSERT_GE(pic.StrideUV, pic.Width / 2);
-        const auto got = Compact(pic);
-        ASSERT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(i * frameBytes)))
-            << "picture " << i << " differs from ffmpeg's (strides " << pic.StrideY << "/"
-            << pic.StrideUV << ")";
+        ASSERT_TRUE(stream.Matches(pic, i)) << "picture " << i << " differs from ffmpeg's (strides "
+                                            << pic.StrideY << "/" << pic.StrideUV << ")";
     }
 }
 
@@ -85,13 +109,9 @@ TEST(H264Dec, DecodersSharingPictureMemoryGiveFfmpegsPictures) {
     // turns with the same buffers: nothing of one stream may show through in another.
     if (!HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
-    TempDir dir("h264");
-    ASSERT_TRUE(MakeH264(dir / "s.h264", 704, 576, 30));
-    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
-    const size_t frameBytes = size_t(704) * 576 * 3 / 2;
-    ASSERT_EQ(reference.size(), 30 * frameBytes);
-    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
-    ASSERT_EQ(units.size(), 30u);
+    const TestStream stream(704, 576, 30);
+    ASSERT_TRUE(stream.Complete());
+    const auto& units = stream.units;
     {
         Decoder first;
         Hi264DecPicture pic{};
@@ -108,9 +128,7 @@ TEST(H264Dec, DecodersSharingPictureMemoryGiveFfmpegsPictures) {
                 continue;
             Hi264DecPicture pic{};
             ASSERT_EQ(d->Decode(units[at], pic), HI264DEC_OK);
-            const auto got = Compact(pic);
-            ASSERT_TRUE(
-                std::equal(got.begin(), got.end(), reference.begin() + long(at * frameBytes)))
+            ASSERT_TRUE(stream.Matches(pic, at))
                 << "picture " << at << " of decoder " << (d == &a ? "a" : "b");
         }
     }
@@ -121,20 +139,14 @@ TEST(H264Dec, AClosedDecodersPicturesGoBackToThePictureMemory) {
     // back to the shared picture memory, where the next decoder takes them again.
     if (!HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
-    TempDir dir("h264");
-    ASSERT_TRUE(MakeH264(dir / "s.h264", 704, 576, 12));
-    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
-    const size_t frameBytes = size_t(704) * 576 * 3 / 2;
-    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
-    ASSERT_EQ(units.size(), 12u);
+    const TestStream stream(704, 576, 12);
+    ASSERT_TRUE(stream.Complete());
+    const auto& units = stream.units;
     const auto decodeAll = [&](Decoder& d) {
         for (size_t i = 0; i < units.size(); ++i) {
             Hi264DecPicture pic{};
             ASSERT_EQ(d.Decode(units[i], pic), HI264DEC_OK);
-            const auto got = Compact(pic);
-            ASSERT_TRUE(
-                std::equal(got.begin(), got.end(), reference.begin() + long(i * frameBytes)))
-                << "picture " << i;
+            ASSERT_TRUE(stream.Matches(pic, i)) << "picture " << i;
         }
     };
     const size_t before = plat::PictureMemoryKept();
@@ -172,11 +184,9 @@ TEST(H264Dec, RowsArePaddedBeyondTheWidthAt352) {
 TEST(H264Dec, FlushForgetsReferencesUntilTheNextKeyFrame) {
     if (!HaveTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg not installed";
-    TempDir dir("h264");
-    ASSERT_TRUE(MakeH264(dir / "s.h264", 352, 288, 30));
-    const auto reference = FfmpegDecodeYuv(dir / "s.h264", dir / "ref.yuv");
-    const auto units = SplitAccessUnits(ReadFile(dir / "s.h264"));
-    const size_t frameBytes = 352 * 288 * 3 / 2;
+    const TestStream stream(352, 288, 30);
+    ASSERT_TRUE(stream.Complete());
+    const auto& units = stream.units;
     Decoder d;
     Hi264DecPicture pic{};
     for (int i = 0; i < 5; ++i)
@@ -186,8 +196,7 @@ TEST(H264Dec, FlushForgetsReferencesUntilTheNextKeyFrame) {
     EXPECT_NE(Hi264DecAU(d.handle, nullptr, 0, 0, 0, &pic, HI264DEC_FLAG_FLUSH), HI264DEC_OK);
     EXPECT_NE(d.Decode(units[12], pic), HI264DEC_OK);
     ASSERT_EQ(d.Decode(units[25], pic), HI264DEC_OK);
-    const auto got = Compact(pic);
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + long(25 * frameBytes)));
+    EXPECT_TRUE(stream.Matches(pic, 25));
 }
 
 TEST(H264Dec, DamagedUnitsFailClearly) {
