@@ -111,7 +111,8 @@ protected:
         ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);
         QWindow* qt = plat::QtWindowOf(m_host.m_hWnd);
         ASSERT_TRUE(qt);
-        ASSERT_TRUE(qttest::PumpUntil([&] { return qt->isExposed(); }));
+        ASSERT_TRUE(qttest::PumpUntil([&] { return qt->isExposed(); }))
+            << "visible " << qt->isVisible() << ", X window " << qt->winId();
         Settle();
         m_combo = dynamic_cast<CDxComboBox*>(m_host.FindChildById(7));
         ASSERT_TRUE(m_combo);
@@ -156,7 +157,8 @@ TEST_F(ComboXvfbTest, OpensBelowOrAboveWhereXShowsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         const int workBottom = m_work[1] + m_work[3];
-        OpenAt(200, c.hostY >= 0 ? m_work[1] + c.hostY : workBottom + c.hostY - 34);
+        ASSERT_NO_FATAL_FAILURE(
+            OpenAt(200, c.hostY >= 0 ? m_work[1] + c.hostY : workBottom + c.hostY - 34));
         QWindow* popup = Drop();
         ASSERT_TRUE(popup);
         const RECT field = FieldOnScreen();
@@ -182,7 +184,7 @@ TEST_F(ComboXvfbTest, OpensBelowOrAboveWhereXShowsIt) {
 }
 
 TEST_F(ComboXvfbTest, ClickOutsideClosesAndTellsTheComboBoxOnce) {
-    OpenAt(100, 100);
+    ASSERT_NO_FATAL_FAILURE(OpenAt(100, 100));
     QWindow* popup = Drop();
     ASSERT_TRUE(popup);
     HWND popupHwnd = m_combo->GetDropDown()->m_hWnd;
