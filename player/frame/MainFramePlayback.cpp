@@ -42,6 +42,9 @@ void CMainFrame::EnableSliders(BOOL enable) {
 BOOL CMainFrame::PlayRecordGroup(CRecordGroup* group) {
     if (!group || !m_videoWnd || !m_videoWnd->Open(group))
         return FALSE;
+    // Opening may have told the group its duration (a per-channel recording the list's refresh
+    // could not read while it played): the rows show it too.
+    OnGroupInfoReady(group);
     SetDuration(group->GetDuration());
     m_videoWnd->SetLayoutMode(1);
     m_videoWnd->Play();

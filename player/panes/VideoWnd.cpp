@@ -140,6 +140,8 @@ BOOL CVideoWnd::OpenChannelFiles(CRecordGroup* group) {
         if (number == 0)
             return FALSE;
         m_syncFilesAdded = true;
+        if (i == 0)
+            group->NoteChannelFileInfo(info);
         wchar_t title[64];
         std::swprintf(title, 64, L"!%d! %dx%dx%d", pane->GetIndex(), int(info.Width),
                       int(info.Height), int(info.FramesPerSecond));

@@ -73,10 +73,13 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
         if (m_channelFiles.empty())
             return FALSE;
         MediaFileInfo info{};
-        if (!reader.channelFile || !reader.channelFile(m_channelFiles.front().GetString(), &info))
-            info = MediaFileInfo{};
+        const bool read =
+            reader.channelFile && reader.channelFile(m_channelFiles.front().GetString(), &info);
         std::lock_guard<std::mutex> lock(m_infoLock);
-        m_channelInfo = info;
+        // A play that opened the file meanwhile noted a record this failed read must not undo.
+        if (!read && m_channelInfo.Duration != cached)
+            return TRUE;
+        m_channelInfo = read ? info : MediaFileInfo{};
         return TRUE;
     }
     MediaFileInfoEx info{};
@@ -84,6 +87,15 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
         info = MediaFileInfoEx{};
     std::lock_guard<std::mutex> lock(m_infoLock);
     m_singleInfo = info;
+    return TRUE;
+}
+
+BOOL CRecordGroup::NoteChannelFileInfo(const MediaFileInfo& info) {
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    const uint32_t cached = m_channelInfo.Duration;
+    if (!m_perChannel || info.Duration == 0 || (cached != 0 && cached <= kTrustedDuration))
+        return FALSE;
+    m_channelInfo = info;
     return TRUE;
 }
 

@@ -61,8 +61,13 @@ public:
     BOOL IsAlarm() const;
 
     // Reads the information record of the group's format when its cached duration is 0 or over
-    // kTrustedDuration seconds; a failed read leaves the record zeroed. TRUE when it read.
+    // kTrustedDuration seconds; a failed read leaves the record zeroed, unless the record was
+    // filled by NoteChannelFileInfo meanwhile. TRUE when it read.
     BOOL RefreshFileInfo(const RecordInfoReader& reader = RecordInfoReader::Decoders());
+    // What opening the first channel file for play learned of it. Readers hold a recording without
+    // sharing, so a refresh cannot read a channel file that is playing: the play's own record
+    // takes the place of a cached duration that would be read again. FALSE when nothing changed.
+    BOOL NoteChannelFileInfo(const MediaFileInfo& info);
     // Copies of the records (zero until read).
     MediaFileInfo GetChannelFileInfo() const;
     MediaFileInfoEx GetSingleFileInfo() const;

@@ -141,6 +141,52 @@ TEST(RecordGroup, AFailedReadLeavesTheRecordZeroed) {
     EXPECT_EQ(group.GetSingleFileInfo().ChannelCount, 0u);
 }
 
+TEST(RecordGroup, APlaysRecordOfTheFirstChannelFileStandsInForAnUntrustedDuration) {
+    struct Case {
+        const char* what;
+        BOOL perChannel;
+        uint32_t cached;
+        uint32_t noted;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"not read yet", TRUE, 0, 10, 10},        {"over the trusted range", TRUE, 6000, 10, 10},
+        {"already trusted", TRUE, 20, 10, 20},    {"the play learned nothing", TRUE, 0, 0, 0},
+        {"a single-file group", FALSE, 0, 10, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRecordGroup group(c.perChannel, L"QEL_20130107_080000_C1_05");
+        group.AddChannelFile(L"/c1");
+        group.SetFilePath(L"/single");
+        const auto give = [&](auto* info) {
+            info->Duration = c.cached;
+            return TRUE;
+        };
+        group.RefreshFileInfo({[&](LPCWSTR, MediaFileInfo* info) { return give(info); },
+                               [&](LPCWSTR, MediaFileInfoEx* info) { return give(info); }});
+        MediaFileInfo noted{};
+        noted.Duration = c.noted;
+        EXPECT_EQ(group.NoteChannelFileInfo(noted), c.after != c.cached);
+        EXPECT_EQ(group.GetDuration(), c.after);
+    }
+}
+
+TEST(RecordGroup, ARefreshThatFailsBecauseTheFileIsPlayingKeepsThePlaysRecord) {
+    CRecordGroup group(TRUE, L"QEL_20130107_080000_C1_05");
+    group.AddChannelFile(L"/c1");
+    // The play opens the file (and notes its record) while the refresh tries to read it.
+    EXPECT_TRUE(group.RefreshFileInfo({[&](LPCWSTR, MediaFileInfo*) {
+                                           MediaFileInfo opened{};
+                                           opened.Duration = 10;
+                                           EXPECT_TRUE(group.NoteChannelFileInfo(opened));
+                                           return FALSE; // held without sharing
+                                       },
+                                       nullptr}));
+    EXPECT_EQ(group.GetDuration(), 10u);
+    EXPECT_EQ(group.GetDurationText(), CString(L"0:00:10"));
+}
+
 TEST(RecordGroup, Texts) {
     CRecordGroup empty(TRUE, L"QEL_20130107_080000_C1_05");
     EXPECT_EQ(empty.GetDurationText(), CString(L""));
