@@ -396,7 +396,7 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
     EXPECT_EQ(m_userTree.calls.back(), "SetUserText 2 北区调度");
 
     ctltest::Paint(m_host);
-    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-user-page.png");
+    hosttest::SaveShown(m_host.m_hWnd, "cpages-user-page.png");
 
     m_userTree.selection = Item(PageItem::kUser, 2, "北区调度", "north", 2);
     m_userTree.hasSelection = true;
@@ -456,7 +456,7 @@ TEST_F(RecordPagesTest, RoleModifyKeepsBitsWithoutBoxesAndTheCreator) {
     EXPECT_EQ(m_userTree.calls.back(), "SetRoleText 2 调度员");
     m_pages->Depart().Show(L"Head office", Item(PageItem::kDepart, 2));
     ctltest::Paint(m_host);
-    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-role-page.png");
+    hosttest::SaveShown(m_host.m_hWnd, "cpages-role-page.png");
     EXPECT_EQ(Shown(), Messages({kMsgRoleModified}));
 
     m_userTree.selection = Item(PageItem::kRole, 3, "Viewers");

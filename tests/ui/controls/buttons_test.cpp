@@ -10,6 +10,8 @@
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxToggle.h>
 
+#include <platform/clock.h>
+
 namespace {
 
 using namespace ZeDiruvu;
@@ -215,6 +217,13 @@ TEST_F(ButtonsTest, ToggleShowsItsHalfAndFlipsOnReleaseInside) {
 }
 
 TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
+    // The fade runs on a window timer: time moves only when the test says, so no step comes
+    // between the checks however slow the machine is.
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    struct Restore {
+        ~Restore() { plat::SetClock(nullptr); }
+    } restore;
     NoteHost host;
     Open(host, kLayout);
     auto* button = Find<CDxImageBtnWnd>(host, 5);
@@ -237,10 +246,14 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     const std::vector<int> want{5, 30, 55, 80, 105, 130, 155, 180, 205, 230, 255};
     EXPECT_EQ(seen, want);
 
-    // Leaving fades the normal image in, by the real timer.
+    // Leaving fades the normal image in, by the window timer.
     Move(host, 10, 230);
     EXPECT_EQ(button->GetAlpha(), 5);
-    EXPECT_TRUE(qttest::PumpUntil([&] { return button->GetAlpha() == 255; }, 3000));
+    for (int step = 0; step < 40 && button->GetAlpha() != 255; ++step) {
+        clock.AdvanceMs(20);
+        qttest::PumpPending();
+    }
+    EXPECT_EQ(button->GetAlpha(), 255);
 
     // While the button holds the capture no fade starts.
     Press(host, 270, 160);
@@ -251,7 +264,7 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     Click(host, 270, 160);
     EXPECT_EQ(Clicks(host, 5), 1u);
     Paint(host);
-    SaveBack(host, "/tmp/ctla/buttons.png");
+    SaveBack(host, "buttons.png");
 }
 
 // The caption is placed as the button's style says: left by default (the default text mode), as
@@ -311,7 +324,7 @@ TEST_F(ButtonsTest, CaptionIsAlignedAsTheStyleSays) {
             break;
         }
     }
-    ASSERT_TRUE(SaveBack(host, "/tmp/buttons-align.png"));
+    ASSERT_TRUE(SaveBack(host, "buttons-align.png"));
 }
 
 } // namespace

@@ -631,9 +631,7 @@ TEST_F(EditTest, ScreenshotOfTheEdits) {
     m_host.InvalidateAll();
     UpdateWindow(m_host.m_hWnd);
     qttest::PumpPending();
-    const char* dir = std::getenv("QEL_SCREENSHOT_DIR");
-    std::string path = std::string(dir ? dir : "/tmp") + "/edits_offscreen.png";
-    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd, path));
+    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "edits_offscreen.png"));
     // The password edit shows only its character; the text itself is black on white.
     bool sawDark = false;
     for (int x = 14; x < 140 && !sawDark; ++x)

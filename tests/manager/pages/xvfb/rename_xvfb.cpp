@@ -11,6 +11,7 @@
 #include "manager/trees/CUserMgrTree.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 
 #include <ui/controls/DxControls.h>
 #include <ui/core/DxWindowFactory.h>
@@ -38,7 +39,7 @@ void Settle(DWORD ms = 300) {
 }
 
 std::string Shot(const char* name) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = testsupport::ScreenPath(name);
     XvfbDisplay::Run("import -window root " + path);
     return path;
 }
