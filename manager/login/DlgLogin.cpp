@@ -39,6 +39,9 @@ void Wipe(CStringW& text) {
     text.Empty();
 }
 
+// WM_COMMAND IDOK: Enter in a field.
+constexpr WORD kCommandOk = 1;
+
 struct CodeText {
     int code;
     UINT text;
@@ -99,6 +102,13 @@ BOOL CDlgLogin::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         result = TRUE;
         return TRUE;
     }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kCommandOk && lParam == 0) {
+            OnOK();
+            result = 0;
+            return TRUE;
+        }
+        break;
     case WM_CLOSE:
         if (m_pending) {
             CancelPendingLogin();
@@ -138,6 +148,30 @@ BOOL CDlgLogin::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         break;
     }
     return CDxHostWindow::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+}
+
+void CDlgLogin::OnOK() {
+    if (m_pending || !m_login || m_login->IsDisabled(TRUE))
+        return;
+    OnLogin();
+}
+
+void CDlgLogin::FocusField(CDxWindow* control) {
+    if (auto* combo = dynamic_cast<CDxComboBox*>(control); combo && combo->GetEdit())
+        control = combo->GetEdit();
+    if (control)
+        control->SetFocus();
+}
+
+void CDlgLogin::FocusFirstEmptyField() {
+    const CStringW server = m_server ? m_server->GetWindowText() : CStringW();
+    const CStringW account = m_account ? m_account->GetWindowText() : CStringW();
+    if (server.IsEmpty() && m_server)
+        FocusField(m_server);
+    else if (account.IsEmpty() && m_account)
+        FocusField(m_account);
+    else
+        FocusField(m_password);
 }
 
 void CDlgLogin::OnCancel() {
@@ -189,6 +223,7 @@ void CDlgLogin::FillFromConfig() {
             m_remember->SetAttribute("tip", WideToUtf8(TableText(kTextNoKeyring)), FALSE);
         }
     }
+    FocusFirstEmptyField();
 }
 
 void CDlgLogin::SetStatusText(UINT stringId) {
@@ -235,8 +270,7 @@ void CDlgLogin::OnLogin() {
                             {password, m_password, kTextNoPassword}};
     for (const Field& field : fields) {
         if (field.text.IsEmpty()) {
-            if (field.control)
-                field.control->SetFocus();
+            FocusField(field.control);
             ShowMessageById(m_hWnd, field.message, MB_ICONERROR);
             Wipe(password);
             return;

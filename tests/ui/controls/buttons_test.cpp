@@ -1,7 +1,7 @@
 // The buttons in a host made from a layout, with clicks and keys injected through the Qt window:
 // the push button's images by state, its keyboard and accelerator clicks, its caption aligned as
 // its style says; the check box's mark, which changes only on a release inside it; the radio
-// group; the toggle's halves; the image button's layout and fade.
+// group, whose boxes are no check boxes; the toggle's halves; the image button's layout and fade.
 
 #include "controls_support.h"
 
@@ -62,14 +62,15 @@ TEST_F(ButtonsTest, PushButtonImageFollowsItsState) {
     EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(1));
     Press(host, 50, 25);
     Paint(host);
-    EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(2));
+    // Focused now: its focus rectangle runs 2 pixels inside (y = 12); the skin shows above it.
+    EXPECT_EQ(BackPixel(host, 50, 11), ColorSkin::ColorOf(2));
     EXPECT_EQ(host.GetFocus(), button->GetHandle());
     Release(host, 50, 25);
     EXPECT_EQ(Clicks(host, 1), 1u);
     EXPECT_EQ(host.notes.back().param, 41);
     button->EnableWindow(FALSE);
     Paint(host);
-    EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(3));
+    EXPECT_EQ(BackPixel(host, 50, 11), ColorSkin::ColorOf(3));
 }
 
 TEST_F(ButtonsTest, SpaceEnterAndAcceleratorClick) {
@@ -196,6 +197,24 @@ TEST_F(ButtonsTest, RadioBoxesOfOneParentFormAGroup) {
     Paint(host);
     EXPECT_EQ(BackPixel(host, 135, 100), ColorSkin::ColorOf(0));
     EXPECT_EQ(BackPixel(host, 15, 100), ColorSkin::ColorOf(4));
+}
+
+TEST_F(ButtonsTest, EachButtonIsItsOwnKind) {
+    NoteHost host;
+    Open(host, kLayout);
+    const struct {
+        UINT id;
+        const char* kind;
+        bool is;
+    } cases[] = {
+        {21, "radiobox", true}, {21, "checkbox", false}, {21, "dxwindow", true},
+        {3, "checkbox", true},  {3, "radiobox", false},  {1, "button", true},
+    };
+    for (const auto& c : cases) {
+        CDxWindow* w = host.FindChildById(c.id);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->IsKindOf(c.kind) != FALSE, c.is) << c.id << " " << c.kind;
+    }
 }
 
 TEST_F(ButtonsTest, ToggleShowsItsHalfAndFlipsOnReleaseInside) {
