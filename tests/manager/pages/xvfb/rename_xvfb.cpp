@@ -1,7 +1,9 @@
 // The device page as a user meets it: the main window (its layout from the client's skin
 // archive) logged in to the fleet-server stand-in under Xvfb with openbox; xdotool clicks a
 // device in the tree, types a new name into the page and clicks Save. The tree and the
-// stand-in's record then both carry the new name. Screenshots before and after the save.
+// stand-in's record then both carry the new name. Screenshots before and after the save. Also:
+// keys typed after an add command of a tree's menu land in the new page's first field, and a
+// channel of a four-character device number shows the number. Screenshots in the build folder.
 
 #include "manager/core/UserInfo.h"
 #include "manager/frame/CMainFrame.h"
@@ -248,6 +250,22 @@ TEST_F(RenameXvfbTest, TypingAfterAnAddCommandOfATreeMenuFillsTheFirstField) {
             Shot((std::string("cpages-add-focus-") + std::to_string(&c - cases) + ".png").c_str())
                 .c_str());
     }
+}
+
+TEST_F(RenameXvfbTest, AChannelOfAFourCharacterDeviceNumberShowsTheNumber) {
+    // The camera record of T001 carries the device's id in the number's place.
+    m_standIn.Command(R"({"cmd":"put","table":"cameras","record":{"CamID":11,"DevRecID":1,
+        "Number":1,"Name":"前门","Memo":""}})");
+    CDevCamTree* tree = m_frame->GetDeviceTree();
+    HTREEITEM channel = tree->FindChannel("T001", 1);
+    ASSERT_TRUE(channel);
+    ClickItem(tree, channel);
+    CChannelPage& page = m_frame->GetPages()->Channel();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20302) == CStringW(L"前门"); }))
+        << "the channel page did not show the channel";
+    EXPECT_EQ(page.Text(20305), CStringW(L"T001"));
+    EXPECT_EQ(page.Text(20303), CStringW(L"一号车"));
+    std::printf("screenshot: %s\n", Shot("cpages-channel-t001.png").c_str());
 }
 
 TEST_F(RenameXvfbTest, TheRolePageShowsTheRightsOfTheRoleClickedInTheUserTree) {
