@@ -217,21 +217,23 @@ void CDlgLogin::FillFromConfig() {
     if (m_password)
         m_password->SetWindowText(config && canRemember ? config->GetPassword().GetString() : L"");
     if (m_remember) {
-        m_remember->SetCheck(canRemember && m_account && !m_account->GetWindowText().IsEmpty());
-        if (!canRemember) {
-            m_remember->EnableWindow(FALSE);
+        // Without a keyring the box still remembers the account; the password is then never
+        // stored, and the tooltip and the status line say why.
+        m_remember->SetCheck(m_account && !m_account->GetWindowText().IsEmpty());
+        if (!canRemember)
             m_remember->SetAttribute("tip", WideToUtf8(TableText(kTextNoKeyring)), FALSE);
-        }
     }
+    if (!canRemember)
+        SetStatusText(kTextAccountOnly);
     FocusFirstEmptyField();
 }
 
 void CDlgLogin::SetStatusText(UINT stringId) {
     m_statusId = stringId;
     if (m_status) {
-        // Progress in the accent colour, failures in red.
-        static const UINT progress[] = {kTextConnecting, kTextFetchDeparts, kTextFetchDevices,
-                                        kTextFetchRoles, kTextFetchUsers};
+        // Progress and notes in the accent colour, failures in red.
+        static const UINT progress[] = {kTextConnecting,  kTextFetchDeparts, kTextFetchDevices,
+                                        kTextAccountOnly, kTextFetchRoles,   kTextFetchUsers};
         bool isProgress = false;
         for (UINT id : progress)
             isProgress = isProgress || id == stringId;
@@ -338,9 +340,10 @@ void CDlgLogin::OnLogin() {
     if (config) {
         config->AddServer(server);
         config->SetLastServer(server);
-        const bool remember = m_remember && m_remember->IsChecked() && !m_remember->IsDisabled();
+        const bool remember = m_remember && m_remember->IsChecked();
+        const bool keepPassword = remember && config->CanRememberPassword();
         config->SetAccountPassword(remember ? CString(account) : CString(),
-                                   remember ? CString(password) : CString());
+                                   keepPassword ? CString(password) : CString());
         if (config->LastSaveFailed())
             ShowMessageById(m_hWnd, kTextSettingsNotSaved, MB_ICONWARNING);
     }

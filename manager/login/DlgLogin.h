@@ -53,6 +53,7 @@ public:
         kTextFetchRoles = 30016,
         kTextSettingsNotSaved = 32202,
         kTextNoKeyring = 32203,
+        kTextAccountOnly = 32204,
     };
 
     CDlgLogin();

@@ -19,8 +19,12 @@
 #include <ui/core/resources/DxStringManager.h>
 #include <ui/core/resources/DxStyle.h>
 
+#include <platform/qt_display.h>
 #include <platform/shell.h>
 #include <platform/text.h>
+
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -306,9 +310,7 @@ TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword)
         ScriptedLogin dialog;
         dialog.script = [&](ScriptedLogin& d) {
             d.Fill(L"127.0.0.1", L"admin", L"admin123");
-            CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
-            if (!box->IsDisabled())
-                box->SetCheck(remember);
+            d.FindChildById(CDlgLogin::kIdRemember)->SetCheck(remember);
             d.Shot(remember ? "filled_remember" : "filled");
             d.OnLogin();
         };
@@ -326,9 +328,10 @@ TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword)
         EXPECT_NE(std::string::npos, file.find("<LastServer>127.0.0.1</LastServer>"));
         EXPECT_EQ(1u, CConfigData::GetInstance()->GetServers().size());
         const bool keyring = g_keyring && g_keyring->Started();
-        if (remember && keyring) {
+        if (remember) {
             EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
-            EXPECT_EQ("admin123", g_keyring->Lookup("admin"));
+            if (keyring)
+                EXPECT_EQ("admin123", g_keyring->Lookup("admin"));
         } else {
             EXPECT_NE(std::string::npos, file.find("<Account></Account>"));
             if (keyring)
@@ -436,6 +439,55 @@ TEST_F(LoginDialogTest, EnterWithAnEmptyFieldNeverEndsTheDialog) {
     }
 }
 
+TEST_F(LoginDialogTest, WithoutAKeyringTheBoxRemembersTheAccountOnly) {
+    CConfigData* config = CConfigData::GetInstance();
+    config->SetSecretStore(nullptr);
+    ASSERT_FALSE(config->CanRememberPassword());
+    // First login: the box ticked by a click, as a user does.
+    ScriptedLogin first;
+    first.script = [&](ScriptedLogin& d) {
+        CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->IsDisabled());
+        EXPECT_FALSE(box->IsChecked());
+        EXPECT_EQ(static_cast<UINT>(CDlgLogin::kTextAccountOnly), d.GetStatusTextId());
+        d.Fill(L"127.0.0.1", L"admin", L"admin123");
+        RECT rc;
+        box->GetWindowRect(&rc);
+        const QPoint at(rc.left + 8, (rc.top + rc.bottom) / 2);
+        QWindow* qt = plat::QtWindowOf(d.m_hWnd);
+        ASSERT_TRUE(qt);
+        QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+        QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+        EXPECT_TRUE(box->IsChecked());
+        d.Shot("no_keyring");
+        d.OnLogin();
+    };
+    ASSERT_EQ(1, first.DoModal(nullptr, nullptr));
+    const std::string file = ReadConfigFile();
+    EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
+    EXPECT_EQ(std::string::npos, file.find("admin123"));
+    CUserInfo::GetInstance()->Logout();
+
+    // The settings read again: the account is there, ticked, and the password field is empty.
+    CSingleton<CConfigData>::DestroyInstance();
+    CSingleton<CConfigData>::CreateInstance();
+    config = CConfigData::GetInstance();
+    config->SetFolder(folder);
+    ASSERT_TRUE(config->Load());
+    config->SetSecretStore(nullptr);
+    ScriptedLogin second;
+    second.script = [&](ScriptedLogin& d) {
+        EXPECT_EQ(CStringW(L"admin"), d.Edit(CDlgLogin::kIdAccount)->GetWindowText());
+        EXPECT_TRUE(d.Edit(CDlgLogin::kIdPassword)->GetWindowText().IsEmpty());
+        EXPECT_TRUE(d.FindChildById(CDlgLogin::kIdRemember)->IsChecked());
+        d.EndModal(2);
+    };
+    EXPECT_EQ(2, second.DoModal(nullptr, nullptr));
+}
+
 TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     CConfigData* config = CConfigData::GetInstance();
     config->AddServer(L"10.0.0.9");
@@ -455,7 +507,8 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
             EXPECT_EQ(CStringW(L"admin123"), password->GetWindowText());
             EXPECT_TRUE(box->IsChecked());
         } else {
-            EXPECT_TRUE(box->IsDisabled());
+            EXPECT_FALSE(box->IsDisabled());
+            EXPECT_TRUE(box->IsChecked());
             EXPECT_FALSE(box->GetTip().IsEmpty());
             EXPECT_TRUE(password->GetWindowText().IsEmpty());
         }
