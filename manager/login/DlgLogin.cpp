@@ -180,8 +180,12 @@ void CDlgLogin::FillFromConfig() {
         m_account->SetWindowText(config ? config->GetAccount().GetString() : L"");
     CString why;
     const bool canRemember = config && config->CanRememberPassword(&why);
+    CStringW remembered = config && canRemember ? config->GetPassword() : CStringW();
     if (m_password)
-        m_password->SetWindowText(config && canRemember ? config->GetPassword().GetString() : L"");
+        m_password->SetWindowText(remembered.GetString());
+    Wipe(remembered);
+    if (config)
+        config->ForgetPassword(); // the field holds it now
     if (m_remember) {
         m_remember->SetCheck(canRemember && m_account && !m_account->GetWindowText().IsEmpty());
         if (!canRemember) {
@@ -305,8 +309,8 @@ void CDlgLogin::OnLogin() {
         config->AddServer(server);
         config->SetLastServer(server);
         const bool remember = m_remember && m_remember->IsChecked() && !m_remember->IsDisabled();
-        config->SetAccountPassword(remember ? CString(account) : CString(),
-                                   remember ? CString(password) : CString());
+        const CString none;
+        config->SetAccountPassword(remember ? account : none, remember ? password : none);
         if (config->LastSaveFailed())
             ShowMessageById(m_hWnd, kTextSettingsNotSaved, MB_ICONWARNING);
     }
