@@ -86,10 +86,6 @@ std::map<std::string, std::string> LabelsByDevice(const std::string& byLabel) {
     return labels;
 }
 
-} // namespace
-
-namespace {
-
 bool IsNotACard(const std::string& disk) {
     static const char* const kNotCards[] = {"loop", "ram", "zram", "dm-", "md", "sr", "nbd"};
     return std::any_of(std::begin(kNotCards), std::end(kNotCards),
@@ -177,12 +173,15 @@ std::vector<RemovableDrive> ListFormattableDrives(const DriveSources& sources) {
 }
 
 std::string FormatRefusal(const std::string& name, const DriveSources& sources) {
+    // The disk itself, or the disk whose folder holds the partition.
     std::string disk;
-    if (!name.empty() && access((sources.sysBlock + "/" + name).c_str(), F_OK) == 0) {
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        // no such device
+    } else if (access((sources.sysBlock + "/" + name).c_str(), F_OK) == 0) {
         disk = name;
     } else {
         for (const std::string& candidate : Entries(sources.sysBlock))
-            if (!name.empty() && StartsWith(name, candidate.c_str()) &&
+            if (StartsWith(name, candidate.c_str()) &&
                 !ReadLine(sources.sysBlock + "/" + candidate + "/" + name + "/partition").empty())
                 disk = candidate;
     }
