@@ -214,8 +214,12 @@ void CDlgLogin::FillFromConfig() {
         m_account->SetWindowText(config ? config->GetAccount().GetString() : L"");
     CString why;
     const bool canRemember = config && config->CanRememberPassword(&why);
+    CStringW remembered = config && canRemember ? config->GetPassword() : CStringW();
     if (m_password)
-        m_password->SetWindowText(config && canRemember ? config->GetPassword().GetString() : L"");
+        m_password->SetWindowText(remembered.GetString());
+    Wipe(remembered);
+    if (config)
+        config->ForgetPassword(); // the field holds it now
     if (m_remember) {
         // Without a keyring the box still remembers the account; the password is then never
         // stored, and the tooltip and the status line say why.
@@ -342,8 +346,8 @@ void CDlgLogin::OnLogin() {
         config->SetLastServer(server);
         const bool remember = m_remember && m_remember->IsChecked();
         const bool keepPassword = remember && config->CanRememberPassword();
-        config->SetAccountPassword(remember ? CString(account) : CString(),
-                                   keepPassword ? CString(password) : CString());
+        const CString none;
+        config->SetAccountPassword(remember ? account : none, keepPassword ? password : none);
         if (config->LastSaveFailed())
             ShowMessageById(m_hWnd, kTextSettingsNotSaved, MB_ICONWARNING);
     }

@@ -58,9 +58,11 @@ void CAviConversion::PlaceChannel(int port, const BYTE* channel, BYTE* frame) {
 
 BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& output,
                            int audioChannel, HWND notify, UINT progressMessage, UINT endMessage,
-                           int* writerError) {
+                           int* writerError, DWORD* systemError) {
     if (writerError)
         *writerError = AVIWRITER_OK;
+    if (systemError)
+        *systemError = 0;
     if (m_thread)
         return FALSE;
     m_result = {};
@@ -70,6 +72,8 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
             if (writerError)
                 *writerError = m_writer.GetError();
+            if (systemError)
+                *systemError = m_writer.GetSystemError();
             return FALSE;
         }
     }
@@ -83,7 +87,7 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     if (!m_thread) {
         m_stop = true;
         CScopedSectionLock hold(&m_lock);
-        m_writer.Close();
+        m_writer.Discard();
         if (writerError)
             *writerError = AVIWRITER_CREATE_FAILED;
         return FALSE;
@@ -159,14 +163,20 @@ void CAviConversion::Run() {
         m_result.videoFrames = m_writer.GetVideoFramesWritten();
         m_result.audioSamples = m_writer.GetAudioSamplesWritten();
         m_result.failedWrites = m_writer.GetFailedWrites();
+        m_result.systemError = m_writer.GetSystemError();
+        if (!opened)
+            m_result.outcome = AviConversionOutcome::OpenFailed;
+        else if (m_result.failedWrites > 0)
+            m_result.outcome = AviConversionOutcome::WriteFailed;
+        else
+            m_result.outcome =
+                reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
+        // A failed conversion leaves no file: what is there is no complete recording (and on a
+        // full disk it takes the space that is missing).
+        if (m_result.outcome == AviConversionOutcome::OpenFailed ||
+            m_result.outcome == AviConversionOutcome::WriteFailed)
+            m_writer.Discard();
     }
-    if (!opened)
-        m_result.outcome = AviConversionOutcome::OpenFailed;
-    else if (m_result.failedWrites > 0)
-        m_result.outcome = AviConversionOutcome::WriteFailed;
-    else
-        m_result.outcome =
-            reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
     m_frame = {};
     m_channel = {};
     // Ended by itself: tell the owner, which then collects the result with Stop.

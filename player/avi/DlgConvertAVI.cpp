@@ -28,6 +28,32 @@ std::wstring WithDetail(UINT id, LPCSTR key, LPCWSTR defaultText) {
     return text;
 }
 
+// Why the AVI file could not be made or written, as the user can act on it; "" when the system
+// gave no reason worth telling.
+std::wstring Reason(DWORD systemError) {
+    switch (systemError) {
+    case ERROR_DISK_FULL:
+        return Text("MESSAGE_DISK_FULL", L"The disk is full.").GetString();
+    case ERROR_ACCESS_DENIED:
+        return Text("MESSAGE_FOLDER_DENIED", L"The output folder cannot be written: no "
+                                             L"permission, or the disk is read-only.")
+            .GetString();
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return Text("MESSAGE_FOLDER_MISSING", L"The output folder does not exist.").GetString();
+    default:
+        return {};
+    }
+}
+
+// A message followed by the reason, when there is one.
+std::wstring WithReason(std::wstring text, DWORD systemError) {
+    const std::wstring reason = Reason(systemError);
+    if (!reason.empty())
+        text += L"\n" + reason;
+    return text;
+}
+
 } // namespace
 
 CDlgConvertAVI::CDlgConvertAVI(AviExportSource source, IAviExportFrame* frame,
@@ -228,12 +254,18 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
     const LRESULT audio = ::SendMessageW(GetDlgItem(IDC_CONVERT_AUDIO), CB_GETCURSEL, 0, 0);
     ::SendMessageW(GetDlgItem(IDC_CONVERT_PROGRESS), PBM_SETPOS, 0, 0);
     int error = AVIWRITER_OK;
+    DWORD systemError = 0;
     if (!m_conversion.Start(m_source.filePath, OutputPath(m_folder, m_file),
                             audio >= 0 ? int(audio) + 1 : 1, m_hWnd, WM_CONVERT_PROGRESS,
-                            WM_CONVERT_ENDED, &error)) {
-        ShowMessageById(
-            m_hWnd, error == AVIWRITER_NO_COMPRESSOR ? IDS_CONVERT_NO_CODEC : IDS_CONVERT_FAILED,
-            MB_OK | MB_ICONERROR);
+                            WM_CONVERT_ENDED, &error, &systemError)) {
+        if (error == AVIWRITER_NO_COMPRESSOR)
+            ShowMessageById(m_hWnd, IDS_CONVERT_NO_CODEC, MB_OK | MB_ICONERROR);
+        else
+            ShowMessage(
+                m_hWnd,
+                WithReason(CLanguageMgr::LoadResString(IDS_CONVERT_FAILED).GetString(), systemError)
+                    .c_str(),
+                MB_OK | MB_ICONERROR);
         return 0;
     }
     SetConverting(true);
@@ -267,9 +299,10 @@ void CDlgConvertAVI::Report(const AviConversionResult& result) {
         break;
     case AviConversionOutcome::WriteFailed:
         ShowMessage(m_hWnd,
-                    WithDetail(IDS_CONVERT_FAILED, "MESSAGE_WRITE_FAILED",
-                               L"The AVI file could not be written completely (is the disk "
-                               L"full?).")
+                    WithReason(WithDetail(IDS_CONVERT_FAILED, "MESSAGE_WRITE_FAILED",
+                                          L"The AVI file could not be written completely; the "
+                                          L"unfinished file was deleted."),
+                               result.systemError)
                         .c_str(),
                     MB_OK | MB_ICONERROR);
         break;

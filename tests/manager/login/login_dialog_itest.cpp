@@ -495,6 +495,12 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     config->SetLastServer(L"127.0.0.1");
     config->SetAccountPassword(L"admin", L"admin123");
     const bool keyring = config->CanRememberPassword();
+    // The next start reads them (the password from the keyring).
+    CSingleton<CConfigData>::DestroyInstance();
+    CSingleton<CConfigData>::CreateInstance();
+    config = CConfigData::GetInstance();
+    config->SetFolder(folder);
+    ASSERT_TRUE(config->Load());
     ScriptedLogin dialog;
     dialog.script = [&](ScriptedLogin& d) {
         EXPECT_EQ(2, d.Server()->GetCount());
@@ -512,6 +518,7 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
             EXPECT_FALSE(box->GetTip().IsEmpty());
             EXPECT_TRUE(password->GetWindowText().IsEmpty());
         }
+        EXPECT_TRUE(config->GetPassword().IsEmpty()); // only the field holds it now
         d.Shot("remembered");
         d.EndModal(2);
     };

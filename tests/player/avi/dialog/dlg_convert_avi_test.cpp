@@ -235,7 +235,7 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         {"output not creatable",
          {Wide(Recording()), false},
          InfoOnly(4, 2, Wide(m_out / "no/such/folder")),
-         L"AVI文件转换失败！",
+         L"AVI文件转换失败！\nThe output folder does not exist.",
          MB_ICONERROR,
          1},
     };
