@@ -81,6 +81,9 @@ public:
     BOOL Start(const std::wstring& recording, const std::wstring& output, int audioChannel,
                HWND notify, UINT progressMessage, UINT endMessage, int* writerError,
                DWORD* systemError = nullptr);
+    // The channels that go into the mosaic: bit i for the i-th recorded channel (the dialog's
+    // rows); the others stay black. All of them unless set; set before Start.
+    void SetChannelRows(unsigned rows) { m_channelRows = rows; }
     // Stops the worker when it runs (a stop by the user), waits for it and closes the file.
     AviConversionResult Stop();
     BOOL IsRunning() const { return m_thread != nullptr; }
@@ -105,6 +108,8 @@ private:
     std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
     std::wstring m_recording;
     int m_audioChannel = 1;
+    unsigned m_channelRows = 0xF;
+    unsigned m_portMask = 0xF; // bit n: port 65 + n goes into the mosaic
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;

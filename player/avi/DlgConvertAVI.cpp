@@ -6,6 +6,7 @@
 #include "foundations/LanguageMgr.h"
 #include "foundations/MessageBoxes.h"
 
+#include <platform/files.h>
 #include <platform/shell.h>
 
 #include <cwchar>
@@ -92,6 +93,9 @@ LRESULT CDlgConvertAVI::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     // The codec is part of the program here: nothing to install.
     ::ShowWindow(GetDlgItem(IDC_CONVERT_INSTALL_CODEC), SW_HIDE);
     SetConverting(false);
+    // Said once the dialog shows, so the user sees what it is about.
+    if (m_source.perChannel)
+        PostMessageW(m_hWnd, WM_CONVERT_REFUSED, 0, 0);
     return TRUE;
 }
 
@@ -140,7 +144,13 @@ void CDlgConvertAVI::FillChannelList() {
         item.mask = LVIF_TEXT;
         item.iItem = int(i);
         item.pszText = text;
-        ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        const LRESULT row =
+            ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        // Every channel goes into the mosaic until it is unticked.
+        LVITEMW state{};
+        state.stateMask = LVIS_STATEIMAGEMASK;
+        state.state = INDEXTOSTATEIMAGEMASK(2);
+        ::SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
         ::SendMessageW(audio, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
     ::SendMessageW(audio, CB_SETCURSEL, 0, 0);
@@ -148,6 +158,36 @@ void CDlgConvertAVI::FillChannelList() {
     ::SendMessageW(progress, PBM_SETRANGE32, 0, LPARAM(duration));
     ::SendMessageW(progress, PBM_SETPOS, 0, 0);
     ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
+    ShowTimes(duration);
+}
+
+void CDlgConvertAVI::ShowTimes(uint32_t durationSeconds) {
+    SYSTEMTIME start = m_source.start;
+    FILETIME begin{};
+    if (start.wYear == 0 || !SystemTimeToFileTime(&start, &begin))
+        return; // unknown: the pickers keep what they show
+    // FILETIME counts 100 ns.
+    const uint64_t at = ((uint64_t(begin.dwHighDateTime) << 32) | begin.dwLowDateTime) +
+                        uint64_t(durationSeconds) * 10000000ull;
+    FILETIME endTime{DWORD(at), DWORD(at >> 32)};
+    SYSTEMTIME end{};
+    FileTimeToSystemTime(&endTime, &end);
+    FileTimeToSystemTime(&begin, &start); // with its day of the week
+    ::SendMessageW(GetDlgItem(IDC_CONVERT_FROM), DTM_SETSYSTEMTIME, GDT_VALID,
+                   reinterpret_cast<LPARAM>(&start));
+    ::SendMessageW(GetDlgItem(IDC_CONVERT_TO), DTM_SETSYSTEMTIME, GDT_VALID,
+                   reinterpret_cast<LPARAM>(&end));
+}
+
+unsigned CDlgConvertAVI::TickedRows() const {
+    HWND list = ::GetDlgItem(m_hWnd, IDC_CONVERT_CHANNELS);
+    unsigned rows = 0;
+    for (uint32_t i = 0; i < m_channels; ++i) {
+        const LRESULT state = ::SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK);
+        if ((state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
+            rows |= 1u << i;
+    }
+    return rows;
 }
 
 void CDlgConvertAVI::ShowOutput() {
@@ -157,7 +197,7 @@ void CDlgConvertAVI::ShowOutput() {
 }
 
 void CDlgConvertAVI::SetConverting(bool converting) {
-    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting);
+    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting && !m_source.perChannel);
     ::EnableWindow(GetDlgItem(IDC_CONVERT_STOP), converting);
 }
 
@@ -168,6 +208,16 @@ LRESULT CDlgConvertAVI::OnConvertProgress(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CDlgConvertAVI::OnStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
     EndConversion();
+    return 0;
+}
+
+LRESULT CDlgConvertAVI::OnRefused(UINT, WPARAM, LPARAM, BOOL&) {
+    ShowMessage(m_hWnd,
+                Text("MESSAGE_PER_CHANNEL",
+                     L"This recording is kept as one file per channel; only recordings "
+                     L"kept in a single file can be converted to AVI.")
+                    .GetString(),
+                MB_OK | MB_ICONWARNING);
     return 0;
 }
 
@@ -230,17 +280,8 @@ LRESULT CDlgConvertAVI::OnInstallCodec(WORD, WORD, HWND, BOOL&) {
 }
 
 LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
-    if (m_conversion.IsRunning())
+    if (m_conversion.IsRunning() || m_source.perChannel)
         return 0;
-    if (m_source.perChannel) {
-        ShowMessage(m_hWnd,
-                    Text("MESSAGE_PER_CHANNEL",
-                         L"This recording is kept as one file per channel; only recordings "
-                         L"kept in a single file can be converted to AVI.")
-                        .GetString(),
-                    MB_OK | MB_ICONWARNING);
-        return 0;
-    }
     if (m_channels == 0) {
         ShowMessage(
             m_hWnd,
@@ -249,6 +290,15 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
             MB_OK | MB_ICONERROR);
         return 0;
     }
+    const unsigned rows = TickedRows();
+    if (rows == 0) {
+        ShowMessage(
+            m_hWnd,
+            Text("MESSAGE_NO_CHANNEL", L"Tick at least one channel to convert.").GetString(),
+            MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    m_conversion.SetChannelRows(rows);
     if (m_frame)
         m_frame->StopPlayback();
     const LRESULT audio = ::SendMessageW(GetDlgItem(IDC_CONVERT_AUDIO), CB_GETCURSEL, 0, 0);
