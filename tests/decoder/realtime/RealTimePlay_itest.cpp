@@ -8,6 +8,7 @@
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
 #include "decoder/toskdecoder/CMultiChannelPlayer.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
@@ -81,6 +82,9 @@ const Row kRows[] = {
     {"qel_v300_trailer_voice_all", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true},
     {"qel_v300_4ch_voice_all_20ms", Library::Qel, 0x300, true, IP::Trailer, 4, 0xF, 20, false,
      true},
+    {"qel_v300_voice_all_60ms", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 60, false, true},
+    {"qel_v300_sound_stalls", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true,
+     1000},
     {"qel_v300_side_file_voice_20ms", Library::Qel, 0x300, false, IP::SideFile, 2, 0x1, 20, false,
      true},
     {"qel_v300_bare_voice_second", Library::Qel, 0x300, false, IP::None, 2, 0x2, 40, false, true},
@@ -92,6 +96,12 @@ const Row kRows[] = {
      true},
     {"qel_v101_header_index", Library::Qel, 0x101, false, IP::Header, 1, 0x0, 40, false, false},
 };
+
+// How long the library waits for an output that consumes nothing before the clock paces.
+uint64_t StallMs(const Row& row) {
+    return row.library == Library::Tosk ? tosk::CMultiChannelPlayer::kSoundStallMs
+                                        : CSyncGroup::kSoundStallMs;
+}
 
 // One file to write: the channels it records and which of them speak.
 struct FilePlan {
@@ -236,8 +246,7 @@ protected:
                 counts[i] = now;
             }
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
-            const int64_t slack =
-                kSlackMs + (stalled ? int64_t(tosk::CMultiChannelPlayer::kSoundStallMs) : 0);
+            const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0);
             const int64_t pos = position();
             const int64_t at = int64_t(played);
             EXPECT_GE(pos, std::max<int64_t>(at - slack, 0) / 1000) << "at " << played << " ms";
@@ -322,7 +331,8 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
             played = PlayToEnd(
-                row, [group] { return QELNET_SyncGroup_GetPos(group); }, false, &peak);
+                row, [group] { return QELNET_SyncGroup_GetPos(group); }, row.stallAfterMs == 0,
+                &peak);
             QELNET_SyncGroup_Stop(group);
             ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Destroy(group);
@@ -331,7 +341,7 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
         const uint64_t length = uint64_t(kSeconds) * 1000;
         EXPECT_GE(played + kStepMs, length);
         // An output that stops consuming is waited for kSoundStallMs before the clock paces.
-        const uint64_t stall = row.stallAfterMs ? tosk::CMultiChannelPlayer::kSoundStallMs : 0;
+        const uint64_t stall = row.stallAfterMs ? StallMs(row) : 0;
         EXPECT_LE(played, length + kStepMs + stall);
         EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
