@@ -164,13 +164,29 @@ BOOL CAudioOutput::WaitNotification() {
     return WaitForSingleObject(m_notifyEvent, INFINITE) == WAIT_OBJECT_0 ? TRUE : FALSE;
 }
 
+BOOL CAudioOutput::WaitNotification(DWORD milliseconds) {
+    if (!m_notifyEvent)
+        return FALSE;
+    return WaitForSingleObject(m_notifyEvent, milliseconds) == WAIT_OBJECT_0 ? TRUE : FALSE;
+}
+
+uint64_t CAudioOutput::PlayedBytes() const {
+    return m_buffer ? m_buffer->PlayedBytes() : 0;
+}
+
 void CAudioOutput::Drain() {
     if (!m_buffer)
         return;
+    // An output that consumes nothing for a wait (a stalled server) is not waited for further.
+    uint64_t played = m_buffer->PlayedBytes();
     for (DWORD i = 0; i <= kBufferBytes / kNotifyStep && m_playing; ++i) {
-        if (m_buffer->PlayedBytes() >= m_written)
+        if (played >= m_written)
             return;
-        WaitNotification();
+        WaitNotification(kDrainWaitMs);
+        const uint64_t now = m_buffer->PlayedBytes();
+        if (now == played)
+            return;
+        played = now;
     }
 }
 

@@ -16,6 +16,7 @@ class CAudioOutput {
 public:
     static constexpr DWORD kBufferBytes = 1280;
     static constexpr DWORD kNotifyStep = 320;
+    static constexpr DWORD kDrainWaitMs = 100;
 
     CAudioOutput();
     ~CAudioOutput();
@@ -34,9 +35,17 @@ public:
     void Unmute();
     void Write(const void* pcm, uint32_t bytes);
     BOOL WaitNotification();
+    // The same for at most `milliseconds` of the platform clock: FALSE when the time ran out.
+    BOOL WaitNotification(DWORD milliseconds);
+    // Bytes the output has consumed since it was made (0 without a buffer): a value that stands
+    // still while sound is written tells a stalled output.
+    uint64_t PlayedBytes() const;
+    // Where the end of the sound written lies on the PlayedBytes scale.
+    uint64_t WrittenBytes() const { return m_written; }
     // At the end of the sound: waits until what was written has been played, for at most one
-    // turn of the ring, unless the output is stopped first. An output with latency (a sound
-    // server) would otherwise lose the last blocks to the Stop that follows.
+    // turn of the ring, unless the output is stopped first or consumes nothing for kDrainWaitMs. An
+    // output with latency (a sound server) would otherwise lose the last blocks to the Stop that
+    // follows.
     void Drain();
     // True while more than one notification period (20 ms) of the sound written is still to be
     // played ahead of the write position. A feeding thread waits for notifications while this

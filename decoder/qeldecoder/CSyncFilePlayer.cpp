@@ -28,6 +28,7 @@ BOOL CSyncFilePlayer::Open(const wchar_t* path, HWND pane, const VideoMargins* m
 
 void CSyncFilePlayer::StopAll() {
     DropPending();
+    DropHeld();
     m_videoSinceVoice = 0;
     m_channel.StopThread();
     m_channel.Close();
@@ -45,7 +46,8 @@ uint32_t CSyncFilePlayer::FrameInterval() const {
 
 int32_t CSyncFilePlayer::Position() const {
     const uint64_t first = m_firstTs.load();
-    const uint64_t current = m_currentTs.load();
+    // Pictures held for the sound are read but not yet shown.
+    const uint64_t current = m_holding.load() ? m_shownTs.load() : m_currentTs.load();
     if (first == 0 || current < first)
         return 0;
     return static_cast<int32_t>(std::min<uint64_t>((current - first) / 1000, INT32_MAX));
@@ -79,13 +81,45 @@ void CSyncFilePlayer::DropPending() {
 
 bool CSyncFilePlayer::IsActiveVoice(const MediaFrameHeader& header) const {
     return FrameKind(header.Type) == kFrameKindAudio && m_index == m_group->ActiveIndex() &&
-           m_group->SpeedLevel() == 0;
+           m_group->SpeedLevel() == 0 && !m_group->SoundStalled();
+}
+
+void CSyncFilePlayer::HoldVideo(CxMemUnit* unit) {
+    m_heldVideo.push_back(unit);
+    m_holding = true;
+    while (m_heldVideo.size() > kHeldLimit)
+        PushHeldFront();
+}
+
+void CSyncFilePlayer::PushHeldFront() {
+    CxMemUnit* unit = m_heldVideo.front();
+    m_heldVideo.pop_front();
+    m_shownTs = FrameTimestamp(LoadRecord<MediaFrameHeader>(unit->GetData()));
+    m_channel.Push(unit);
+    m_holding = !m_heldVideo.empty();
+}
+
+void CSyncFilePlayer::ReleaseHeld(uint64_t until, bool all) {
+    while (!m_heldVideo.empty()) {
+        CxMemUnit* unit = m_heldVideo.front();
+        if (!all && FrameTimestamp(LoadRecord<MediaFrameHeader>(unit->GetData())) >= until)
+            break;
+        PushHeldFront();
+    }
+}
+
+void CSyncFilePlayer::DropHeld() {
+    for (CxMemUnit* unit : m_heldVideo)
+        CSyncGroup::ReleaseUnit(unit);
+    m_heldVideo.clear();
+    m_holding = false;
 }
 
 BOOL CSyncFilePlayer::Seek(uint32_t second) {
     if (!m_reader)
         return FALSE;
     DropPending();
+    DropHeld();
     m_videoSinceVoice = 0;
     m_channel.Flush();
     m_currentTs.store(m_reader->Seek(second));
@@ -100,6 +134,7 @@ BOOL CSyncFilePlayer::Seek(uint32_t second) {
 void CSyncFilePlayer::CatchUp(uint64_t until, BOOL keyFramesOnly) {
     if (!m_reader)
         return;
+    ReleaseHeld(0, true); // the pictures held come first
     const uint64_t interval = m_group->BaseIntervalMs();
     CxMemUnit* held = nullptr; // the last picture read: shown when nothing follows
     while (m_currentTs.load() + interval <= until) {
@@ -216,7 +251,11 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
 BOOL CSyncFilePlayer::AudioPrefill() {
     if (!m_reader)
         return FALSE;
-    for (int audio = 0; audio < 2;) {
+    // The active file tops the voice queued up to two frames.
+    int audio = 0;
+    if (m_index == m_group->ActiveIndex())
+        audio = int(std::min<size_t>(m_group->QueuedAudioUnits(), 2));
+    while (audio < 2) {
         if (!IsClock() && !m_group->IsLate(m_currentTs.load()))
             return TRUE;
         // A file that claims sound but carries none must not be read whole into the queue.
@@ -229,13 +268,16 @@ BOOL CSyncFilePlayer::AudioPrefill() {
         switch (FrameKind(header.Type)) {
         case kFrameKindVideo: {
             const uint64_t ts = FrameTimestamp(header);
+            if (m_heldVideo.empty())
+                m_shownTs = m_currentTs.load(); // the moment shown until the sound reaches ts
             NoteVideo(ts);
             if (IsClock())
                 m_group->SetClockTs(ts);
             unit->SetTag(CxMemUnit::kTagShow);
-            m_channel.Push(unit);
+            HoldVideo(unit);
             // The active file's voice stopped coming: the pacer plays on from here.
             if (m_index == m_group->ActiveIndex() && ++m_videoSinceVoice > kVideoWithoutVoice) {
+                ReleaseHeld(0, true);
                 m_group->HandBackToPacer();
                 return TRUE;
             }

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class CSyncGroup;
@@ -22,6 +23,9 @@ public:
     // Video frames of the active file read without a voice frame after which the sound no longer
     // drives.
     static constexpr uint32_t kVideoWithoutVoice = 3;
+    // Pictures that may wait for the sound to reach them; beyond that (voice whose timestamps
+    // never reach the video's) the oldest go to the channel at once.
+    static constexpr size_t kHeldLimit = 32;
 
     CSyncFilePlayer(CSyncGroup* group, int32_t index) : m_group(group), m_index(index) {}
     ~CSyncFilePlayer() { Close(); }
@@ -59,10 +63,13 @@ public:
     // behind reads up to that moment whatever its channel holds, its pictures on the way decoded
     // only, so that its pane ends on the picture of the group's last moment.
     void CatchUp(uint64_t until, BOOL keyFramesOnly);
-    // Reads until two audio frames were met, pushing the video on the way; a file that is not the
-    // clock file stops as soon as it is no longer late, and the active file gives the pacing back
-    // to the pacer when its voice stops coming. FALSE at the end of the file.
+    // Reads until two audio frames were met, holding the video on the way until the sound reaches
+    // it (ReleaseHeld); a file that is not the clock file stops as soon as it is no longer late,
+    // and the active file gives the pacing back to the pacer when its voice stops coming. FALSE
+    // at the end of the file.
     BOOL AudioPrefill();
+    // Hands the held pictures before `until` (ms) to the channel; `all`: every one.
+    void ReleaseHeld(uint64_t until, bool all);
 
     CVideoChannel& Channel() { return m_channel; }
 
@@ -71,6 +78,9 @@ private:
     // The frame kept back by the last read first, then the reader's next one.
     bool ReadNext(BOOL keyFramesOnly, CxMemUnit** unit);
     void DropPending();
+    void HoldVideo(CxMemUnit* unit);
+    void PushHeldFront();
+    void DropHeld();
     bool IsActiveVoice(const MediaFrameHeader& header) const;
 
     std::unique_ptr<CxFileReader> m_reader;
@@ -80,6 +90,9 @@ private:
     std::atomic<bool> m_isClock{false};
     CSyncGroup* const m_group;
     const int32_t m_index;
-    CxMemUnit* m_pending = nullptr; // under the group's file lock
-    uint32_t m_videoSinceVoice = 0; // likewise
+    CxMemUnit* m_pending = nullptr;     // under the group's file lock
+    uint32_t m_videoSinceVoice = 0;     // likewise
+    std::deque<CxMemUnit*> m_heldVideo; // likewise
+    std::atomic<bool> m_holding{false}; // pictures wait for the sound
+    std::atomic<uint64_t> m_shownTs{0}; // the last picture handed to the channel meanwhile
 };

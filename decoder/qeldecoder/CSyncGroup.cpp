@@ -62,6 +62,7 @@ void CSyncGroup::Reset() {
     m_pacerRunning = false;
     m_activeHasAudio = false;
     m_soundDrives = false;
+    m_soundStalled = false;
     m_speedLevel = 0;
     m_clock = 0;
     m_pacerId = 0;
@@ -132,6 +133,7 @@ void CSyncGroup::SetActive(int32_t index) {
         m_activeIndex = hasAudio ? index : 0;
         // The pacer plays until it meets the new file's voice.
         m_soundDrives = false;
+        m_soundStalled = false;
     }
     if (hasAudio)
         StartSound();
@@ -175,6 +177,7 @@ void CSyncGroup::SetPos(int32_t second) {
         // Frames after a seek are measured against the clock file's new position, not the old.
         m_clock = 0;
         m_soundDrives = false;
+        m_soundStalled = false;
         const uint32_t at = second > 0 ? uint32_t(second) : 0;
         for (auto& f : m_files) {
             if (!f->Seek(at)) {
@@ -259,6 +262,7 @@ void CSyncGroup::Pause() {
 
 void CSyncGroup::Resume() {
     m_paused = false;
+    m_soundStalled = false;
     StartSound();
     if (m_audioWake)
         SetEvent(m_audioWake);
@@ -407,6 +411,7 @@ BOOL CSyncGroup::Play() {
     m_audioRunning = true;
     m_pacerRunning = true;
     m_soundDrives = false;
+    m_soundStalled = false;
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
         CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
@@ -613,9 +618,9 @@ void CSyncGroup::PacerLoop() {
     m_pacerRunning = false;
 }
 
-void CSyncGroup::PlayAudioList() {
+void CSyncGroup::PlayAudioList(bool oneFrame) {
     bool played = false;
-    while (m_audioRunning) {
+    while (m_audioRunning && !(oneFrame && played)) {
         if (m_speedLevel != 0) {
             m_audioUnits.Clear();
             return;
@@ -625,20 +630,73 @@ void CSyncGroup::PlayAudioList() {
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
+        // The pictures of this frame's moment go to their channels as its sound plays.
+        const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
+        const uint8_t words = unit->GetLength() > int32_t(kMediaFrameHeaderSize) + 2
+                                  ? unit->GetData()[kMediaFrameHeaderSize + 2]
+                                  : 0;
+        const size_t samples = plat::VoiceSamplesForWords(kVoiceResetMode, words);
+        SoundMoment moment{FrameTimestamp(header), samples / 8, 0};
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
             PlayAudioUnit(m_voice.Block, unit, &m_audio);
+            const uint64_t written = m_audio.WrittenBytes();
+            moment.startByte = written > samples * 2 ? written - samples * 2 : 0;
         }
         ReleaseUnit(unit);
         played = true;
         // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
         // to play.
-        while (m_audioRunning && SoundAhead())
-            m_audio.WaitNotification();
+        if (!WaitForSound(moment)) {
+            FallBackToClock();
+            return;
+        }
     }
     // A round without sound still keeps the output's pace, so that video does not run free.
     if (!played && m_audioRunning)
-        m_audio.WaitNotification();
+        m_audio.WaitNotification(kSoundStallMs);
+}
+
+uint64_t CSyncGroup::SoundPlayed() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_audio.PlayedBytes();
+}
+
+void CSyncGroup::ReleaseHeldAt(const SoundMoment& moment, uint64_t played) {
+    const uint64_t heard = played > moment.startByte ? (played - moment.startByte) / 16 : 0;
+    const uint64_t until = moment.timestamp + 1 + std::min(heard, moment.lengthMs);
+    CScopedSectionLock lock(&m_filesLock);
+    for (auto& f : m_files)
+        f->ReleaseHeld(until, false);
+}
+
+bool CSyncGroup::WaitForSound(const SoundMoment& moment) {
+    uint64_t played = SoundPlayed();
+    ReleaseHeldAt(moment, played);
+    DWORD since = GetTickCount();
+    while (m_audioRunning && SoundAhead()) {
+        m_audio.WaitNotification(kSoundStallMs / 4);
+        const uint64_t now = SoundPlayed();
+        ReleaseHeldAt(moment, now);
+        if (now != played) {
+            played = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= kSoundStallMs && SoundAhead()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSyncGroup::FallBackToClock() {
+    m_soundStalled = true;
+    m_audioUnits.Clear();
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        for (auto& f : m_files)
+            f->ReleaseHeld(0, true);
+    }
+    HandBackToPacer();
 }
 
 void CSyncGroup::AudioLoop() {
@@ -650,7 +708,9 @@ void CSyncGroup::AudioLoop() {
         // At the end of the data the voice already read is still played.
         const BOOL more = PrefillAll();
         DeliverGps();
-        PlayAudioList();
+        // One frame at a time while there is more: the next read tops the voice up before the
+        // next frame plays, so that the pictures of its moment are held when its sound comes.
+        PlayAudioList(more != FALSE);
         if (!more)
             break;
     }

@@ -13,6 +13,10 @@
 // At level 0 with an audible active file the pacer plays until it meets a voice frame of that
 // file; from then on the sound drives, until the voice stops coming (a header that claims sound
 // the file does not carry) and the pacing goes back to the pacer. Nothing reads a file ahead.
+// While the sound drives, the pictures read with the voice wait in their files until the sound
+// reaches their moment (with a voice frame of timestamp t written, those up to t, then those up
+// to t plus what of it has played), so each is shown at its own time whatever the length of the
+// voice frames. An output that consumes nothing for kSoundStallMs hands the pacing to the clock.
 //
 // Stop from a callback (on the pacer or the audio thread) does not wait for its own thread: it
 // asks both threads to end, and the stop is finished (threads joined, files closed, group reset)
@@ -115,6 +119,12 @@ public:
     bool ActiveHasAudio() const { return m_activeHasAudio.load(); }
     bool AudioOutputPlaying() const { return m_audio.IsPlaying(); }
     bool SoundDrives() const { return m_soundDrives.load(); }
+    // The output stopped consuming what was written: the pacer plays on by the clock, without
+    // sound, until the next Play, seek, SetActive or Resume.
+    bool SoundStalled() const { return m_soundStalled.load(); }
+    // Milliseconds of the clock without any sound consumed, while sound waits to be played,
+    // after which the output counts as stalled.
+    static constexpr DWORD kSoundStallMs = 200;
     size_t QueuedAudioUnits();
     CSyncFilePlayer* File(int32_t index);
 
@@ -123,8 +133,9 @@ private:
     static DWORD WINAPI AudioMain(LPVOID self);
     void PacerLoop();
     void AudioLoop();
-    // Plays the audio list one frame at a time until it runs dry or the mode changes.
-    void PlayAudioList();
+    // Plays the audio list one frame at a time until it runs dry or the mode changes; one frame
+    // only with `oneFrame`.
+    void PlayAudioList(bool oneFrame);
     BOOL ReadAll(uint32_t n);
     BOOL PrefillAll();
     // A file has ended: the others catch up with the latest moment read (under the file lock).
@@ -137,6 +148,20 @@ private:
     void StartSound();
     void StopSound();
     bool SoundAhead();
+    uint64_t SoundPlayed();
+    // A voice frame written: its timestamp, its length, and where its sound starts on the
+    // output's PlayedBytes scale.
+    struct SoundMoment {
+        uint64_t timestamp;
+        uint64_t lengthMs;
+        uint64_t startByte;
+    };
+    // Hands over the held pictures of every file that the sound has reached.
+    void ReleaseHeldAt(const SoundMoment& moment, uint64_t played);
+    // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
+    // of the moments played; false when the output consumed nothing for kSoundStallMs.
+    bool WaitForSound(const SoundMoment& moment);
+    void FallBackToClock();
     void CloseEvents();
     void Reset();
     // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.
@@ -174,6 +199,7 @@ private:
     std::atomic<uint32_t> m_baseInterval{40};
     std::atomic<bool> m_activeHasAudio{false};
     std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
+    std::atomic<bool> m_soundStalled{false};
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};

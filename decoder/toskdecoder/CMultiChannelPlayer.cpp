@@ -147,6 +147,7 @@ void CMultiChannelPlayer::Close() {
     {
         Hold hold(m_fileLock);
         DropPending();
+        DropHeldVideo();
         m_file.GetIndex().Clear();
         m_file.Close();
     }
@@ -190,6 +191,7 @@ void CMultiChannelPlayer::ResetState() {
     m_atEnd = false;
     m_endPosted = false;
     m_soundDrives = false;
+    m_soundStalled = false;
     m_frameInterval = 40;
     m_baseInterval = 40;
     m_activeChannel = 0;
@@ -213,11 +215,14 @@ bool CMultiChannelPlayer::StartThreads() {
     m_stopRequested = false;
     m_atEnd = false;
     m_endPosted = false;
-    // The pacer plays until it meets a voice frame of the active channel.
+    // The pacer plays until it meets a voice frame of the active channel; pictures a stopped
+    // audio thread held go to their channels.
     m_soundDrives = false;
+    m_soundStalled = false;
     {
         Hold hold(m_fileLock);
         m_videoSinceVoice = 0;
+        ReleaseHeldVideo(0, true);
     }
     m_pacerRunning = true;
     m_pacer = std::make_unique<plat::Thread>([this] { return PacerMain(); }, true, kThreadStack);
@@ -396,16 +401,32 @@ DWORD CMultiChannelPlayer::AudioMain() {
             CxMemUnit* unit = PopAudio();
             if (!unit)
                 break;
+            // The pictures of this frame's moment go to their channels with its sound.
+            const MediaFrameHeader header = UnitHeader(unit);
+            const uint8_t words = unit->GetLength() > int32_t(kMediaFrameHeaderSize) + 2
+                                      ? unit->GetData()[kMediaFrameHeaderSize + 2]
+                                      : 0;
+            const size_t samples = plat::VoiceSamplesForWords(kVoiceResetMode, words);
+            SoundMoment moment{FrameTimestamp(header), samples / 8, 0};
             {
                 std::lock_guard output(m_outputLock);
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
                               this);
+                const uint64_t written = m_audio.WrittenBytes();
+                moment.startByte = written > samples * 2 ? written - samples * 2 : 0;
             }
             ReleaseUnit(unit);
             played = true;
             // Real time: the next frame goes in once at most 20 ms of sound are left to play.
-            while (!m_stopRequested && SoundAhead())
-                m_audio.WaitNotification();
+            if (!WaitForSound(moment)) {
+                FallBackToClock();
+                break;
+            }
+            // One frame at a time: the next read tops the voice up again before the next frame
+            // plays, so that the pictures of its moment are already held when its sound reaches
+            // them.
+            if (more)
+                break;
         }
         if (!more) {
             readFailed = true;
@@ -417,6 +438,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
             const HANDLE wakers[2] = {m_channelsIdle, m_audioWake};
             WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
         }
+    }
+    {
+        // The pictures still waiting are the recording's last (or the stop's): shown now.
+        Hold hold(m_fileLock);
+        if (readFailed)
+            ReleaseHeldVideo(0, true);
     }
     if (readFailed) {
         m_atEnd = true;
@@ -439,6 +466,88 @@ DWORD CMultiChannelPlayer::AudioMain() {
 bool CMultiChannelPlayer::SoundAhead() {
     std::lock_guard output(m_outputLock);
     return m_audio.AheadOfPlay();
+}
+
+uint64_t CMultiChannelPlayer::SoundPlayed() {
+    std::lock_guard output(m_outputLock);
+    return m_audio.PlayedBytes();
+}
+
+void CMultiChannelPlayer::ReleaseVideoAt(const SoundMoment& moment, uint64_t played) {
+    const uint64_t heard = played > moment.startByte ? (played - moment.startByte) / 16 : 0;
+    Hold hold(m_fileLock);
+    ReleaseHeldVideo(moment.timestamp + 1 + std::min(heard, moment.lengthMs), false);
+}
+
+bool CMultiChannelPlayer::WaitForSound(const SoundMoment& moment) {
+    uint64_t played = SoundPlayed();
+    ReleaseVideoAt(moment, played);
+    DWORD since = GetTickCount();
+    while (!m_stopRequested && SoundAhead()) {
+        m_audio.WaitNotification(kSoundStallMs / 4);
+        const uint64_t now = SoundPlayed();
+        ReleaseVideoAt(moment, now);
+        if (now != played) {
+            played = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= kSoundStallMs && SoundAhead()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMultiChannelPlayer::FallBackToClock() {
+    m_soundStalled = true;
+    m_soundDrives = false;
+    ReleaseAudioList();
+    {
+        Hold hold(m_fileLock);
+        ReleaseHeldVideo(0, true);
+    }
+    WakePacerIdle();
+}
+
+void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
+    m_heldVideo.push_back(unit);
+    // Voice whose time never reaches the pictures' must not hold them back for ever.
+    const size_t limit = kHeldPerChannel * std::max<uint32_t>(OpenChannels(), 1);
+    while (m_heldVideo.size() > limit) {
+        CxMemUnit* oldest = m_heldVideo.front();
+        m_heldVideo.pop_front();
+        const MediaFrameHeader header = UnitHeader(oldest);
+        const uint8_t channel = FrameChannel(header.Type);
+        if (channel == m_activeChannel)
+            NoteActiveVideo(FrameTimestamp(header));
+        m_channel[channel - 1].Push(oldest);
+    }
+}
+
+void CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
+    while (!m_heldVideo.empty()) {
+        CxMemUnit* unit = m_heldVideo.front();
+        const MediaFrameHeader header = UnitHeader(unit);
+        const uint64_t ts = FrameTimestamp(header);
+        if (!all && ts >= until)
+            break;
+        m_heldVideo.pop_front();
+        const uint8_t channel = FrameChannel(header.Type);
+        if (channel == m_activeChannel)
+            NoteActiveVideo(ts);
+        m_channel[channel - 1].Push(unit);
+    }
+}
+
+void CMultiChannelPlayer::DropHeldVideo() {
+    for (CxMemUnit* unit : m_heldVideo)
+        ReleaseUnit(unit);
+    m_heldVideo.clear();
+}
+
+void CMultiChannelPlayer::NoteActiveVideo(uint64_t ts) {
+    m_currentTs = ts;
+    if (m_firstTs == 0)
+        m_firstTs = ts;
 }
 
 void CMultiChannelPlayer::WaitForPictures(HANDLE wake) {
@@ -578,7 +687,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
 
 bool CMultiChannelPlayer::IsActiveVoice(uint8_t kind, uint8_t channel) const {
     return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
-           m_speedLevel == 0;
+           m_speedLevel == 0 && !m_soundStalled;
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
@@ -594,9 +703,14 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
 bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
     *readAny = false;
     Hold hold(m_fileLock);
-    if (AnyQueued(1))
-        return true;
+    // Two voice frames wait already, or a channel decodes behind the sound.
     int audio = 0;
+    {
+        Hold list(m_audioLock);
+        audio = int(m_audioList.size());
+    }
+    if (audio >= 2 || AnyQueued(kChannelBacklog))
+        return true;
     while (!m_stopRequested && audio < 2) {
         CxMemUnit* unit = nullptr;
         if (!ReadFrame(&unit))
@@ -607,14 +721,10 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         const uint8_t channel = FrameChannel(header.Type);
         if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
             unit->SetTag(CxMemUnit::kTagShow);
-            if (channel == m_activeChannel) {
-                m_currentTs = FrameTimestamp(header);
-                if (m_firstTs == 0)
-                    m_firstTs = m_currentTs.load();
-            }
-            m_channel[channel - 1].Push(unit);
+            HoldVideo(unit);
             // The active channel's voice stopped coming: the pacer plays on from here.
             if (++m_videoSinceVoice > kVideoWithoutVoice * std::max<uint32_t>(OpenChannels(), 1)) {
+                ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();
                 return true;
@@ -697,6 +807,7 @@ void CMultiChannelPlayer::SetActivePort(int32_t n) {
         m_activeChannel = m_channelMap[n - 1] + 1;
         // The pacer plays until it meets the new channel's voice.
         m_soundDrives = false;
+        m_soundStalled = false;
         WakePacerIdle();
     }
 }
@@ -712,6 +823,7 @@ void CMultiChannelPlayer::Pause() {
 
 void CMultiChannelPlayer::Resume() {
     m_paused = false;
+    m_soundStalled = false;
     {
         std::lock_guard output(m_outputLock);
         m_audio.Start();
@@ -741,8 +853,10 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         Hold hold(m_fileLock);
         ReleaseAudioList();
         DropPending();
+        DropHeldVideo();
         m_videoSinceVoice = 0;
         m_soundDrives = false;
+        m_soundStalled = false;
         WakePacerIdle();
         for (int slot = 0; slot < 4; ++slot)
             if (m_opened[slot])
@@ -788,6 +902,7 @@ void CMultiChannelPlayer::StopSound() {
 
 void CMultiChannelPlayer::PlaySound() {
     ReleaseAudioList();
+    m_soundStalled = false;
     if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {
         // The same lock as the audio thread's writes: Start moves the write cursor.
         std::lock_guard output(m_outputLock);

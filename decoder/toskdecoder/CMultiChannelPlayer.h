@@ -6,15 +6,21 @@
 // video frames per channel per tick (tick = max(frame interval, 40 ms), n = how many intervals
 // fit into it, all but the last decode-only; n = 1 at level 0); ticks keep their own schedule. At
 // level 0 the sound drives from the moment the pacer meets a voice frame of the active channel: the
-// audio thread then reads until two voice frames of that channel wait, pushing the video on the
-// way, and after writing each decoded frame waits for notifications of the sound buffer until at
-// most 20 ms of the sound written are left to play, so that frames of any length play in real time.
+// audio thread then reads until two voice frames of that channel wait. The video read on the way
+// waits beside them and goes to its channel when the sound reaches it: with a voice frame of
+// timestamp t written, the pictures up to t, and then, as the output plays that frame, those up to
+// t plus the milliseconds of it played, so that each picture is shown at its own time whatever
+// the length of the voice frames. After each frame written the thread waits
+// for notifications of the sound buffer until at most 20 ms of the sound written are left to play.
 // When the active channel's voice stops coming (a channel without voice, a header that claims sound
 // the file does not carry), the audio thread hands the pacing back to the pacer after a few video
-// frames; nothing reads the file ahead. Ticks wait on the platform clock, so tests drive them with
-// a manual clock; otherwise the threads sleep until something changes: a pacer whose sound drives
-// until the mode changes, an idle audio thread until a control or a hand-over wakes it, an audio
-// thread that waits for the channels until a channel's queue runs empty.
+// frames; nothing reads the file ahead. When the output stops consuming what was written (a
+// stalled or lost sound server) for kSoundStallMs, the pacer plays on by the clock without sound
+// until the next Play, seek, active port, PlaySound or Resume. Ticks wait on the platform clock, so
+// tests drive them with a manual clock; otherwise the threads sleep until something changes: a
+// pacer whose sound drives until the mode changes, an idle audio thread until a control or a
+// hand-over wakes it, an audio thread that waits for the channels until a channel's queue runs
+// empty.
 //
 // When the data ends, each channel's last picture is shown (never left decode-only), and the end
 // message waits until the channels' queues are empty, so a close on the message loses nothing.
@@ -65,6 +71,14 @@ public:
     // Video frames per open channel read without a voice frame of the active channel after which
     // the sound no longer drives.
     static constexpr uint32_t kVideoWithoutVoice = 3;
+    // Milliseconds of the clock without any sound consumed, while sound waits to be played, after
+    // which the output counts as stalled.
+    static constexpr DWORD kSoundStallMs = 200;
+    // Pictures per open channel that may wait for their moment; beyond that (voice whose
+    // timestamps never reach the video's) the oldest go to their channels at once.
+    static constexpr size_t kHeldPerChannel = 32;
+    // A channel holding this many units decodes behind: the audio thread reads no further.
+    static constexpr uint32_t kChannelBacklog = 3;
 
     CMultiChannelPlayer();
     // Closes the file (stopping the threads) first.
@@ -131,6 +145,7 @@ public:
     HWND ChannelWindow(int slot) const;
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
+    bool SoundStalled() const { return m_soundStalled.load(); }
 
 private:
     void ResetState();
@@ -163,6 +178,27 @@ private:
     void WaitForPictures(HANDLE wake);
     void PostEnd();
     bool SoundAhead();
+    uint64_t SoundPlayed();
+    // A voice frame written: its timestamp, its length, and where its sound starts on the
+    // output's PlayedBytes scale.
+    struct SoundMoment {
+        uint64_t timestamp;
+        uint64_t lengthMs;
+        uint64_t startByte;
+    };
+    // Hands over the held pictures the sound has reached once the output has played `played`.
+    void ReleaseVideoAt(const SoundMoment& moment, uint64_t played);
+    // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
+    // of the moments played; false when the output consumed nothing for kSoundStallMs.
+    bool WaitForSound(const SoundMoment& moment);
+    // The output stalled: the pacer plays on by the clock.
+    void FallBackToClock();
+    // Pictures read by the audio thread, waiting for the sound to reach them (file lock).
+    void HoldVideo(CxMemUnit* unit);
+    // Hands the held pictures before `until` (ms) to their channels; `all`: every one.
+    void ReleaseHeldVideo(uint64_t until, bool all);
+    void DropHeldVideo();
+    void NoteActiveVideo(uint64_t ts);
     CxMemUnit* PopAudio();
     void ReleaseAudioList();
     bool AnyQueued(uint32_t atLeast);
@@ -185,7 +221,8 @@ private:
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_atEnd{false};
     std::atomic<bool> m_endPosted{false};
-    std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
+    std::atomic<bool> m_soundDrives{false};  // the audio thread paces playback
+    std::atomic<bool> m_soundStalled{false}; // the output stopped consuming: the clock paces
     std::atomic<DWORD> m_pacerId{0};
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};
@@ -205,8 +242,9 @@ private:
     CVideoChannel m_channel[4];
     CMultiChannelFile m_file;
     CxCriticalSection m_fileLock;
-    CxMemUnit* m_pending = nullptr; // under the file lock
-    uint32_t m_videoSinceVoice = 0; // under the file lock
+    CxMemUnit* m_pending = nullptr;     // under the file lock
+    std::deque<CxMemUnit*> m_heldVideo; // under the file lock
+    uint32_t m_videoSinceVoice = 0;     // under the file lock
     int32_t m_framesPerSecond = 25;
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait

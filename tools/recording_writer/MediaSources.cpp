@@ -158,11 +158,16 @@ std::vector<AccessUnit> EncodeH264(const VideoOptions& o) {
     return it->second;
 }
 
-std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame, double toneHz) {
+std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame, double toneHz,
+                                                    int kbps) {
     if (count <= 0)
         return {};
-    if (samplesPerFrame <= 0 || samplesPerFrame % 4 != 0 || samplesPerFrame / 4 > 510)
-        Fail("voice frames hold a multiple of 4 samples, at most 2040");
+    if (kbps != 16 && kbps != 24 && kbps != 32 && kbps != 40)
+        Fail("G.726 runs at 16, 24, 32 or 40 kbit/s");
+    const int bits = kbps / 8;
+    if (samplesPerFrame <= 0 || samplesPerFrame * bits % 16 != 0 ||
+        samplesPerFrame * bits / 16 > 255)
+        Fail("voice frames hold whole 16-bit words of codewords, at most 255");
     av_log_set_level(AV_LOG_ERROR);
     const AVCodec* codec = avcodec_find_encoder_by_name("g726le");
     if (!codec)
@@ -173,7 +178,7 @@ std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFra
     ctx->sample_rate = 8000;
     ctx->sample_fmt = AV_SAMPLE_FMT_S16;
     av_channel_layout_default(&ctx->ch_layout, 1);
-    ctx->bit_rate = 16000;
+    ctx->bit_rate = kbps * 1000;
     ctx->time_base = AVRational{1, 8000};
     int err = avcodec_open2(ctx.get(), codec, nullptr);
     if (err < 0)
@@ -191,10 +196,11 @@ std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFra
     if ((err = av_frame_get_buffer(frame.get(), 0)) < 0)
         Fail("cannot allocate samples", err);
 
-    // Every sample is one 2-bit codeword, four to a byte: cutting the bit stream every
-    // samplesPerFrame / 4 bytes cuts it between samples, so the frames decode back to back like
-    // the whole stream.
-    const size_t bytesNeeded = size_t(count) * samplesPerFrame / 4;
+    // Every sample is one codeword of `bits` bits: cutting the bit stream every
+    // samplesPerFrame x bits / 8 bytes cuts it between samples, so the frames decode back to back
+    // like the whole stream.
+    const size_t perFrame = size_t(samplesPerFrame) * bits / 8;
+    const size_t bytesNeeded = size_t(count) * perFrame;
     std::vector<uint8_t> stream;
     auto collect = [&](const AVPacket& p) { stream.insert(stream.end(), p.data, p.data + p.size); };
     int64_t sample = 0;
@@ -209,7 +215,6 @@ std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFra
     }
 
     std::vector<std::vector<uint8_t>> frames;
-    const size_t perFrame = samplesPerFrame / 4;
     for (int i = 0; i < count; ++i) {
         std::vector<uint8_t> f{0x00, 0x01, static_cast<uint8_t>(perFrame / 2),
                                static_cast<uint8_t>(i & 0xFF)};

@@ -299,11 +299,15 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
         for (int c = 0; c < count; ++c)
             recorded.push_back(c + 1);
     }
-    const bool several = multi && (recorded.size() > 1 || recorded.front() != 1);
+    const uint8_t empty = multi ? uint8_t(spec.emptyChannelMask & 0x0F) : uint8_t(0);
+    const bool several = multi && (recorded.size() > 1 || recorded.front() != 1 || empty != 0);
     if (file.version == kVersion200 && several) {
         file.channelEnabled = {0, 0, 0, 0};
         for (int c : recorded)
             file.channelEnabled[c - 1] = 1;
+        for (int c = 1; c <= 4; ++c)
+            if (empty & (1 << (c - 1)))
+                file.channelEnabled[c - 1] = 1;
     }
     if (file.version == kVersion300 && several &&
         std::all_of(file.channels.begin(), file.channels.end(),
@@ -311,6 +315,9 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
         for (int c : recorded)
             file.channels[c - 1] = {1, static_cast<uint16_t>(file.hasAudio ? 1 : 0), file.width,
                                     file.height};
+        for (int c = 1; c <= 4; ++c)
+            if (empty & (1 << (c - 1)))
+                file.channels[c - 1] = {1, 0, file.width, file.height};
     }
     RecordingWriter writer(file);
 
@@ -320,22 +327,29 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
     for (int c : recorded)
         video.push_back(EncodeH264({file.width, file.height, fps, spec.gop, frameCount, c - 1}));
 
-    // Voice: one 320-sample frame per 40 ms.
-    const int voicePerSecond = 25;
-    std::vector<std::vector<std::vector<uint8_t>>> voice; // per recorded channel
+    // Voice: one frame of voiceMs per speaking channel.
+    const int voiceMs = std::max(1, spec.voiceMs);
+    const int voiceSamples = voiceMs * 8;
+    const uint64_t endMs = uint64_t(spec.seconds) * 1000;
+    const int voiceFrames = int((endMs + voiceMs - 1) / voiceMs);
+    std::vector<std::vector<std::vector<uint8_t>>> voice; // per recorded channel, empty: silent
     if (spec.audio) {
-        if (spec.distinctVoice) {
-            for (int c : recorded)
-                voice.push_back(EncodeVoiceFrames(spec.seconds * voicePerSecond, 320, 400.0 * c));
-        } else {
-            voice.assign(recorded.size(), EncodeVoiceFrames(spec.seconds * voicePerSecond));
+        for (int c : recorded) {
+            const bool speaks = spec.voiceMask == 0 || (spec.voiceMask & (1 << (c - 1)));
+            if (!speaks)
+                voice.emplace_back();
+            else
+                voice.push_back(EncodeVoiceFrames(voiceFrames, voiceSamples,
+                                                  spec.distinctVoice ? 400.0 * c : 440.0,
+                                                  spec.voiceKbps));
         }
     }
-    const size_t voiceCount = voice.empty() ? 0 : voice.front().size();
+    size_t voiceCount = 0;
+    for (const auto& v : voice)
+        voiceCount = std::max(voiceCount, v.size());
 
     // Events in timestamp order: for each millisecond step, GPS first, then video per channel,
     // then voice per channel.
-    const uint64_t endMs = uint64_t(spec.seconds) * 1000;
     size_t nextVideo = 0, nextVoice = 0;
     int nextGpsSecond = 0;
     for (uint64_t t = 0; t < endMs; ++t) {
@@ -354,10 +368,11 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
             }
             ++nextVideo;
         }
-        if (nextVoice < voiceCount && t == nextVoice * 1000 / voicePerSecond) {
+        if (nextVoice < voiceCount && t == nextVoice * voiceMs) {
             for (size_t i = 0; i < recorded.size(); ++i)
-                writer.Add({kKindAudio, static_cast<uint8_t>(recorded[i]), false, spec.startMs + t,
-                            voice[i][nextVoice]});
+                if (!voice[i].empty())
+                    writer.Add({kKindAudio, static_cast<uint8_t>(recorded[i]), false,
+                                spec.startMs + t, voice[i][nextVoice]});
             ++nextVoice;
         }
     }

@@ -145,10 +145,11 @@ struct VideoOptions {
 std::vector<AccessUnit> EncodeH264(const VideoOptions& options);
 
 // `count` voice frames of a tone (440 Hz unless `toneHz` says otherwise): 4-byte header (0x00,
-// 0x01, codeword length in 16-bit words, frame counter) and G.726 at 16 kbit/s, little-endian
-// packing (`samplesPerFrame` / 4 bytes). Throws std::runtime_error on failure.
+// 0x01, codeword length in 16-bit words, frame counter) and G.726 at `kbps` kbit/s (16, 24, 32
+// or 40: 2 to 5 bits a sample), little-endian packing (`samplesPerFrame` x bits / 8 bytes, a
+// whole number of 16-bit words, at most 255). Throws std::runtime_error on failure.
 std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame = 320,
-                                                    double toneHz = 440.0);
+                                                    double toneHz = 440.0, int kbps = 16);
 
 struct GpsFix {
     uint8_t mark1 = 'A';
@@ -176,12 +177,21 @@ struct RecordingSpec {
     bool distinctVoice = false;
     int gop = 25; // frames between key frames
     bool audio = false;
+    // The voice when `audio`: G.726 at `voiceKbps` kbit/s in frames of `voiceMs` milliseconds,
+    // in the recorded channels whose bit (c-1) is set in `voiceMask` (0: every recorded channel).
+    int voiceKbps = 16;
+    int voiceMs = 40;
+    uint8_t voiceMask = 0;
+    // 0x200 and 0x300: bit c-1 set = channel c is enabled (0x300: a channel record) but gets no
+    // frame at all.
+    uint8_t emptyChannelMask = 0;
     bool gps = false;
     uint64_t startMs = 1700000000000ull; // first timestamp (the high word is not zero)
 };
 
 // The frames of a recording: video of every channel (pattern = channel), one voice frame per
-// 40 ms per channel when `audio`, one GPS frame per second when `gps`, in timestamp order.
+// `voiceMs` per speaking channel when `audio`, one GPS frame per second when `gps`, in timestamp
+// order.
 // Version 0x300 with several channels gets one channel record per recorded channel (unless the
 // file options name them).
 RecordingWriter MakeRecordingWriter(const RecordingSpec& spec);

@@ -20,6 +20,10 @@ void Usage() {
         "  --gop N              frames between key frames (default: fps)\n"
         "  --channels N         0x200/0x300: interleaved channels 1..N (default 1)\n"
         "  --audio              add G.726 voice frames (one per 40 ms per channel)\n"
+        "  --voice-kbps N       voice rate: 16 (default), 24, 32 or 40 kbit/s\n"
+        "  --voice-ms N         milliseconds of voice per frame (default 40)\n"
+        "  --voice-channels L   channels that carry voice, e.g. 1,3 (default: all)\n"
+        "  --empty-channels L   0x200/0x300: channels enabled without any frame, e.g. 3\n"
         "  --gps                add a GPS frame per second\n"
         "  --index PLACE        none, header, trailer or side (default: trailer; 0x101: header)\n"
         "  --no-trailer         leave the trailer out\n"
@@ -84,6 +88,23 @@ int main(int argc, char** argv) {
             spec.channels = static_cast<int>(Number(value()));
         } else if (arg == "--audio") {
             spec.audio = true;
+        } else if (arg == "--voice-kbps") {
+            spec.voiceKbps = static_cast<int>(Number(value()));
+        } else if (arg == "--voice-ms") {
+            spec.voiceMs = static_cast<int>(Number(value()));
+        } else if (arg == "--voice-channels" || arg == "--empty-channels") {
+            const std::string list = value();
+            uint8_t mask = 0;
+            for (char ch : list) {
+                if (ch >= '1' && ch <= '4')
+                    mask = static_cast<uint8_t>(mask | (1u << (ch - '1')));
+                else if (ch != ',') {
+                    std::fprintf(stderr, "recording_writer: %s wants channels 1 to 4, e.g. 1,3\n",
+                                 arg.c_str());
+                    return 2;
+                }
+            }
+            (arg == "--voice-channels" ? spec.voiceMask : spec.emptyChannelMask) = mask;
         } else if (arg == "--gps") {
             spec.gps = true;
         } else if (arg == "--index") {

@@ -1,12 +1,16 @@
 // Recordings of every shape the recorders make, played through the exports of both decoder
 // libraries as the player plays them, with the sound consumed at its real rate: the manual sound
 // sink takes 20 ms of sound for every 20 ms the manual clock moves, so nothing sleeps. Each play
-// must take the recording's time (within one notification period), show every picture of every
-// recorded channel in order, and keep its memory bounded.
+// must take the recording's time (within one notification period), keep its position with the
+// clock, show every picture of every recorded channel in order, each at its own time (no two
+// pictures of a pane within one notification period), and keep its memory bounded. A sound output
+// that stops consuming hands the pacing to the clock.
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
+#include "decoder/toskdecoder/CMultiChannelPlayer.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
 
 #include <platform/media/sound.h>
@@ -15,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <malloc.h>
 #include <numeric>
 #include <unistd.h>
@@ -28,6 +33,7 @@ constexpr int kSeconds = 4;
 constexpr int kFps = 25;
 constexpr uint64_t kStepMs = 20; // one notification period of the sound buffer
 constexpr DWORD kStepBytes = 320;
+constexpr int64_t kSlackMs = 3 * int64_t(kStepMs); // the sound written ahead and one step
 constexpr uint16_t kWidth = 176;
 constexpr uint16_t kHeight = 144;
 
@@ -39,17 +45,29 @@ struct Row {
     uint32_t version;
     bool trailer;
     recwriter::IndexPlace index;
-    int channels;      // recorded channels (TOSK: in one file; QelDecoder: one file each)
-    uint8_t voiceMask; // bit c-1: channel c carries voice
-    int voiceMs;       // length of a voice frame: 20 or 40
-    bool deadChannel;  // one more channel enabled that never has a frame
-    bool claimsSound;  // the header says sound even without voice frames
+    int channels;         // recorded channels (TOSK: in one file; QelDecoder: one file each)
+    uint8_t voiceMask;    // bit c-1: channel c carries voice
+    int voiceMs;          // length of a voice frame in milliseconds
+    bool deadChannel;     // one more channel enabled that never has a frame
+    bool claimsSound;     // the header says sound even without voice frames
+    int stallAfterMs = 0; // > 0: the sound output stops consuming after this much play
 };
 
 using IP = recwriter::IndexPlace;
 const Row kRows[] = {
     {"tosk_v200_voice_all_40ms", Library::Tosk, 0x200, true, IP::Trailer, 4, 0xF, 40, false, true},
     {"tosk_v200_voice_all_20ms", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 20, false, true},
+    {"tosk_v200_4ch_voice_all_20ms", Library::Tosk, 0x200, true, IP::Trailer, 4, 0xF, 20, false,
+     true},
+    {"tosk_v200_voice_all_20ms_dead_channel", Library::Tosk, 0x200, true, IP::Trailer, 3, 0x7, 20,
+     true, true},
+    {"tosk_v200_voice_all_60ms", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 60, false, true},
+    {"tosk_v200_voice_first_10ms", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x1, 10, false,
+     true},
+    {"tosk_v300_voice_all_20ms_dead_channel", Library::Tosk, 0x300, false, IP::SideFile, 2, 0x3, 20,
+     true, true},
+    {"tosk_v200_sound_stalls", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40, false, true,
+     1000},
     {"tosk_v200_voice_other_channel", Library::Tosk, 0x200, true, IP::None, 2, 0x2, 40, false,
      true},
     {"tosk_v200_voice_none", Library::Tosk, 0x200, false, IP::None, 2, 0x0, 40, false, false},
@@ -62,6 +80,11 @@ const Row kRows[] = {
      false, true},
     {"tosk_v300_bare_dead_channel", Library::Tosk, 0x300, false, IP::None, 1, 0x0, 40, true, false},
     {"qel_v300_trailer_voice_all", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true},
+    {"qel_v300_4ch_voice_all_20ms", Library::Qel, 0x300, true, IP::Trailer, 4, 0xF, 20, false,
+     true},
+    {"qel_v300_voice_all_60ms", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 60, false, true},
+    {"qel_v300_sound_stalls", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true,
+     1000},
     {"qel_v300_side_file_voice_20ms", Library::Qel, 0x300, false, IP::SideFile, 2, 0x1, 20, false,
      true},
     {"qel_v300_bare_voice_second", Library::Qel, 0x300, false, IP::None, 2, 0x2, 40, false, true},
@@ -73,6 +96,12 @@ const Row kRows[] = {
      true},
     {"qel_v101_header_index", Library::Qel, 0x101, false, IP::Header, 1, 0x0, 40, false, false},
 };
+
+// How long the library waits for an output that consumes nothing before the clock paces.
+uint64_t StallMs(const Row& row) {
+    return row.library == Library::Tosk ? tosk::CMultiChannelPlayer::kSoundStallMs
+                                        : CSyncGroup::kSoundStallMs;
+}
 
 // One file to write: the channels it records and which of them speak.
 struct FilePlan {
@@ -107,7 +136,7 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     std::map<int, std::vector<recwriter::AccessUnit>> video;
     for (int c : plan.channels)
         video[c] = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, frames, c});
-    const int voiceFrames = kSeconds * 1000 / row.voiceMs;
+    const int voiceFrames = (kSeconds * 1000 + row.voiceMs - 1) / row.voiceMs;
     const auto voice = recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8);
     for (int t = 0; t < kSeconds * 1000; ++t) {
         const uint64_t at = qeltest::kStartMs + uint64_t(t);
@@ -195,18 +224,36 @@ protected:
     }
 
     // Steps the clock and the sink 20 ms at a time until the end message; the milliseconds
-    // played. *peak: the most heap in use beyond what was in use at the start.
-    uint64_t PlayToEnd(size_t* peak) {
+    // played. *peak: the most heap in use beyond what was in use at the start. At every step the
+    // position (whole seconds) must belong to a moment within kSlackMs of the time played, and
+    // with `ownTime` no pane may take two pictures within one step.
+    uint64_t PlayToEnd(const Row& row, const std::function<int32_t()>& position, bool ownTime,
+                       size_t* peak) {
         const size_t base = HeapInUse();
         *peak = 0;
         uint64_t played = 0;
+        std::vector<size_t> counts(recorders.size(), 0);
         for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
             Settle();
             *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
             if (end.Take(kFileEnd) > 0)
                 return played;
+            for (size_t i = 0; i < recorders.size(); ++i) {
+                const size_t now = recorders[i]->Count();
+                if (ownTime)
+                    EXPECT_LE(now, counts[i] + 1) << "pane " << i << " took " << now - counts[i]
+                                                  << " pictures by " << played << " ms";
+                counts[i] = now;
+            }
+            const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
+            const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0);
+            const int64_t pos = position();
+            const int64_t at = int64_t(played);
+            EXPECT_GE(pos, std::max<int64_t>(at - slack, 0) / 1000) << "at " << played << " ms";
+            EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
             clock.AdvanceMs(kStepMs);
-            sink->Pull(kStepBytes);
+            if (!stalled)
+                sink->Pull(kStepBytes);
             played += kStepMs;
         }
         return played;
@@ -260,7 +307,8 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
                                      panes[2], panes[3]));
             ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
             ASSERT_TRUE(QEL_Play());
-            played = PlayToEnd(&peak);
+            played = PlayToEnd(
+                row, [] { return QEL_GetPlayPos(); }, row.stallAfterMs == 0, &peak);
             QEL_Stop();
             ExpectEveryPictureInOrder(row.name);
             QEL_CloseFile();
@@ -282,7 +330,9 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
-            played = PlayToEnd(&peak);
+            played = PlayToEnd(
+                row, [group] { return QELNET_SyncGroup_GetPos(group); }, row.stallAfterMs == 0,
+                &peak);
             QELNET_SyncGroup_Stop(group);
             ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Destroy(group);
@@ -290,7 +340,9 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
         }
         const uint64_t length = uint64_t(kSeconds) * 1000;
         EXPECT_GE(played + kStepMs, length);
-        EXPECT_LE(played, length + kStepMs);
+        // An output that stops consuming is waited for kSoundStallMs before the clock paces.
+        const uint64_t stall = row.stallAfterMs ? StallMs(row) : 0;
+        EXPECT_LE(played, length + kStepMs + stall);
         EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
                     static_cast<unsigned long long>(played), peak >> 10);
