@@ -51,6 +51,9 @@ function(qel_add_gtests)
             continue()
         endif()
         add_executable(${exe} ${${kind}})
+        # The code under test is built as it ships; the tests' own code compiles at -O1, where
+        # the optimiser spends much less time on the assertion macros.
+        target_compile_options(${exe} PRIVATE -O1)
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
         target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
         set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${exe})
