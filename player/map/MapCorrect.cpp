@@ -18,7 +18,6 @@ BOOL CMapCorrect::Open(const wchar_t* path) {
     if (!PathFileExistsW(path)) {
         return FALSE;
     }
-    m_calibrate = ReadGpsCalibration();
     try {
         m_db.Open(path, SQLITE_OPEN_READONLY);
         m_db.SetKey(ReadMapDataKey().c_str());
@@ -54,7 +53,9 @@ bool CMapCorrect::CellOf(double value, double* cell) {
 
 BOOL CMapCorrect::Correct(double* lng, double* lat) {
     double cellLng, cellLat;
-    if (!m_calibrate || !CellOf(*lng, &cellLng) || !CellOf(*lat, &cellLat)) {
+    // The switch is read for every position: unticking it in the options stops the correction at
+    // once.
+    if (!ReadGpsCalibration() || !CellOf(*lng, &cellLng) || !CellOf(*lat, &cellLat)) {
         return FALSE;
     }
     double dLng = 0.0, dLat = 0.0;
