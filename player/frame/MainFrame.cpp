@@ -273,6 +273,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
 }
 
 BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
+    // A minimised player is shown again: bringing an icon to the top would show nothing.
+    if (IsIconic(m_hWnd))
+        ::ShowWindow(m_hWnd, SW_RESTORE);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(m_hWnd);
     if (!data)

@@ -117,7 +117,8 @@ void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
     // folder).
     if (args.empty() || args[0].empty())
         return;
-    const CString path(args[0].c_str());
+    // The scan writes full, normal paths: the argument is compared in that form.
+    const CString path(FullCommandLinePath(args[0]).c_str());
     ClearGroups();
     ScanCondition condition;
     condition.rootPath = GetFolderOfPath(path);

@@ -589,6 +589,46 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
 }
 
+// A path given on the command line is read as the full, normal path the scan writes: a bare name
+// in the working folder, doubled separators and "." or ".." find the recording too.
+TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
+    const fs::path before = fs::current_path();
+    fs::current_path(Card());
+    const std::string name = "krv_20130107_100000_n0_05.H264";
+    const CString full((fs::current_path() / name).wstring().c_str()); // as the system reads it
+    for (const std::string argument :
+         {name, "..//card//" + name, "./no-such-folder/../" + name, "\"" + name + "\""}) {
+        SCOPED_TRACE(argument);
+        m_frame->OpenCommandLine(plat::WidePathFromUtf8(argument).c_str());
+        ASSERT_TRUE(IsPlaying());
+        EXPECT_EQ(Playing()->GetFilePath(), full);
+        EXPECT_EQ(Files()->GetCurSel(), 3);
+        m_frame->OnStopClicked();
+    }
+    fs::current_path(before);
+}
+
+// A file handed over while the player is minimised: the window is shown again, at the front.
+TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
+    std::u16string file;
+    for (wchar_t c : plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string()))
+        file.push_back(char16_t(c));
+    // An empty text only raises the window; a file plays as well.
+    for (const std::u16string& text : {std::u16string(), file}) {
+        ShowWindow(m_frame->m_hWnd, SW_MINIMIZE);
+        qttest::PumpPending();
+        ASSERT_TRUE(IsIconic(m_frame->m_hWnd));
+        COPYDATASTRUCT cds{0, DWORD((text.size() + 1) * 2), const_cast<char16_t*>(text.data())};
+        EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+                  TRUE);
+        qttest::PumpPending();
+        EXPECT_FALSE(IsIconic(m_frame->m_hWnd));
+        EXPECT_TRUE(IsWindowVisible(m_frame->m_hWnd));
+        EXPECT_EQ(GetForegroundWindow(), m_frame->m_hWnd);
+    }
+    EXPECT_TRUE(IsPlaying());
+}
+
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
     GpsRecord record{};
     record.Mark1 = 'A';
