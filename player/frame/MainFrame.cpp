@@ -23,6 +23,7 @@
 
 #include <foundations/LanguageMgr.h>
 
+#include <platform/shell.h>
 #include <platform/user_display.h>
 
 #include <memory>
@@ -288,6 +289,11 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
     StopPlayback();
     OpenCommandLine(text.GetString());
     return TRUE;
+}
+
+void CMainFrame::Tell(LPCSTR key, LPCWSTR fallback) {
+    if (m_services.messageText)
+        m_services.messageText(LanguageText(key, fallback), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::ShowAbout() {

@@ -101,6 +101,8 @@ void CMainFrame::OnImport() {
     ScanCondition condition;
     condition.rootPath = folder;
     ScanInto(condition);
+    if (m_groups.empty())
+        Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
 void CMainFrame::OnSearch() {
@@ -109,6 +111,8 @@ void CMainFrame::OnSearch() {
         return;
     ClearGroups();
     ScanInto(condition);
+    if (m_groups.empty())
+        Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
 void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {

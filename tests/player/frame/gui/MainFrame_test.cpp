@@ -21,6 +21,8 @@
 #include <foundations/AppPaths.h>
 #include <foundations/LanguageMgr.h>
 
+#include <platform/media/video_target.h>
+#include <platform/registry.h>
 #include <platform/stream.h>
 #include <platform/text.h>
 #include <platform/user_display.h>
@@ -29,6 +31,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -72,8 +75,9 @@ protected:
         setenv("XDG_CONFIG_HOME", (fs::path(m_home.path()) / "config").c_str(), 1);
         FrameServices services;
         services.about = [this](HWND) { ++m_abouts; };
-        services.browseFolder = [](HWND, CString& folder) {
-            folder = CString(plat::WidePathFromUtf8(Card().string()).c_str());
+        services.browseFolder = [this](HWND, CString& folder) {
+            const fs::path chosen = m_importFolder.empty() ? Card() : m_importFolder;
+            folder = CString(plat::WidePathFromUtf8(chosen.string()).c_str());
             return true;
         };
         services.scan = [this](HWND, const ScanCondition& condition, RecordGroupList& groups) {
@@ -90,6 +94,10 @@ protected:
         };
         services.message = [this](UINT id, UINT) {
             m_messages.push_back(id);
+            return IDOK;
+        };
+        services.messageText = [this](const CString& text, UINT) {
+            m_texts.push_back(text);
             return IDOK;
         };
         m_frame = std::make_unique<CMainFrame>(services);
@@ -178,6 +186,8 @@ protected:
     int m_abouts = 0;
     int m_scans = 0;
     std::vector<UINT> m_messages;
+    std::vector<CString> m_texts; // message boxes with a language-file text
+    fs::path m_importFolder;      // the folder an import chooses (the samples when empty)
     std::string m_savePath;
     CString m_proposed;
 };
@@ -627,6 +637,70 @@ TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
         EXPECT_EQ(GetForegroundWindow(), m_frame->m_hWnd);
     }
     EXPECT_TRUE(IsPlaying());
+}
+
+// What the user asked for and did not happen is told, in the language of the language file: a
+// recording that cannot be opened (the panes then show no picture of the one before) and an import
+// that found no recordings.
+TEST_F(MainFrameTest, ARecordingThatCannotBeOpenedOrAnEmptyImportIsTold) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const fs::path empty = fs::path(m_home.path()) / "empty";
+    fs::create_directories(empty);
+    struct Language {
+        const char* file;
+        const wchar_t* openFailed;
+        const wchar_t* noRecordings;
+    };
+    const Language languages[] = {
+        {"chs.lng", L"无法打开该录像：文件已损坏或不是可识别的录像。", L"没有找到录像。"},
+        {"eng.lng",
+         L"The recording cannot be opened: it is damaged or not a recording of a known kind.",
+         L"No recordings were found."},
+    };
+    CSingleton<CLanguageMgr>::CreateInstance();
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.file);
+        const std::wstring file = plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) +
+                                                         "/resources/Language/" + language.file);
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                       DWORD((file.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+        m_texts.clear();
+
+        m_importFolder = mixed;
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 2);
+        DoubleClickRow(0);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(Pump(m_loop, [&] {
+            return plat::FindVideoTarget(Video()->GetPane(1)->m_hWnd)->HasPicture();
+        }));
+        EXPECT_TRUE(m_texts.empty());
+        DoubleClickRow(1);
+        EXPECT_EQ(Files()->GetCurSel(), 1);
+        EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+        EXPECT_EQ(m_texts, std::vector<CString>{CString(language.openFailed)});
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i)
+            EXPECT_FALSE(plat::FindVideoTarget(Video()->GetPane(i)->m_hWnd)->HasPicture()) << i;
+        SaveScreenshot((std::string("mainframe-open-failed-") + language.file + ".png").c_str());
+
+        m_importFolder = empty;
+        m_frame->OnImport();
+        EXPECT_EQ(Files()->GetItemCount(), 0);
+        ASSERT_EQ(m_texts.size(), 2u);
+        EXPECT_EQ(m_texts[1], CString(language.noRecordings));
+        CLanguageMgr::GetInstance()->Unload();
+    }
+    CSingleton<CLanguageMgr>::DestroyInstance();
 }
 
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
