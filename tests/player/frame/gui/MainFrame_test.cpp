@@ -703,6 +703,80 @@ TEST_F(MainFrameTest, ARecordingThatCannotBeOpenedOrAnEmptyImportIsTold) {
     CSingleton<CLanguageMgr>::DestroyInstance();
 }
 
+// The position bar seeks: a click into the groove and every step of a thumb drag, for a recording
+// in one file and one in per-channel files, both with sound; playback goes on from there.
+TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
+    const fs::path folder = fs::path(m_home.path()) / "long";
+    fs::create_directories(folder);
+    recwriter::RecordingSpec spec;
+    spec.file.width = 176;
+    spec.file.height = 144;
+    spec.seconds = 20;
+    spec.audio = spec.gps = true;
+    spec.file.version = recwriter::kVersion300;
+    for (int c = 1; c <= 4; ++c)
+        recwriter::WriteRecording(
+            (folder / ("QEL_20130109_080000_C" + std::to_string(c) + "_01.h264")).string(), spec);
+    spec.channels = 4;
+    recwriter::WriteRecording((folder / "QEL_20130109_090000_N0_01.h264").string(), spec);
+    m_importFolder = folder;
+    m_frame->OnImport();
+    ASSERT_EQ(Files()->GetItemCount(), 2);
+
+    auto* slider = static_cast<CDxSliderBar*>(m_frame->GetControl(kPosition));
+    auto send = [&](UINT message, WPARAM keys, POINT at) {
+        SendMessageW(m_frame->m_hWnd, message, keys, MAKELPARAM(at.x, at.y));
+    };
+    // The second the frame's position goes past, waited for (false when it stays below).
+    auto reaches = [&](int second) {
+        return Pump(
+            m_loop, [&] { return Video()->GetPos() >= second; }, 8000);
+    };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "per-channel files" : "one file");
+        DoubleClickRow(row);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(reaches(1));
+        const RECT groove = slider->GetPartRect(CDxSliderBar::PART_GROOVE);
+        const int y = (groove.top + groove.bottom) / 2;
+        auto atSecond = [&](int second) {
+            return LONG(groove.left + (groove.right - groove.left) * second / 20);
+        };
+
+        // A click at 3/4 of the groove: from there on (the recording would need 14 s more).
+        const POINT click{atSecond(15), y};
+        send(WM_MOUSEMOVE, 0, click);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, click);
+        send(WM_LBUTTONUP, 0, click);
+        EXPECT_GE(Video()->GetPos(), 13);
+        EXPECT_TRUE(reaches(17)) << "playback stands at " << Video()->GetPos();
+        EXPECT_TRUE(IsPlaying());
+
+        // The thumb dragged back to a quarter, step by step: each step seeks, and playback goes on
+        // from where it was let go.
+        Pump(
+            m_loop, [] { return false; }, 600); // the position timer moves the thumb
+        const RECT thumb = slider->GetPartRect(CDxSliderBar::PART_THUMB);
+        POINT at{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+        send(WM_MOUSEMOVE, 0, at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        const int startPos = slider->GetPos();
+        const LONG step = (atSecond(5) - at.x) / 4;
+        for (int i = 0; i < 4; ++i) {
+            at.x += step;
+            send(WM_MOUSEMOVE, MK_LBUTTON, at);
+            PumpFor(m_loop, 30);
+        }
+        send(WM_LBUTTONUP, 0, at);
+        EXPECT_LT(slider->GetPos(), startPos - 6);
+        EXPECT_LE(Video()->GetPos(), slider->GetPos() + 1);
+        const int dropped = Video()->GetPos();
+        EXPECT_TRUE(reaches(dropped + 2)) << "playback stands at " << Video()->GetPos();
+        EXPECT_TRUE(IsPlaying());
+        m_frame->OnStopClicked();
+    }
+}
+
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
     GpsRecord record{};
     record.Mark1 = 'A';
