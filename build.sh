@@ -24,17 +24,19 @@ configure() { # dir, extra cmake args...
 
 case "$what" in
 test)
-  configure build
+  # The benchmarks build in the bench job only.
+  configure build -DQEL_BENCH=OFF
   cmake --build build -j "$jobs"
   ctest --test-dir build --output-on-failure -j "$jobs"
   ;;
 asan)
-  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
-  cmake --build build-asan -j "$jobs"
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui
+  # Only the programs of the tests without a display, and those tests.
+  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=OFF
+  cmake --build build-asan -j "$jobs" --target nongui_tests
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'gui|install'
   ;;
 bench)
-  configure build
+  configure build -DQEL_BENCH=ON
   cmake --build build -j "$jobs"
   for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
   ;;

@@ -19,9 +19,13 @@ function(qel_export_library target script)
 endfunction()
 
 # qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [SERIAL])
-# One test program per *_test.cpp (label "unit") and *_itest.cpp (label "integration")
-# in the calling folder. Each program is named <folder>_<file>. SERIAL runs its tests alone, for
-# tests that measure real-time behaviour which a loaded machine would disturb.
+# The calling folder's tests as two programs: every *_test.cpp in <folder>_tests (label "unit")
+# and every *_itest.cpp in <folder>_itests (label "integration"), <folder> being the path below
+# tests/ joined with "_". One program per folder and kind keeps the links few; ctest still runs
+# each test alone. SERIAL runs the folder's tests alone, for tests that measure real-time
+# behaviour which a loaded machine would disturb. With QEL_GUI_TESTS off, folders labelled "gui"
+# get programs that are neither built nor run. The programs' names are left in
+# QEL_UNIT_TESTS and QEL_INTEGRATION_TESTS of the caller (empty when the folder has none).
 function(qel_add_gtests)
     cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS" ${ARGN})
     set(serial FALSE)
@@ -32,28 +36,44 @@ function(qel_add_gtests)
     string(REPLACE "/" "_" prefix "${rel}")
     file(GLOB unit CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     file(GLOB integration CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_itest.cpp)
+    set(unit_exe ${prefix}_tests)
+    set(integration_exe ${prefix}_itests)
+    set(QEL_UNIT_TESTS "" PARENT_SCOPE)
+    set(QEL_INTEGRATION_TESTS "" PARENT_SCOPE)
     foreach(kind unit integration)
-        foreach(src IN LISTS ${kind})
-            get_filename_component(name ${src} NAME_WE)
-            set(exe ${prefix}_${name})
-            add_executable(${exe} ${src})
-            target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
-            target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-            target_compile_definitions(${exe} PRIVATE
-                QEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-            gtest_discover_tests(${exe}
-                DISCOVERY_MODE PRE_TEST
-                TEST_LIST ${exe}_TESTS
-                PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
-            if(ARG_LABELS)
-                # A list of labels does not survive discovery's PROPERTIES: set them on the
-                # discovered tests afterwards.
-                set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-                file(WRITE ${labels_script}
-                    "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
-                set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
-            endif()
-        endforeach()
+        if(NOT ${kind})
+            continue()
+        endif()
+        set(exe ${${kind}_exe})
+        if(ARG_LABELS MATCHES "gui" AND NOT QEL_GUI_TESTS)
+            # Made, so that the folder's own settings still apply, but neither built nor run.
+            add_executable(${exe} EXCLUDE_FROM_ALL ${${kind}})
+            continue()
+        endif()
+        add_executable(${exe} ${${kind}})
+        target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
+        target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+        set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${exe})
+        if(NOT ARG_LABELS MATCHES "gui")
+            set_property(GLOBAL APPEND PROPERTY QEL_NONGUI_TEST_PROGRAMS ${exe})
+        endif()
+        gtest_discover_tests(${exe}
+            DISCOVERY_MODE PRE_TEST
+            TEST_LIST ${exe}_TESTS
+            PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
+        if(ARG_LABELS)
+            # A list of labels does not survive discovery's PROPERTIES: set them on the
+            # discovered tests afterwards.
+            set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+            file(WRITE ${labels_script}
+                "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
+            set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+        endif()
+        if(kind STREQUAL "unit")
+            set(QEL_UNIT_TESTS ${exe} PARENT_SCOPE)
+        else()
+            set(QEL_INTEGRATION_TESTS ${exe} PARENT_SCOPE)
+        endif()
     endforeach()
 endfunction()
 
@@ -69,6 +89,7 @@ function(qel_add_fuzzer name)
     else()
         add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
         if(QEL_TESTS)
+            set_property(GLOBAL APPEND PROPERTY QEL_NONGUI_TEST_PROGRAMS ${exe})
             add_test(NAME fuzz_replay.${name}
                 COMMAND ${exe} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
             set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "unit;fuzz")

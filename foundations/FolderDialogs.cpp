@@ -1,6 +1,6 @@
 #include "foundations/FolderDialogs.h"
 
-#include "foundations/StringTable.h"
+#include "foundations/LanguageMgr.h"
 
 #include <platform/files.h>
 
@@ -60,8 +60,7 @@ CString SpecialFolderPath(int csidl) {
 }
 
 bool BrowseForFolder(HWND owner, CString& folder) {
-    std::wstring title;
-    FindTableString(kFolderDialogTitleId, title);
+    const std::wstring title = CLanguageMgr::LoadResString(kFolderDialogTitleId).GetString();
     std::wstring chosen = Run(owner, title, std::wstring(), BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT);
     if (chosen.empty() || !IsRealFolder(chosen))
         return false;

@@ -176,7 +176,15 @@ CString CLanguageMgr::LoadResString(UINT id) {
     wchar_t buffer[kResStringChars];
     buffer[0] = L'\0';
     LoadTableString(id, buffer, kResStringChars);
+    if (const CLanguageMgr* language = GetInstance())
+        return language->GetString(kStringTableForm, StringTableKey(id), buffer);
     return CString(buffer);
+}
+
+CStringA CLanguageMgr::StringTableKey(UINT id) {
+    CStringA key;
+    key.Format("ID_%u", id);
+    return key;
 }
 
 void CLanguageMgr::SetProgramDirectoryForTesting(const CString& folder) {

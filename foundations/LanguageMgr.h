@@ -1,6 +1,7 @@
 // Display texts in the chosen language: the player loads one language file at start-up and asks it
 // for captions and labels by form and key, with the English text as the default. The program's
-// own string table is reached through the static LoadResString.
+// own string table is reached through the static LoadResString, which takes the language file's
+// text for an id where the file has one.
 //
 // A language file (".lng") is XML, UTF-8 or UTF-16 with a byte-order mark: a root of any name
 // holding FORM_DATA/<form>/<key>, the key's text being the display text. Only the first element of
@@ -40,8 +41,12 @@ public:
     XmlNode* GetDocument() const { return m_document; }
 
     // The text of an id in the program's string table, read as LoadStringW reads it into a buffer
-    // of 4096 characters (longer texts are cut to 4095); empty when the id has no text.
+    // of 4096 characters (longer texts are cut to 4095); empty when the id has no text. While a
+    // language manager exists (the player's), its file's FORM_DATA/FORM_STRINGS/ID_<id> replaces
+    // the table's text, so those texts follow the chosen language too.
     static CString LoadResString(UINT id);
+    static constexpr char kStringTableForm[] = "FORM_STRINGS";
+    static CStringA StringTableKey(UINT id);
 
     // The folder whose "Language/chs.lng" is the default file, with its trailing separator; the
     // program's folder unless a test set another. An empty text restores the program's folder.

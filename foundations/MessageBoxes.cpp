@@ -1,6 +1,6 @@
 #include "foundations/MessageBoxes.h"
 
-#include "foundations/StringTable.h"
+#include "foundations/LanguageMgr.h"
 
 namespace {
 
@@ -9,10 +9,9 @@ CString& Caption() {
     return caption;
 }
 
+// The string-table text in the program's language.
 CString TableText(UINT id) {
-    std::wstring text;
-    FindTableString(id, text);
-    return CString(text.c_str());
+    return CLanguageMgr::LoadResString(id);
 }
 
 } // namespace

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache mold pkg-config clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
@@ -20,6 +20,7 @@ packages=(
   locales  # localedef builds a decimal-comma locale for the locale-independence tests
   # display backend, UI and programs: Qt 6 widgets and web view, fonts (Latin and CJK), sound
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
+  qt6-translations-l10n  # Qt's own dialogs and buttons in the program's language
   libjs-leaflet  # the map page's map library, copied beside the player
   fontconfig fonts-dejavu-core fonts-wqy-zenhei
   libpulse-dev pulseaudio pulseaudio-utils

@@ -38,9 +38,14 @@ struct DocumentFree {
 CConfigData::CConfigData() : m_secrets(&DesktopKeyring()) {}
 
 CConfigData::~CConfigData() {
+    ForgetPassword();
+}
+
+void CConfigData::ForgetPassword() {
     volatile wchar_t* p = m_password.GetBuffer();
     for (int i = 0; i < m_password.GetLength(); ++i)
         p[i] = 0;
+    m_password.Empty();
 }
 
 std::string CConfigData::GetFolder() const {
@@ -190,7 +195,7 @@ void CConfigData::SetLastServer(const CString& address) {
 
 BOOL CConfigData::SetAccountPassword(const CString& account, const CString& password) {
     m_account = account;
-    m_password = password;
+    ForgetPassword();
     if (CanRememberPassword()) {
         m_secrets->Clear();
         if (!account.IsEmpty() && !password.IsEmpty())

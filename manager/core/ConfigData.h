@@ -46,10 +46,14 @@ public:
     // Stores and saves when it differs (case-sensitive) from the last server.
     void SetLastServer(const CString& address);
     CString GetLastServer() const { return m_lastServer; }
-    // Stores both and saves, always.
+    // Stores the account and saves, always; the password goes to the keyring when it can be
+    // remembered (an empty one is forgotten there). No copy of the password stays here.
     BOOL SetAccountPassword(const CString& account, const CString& password);
     CString GetAccount() const { return m_account; }
+    // The remembered password (from the keyring, or an older file), for the login field.
     CString GetPassword() const { return m_password; }
+    // Wipes the remembered password here once the login field holds it.
+    void ForgetPassword();
     const std::vector<CString>& GetServers() const { return m_servers; }
     int GetServerCount() const { return static_cast<int>(m_servers.size()); }
     CString GetServer(int index) const;

@@ -2,6 +2,7 @@
 
 #include <platform/text.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -119,6 +120,31 @@ int CUserInfo::QueryDevCamList() {
     if (code != 0)
         return code;
     AppendEntries(m_devCams, buffer->Items, buffer->DevCnt, DEV_CAM_LIST_CAPACITY, kDevCams,
+                  "devices and channels");
+    return 0;
+}
+
+int CUserInfo::RefreshDeviceLists() {
+    auto departs = NewBuffer<DepartList>();
+    auto asked = NewBuffer<DepartList>();
+    auto devices = NewBuffer<DevCamList>();
+    if (!departs || !asked || !devices)
+        return kOutOfMemory;
+    int code = QELNET_Client_QueryDepartList(m_handle, departs.get());
+    if (code != 0)
+        return code;
+    // The device query names the departments just listed.
+    const int listed = std::clamp<int>(departs->DepartCount, 0, DEPART_LIST_CAPACITY);
+    asked->DepartCount = listed;
+    std::memcpy(asked->Items, departs->Items, sizeof(DepartItem) * listed);
+    code = QELNET_Client_QueryDevCamList(m_handle, asked.get(), devices.get());
+    if (code != 0)
+        return code;
+    m_departs.clear();
+    AppendEntries(m_departs, departs->Items, departs->DepartCount, DEPART_LIST_CAPACITY, kDeparts,
+                  "departments");
+    m_devCams.clear();
+    AppendEntries(m_devCams, devices->Items, devices->DevCnt, DEV_CAM_LIST_CAPACITY, kDevCams,
                   "devices and channels");
     return 0;
 }

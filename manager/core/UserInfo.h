@@ -59,6 +59,9 @@ public:
     int QueryDevCamList();
     int QueryRoleList();
     int QueryUserList();
+    // The department list and the device and channel list asked for again; both caches are
+    // replaced only when both replies came (the SDK code of the first failure).
+    int RefreshDeviceLists();
     // Appends every cached department at buffer->DepartCount (up to the buffer's capacity).
     void FillDepartListBuffer(DepartList* buffer) const;
 

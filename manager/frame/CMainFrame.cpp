@@ -1,5 +1,6 @@
 #include "manager/frame/CMainFrame.h"
 
+#include "manager/core/ClientUtility.h"
 #include "manager/core/UserInfo.h"
 #include "manager/pages/CRecordPages.h"
 #include "manager/pages/CTreePages.h"
@@ -12,6 +13,7 @@
 
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/core/DxNotify.h>
+#include <ui/core/DxWindowManager.h>
 
 #include <platform/dialogs.h>
 
@@ -104,6 +106,50 @@ void CMainFrame::OnInitFrame() {
         SetControlText(kIdAccountStatus, info->GetAccount());
     }
     UpdateCaptionButtons();
+    PostMessageW(m_hWnd, kMsgTellFullLists, 0, 0);
+}
+
+void CMainFrame::TellFullLists(bool devicesOnly) {
+    CUserInfo* info = Info();
+    if (!info)
+        return;
+    const struct {
+        CUserInfo::ListKind kind;
+        UINT text;
+    } lists[] = {{CUserInfo::kDeparts, kTextDepartsFull},
+                 {CUserInfo::kDevCams, kTextDevicesFull},
+                 {CUserInfo::kRoles, kTextRolesFull},
+                 {CUserInfo::kUsers, kTextUsersFull}};
+    CStringW text;
+    for (const auto& list : lists) {
+        if (devicesOnly && list.kind != CUserInfo::kDeparts && list.kind != CUserInfo::kDevCams)
+            continue;
+        if (!info->IsListFull(list.kind))
+            continue;
+        if (!text.IsEmpty())
+            text += L"\n";
+        text += TableText(list.text);
+    }
+    if (!text.IsEmpty())
+        ShowMessage(m_hWnd, text.GetString(), MB_ICONWARNING);
+}
+
+void CMainFrame::RefreshDevices() {
+    CUserInfo* info = Info();
+    if (!info || !m_deviceTree)
+        return;
+    {
+        CPageWaitCursor wait;
+        if (info->RefreshDeviceLists() != 0) {
+            ShowMessageById(m_hWnd, kTextRefreshFailed, MB_ICONERROR);
+            return;
+        }
+        if (m_pages)
+            m_pages->HideDevicePage();
+        m_deviceTree->BuildDeviceTree(info->GetDepartList(), info->GetDevCamList());
+        m_deviceTree->Invalidate();
+    }
+    TellFullLists(true);
 }
 
 void CMainFrame::FillTrees() {
@@ -259,16 +305,17 @@ void CMainFrame::OnMenuCommand(UINT id) {
             m_pages->Depart().ShowNew(item);
         break;
     case ID_DEPART_DELETE:
-        m_pages->Depart().DeleteSelected();
+        m_pages->DeleteDepart();
         break;
     case ID_DEVICE_ADD:
         if (GetSelectedPageItem(m_deviceTree, &item))
             m_pages->Device().ShowNew(item);
         break;
     case ID_DEVICE_DELETE:
-        m_pages->Device().DeleteSelected();
+        m_pages->DeleteDevice();
         break;
     case ID_DEVICE_REFRESH:
+        RefreshDevices();
         break;
     case ID_ROLE_ADD_ADMIN:
     case ID_ROLE_ADD_VIDEO:
@@ -276,14 +323,14 @@ void CMainFrame::OnMenuCommand(UINT id) {
             m_pages->Role().ShowNew(item, id == ID_ROLE_ADD_ADMIN);
         break;
     case ID_ROLE_DELETE:
-        m_pages->Role().DeleteSelected();
+        m_pages->DeleteRole();
         break;
     case ID_USER_ADD:
         if (GetSelectedPageItem(m_userTree, &item))
             m_pages->User().ShowNew(item);
         break;
     case ID_USER_DELETE:
-        m_pages->User().DeleteSelected();
+        m_pages->DeleteUser();
         break;
     default:
         break;
@@ -351,12 +398,30 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         result = DefWindowProcW(hwnd, message, wParam, lParam);
         UpdateCaptionButtons();
         return TRUE;
+    case WM_ACTIVATE:
+    case WM_SETFOCUS: {
+        if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+            break;
+        // A field given the focus while the window was inactive (the first field of a page opened
+        // from a tree's menu, a field a message box named) keeps it: activation alone gives back
+        // the window that had the focus before.
+        const int pending = GetFocusManager()->GetFocus();
+        const BOOL handled =
+            CDxHostWindow::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+        if (pending && GetFocusManager()->GetFocus() != pending && DxWindowFromId(pending))
+            GetFocusManager()->SetFocus(pending);
+        return handled;
+    }
     case WM_SIZE: {
         const BOOL handled =
             CDxHostWindow::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
         UpdateCaptionButtons();
         return handled;
     }
+    case kMsgTellFullLists:
+        TellFullLists(false);
+        result = 0;
+        return TRUE;
     case WM_DESTROY:
         OnFrameDestroy();
         break;

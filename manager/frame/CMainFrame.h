@@ -53,7 +53,15 @@ public:
         kTextTitle = 128,
         kTextDeviceTab = 11001,
         kTextUserTab = 11002,
+        kTextDepartsFull = 32301,
+        kTextDevicesFull = 32302,
+        kTextRolesFull = 32303,
+        kTextUsersFull = 32304,
+        kTextRefreshFailed = 32305,
     };
+    // Posted at initialisation: the lists that filled their buffers are told once the window
+    // runs.
+    static constexpr UINT kMsgTellFullLists = WM_APP + 0x45;
     // The smallest size the window can be dragged to.
     static constexpr int kMinWidth = 1024;
     static constexpr int kMinHeight = 768;
@@ -77,6 +85,11 @@ public:
 
     // Both trees from the lists cached by the login.
     void FillTrees();
+    // The department and device lists asked for again and the device tree built anew from them
+    // (the refresh command of the device menu); its page is hidden. On a failure the tree stays.
+    void RefreshDevices();
+    // One message naming the cached lists that filled their buffers; nothing when none did.
+    void TellFullLists(bool devicesOnly);
 
     CDevCamTree* GetDeviceTree() const { return m_deviceTree; }
     CUserMgrTree* GetUserTree() const { return m_userTree; }

@@ -39,6 +39,9 @@ void Wipe(CStringW& text) {
     text.Empty();
 }
 
+// WM_COMMAND IDOK: Enter in a field.
+constexpr WORD kCommandOk = 1;
+
 struct CodeText {
     int code;
     UINT text;
@@ -99,6 +102,13 @@ BOOL CDlgLogin::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         result = TRUE;
         return TRUE;
     }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == kCommandOk && lParam == 0) {
+            OnOK();
+            result = 0;
+            return TRUE;
+        }
+        break;
     case WM_CLOSE:
         if (m_pending) {
             CancelPendingLogin();
@@ -138,6 +148,30 @@ BOOL CDlgLogin::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPA
         break;
     }
     return CDxHostWindow::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+}
+
+void CDlgLogin::OnOK() {
+    if (m_pending || !m_login || m_login->IsDisabled(TRUE))
+        return;
+    OnLogin();
+}
+
+void CDlgLogin::FocusField(CDxWindow* control) {
+    if (auto* combo = dynamic_cast<CDxComboBox*>(control); combo && combo->GetEdit())
+        control = combo->GetEdit();
+    if (control)
+        control->SetFocus();
+}
+
+void CDlgLogin::FocusFirstEmptyField() {
+    const CStringW server = m_server ? m_server->GetWindowText() : CStringW();
+    const CStringW account = m_account ? m_account->GetWindowText() : CStringW();
+    if (server.IsEmpty() && m_server)
+        FocusField(m_server);
+    else if (account.IsEmpty() && m_account)
+        FocusField(m_account);
+    else
+        FocusField(m_password);
 }
 
 void CDlgLogin::OnCancel() {
@@ -180,23 +214,30 @@ void CDlgLogin::FillFromConfig() {
         m_account->SetWindowText(config ? config->GetAccount().GetString() : L"");
     CString why;
     const bool canRemember = config && config->CanRememberPassword(&why);
+    CStringW remembered = config && canRemember ? config->GetPassword() : CStringW();
     if (m_password)
-        m_password->SetWindowText(config && canRemember ? config->GetPassword().GetString() : L"");
+        m_password->SetWindowText(remembered.GetString());
+    Wipe(remembered);
+    if (config)
+        config->ForgetPassword(); // the field holds it now
     if (m_remember) {
-        m_remember->SetCheck(canRemember && m_account && !m_account->GetWindowText().IsEmpty());
-        if (!canRemember) {
-            m_remember->EnableWindow(FALSE);
+        // Without a keyring the box still remembers the account; the password is then never
+        // stored, and the tooltip and the status line say why.
+        m_remember->SetCheck(m_account && !m_account->GetWindowText().IsEmpty());
+        if (!canRemember)
             m_remember->SetAttribute("tip", WideToUtf8(TableText(kTextNoKeyring)), FALSE);
-        }
     }
+    if (!canRemember)
+        SetStatusText(kTextAccountOnly);
+    FocusFirstEmptyField();
 }
 
 void CDlgLogin::SetStatusText(UINT stringId) {
     m_statusId = stringId;
     if (m_status) {
-        // Progress in the accent colour, failures in red.
-        static const UINT progress[] = {kTextConnecting, kTextFetchDeparts, kTextFetchDevices,
-                                        kTextFetchRoles, kTextFetchUsers};
+        // Progress and notes in the accent colour, failures in red.
+        static const UINT progress[] = {kTextConnecting,  kTextFetchDeparts, kTextFetchDevices,
+                                        kTextAccountOnly, kTextFetchRoles,   kTextFetchUsers};
         bool isProgress = false;
         for (UINT id : progress)
             isProgress = isProgress || id == stringId;
@@ -235,8 +276,7 @@ void CDlgLogin::OnLogin() {
                             {password, m_password, kTextNoPassword}};
     for (const Field& field : fields) {
         if (field.text.IsEmpty()) {
-            if (field.control)
-                field.control->SetFocus();
+            FocusField(field.control);
             ShowMessageById(m_hWnd, field.message, MB_ICONERROR);
             Wipe(password);
             return;
@@ -304,9 +344,10 @@ void CDlgLogin::OnLogin() {
     if (config) {
         config->AddServer(server);
         config->SetLastServer(server);
-        const bool remember = m_remember && m_remember->IsChecked() && !m_remember->IsDisabled();
-        config->SetAccountPassword(remember ? CString(account) : CString(),
-                                   remember ? CString(password) : CString());
+        const bool remember = m_remember && m_remember->IsChecked();
+        const bool keepPassword = remember && config->CanRememberPassword();
+        const CString none;
+        config->SetAccountPassword(remember ? account : none, keepPassword ? password : none);
         if (config->LastSaveFailed())
             ShowMessageById(m_hWnd, kTextSettingsNotSaved, MB_ICONWARNING);
     }

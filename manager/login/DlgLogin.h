@@ -53,6 +53,7 @@ public:
         kTextFetchRoles = 30016,
         kTextSettingsNotSaved = 32202,
         kTextNoKeyring = 32203,
+        kTextAccountOnly = 32204,
     };
 
     CDlgLogin();
@@ -64,6 +65,9 @@ public:
     static int ServerPort();
 
     void OnLayoutLoaded() override;
+    // Enter in a field (WM_COMMAND IDOK) does what the log-in button does; it never ends the
+    // run as a completed login by itself.
+    void OnOK() override;
     void OnCancel() override;
     BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                               LRESULT& result) override;
@@ -78,6 +82,11 @@ public:
     UINT GetStatusTextId() const { return m_statusId; }
 
 private:
+    // The keyboard focus into a field (the server combo box's edit part for the server).
+    void FocusField(ZeDiruvu::CDxWindow* control);
+    // The first empty field of server, account and password gets the focus; the password
+    // when all three are filled.
+    void FocusFirstEmptyField();
     // Cancel or close while a login is on its way: the call is cancelled, the run ends with 2.
     void CancelPendingLogin();
     // After each SDK call: true when the user cancelled meanwhile (a login that got through is

@@ -45,19 +45,19 @@ void CDepartPage::ShowNew(const PageItem& parent) {
     SetMode(Mode::New);
 }
 
-void CDepartPage::Save() {
+bool CDepartPage::Save() {
     if (GetMode() == Mode::None)
-        return;
+        return false;
     CPageWaitCursor wait;
     if (Text(kDepartName).IsEmpty()) {
         Message(kMsgDepartNameEmpty, MB_ICONERROR);
         Focus(kDepartName);
-        return;
+        return false;
     }
     bool modify = GetMode() == Mode::Existing;
     DepartRecord record = modify ? m_shown : DepartRecord{};
     if (!ReadChecked(kDepartFields, &record, modify ? &m_shown : nullptr))
-        return;
+        return false;
     record.ParentID = static_cast<int32_t>(Data(kDepartParent));
     int result;
     if (modify) {
@@ -69,7 +69,7 @@ void CDepartPage::Save() {
     }
     if (result != 0) {
         Message(result == -41 ? kMsgDepartExists : kMsgDepartSaveFailed, MB_ICONERROR);
-        return;
+        return false;
     }
     if (modify) {
         m_shown = record;
@@ -79,24 +79,38 @@ void CDepartPage::Save() {
         m_tree->AddDepart(record);
         Message(kMsgDepartAdded, MB_ICONINFORMATION);
     }
+    return true;
 }
 
-void CDepartPage::DeleteSelected() {
+bool CDepartPage::DeleteSelected(PageItem* deleted) {
     PageItem item;
     if (!m_tree->GetSelection(&item) || item.kind != PageItem::kDepart)
-        return;
+        return false;
     if (item.hasChildren) {
         Message(kMsgDepartHasChildren, MB_ICONERROR);
-        return;
+        return false;
     }
     if (Message(kMsgConfirmDeleteDepart, MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+        return false;
     if (Records().DeleteDepart(item.id) != 0) {
         Message(kMsgDepartDeleteFailed, MB_ICONERROR);
-        return;
+        return false;
     }
     m_tree->DeleteDepart(item.id);
-    if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
-        m_tab->GetCurSel() == m_index)
-        m_tab->SetCurSel(kNoPage);
+    OnDepartGone(item.id);
+    if (deleted)
+        *deleted = item;
+    return true;
+}
+
+void CDepartPage::OnDepartGone(int id) {
+    bool shown = GetMode() == Mode::Existing && m_shown.ID == id;
+    bool parent = GetMode() != Mode::None && id != 0 && Data(kDepartParent) == id;
+    if (shown || parent)
+        Close(kDepartFields, {kDepartParent});
+}
+
+void CDepartPage::OnDepartRenamed(int id, LPCWSTR text) {
+    if (GetMode() != Mode::None && id != 0 && Data(kDepartParent) == id)
+        SetText(kDepartParent, text);
 }

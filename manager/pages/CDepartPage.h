@@ -12,9 +12,17 @@ public:
     void Show(LPCWSTR parentText, const PageItem& item);
     // An empty page for a new department under `parent` (the root or a department).
     void ShowNew(const PageItem& parent);
-    void Save();
+    // True when the server took the record.
+    bool Save();
     // The department selected in the tree, after the confirmation; refused while it has items.
-    void DeleteSelected();
+    // True (and the item in `deleted`) when it was deleted.
+    bool DeleteSelected(PageItem* deleted = nullptr);
+
+    const DepartRecord& Shown() const { return m_shown; }
+    // A department deleted: the page closes when it shows it or adds under it.
+    void OnDepartGone(int id);
+    // A department renamed: the parent's name follows.
+    void OnDepartRenamed(int id, LPCWSTR text);
 
 private:
     IDevicePageTree* m_tree;

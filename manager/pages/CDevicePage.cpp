@@ -78,24 +78,24 @@ void CDevicePage::ShowNew(const PageItem& depart) {
     SetMode(Mode::New);
 }
 
-void CDevicePage::Save() {
+bool CDevicePage::Save() {
     if (GetMode() == Mode::None)
-        return;
+        return false;
     CPageWaitCursor wait;
     if (Text(kDeviceNumber).IsEmpty()) {
         Message(kMsgDeviceNumberEmpty, MB_ICONERROR);
         Focus(kDeviceNumber);
-        return;
+        return false;
     }
     if (Text(kDeviceName).IsEmpty()) {
         Message(kMsgDeviceNameEmpty, MB_ICONERROR);
         Focus(kDeviceName);
-        return;
+        return false;
     }
     bool modify = GetMode() == Mode::Existing;
     DeviceRecord record = modify ? m_shown : DeviceRecord{};
     if (!ReadChecked(kDeviceFields, &record, modify ? &m_shown : nullptr))
-        return;
+        return false;
     record.DepID = static_cast<int32_t>(Data(kDeviceDepart));
     int result;
     std::unique_ptr<DevCamList> channels;
@@ -112,7 +112,7 @@ void CDevicePage::Save() {
     }
     if (result != 0) {
         Message(result == -51 ? kMsgDeviceExists : kMsgDeviceSaveFailed, MB_ICONERROR);
-        return;
+        return false;
     }
     if (modify) {
         m_shown = record;
@@ -123,6 +123,7 @@ void CDevicePage::Save() {
         m_tree->AddDevice(record, *channels);
         Message(kMsgDeviceAdded, MB_ICONINFORMATION);
     }
+    return true;
 }
 
 void CDevicePage::NumberChannels(DevCamList& list) {
@@ -137,18 +138,34 @@ void CDevicePage::NumberChannels(DevCamList& list) {
     }
 }
 
-void CDevicePage::DeleteSelected() {
+bool CDevicePage::DeleteSelected(PageItem* deleted) {
     PageItem item;
     if (!m_tree->GetSelection(&item) || item.kind != PageItem::kDevice)
-        return;
+        return false;
     if (Message(kMsgConfirmDeleteDevice, MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+        return false;
     if (Records().DeleteDevice(item.id) != 0) {
         Message(kMsgDeviceDeleteFailed, MB_ICONERROR);
-        return;
+        return false;
     }
     m_tree->DeleteDevice(item.number.GetString());
-    if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
-        m_tab->GetCurSel() == m_index)
-        m_tab->SetCurSel(kNoPage);
+    OnDeviceGone(item.id);
+    if (deleted)
+        *deleted = item;
+    return true;
+}
+
+void CDevicePage::OnDeviceGone(int id) {
+    if (GetMode() == Mode::Existing && m_shown.ID == id)
+        Close(kDeviceFields, {kDeviceDepart});
+}
+
+void CDevicePage::OnDepartGone(int id) {
+    if (GetMode() != Mode::None && id != 0 && Data(kDeviceDepart) == id)
+        Close(kDeviceFields, {kDeviceDepart});
+}
+
+void CDevicePage::OnDepartRenamed(int id, LPCWSTR text) {
+    if (GetMode() != Mode::None && id != 0 && Data(kDeviceDepart) == id)
+        SetText(kDeviceDepart, text);
 }

@@ -1,6 +1,7 @@
 #include "manager/pages/CRecordPage.h"
 
 #include "manager/pages/PageMessages.h"
+#include "manager/pages/PageTables.h"
 
 #include <ui/controls/DxTabCtrl.h>
 #include <ui/core/DxWindow.h>
@@ -50,6 +51,10 @@ void CRecordPage::SetChecked(UINT id, bool checked) const {
         control->ModifyState(checked ? bit : 0, checked ? 0 : bit);
 }
 
+bool CRecordPage::IsShown() const {
+    return m_tab && m_tab->GetCurSel() == m_index;
+}
+
 void CRecordPage::Switch() const {
     if (m_tab && m_tab->GetCurSel() != m_index)
         m_tab->SetCurSel(m_index);
@@ -62,6 +67,17 @@ void CRecordPage::SetMode(Mode mode) {
 }
 
 void CRecordPage::ShowUnreadable(PageFields fields, std::initializer_list<UINT> others) {
+    Empty(fields, others);
+    Message(kMsgQueryFailed, MB_ICONERROR);
+}
+
+void CRecordPage::Close(PageFields fields, std::initializer_list<UINT> others) {
+    if (IsShown())
+        m_tab->SetCurSel(kNoPage);
+    Empty(fields, others);
+}
+
+void CRecordPage::Empty(PageFields fields, std::initializer_list<UINT> others) {
     if (CDxWindow* page = Page())
         ClearFields(page, fields);
     for (const PageField& field : fields)
@@ -71,7 +87,6 @@ void CRecordPage::ShowUnreadable(PageFields fields, std::initializer_list<UINT> 
         SetData(id, 0);
     }
     SetMode(Mode::None);
-    Message(kMsgQueryFailed, MB_ICONERROR);
 }
 
 bool CRecordPage::ReadChecked(PageFields fields, void* record, const void* baseline) {

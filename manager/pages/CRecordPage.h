@@ -44,6 +44,8 @@ public:
     void SetData(UINT id, LONG_PTR data) const;
     bool IsChecked(UINT id) const;
     void SetChecked(UINT id, bool checked) const;
+    // The tab control shows this page.
+    bool IsShown() const;
 
 protected:
     // Switches the tab control to this page.
@@ -52,6 +54,11 @@ protected:
     // After a failed query: every field and every id the page carries emptied, Save disabled,
     // and the message that says so.
     void ShowUnreadable(PageFields fields, std::initializer_list<UINT> others);
+    // Every field and every id the page carries emptied and Save disabled.
+    void Empty(PageFields fields, std::initializer_list<UINT> others);
+    // For a page whose record (or the record it adds to) is gone: emptied, and the side's page
+    // hidden when this page is shown.
+    void Close(PageFields fields, std::initializer_list<UINT> others);
     // ReadFields, and on a text that does not fit: the message and the focus on its field.
     bool ReadChecked(PageFields fields, void* record, const void* baseline);
     int Message(UINT id, UINT type) const;

@@ -77,13 +77,37 @@ void CRecordPages::HideUserPage() {
         m_userTab->SetCurSel(kNoPage);
 }
 
+void CRecordPages::DeleteDepart() {
+    PageItem item;
+    if (m_depart.DeleteSelected(&item))
+        m_device.OnDepartGone(item.id);
+}
+
+void CRecordPages::DeleteDevice() {
+    PageItem item;
+    if (m_device.DeleteSelected(&item))
+        m_channel.OnDeviceGone(item.id, item.number.GetString());
+}
+
+void CRecordPages::DeleteRole() {
+    PageItem item;
+    if (m_role.DeleteSelected(&item))
+        m_user.OnRoleGone(item.id);
+}
+
+void CRecordPages::DeleteUser() {
+    m_user.DeleteSelected();
+}
+
 bool CRecordPages::OnClick(UINT id) {
     switch (id) {
     case kDepartSaveButton:
-        m_depart.Save();
+        if (m_depart.Save() && m_depart.GetMode() == CRecordPage::Mode::Existing)
+            m_device.OnDepartRenamed(m_depart.Shown().ID, m_depart.Text(kDepartName));
         return true;
     case kDeviceSaveButton:
-        m_device.Save();
+        if (m_device.Save() && m_device.GetMode() == CRecordPage::Mode::Existing)
+            m_channel.OnDeviceRenamed(m_device.Shown().DevID, m_device.Text(kDeviceName));
         return true;
     case kChannelSaveButton:
         m_channel.Save();
@@ -92,7 +116,8 @@ bool CRecordPages::OnClick(UINT id) {
         m_user.Save();
         return true;
     case kRoleSaveButton:
-        m_role.Save();
+        if (m_role.Save() && m_role.GetMode() == CRecordPage::Mode::Existing)
+            m_user.OnRoleRenamed(m_role.Shown().ID, m_role.Text(kRoleName));
         return true;
     case kDepartCloseButton:
     case kDeviceCloseButton:

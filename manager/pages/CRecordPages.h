@@ -43,6 +43,13 @@ public:
     // A DXN_CLICK of a page's save or close button; false for any other control.
     bool OnClick(UINT id);
 
+    // The trees' delete commands. A page whose record is gone, or that adds to a record that is
+    // gone, closes; names shown of other records follow a rename.
+    void DeleteDepart();
+    void DeleteDevice();
+    void DeleteRole();
+    void DeleteUser();
+
 private:
     ZeDiruvu::CDxTabCtrl* m_deviceTab;
     ZeDiruvu::CDxTabCtrl* m_userTab;

@@ -73,21 +73,21 @@ void CRolePage::ShowNew(const PageItem& depart, bool administrator) {
     SetMode(isDepart ? Mode::New : Mode::None);
 }
 
-void CRolePage::Save() {
+bool CRolePage::Save() {
     if (GetMode() == Mode::None)
-        return;
+        return false;
     CPageWaitCursor wait;
     if (Text(kRoleName).IsEmpty()) {
         Message(kMsgRoleNameEmpty, MB_ICONERROR);
         Focus(kRoleName);
-        return;
+        return false;
     }
     bool modify = GetMode() == Mode::Existing;
     // A modification keeps what the page does not show: the creator, the memo and the rights
     // bits without a box.
     RoleRecord record = modify ? m_shown : RoleRecord{};
     if (!ReadChecked(kRoleFields, &record, modify ? &m_shown : nullptr))
-        return;
+        return false;
     record.ID = static_cast<int32_t>(Data(kRoleName));
     record.DepID = static_cast<int32_t>(Data(kRoleDepart));
     record.LocalRights = (record.LocalRights & ~kLocalRightsShown) | ReadBoxes(kLocalRightsBoxes);
@@ -99,7 +99,7 @@ void CRolePage::Save() {
         bool exists = result == (modify ? -71 : -31);
         Message(exists ? kMsgRoleExists : (modify ? kMsgRoleModifyFailed : kMsgRoleAddFailed),
                 MB_ICONERROR);
-        return;
+        return false;
     }
     if (modify) {
         m_shown = record;
@@ -109,20 +109,24 @@ void CRolePage::Save() {
         m_tree->AddRole(record);
         Message(kMsgRoleAdded, MB_ICONINFORMATION);
     }
+    return true;
 }
 
-void CRolePage::DeleteSelected() {
+bool CRolePage::DeleteSelected(PageItem* deleted) {
     PageItem item;
     if (!m_tree->GetSelection(&item) || item.kind != PageItem::kRole)
-        return;
+        return false;
     if (Message(kMsgConfirmDeleteRole, MB_YESNO | MB_ICONWARNING) != IDYES)
-        return;
+        return false;
     if (Records().DeleteRole(item.id) != 0) {
         Message(kMsgRoleDeleteFailed, MB_ICONERROR);
-        return;
+        return false;
     }
     m_tree->DeleteRole(item.id);
     if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
         m_tab->GetCurSel() == m_index)
         m_tab->SetCurSel(kNoPage);
+    if (deleted)
+        *deleted = item;
+    return true;
 }

@@ -14,8 +14,12 @@ public:
     void Show(LPCWSTR parentText, const PageItem& item);
     // An empty page for a new administrator role (`administrator`) or video role of `depart`.
     void ShowNew(const PageItem& depart, bool administrator);
-    void Save();
-    void DeleteSelected();
+    // True when the server took the record.
+    bool Save();
+    // True (and the item in `deleted`) when the selected role was deleted.
+    bool DeleteSelected(PageItem* deleted = nullptr);
+
+    const RoleRecord& Shown() const { return m_shown; }
 
 private:
     void ShowAdminGroup(bool show);

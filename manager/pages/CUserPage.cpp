@@ -94,6 +94,16 @@ void CUserPage::Save() {
     }
 }
 
+void CUserPage::OnRoleGone(int id) {
+    if (GetMode() != Mode::None && id != 0 && Data(kUserRole) == id)
+        Close(kUserFields, {kUserPasswordAgain, kUserRole});
+}
+
+void CUserPage::OnRoleRenamed(int id, LPCWSTR text) {
+    if (GetMode() != Mode::None && id != 0 && Data(kUserRole) == id)
+        SetText(kUserRole, text);
+}
+
 void CUserPage::DeleteSelected() {
     PageItem item;
     if (!m_tree->GetSelection(&item) || item.kind != PageItem::kUser)

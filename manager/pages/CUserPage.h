@@ -14,6 +14,11 @@ public:
     void Save();
     void DeleteSelected();
 
+    // A role deleted (its users with it): the page closes when it shows or adds a user of it.
+    void OnRoleGone(int id);
+    // A role renamed: the role's name follows.
+    void OnRoleRenamed(int id, LPCWSTR text);
+
 private:
     IUserPageTree* m_tree;
     UserRecord m_shown{};

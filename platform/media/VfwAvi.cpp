@@ -94,6 +94,11 @@ struct AviFile {
 
 namespace {
 
+// Tells the caller why a file operation failed (an AVERROR of an errno, as avio reports them).
+void SetLastErrorFrom(int averror) {
+    SetLastError(Win32ErrorFromErrno(AVUNERROR(averror)));
+}
+
 // Writes one packet of `s` (in the encoder's or the stream's time base) through the interleaver.
 HRESULT WritePacket(AviFile* f, AviStream* s, AVPacket* packet, AVRational from) {
     packet->stream_index = s->stream->index;
@@ -105,6 +110,7 @@ HRESULT WritePacket(AviFile* f, AviStream* s, AVPacket* packet, AVRational from)
         written = f->format->pb->error;
     }
     if (written < 0) {
+        SetLastErrorFrom(written);
         if (f->error == AVIERR_OK)
             f->error = AVIERR_FILEWRITE;
         return AVIERR_FILEWRITE;
@@ -163,6 +169,8 @@ HRESULT Finish(AviFile* f) {
         f->error = AVIERR_FILEWRITE;
     if (f->format->pb) {
         avio_flush(f->format->pb);
+        if (f->format->pb->error < 0)
+            SetLastErrorFrom(f->format->pb->error);
         if (f->format->pb->error < 0 && f->error == AVIERR_OK)
             f->error = AVIERR_FILEWRITE;
         if (avio_closep(&f->format->pb) < 0 && f->error == AVIERR_OK)
@@ -301,8 +309,11 @@ HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const CLSID* handl
     const std::string name = plat::Utf8Path(path);
     if (avformat_alloc_output_context2(&made->format, nullptr, "avi", nullptr) < 0 || !made->format)
         return AVIERR_MEMORY;
-    if (avio_open(&made->format->pb, name.c_str(), AVIO_FLAG_WRITE) < 0)
+    if (const int opened = avio_open(&made->format->pb, name.c_str(), AVIO_FLAG_WRITE);
+        opened < 0) {
+        SetLastErrorFrom(opened);
         return AVIERR_FILEOPEN;
+    }
     *file = made.release();
     return AVIERR_OK;
 }

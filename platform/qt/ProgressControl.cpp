@@ -1,4 +1,5 @@
-// Progress bars: range 0..100 and step 10 until told otherwise.
+// Progress bars: range 0..100 and step 10 until told otherwise. A range with no room (0 to 0) shows
+// an empty bar, as Win32 does; Qt would show it as busy.
 
 #include "ControlAdapter.h"
 
@@ -15,22 +16,35 @@ public:
         m_bar.setTextVisible(false);
     }
     QWidget* Widget() override { return &m_bar; }
-    std::pair<int, int> Range() const override { return {m_bar.minimum(), m_bar.maximum()}; }
+    std::pair<int, int> Range() const override { return {m_lo, m_hi}; }
     void SetRange(int lo, int hi) override {
-        m_bar.setRange(lo, std::max(lo, hi));
-        m_bar.setValue(std::clamp(m_pos, m_bar.minimum(), m_bar.maximum()));
-        m_pos = m_bar.value();
+        m_lo = lo;
+        m_hi = std::max(lo, hi);
+        m_pos = std::clamp(m_pos, m_lo, m_hi);
+        Show();
     }
     int Pos() const override { return m_pos; }
     void SetPos(int pos) override {
-        m_pos = std::clamp(pos, m_bar.minimum(), m_bar.maximum());
-        m_bar.setValue(m_pos);
+        m_pos = std::clamp(pos, m_lo, m_hi);
+        Show();
     }
     int Step() const override { return m_step; }
     void SetStep(int step) override { m_step = step; }
 
 private:
+    void Show() {
+        if (m_hi > m_lo) {
+            m_bar.setRange(m_lo, m_hi);
+            m_bar.setValue(m_pos);
+        } else {
+            m_bar.setRange(0, 1);
+            m_bar.setValue(0);
+        }
+    }
+
     QProgressBar m_bar;
+    int m_lo = 0;
+    int m_hi = 100;
     int m_pos = 0;
     int m_step = 10;
 };

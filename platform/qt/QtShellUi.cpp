@@ -123,7 +123,10 @@ public:
         QFileDialog dialog(nullptr, FromWide(r.title), FromWide(r.initialFolder));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        QFileDialog::Options options = QFileDialog::DontUseNativeDialog;
+        // The list shows each filter's description as given, as Win32 does: Qt needs the pattern
+        // in the filter text, but does not show it again ("Bitmap Files (*.bmp)" stays so).
+        QFileDialog::Options options =
+            QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails;
         if (!r.overwritePrompt)
             options |= QFileDialog::DontConfirmOverwrite;
         dialog.setOptions(options);

@@ -17,6 +17,7 @@
 
 #include <platform/clock.h>
 #include <platform/files.h>
+#include <platform/qt_display.h>
 #include <platform/sync.h>
 #include <platform/text.h>
 #include <platform/user.h>
@@ -168,6 +169,10 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     // 6. Language texts (a failed load leaves every caller's default text).
     CSingleton<CLanguageMgr>::CreateInstance();
     CSingleton<CLanguageMgr>::GetInstance()->Load();
+    // Qt's own texts (standard buttons, file dialogs) in the same language.
+    plat::SetToolkitLanguage(CSingleton<CLanguageMgr>::GetInstance()
+                                 ->GetString("FORM_LANGUAGE", "LOCALE", L"")
+                                 .GetString());
 
     // 7. The ".h264" file type is registered on install and from the options dialog.
 

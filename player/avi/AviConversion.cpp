@@ -1,6 +1,7 @@
 #include "player/avi/AviConversion.h"
 
 #include <platform/clock.h>
+#include <platform/media/sound.h>
 #include <platform/user.h>
 
 #include <cstring>
@@ -36,6 +37,23 @@ private:
     HWND m_hwnd = nullptr;
 };
 
+// The mosaic's ports (bit n: port 65 + n) of the chosen rows, row i being the i-th recorded
+// channel; a file that does not say which channels it holds has them in order.
+unsigned PortsOfRows(const MediaFileInfoEx& info, unsigned rows) {
+    int slots[4] = {0, 1, 2, 3};
+    int count = 0;
+    for (int slot = 0; slot < 4; ++slot)
+        if (info.ChannelEnabled[slot])
+            slots[count++] = slot;
+    if (count == 0)
+        count = 4;
+    unsigned mask = 0;
+    for (int row = 0; row < count; ++row)
+        if (rows & (1u << row))
+            mask |= 1u << slots[row];
+    return mask;
+}
+
 } // namespace
 
 CAviConversion::~CAviConversion() {
@@ -58,9 +76,11 @@ void CAviConversion::PlaceChannel(int port, const BYTE* channel, BYTE* frame) {
 
 BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& output,
                            int audioChannel, HWND notify, UINT progressMessage, UINT endMessage,
-                           int* writerError) {
+                           int* writerError, DWORD* systemError) {
     if (writerError)
         *writerError = AVIWRITER_OK;
+    if (systemError)
+        *systemError = 0;
     if (m_thread)
         return FALSE;
     m_result = {};
@@ -70,6 +90,8 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
             if (writerError)
                 *writerError = m_writer.GetError();
+            if (systemError)
+                *systemError = m_writer.GetSystemError();
             return FALSE;
         }
     }
@@ -83,7 +105,7 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     if (!m_thread) {
         m_stop = true;
         CScopedSectionLock hold(&m_lock);
-        m_writer.Close();
+        m_writer.Discard();
         if (writerError)
             *writerError = AVIWRITER_CREATE_FAILED;
         return FALSE;
@@ -132,14 +154,22 @@ void CAviConversion::Run() {
     m_frame.assign(kFrameBytes, 0);
     m_channel.assign(kChannelBytes, 0);
     WorkerWindow windows[4];
+    // The sound is written, not heard: the decoder's buffer (made when it opens the recording)
+    // plays to a sink of its own that takes it by the clock, so no sound device holds it back
+    // behind the pictures (a sound server's idle sink starts a new stream up to 2 s late). The
+    // panes are stopped meanwhile: no other sound buffer is made while the default is switched.
+    const std::shared_ptr<plat::SoundSink> heard = plat::DefaultSoundSink();
+    plat::SetDefaultSoundSink(std::make_shared<plat::NullSoundSink>());
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),
                                      windows[1].hwnd(), windows[2].hwnd(), windows[3].hwnd());
+    plat::SetDefaultSoundSink(heard);
     bool reachedEnd = false;
     if (opened) {
         MediaFileInfoEx info{};
         m_decoder.GetFileInfo(&info);
         m_result.durationSeconds = int(info.Duration);
+        m_portMask = PortsOfRows(info, m_channelRows);
         m_decoder.SetFileEndMsg(windows[0].hwnd(), kFileEndMessage);
         m_decoder.SetPlaySpeed(0); // sound plays at the normal speed only
         m_decoder.SetActivePort(m_audioChannel);
@@ -159,14 +189,20 @@ void CAviConversion::Run() {
         m_result.videoFrames = m_writer.GetVideoFramesWritten();
         m_result.audioSamples = m_writer.GetAudioSamplesWritten();
         m_result.failedWrites = m_writer.GetFailedWrites();
+        m_result.systemError = m_writer.GetSystemError();
+        if (!opened)
+            m_result.outcome = AviConversionOutcome::OpenFailed;
+        else if (m_result.failedWrites > 0)
+            m_result.outcome = AviConversionOutcome::WriteFailed;
+        else
+            m_result.outcome =
+                reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
+        // A failed conversion leaves no file: what is there is no complete recording (and on a
+        // full disk it takes the space that is missing).
+        if (m_result.outcome == AviConversionOutcome::OpenFailed ||
+            m_result.outcome == AviConversionOutcome::WriteFailed)
+            m_writer.Discard();
     }
-    if (!opened)
-        m_result.outcome = AviConversionOutcome::OpenFailed;
-    else if (m_result.failedWrites > 0)
-        m_result.outcome = AviConversionOutcome::WriteFailed;
-    else
-        m_result.outcome =
-            reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
     m_frame = {};
     m_channel = {};
     // Ended by itself: tell the owner, which then collects the result with Stop.
@@ -188,6 +224,8 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds) {
         if (ended && lastFrame >= 0)
             break; // the rest is padded below
         for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
+            if (!(m_portMask & (1u << (port - kFirstPort))))
+                continue; // not chosen: stays black
             int32_t length = kChannelBytes;
             if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes)
                 PlaceChannel(port, m_channel.data(), m_frame.data());

@@ -40,8 +40,8 @@ enum class AviConversionOutcome {
     None,        // nothing ran
     Finished,    // the recording was converted to its end
     Stopped,     // stopped before the end, what was written is a valid file
-    WriteFailed, // writes failed: the file is incomplete
-    OpenFailed,  // the decoder could not open the recording
+    WriteFailed, // writes failed: the incomplete file was deleted
+    OpenFailed,  // the decoder could not open the recording: the empty file was deleted
 };
 
 struct AviConversionResult {
@@ -49,6 +49,7 @@ struct AviConversionResult {
     int videoFrames = 0;
     int audioSamples = 0;
     int failedWrites = 0;
+    DWORD systemError = 0;   // why the first write failed (CAviWriter::GetSystemError)
     int durationSeconds = 0; // the recording's, 0 when unknown
 };
 
@@ -71,13 +72,18 @@ public:
     CAviConversion(const CAviConversion&) = delete;
     CAviConversion& operator=(const CAviConversion&) = delete;
 
-    // Opens the AVI file (704 x 576); FALSE with the writer's error (AviWriterError) when it
-    // cannot. Then starts the worker, which opens `recording` in the decoder and plays it with the
-    // sound of `audioChannel` (1-based among the recorded channels). `notify` gets
-    // `progressMessage` (0, 0) after every 10 frames and `endMessage` (0, 0) once when the worker
-    // ended by itself (recording converted, a write failed, or it could not be opened).
+    // Opens the AVI file (704 x 576); FALSE with the writer's error (AviWriterError) and the
+    // system's reason (CAviWriter::GetSystemError) when it cannot. Then starts the worker, which
+    // opens `recording` in the decoder and plays it with the sound of `audioChannel` (1-based among
+    // the recorded channels). `notify` gets `progressMessage` (0, 0) after every 10 frames and
+    // `endMessage` (0, 0) once when the worker ended by itself (recording converted, a write
+    // failed, or it could not be opened).
     BOOL Start(const std::wstring& recording, const std::wstring& output, int audioChannel,
-               HWND notify, UINT progressMessage, UINT endMessage, int* writerError);
+               HWND notify, UINT progressMessage, UINT endMessage, int* writerError,
+               DWORD* systemError = nullptr);
+    // The channels that go into the mosaic: bit i for the i-th recorded channel (the dialog's
+    // rows); the others stay black. All of them unless set; set before Start.
+    void SetChannelRows(unsigned rows) { m_channelRows = rows; }
     // Stops the worker when it runs (a stop by the user), waits for it and closes the file.
     AviConversionResult Stop();
     BOOL IsRunning() const { return m_thread != nullptr; }
@@ -102,6 +108,8 @@ private:
     std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
     std::wstring m_recording;
     int m_audioChannel = 1;
+    unsigned m_channelRows = 0xF;
+    unsigned m_portMask = 0xF; // bit n: port 65 + n goes into the mosaic
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;

@@ -18,21 +18,38 @@ BOOL CAviWriter::Open(const wchar_t* path, int width, int height) {
     AVIFileInit();
     m_error = AVIWRITER_OK;
     m_videoFrames = m_audioSamples = m_failedWrites = 0;
+    m_systemError = 0;
+    m_path.clear();
+    SetLastError(ERROR_SUCCESS);
     if (!path || width <= 0 || height <= 0 ||
         AVIFileOpenW(&m_file, path, OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+        m_systemError = GetLastError();
         m_file = nullptr;
         m_error = AVIWRITER_CREATE_FAILED;
         AVIFileExit();
         return FALSE;
     }
+    m_path = plat::Utf8Path(path);
     if (CreateVideoStream(width, height) && CreateAudioStream()) {
         m_error = AVIWRITER_OK;
         m_complete = true;
         return TRUE;
     }
-    Close();
-    unlink(plat::Utf8Path(path).c_str()); // nothing of it could be a playable file
+    Discard(); // nothing of it could be a playable file
     return FALSE;
+}
+
+void CAviWriter::Discard() {
+    Close();
+    if (!m_path.empty())
+        unlink(m_path.c_str());
+    m_path.clear();
+}
+
+void CAviWriter::NoteFailure() {
+    ++m_failedWrites;
+    if (!m_systemError)
+        m_systemError = GetLastError();
 }
 
 BOOL CAviWriter::CreateVideoStream(int width, int height) {
@@ -111,8 +128,9 @@ void CAviWriter::Close() {
     }
     if (m_file) {
         // Only a file that opened completely is finished as a recording of its own.
+        SetLastError(ERROR_SUCCESS);
         if (m_complete && plat::AviFileFinish(m_file) != AVIERR_OK)
-            ++m_failedWrites;
+            NoteFailure();
         AVIFileRelease(m_file);
         m_file = nullptr;
     }
@@ -123,9 +141,10 @@ void CAviWriter::Close() {
 BOOL CAviWriter::WriteVideoFrame(const void* data, int bytes) {
     if (!m_file || !m_compressed || !data || bytes < m_frameBytes)
         return FALSE;
+    SetLastError(ERROR_SUCCESS);
     if (AVIStreamWrite(m_compressed, m_videoFrames, 1, const_cast<void*>(data), bytes,
                        AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK) {
-        ++m_failedWrites;
+        NoteFailure();
         return FALSE;
     }
     ++m_videoFrames;
@@ -136,9 +155,10 @@ BOOL CAviWriter::WriteAudio(const void* data, int bytes) {
     if (!m_file || !m_audio || !data || bytes <= 0 || bytes % kBlockAlign)
         return FALSE;
     const int samples = bytes / kBlockAlign;
+    SetLastError(ERROR_SUCCESS);
     if (AVIStreamWrite(m_audio, m_audioSamples, samples, const_cast<void*>(data), bytes,
                        AVIIF_KEYFRAME, nullptr, nullptr) != AVIERR_OK) {
-        ++m_failedWrites;
+        NoteFailure();
         return FALSE;
     }
     m_audioSamples += samples;

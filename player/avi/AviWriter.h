@@ -4,10 +4,13 @@
 // Calls that add data must be serialised by the caller (both streams belong to one file). A closed
 // writer refuses writes. The audio position counts samples (2 bytes each), so the sound track
 // lasts as long as the sound written. Failed writes are counted; a file whose rest could not be
-// written at Close counts as one more failure.
+// written at Close counts as one more failure. GetSystemError says why the open or the first
+// failed write failed; Discard deletes a file that must not be kept.
 #pragma once
 
 #include <platform/media/vfw.h>
+
+#include <string>
 
 // The writer's error after a failed Open.
 enum AviWriterError {
@@ -29,6 +32,8 @@ public:
 
     BOOL Open(const wchar_t* path, int width, int height);
     void Close();
+    // Closes the file and deletes it (a failed conversion leaves no half-written file behind).
+    void Discard();
     int GetError() const { return m_error; }
     BOOL IsOpen() const { return m_file != nullptr; }
 
@@ -42,10 +47,15 @@ public:
     int GetAudioSamplesWritten() const { return m_audioSamples; }
     // Writes that failed (and a failed finish at Close) since Open.
     int GetFailedWrites() const { return m_failedWrites; }
+    // The Win32 error of the failed Open or of the first failed write since Open (for example
+    // ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_DISK_FULL); 0 when there was none or it is
+    // not known.
+    DWORD GetSystemError() const { return m_systemError; }
 
 private:
     BOOL CreateVideoStream(int width, int height);
     BOOL CreateAudioStream();
+    void NoteFailure();
 
     PAVIFILE m_file = nullptr;
     int m_error = AVIWRITER_OK;
@@ -55,6 +65,8 @@ private:
     int m_videoFrames = 0;
     int m_audioSamples = 0;
     int m_failedWrites = 0;
+    DWORD m_systemError = 0;
+    std::string m_path; // the file of the last Open
     int m_frameBytes = 0;
     bool m_complete = false; // opened with both streams
 };

@@ -6,6 +6,7 @@
 #include "foundations/LanguageMgr.h"
 #include "foundations/MessageBoxes.h"
 
+#include <platform/files.h>
 #include <platform/shell.h>
 
 #include <cwchar>
@@ -25,6 +26,32 @@ std::wstring WithDetail(UINT id, LPCSTR key, LPCWSTR defaultText) {
     std::wstring text = CLanguageMgr::LoadResString(id).GetString();
     text += L"\n";
     text += Text(key, defaultText).GetString();
+    return text;
+}
+
+// Why the AVI file could not be made or written, as the user can act on it; "" when the system
+// gave no reason worth telling.
+std::wstring Reason(DWORD systemError) {
+    switch (systemError) {
+    case ERROR_DISK_FULL:
+        return Text("MESSAGE_DISK_FULL", L"The disk is full.").GetString();
+    case ERROR_ACCESS_DENIED:
+        return Text("MESSAGE_FOLDER_DENIED", L"The output folder cannot be written: no "
+                                             L"permission, or the disk is read-only.")
+            .GetString();
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return Text("MESSAGE_FOLDER_MISSING", L"The output folder does not exist.").GetString();
+    default:
+        return {};
+    }
+}
+
+// A message followed by the reason, when there is one.
+std::wstring WithReason(std::wstring text, DWORD systemError) {
+    const std::wstring reason = Reason(systemError);
+    if (!reason.empty())
+        text += L"\n" + reason;
     return text;
 }
 
@@ -66,6 +93,9 @@ LRESULT CDlgConvertAVI::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     // The codec is part of the program here: nothing to install.
     ::ShowWindow(GetDlgItem(IDC_CONVERT_INSTALL_CODEC), SW_HIDE);
     SetConverting(false);
+    // Said once the dialog shows, so the user sees what it is about.
+    if (m_source.perChannel)
+        PostMessageW(m_hWnd, WM_CONVERT_REFUSED, 0, 0);
     return TRUE;
 }
 
@@ -114,7 +144,13 @@ void CDlgConvertAVI::FillChannelList() {
         item.mask = LVIF_TEXT;
         item.iItem = int(i);
         item.pszText = text;
-        ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        const LRESULT row =
+            ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        // Every channel goes into the mosaic until it is unticked.
+        LVITEMW state{};
+        state.stateMask = LVIS_STATEIMAGEMASK;
+        state.state = INDEXTOSTATEIMAGEMASK(2);
+        ::SendMessageW(list, LVM_SETITEMSTATE, WPARAM(row), reinterpret_cast<LPARAM>(&state));
         ::SendMessageW(audio, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
     ::SendMessageW(audio, CB_SETCURSEL, 0, 0);
@@ -122,6 +158,36 @@ void CDlgConvertAVI::FillChannelList() {
     ::SendMessageW(progress, PBM_SETRANGE32, 0, LPARAM(duration));
     ::SendMessageW(progress, PBM_SETPOS, 0, 0);
     ::SendMessageW(progress, PBM_SETSTEP, 1, 0);
+    ShowTimes(duration);
+}
+
+void CDlgConvertAVI::ShowTimes(uint32_t durationSeconds) {
+    SYSTEMTIME start = m_source.start;
+    FILETIME begin{};
+    if (start.wYear == 0 || !SystemTimeToFileTime(&start, &begin))
+        return; // unknown: the pickers keep what they show
+    // FILETIME counts 100 ns.
+    const uint64_t at = ((uint64_t(begin.dwHighDateTime) << 32) | begin.dwLowDateTime) +
+                        uint64_t(durationSeconds) * 10000000ull;
+    FILETIME endTime{DWORD(at), DWORD(at >> 32)};
+    SYSTEMTIME end{};
+    FileTimeToSystemTime(&endTime, &end);
+    FileTimeToSystemTime(&begin, &start); // with its day of the week
+    ::SendMessageW(GetDlgItem(IDC_CONVERT_FROM), DTM_SETSYSTEMTIME, GDT_VALID,
+                   reinterpret_cast<LPARAM>(&start));
+    ::SendMessageW(GetDlgItem(IDC_CONVERT_TO), DTM_SETSYSTEMTIME, GDT_VALID,
+                   reinterpret_cast<LPARAM>(&end));
+}
+
+unsigned CDlgConvertAVI::TickedRows() const {
+    HWND list = ::GetDlgItem(m_hWnd, IDC_CONVERT_CHANNELS);
+    unsigned rows = 0;
+    for (uint32_t i = 0; i < m_channels; ++i) {
+        const LRESULT state = ::SendMessageW(list, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK);
+        if ((state & LVIS_STATEIMAGEMASK) == INDEXTOSTATEIMAGEMASK(2))
+            rows |= 1u << i;
+    }
+    return rows;
 }
 
 void CDlgConvertAVI::ShowOutput() {
@@ -131,7 +197,7 @@ void CDlgConvertAVI::ShowOutput() {
 }
 
 void CDlgConvertAVI::SetConverting(bool converting) {
-    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting);
+    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting && !m_source.perChannel);
     ::EnableWindow(GetDlgItem(IDC_CONVERT_STOP), converting);
 }
 
@@ -142,6 +208,16 @@ LRESULT CDlgConvertAVI::OnConvertProgress(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CDlgConvertAVI::OnStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
     EndConversion();
+    return 0;
+}
+
+LRESULT CDlgConvertAVI::OnRefused(UINT, WPARAM, LPARAM, BOOL&) {
+    ShowMessage(m_hWnd,
+                Text("MESSAGE_PER_CHANNEL",
+                     L"This recording is kept as one file per channel; only recordings "
+                     L"kept in a single file can be converted to AVI.")
+                    .GetString(),
+                MB_OK | MB_ICONWARNING);
     return 0;
 }
 
@@ -204,17 +280,8 @@ LRESULT CDlgConvertAVI::OnInstallCodec(WORD, WORD, HWND, BOOL&) {
 }
 
 LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
-    if (m_conversion.IsRunning())
+    if (m_conversion.IsRunning() || m_source.perChannel)
         return 0;
-    if (m_source.perChannel) {
-        ShowMessage(m_hWnd,
-                    Text("MESSAGE_PER_CHANNEL",
-                         L"This recording is kept as one file per channel; only recordings "
-                         L"kept in a single file can be converted to AVI.")
-                        .GetString(),
-                    MB_OK | MB_ICONWARNING);
-        return 0;
-    }
     if (m_channels == 0) {
         ShowMessage(
             m_hWnd,
@@ -223,17 +290,32 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
             MB_OK | MB_ICONERROR);
         return 0;
     }
+    const unsigned rows = TickedRows();
+    if (rows == 0) {
+        ShowMessage(
+            m_hWnd,
+            Text("MESSAGE_NO_CHANNEL", L"Tick at least one channel to convert.").GetString(),
+            MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    m_conversion.SetChannelRows(rows);
     if (m_frame)
         m_frame->StopPlayback();
     const LRESULT audio = ::SendMessageW(GetDlgItem(IDC_CONVERT_AUDIO), CB_GETCURSEL, 0, 0);
     ::SendMessageW(GetDlgItem(IDC_CONVERT_PROGRESS), PBM_SETPOS, 0, 0);
     int error = AVIWRITER_OK;
+    DWORD systemError = 0;
     if (!m_conversion.Start(m_source.filePath, OutputPath(m_folder, m_file),
                             audio >= 0 ? int(audio) + 1 : 1, m_hWnd, WM_CONVERT_PROGRESS,
-                            WM_CONVERT_ENDED, &error)) {
-        ShowMessageById(
-            m_hWnd, error == AVIWRITER_NO_COMPRESSOR ? IDS_CONVERT_NO_CODEC : IDS_CONVERT_FAILED,
-            MB_OK | MB_ICONERROR);
+                            WM_CONVERT_ENDED, &error, &systemError)) {
+        if (error == AVIWRITER_NO_COMPRESSOR)
+            ShowMessageById(m_hWnd, IDS_CONVERT_NO_CODEC, MB_OK | MB_ICONERROR);
+        else
+            ShowMessage(
+                m_hWnd,
+                WithReason(CLanguageMgr::LoadResString(IDS_CONVERT_FAILED).GetString(), systemError)
+                    .c_str(),
+                MB_OK | MB_ICONERROR);
         return 0;
     }
     SetConverting(true);
@@ -267,9 +349,10 @@ void CDlgConvertAVI::Report(const AviConversionResult& result) {
         break;
     case AviConversionOutcome::WriteFailed:
         ShowMessage(m_hWnd,
-                    WithDetail(IDS_CONVERT_FAILED, "MESSAGE_WRITE_FAILED",
-                               L"The AVI file could not be written completely (is the disk "
-                               L"full?).")
+                    WithReason(WithDetail(IDS_CONVERT_FAILED, "MESSAGE_WRITE_FAILED",
+                                          L"The AVI file could not be written completely; the "
+                                          L"unfinished file was deleted."),
+                               result.systemError)
                         .c_str(),
                     MB_OK | MB_ICONERROR);
         break;

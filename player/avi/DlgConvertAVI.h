@@ -1,8 +1,10 @@
 // The AVI export dialog (dialog 131): the recording's channels and duration, the audio channel,
 // the output folder and file, and Start/Stop of the conversion with its progress (one step a
-// second of video). Only recordings of the single-file format are converted; a recording kept as
-// one file per channel is refused with a message. Before a conversion starts the main frame stops
-// the video panes' playback (the decoder plays one recording at a time).
+// second of video). Only recordings of the single-file format are converted; for a recording kept
+// as one file per channel the dialog says so as it opens and Start stays disabled. The ticked
+// channel rows go into the mosaic (the others stay black), the audio choice names the sound, and
+// the time pickers show the recording's start and end. Before a conversion starts the main frame
+// stops the video panes' playback (the decoder plays one recording at a time).
 //
 // Outcomes: "finished" (33104) only when the whole recording was written; a stop by the user
 // says that it stopped; write errors and a recording that cannot be read are failures (33103).
@@ -41,9 +43,11 @@ constexpr int IDC_CONVERT_STATIC_PROGRESS = 1042;
 constexpr int IDC_CONVERT_STATIC_FOLDER = 1043;
 constexpr int IDC_CONVERT_STATIC_FILE = 1044;
 
-// Posted by the conversion: a second of video written; the conversion ended by itself.
+// Posted by the conversion: a second of video written; the conversion ended by itself. Posted by
+// the dialog to itself once it is open: the recording cannot be converted.
 constexpr UINT WM_CONVERT_PROGRESS = 0x8402;
 constexpr UINT WM_CONVERT_ENDED = 0x8403;
+constexpr UINT WM_CONVERT_REFUSED = 0x8404;
 
 // String table ids.
 constexpr UINT IDS_CONVERT_CHANNEL = 33101;
@@ -55,6 +59,7 @@ constexpr UINT IDS_CONVERT_FINISHED = 33104;
 struct AviExportSource {
     std::wstring filePath;   // the single file
     bool perChannel = false; // kept as one file per channel: not convertible
+    SYSTEMTIME start{};      // when it began (its name's date and time); wYear 0: unknown
 };
 
 // What the dialog needs of the player's main frame.
@@ -82,6 +87,7 @@ public:
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
     MESSAGE_HANDLER(WM_CONVERT_PROGRESS, OnConvertProgress)
     MESSAGE_HANDLER(WM_CONVERT_ENDED, OnStopRequest)
+    MESSAGE_HANDLER(WM_CONVERT_REFUSED, OnRefused)
     COMMAND_ID_HANDLER(IDOK, OnOK)
     COMMAND_ID_HANDLER(IDC_CONVERT_CLOSE, OnCancel)
     COMMAND_ID_HANDLER(IDC_CONVERT_BROWSE_FOLDER, OnBrowseFolder)
@@ -96,6 +102,8 @@ public:
     LRESULT OnConvertProgress(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     // The conversion ended by itself: collect and report it as Stop does.
     LRESULT OnStopRequest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    // Says why the recording cannot be converted.
+    LRESULT OnRefused(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnOK(WORD code, WORD id, HWND control, BOOL& handled);
     LRESULT OnCancel(WORD code, WORD id, HWND control, BOOL& handled);
     LRESULT OnBrowseFolder(WORD code, WORD id, HWND control, BOOL& handled);
@@ -117,6 +125,9 @@ public:
 private:
     void ApplyLanguage();
     void FillChannelList();
+    void ShowTimes(uint32_t durationSeconds);
+    // The ticked rows: bit i for row i.
+    unsigned TickedRows() const;
     void ShowOutput();
     void SetConverting(bool converting);
     // Ends a running conversion (stopped by the user or ended by itself) and reports it.

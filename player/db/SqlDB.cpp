@@ -63,13 +63,21 @@ void CSqlDB::ForgetKey() noexcept {
 }
 
 void CSqlDB::Open(const wchar_t* path, int flags) {
+    OpenUri(FileUri(path), flags);
+}
+
+void CSqlDB::OpenImmutable(const wchar_t* path) {
+    OpenUri(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY);
+}
+
+void CSqlDB::OpenUri(const std::string& uri, int flags) {
     Close();
     int rc = RegisterCodecVfs();
     if (rc != SQLITE_OK) {
         throw CSqlException(rc, L"The page codec is not available");
     }
     sqlite3* db = nullptr;
-    rc = sqlite3_open_v2(FileUri(path).c_str(), &db, flags | SQLITE_OPEN_URI, kCodecVfsName);
+    rc = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI, kCodecVfsName);
     if (rc != SQLITE_OK) {
         const std::wstring cause = db ? SqlErrorText(db) : L"out of memory";
         sqlite3_close(db);

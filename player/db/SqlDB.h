@@ -23,6 +23,10 @@ public:
 
     // `flags` are sqlite3_open_v2's; read-only opening never creates a file.
     void Open(const wchar_t* path, int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Opens a database that nothing writes while it is open (a file shipped with the program):
+    // read-only and immutable, so the file is never written or locked, and a rollback journal,
+    // WAL or shared-memory file beside it is neither read nor made.
+    void OpenImmutable(const wchar_t* path);
     void Close();
     bool IsOpen() const { return m_db != nullptr; }
 
@@ -47,6 +51,7 @@ public:
     sqlite3* Handle() const { return m_db; }
 
 private:
+    void OpenUri(const std::string& uri, int flags);
     void CheckOpen() const;
     sqlite3_stmt* Compile(const wchar_t* sql);
     [[noreturn]] void Fail(int code) const;

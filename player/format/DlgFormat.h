@@ -23,7 +23,9 @@ constexpr int IDC_FORMAT_START = 1;
 constexpr int IDC_FORMAT_CLOSE = 2;
 
 struct FormatDialogServices {
-    std::function<std::vector<RemovableDrive>()> listDrives = [] { return ListRemovableDrives(); };
+    std::function<std::vector<RemovableDrive>()> listDrives = [] {
+        return ListFormattableDrives();
+    };
     std::function<BOOL(const std::string& path, FormatReport* report)> format = FormatDriveFat32;
     // 0 when the process may open the device for writing, the errno of the refusal otherwise.
     std::function<int(const std::string& path)> probeWrite = ProbeWriteAccess;

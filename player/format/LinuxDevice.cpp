@@ -1,5 +1,6 @@
 #include "player/format/LinuxDevice.h"
 
+#include "player/format/RemovableDrives.h"
 #include "player/format/SectorIo.h"
 
 #include <cerrno>
@@ -81,8 +82,25 @@ std::unique_ptr<BlockDevice> LinuxDevice::Open(const std::string& path, std::str
             *error = why;
         return nullptr;
     }
+    // The list the user chose from may be stale (a card swapped for another disk, a partition
+    // mounted since): what the device is now decides, while it is held exclusively.
+    struct stat st {};
     char resolved[PATH_MAX];
-    const std::string name = BaseName(realpath(path.c_str(), resolved) ? resolved : path);
+    std::string name;
+    if (fstat(fd, &st) == 0 && S_ISBLK(st.st_mode)) {
+        const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                                 std::to_string(minor(st.st_rdev));
+        if (realpath(link.c_str(), resolved))
+            name = BaseName(resolved);
+    }
+    const std::string refusal =
+        name.empty() ? path + " is not a block device of this machine" : FormatRefusal(name);
+    if (!refusal.empty()) {
+        close(fd);
+        if (error)
+            *error = refusal;
+        return nullptr;
+    }
     return std::unique_ptr<BlockDevice>(new LinuxDevice(fd, path, name));
 }
 

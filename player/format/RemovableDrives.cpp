@@ -1,5 +1,7 @@
 #include "player/format/RemovableDrives.h"
 
+#include "player/format/DiskUse.h"
+
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -84,18 +86,56 @@ std::map<std::string, std::string> LabelsByDevice(const std::string& byLabel) {
     return labels;
 }
 
-} // namespace
-
-std::vector<RemovableDrive> ListRemovableDrives(const DriveSources& sources) {
+bool IsNotACard(const std::string& disk) {
     static const char* const kNotCards[] = {"loop", "ram", "zram", "dm-", "md", "sr", "nbd"};
+    return std::any_of(std::begin(kNotCards), std::end(kNotCards),
+                       [&](const char* p) { return StartsWith(disk, p); });
+}
+
+// The kernel's removable flag, or an SD card in a card slot (an eMMC chip says "MMC").
+bool IsRemovableMedium(const std::string& disk, const std::string& sys) {
+    return ReadLine(sys + "/removable") == "1" ||
+           (StartsWith(disk, "mmcblk") && ReadLine(sys + "/device/type") == "SD");
+}
+
+std::vector<std::string> PartitionsOf(const std::string& disk, const std::string& sys) {
+    std::vector<std::string> partitions;
+    for (const std::string& name : Entries(sys))
+        if (StartsWith(name, disk.c_str()) && !ReadLine(sys + "/" + name + "/partition").empty())
+            partitions.push_back(name);
+    return partitions;
+}
+
+// What holds the disk or one of its partitions, as "/dev/sdb1 is mounted at /boot"; "" for
+// nothing.
+std::string HeldBy(const std::string& disk, const std::string& sys, const DiskUse& use,
+                   const DriveSources& sources) {
+    std::vector<std::pair<std::string, std::string>> devices = {{disk, sys}};
+    for (const std::string& partition : PartitionsOf(disk, sys))
+        devices.emplace_back(partition, sys + "/" + partition);
+    for (const auto& [name, dir] : devices) {
+        const std::string what = use.Of(name, dir);
+        if (!what.empty())
+            return sources.dev + "/" + name + " is " + (what == "swap" ? "used as swap" : what);
+    }
+    return {};
+}
+
+DiskUse ReadUse(const DriveSources& sources) {
+    return DiskUse::Read({sources.mountInfo, sources.swaps, sources.dev});
+}
+
+// The entries of the disks that `keep` accepts: their partitions, or the disk itself when it has
+// none; readers without a card are left out.
+template <typename Keep>
+std::vector<RemovableDrive> ListDrives(const DriveSources& sources, Keep keep) {
     const auto labels = LabelsByDevice(sources.byLabel);
     std::vector<RemovableDrive> drives;
     for (const std::string& disk : Entries(sources.sysBlock)) {
-        if (std::any_of(std::begin(kNotCards), std::end(kNotCards),
-                        [&](const char* p) { return StartsWith(disk, p); }))
+        if (IsNotACard(disk))
             continue;
         const std::string sys = sources.sysBlock + "/" + disk;
-        if (ReadLine(sys + "/removable") != "1" && !IsCardReader(sys))
+        if (!keep(disk, sys))
             continue;
         std::string model = ReadLine(sys + "/device/model");
         if (model.empty())
@@ -108,18 +148,50 @@ std::vector<RemovableDrive> ListRemovableDrives(const DriveSources& sources) {
             drives.push_back({sources.dev + "/" + name, size, model,
                               label == labels.end() ? std::string() : label->second});
         };
-        bool partitions = false;
-        for (const std::string& name : Entries(sys)) {
-            if (StartsWith(name, disk.c_str()) &&
-                !ReadLine(sys + "/" + name + "/partition").empty()) {
-                add(name, sys + "/" + name);
-                partitions = true;
-            }
-        }
-        if (!partitions)
+        const std::vector<std::string> partitions = PartitionsOf(disk, sys);
+        for (const std::string& name : partitions)
+            add(name, sys + "/" + name);
+        if (partitions.empty())
             add(disk, sys);
     }
     return drives;
+}
+
+} // namespace
+
+std::vector<RemovableDrive> ListRemovableDrives(const DriveSources& sources) {
+    return ListDrives(sources, [](const std::string& disk, const std::string& sys) {
+        return IsRemovableMedium(disk, sys) || IsCardReader(sys);
+    });
+}
+
+std::vector<RemovableDrive> ListFormattableDrives(const DriveSources& sources) {
+    const DiskUse use = ReadUse(sources);
+    return ListDrives(sources, [&](const std::string& disk, const std::string& sys) {
+        return IsRemovableMedium(disk, sys) && HeldBy(disk, sys, use, sources).empty();
+    });
+}
+
+std::string FormatRefusal(const std::string& name, const DriveSources& sources) {
+    // The disk itself, or the disk whose folder holds the partition.
+    std::string disk;
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        // no such device
+    } else if (access((sources.sysBlock + "/" + name).c_str(), F_OK) == 0) {
+        disk = name;
+    } else {
+        for (const std::string& candidate : Entries(sources.sysBlock))
+            if (StartsWith(name, candidate.c_str()) &&
+                !ReadLine(sources.sysBlock + "/" + candidate + "/" + name + "/partition").empty())
+                disk = candidate;
+    }
+    const std::string device = sources.dev + "/" + name;
+    if (disk.empty())
+        return device + " is not a disk of this machine";
+    const std::string sys = sources.sysBlock + "/" + disk;
+    if (!StartsWith(disk, "loop") && (IsNotACard(disk) || !IsRemovableMedium(disk, sys)))
+        return device + " is not a removable card";
+    return HeldBy(disk, sys, ReadUse(sources), sources);
 }
 
 std::string FormatDriveSize(uint64_t bytes) {

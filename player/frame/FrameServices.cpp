@@ -51,6 +51,14 @@ FrameServices FrameServices::Default() {
         AviExportSource source;
         source.filePath = group->GetFilePath().GetString();
         source.perChannel = group->IsPerChannel() != FALSE;
+        // The start key's digits: year, 00, month, day, hour, minute, second.
+        const uint64_t key = group->GetStartKey();
+        source.start.wYear = WORD(key / 1000000000000ull);
+        source.start.wMonth = WORD(key / 100000000ull % 100);
+        source.start.wDay = WORD(key / 1000000ull % 100);
+        source.start.wHour = WORD(key / 10000ull % 100);
+        source.start.wMinute = WORD(key / 100ull % 100);
+        source.start.wSecond = WORD(key % 100);
         CDlgConvertAVI dialog(source, frame);
         dialog.DoModal(parent);
     };

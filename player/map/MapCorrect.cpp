@@ -8,6 +8,14 @@
 
 #include <cmath>
 #include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// An SQLite database holds at least one page, of 512 bytes at least.
+constexpr off_t kSmallestDatabase = 512;
+
+} // namespace
 
 BOOL CMapCorrect::Open() {
     const CString path = GetExeDirectory() + L"MapData.dat";
@@ -15,14 +23,24 @@ BOOL CMapCorrect::Open() {
 }
 
 BOOL CMapCorrect::Open(const wchar_t* path) {
-    if (!PathFileExistsW(path)) {
+    // Only a regular file of at least one page can be the database: an empty file would read as
+    // an empty database, and opening a FIFO would wait for a writer forever.
+    struct stat st {};
+    if (stat(plat::Utf8Path(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size < kSmallestDatabase) {
         return FALSE;
     }
     try {
-        m_db.Open(path, SQLITE_OPEN_READONLY);
+        // The shipped file is only read: no journal, WAL or shared memory beside it is used or
+        // made, and none can keep the player from starting.
+        m_db.OpenImmutable(path);
         m_db.SetKey(ReadMapDataKey().c_str());
-        // A wrong key or damaged pages show here, not at every position later.
-        m_db.ExecuteScalarInt(L"select count(*) from sqlite_master");
+        // A wrong key, damaged pages or a database without the table show here, not at every
+        // position later.
+        if (!m_db.HasTable(L"MapData")) {
+            m_db.Close();
+            return FALSE;
+        }
         return TRUE;
     } catch (const CSqlException&) {
         try {

@@ -12,8 +12,9 @@ class CMapCorrect : public CSingleton<CMapCorrect> {
 public:
     CMapCorrect() = default;
 
-    // Opens "MapData.dat" in the program's folder read-only (never creates it), keys it and
-    // checks that it reads; FALSE when it is missing, damaged or under another key.
+    // Opens "MapData.dat" in the program's folder read-only and immutable (never creates or
+    // writes it or anything beside it), keys it and checks that it holds the table; FALSE when
+    // it is missing, not a regular file, empty, damaged or under another key.
     BOOL Open();
     BOOL Open(const wchar_t* path);
     void Close();

@@ -1,5 +1,7 @@
 #include "player/map/MapWnd.h"
 
+#include "player/map/BrowserHostUIHandler.h"
+
 #include <platform/gdi.h>
 #include <platform/user_display.h>
 
@@ -104,6 +106,8 @@ LRESULT CMapWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
         // The engine's own context menu is not a message that a filter could consume.
         host->put_AllowContextMenu(NoContextMenu() ? VARIANT_FALSE : VARIANT_TRUE);
     }
+    if (IAxWinHostWindow* hostWindow = AtlAxGetHostWindow(m_hWnd))
+        hostWindow->SetExternalUIHandler(new CBrowserHostUIHandlerImpl(m_hWnd));
     ZeDiruvu::DxAddMessageFilter(this, GetParent(m_hWnd));
     if (browser) {
         browser->put_Silent(VARIANT_TRUE);
@@ -113,6 +117,8 @@ LRESULT CMapWnd::OnCreate(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CMapWnd::OnDestroy() {
+    if (IAxWinHostWindow* hostWindow = AtlAxGetHostWindow(m_hWnd))
+        hostWindow->SetExternalUIHandler(nullptr);
     ZeDiruvu::DxRemoveMessageFilter(this, GetParent(m_hWnd));
     if (IWebBrowser2* browser = GetBrowser()) {
         Notify(MAPN_BROWSERDESTROY, nullptr, browser);

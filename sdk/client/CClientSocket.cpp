@@ -32,7 +32,7 @@ CClientSocket::~CClientSocket() {
 }
 
 void CClientSocket::WipePassword() {
-    explicit_bzero(m_password, sizeof(m_password));
+    m_password.Wipe();
 }
 
 void CClientSocket::StopTimers() {
@@ -69,7 +69,7 @@ int CClientSocket::Login(const char* server, uint16_t port, const char* usrCode,
     if (!server || !usrCode || !password)
         return QELNET_ERR_NULL_ARG;
     // Over-long texts are refused rather than cut: a cut password would only give a wrong login.
-    if (!Fits(usrCode, m_usrCode) || !Fits(password, m_password) || !SetServer(server, port))
+    if (!Fits(usrCode, m_usrCode) || !m_password.Fits(password) || !SetServer(server, port))
         return QELNET_ERR_NULL_ARG;
     if (m_shutDown)
         return QELNET_ERR_SEND;
@@ -82,8 +82,7 @@ int CClientSocket::Login(const char* server, uint16_t port, const char* usrCode,
     // A new login starts a new session: a later loss must reconnect again.
     SetClosedByClient(0);
     CopyText(m_usrCode, usrCode);
-    WipePassword();
-    CopyText(m_password, password);
+    m_password.Assign(password);
 
     if (!ConnectAndWait()) {
         if (!m_shutDown)
@@ -118,7 +117,7 @@ int CClientSocket::Login(const char* server, uint16_t port, const char* usrCode,
 bool CClientSocket::SendLoginRequest() {
     LoginReq request{};
     CopyText(request.UsrCode, m_usrCode);
-    CopyText(request.Password, m_password);
+    CopyText(request.Password, m_password.c_str());
     request.CliType = kCliType;
     bool sent = SendRecord(CMD_LOGIN_REQ, request, EncodeLoginReq);
     explicit_bzero(&request, sizeof(request));

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "sdk/client/CDownloadTaskMap.h"
+#include "sdk/client/CSecretText.h"
 #include "sdk/client/CSocketBase.h"
 #include "sdk/client/CThreadPoster.h"
 #include "sdk/client/ClientCallbacks.h"
@@ -323,7 +324,8 @@ private:
 
     // Session.
     char m_usrCode[sizeof(LoginReq::UsrCode)] = {};
-    char m_password[sizeof(LoginReq::Password)] = {};
+    // The one copy of the password the session keeps: the re-login after a loss needs it.
+    CSecretText m_password{sizeof(LoginReq::Password)};
     char m_token[sizeof(LoginRsp::Token)] = {};
     char m_usrID[sizeof(LoginRsp::UsrID)] = {};
     int32_t m_depID = 0;

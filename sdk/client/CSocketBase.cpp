@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string.h>
 
 namespace {
 
@@ -58,7 +59,14 @@ bool CSocketBase::SendBody(uint16_t command, const char* body, uint32_t length) 
     if (!manager || length > PACKET_BODY_CAPACITY)
         return false;
     PacketPtr packet(manager->AllocForBody(length));
-    if (!packet || !packet->SetBody(body, length))
+    if (!packet)
+        return false;
+    // The body may carry a password: nothing of the packet is left in memory once it is sent.
+    struct WipeOnExit {
+        CPacket& packet;
+        ~WipeOnExit() { explicit_bzero(packet.GetHeader(), packet.GetTotalSize()); }
+    } wipe{*packet};
+    if (!packet->SetBody(body, length))
         return false;
     packet->SetHeader(command, false, false);
     if (GetSocketHandle() == INVALID_SOCKET) {
@@ -98,8 +106,7 @@ bool CSocketBase::FlushSendQueue() {
         if (n == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEWOULDBLOCK)
                 break;
-            m_sendQueue.clear();
-            m_sendQueueHead = 0;
+            ShrinkSendQueue(0);
             return false;
         }
         if (n <= 0)
@@ -107,14 +114,20 @@ bool CSocketBase::FlushSendQueue() {
         m_sendQueueHead += static_cast<size_t>(n);
     }
     if (m_sendQueueHead == m_sendQueue.size()) {
-        m_sendQueue.clear();
-        m_sendQueueHead = 0;
+        ShrinkSendQueue(0);
     } else if (m_sendQueueHead > m_sendQueue.size() / 2) {
-        m_sendQueue.erase(m_sendQueue.begin(),
-                          m_sendQueue.begin() + static_cast<long>(m_sendQueueHead));
-        m_sendQueueHead = 0;
+        const size_t left = m_sendQueue.size() - m_sendQueueHead;
+        std::memmove(m_sendQueue.data(), m_sendQueue.data() + m_sendQueueHead, left);
+        ShrinkSendQueue(left);
     }
     return true;
+}
+
+void CSocketBase::ShrinkSendQueue(size_t keep) {
+    if (keep < m_sendQueue.size())
+        explicit_bzero(m_sendQueue.data() + keep, m_sendQueue.size() - keep);
+    m_sendQueue.resize(keep);
+    m_sendQueueHead = 0;
 }
 
 // ---- Connection ----
@@ -136,8 +149,7 @@ void CSocketBase::CloseByClient() {
 void CSocketBase::Close() {
     CAsyncEventSocket::Close();
     m_reassembler.Reset();
-    m_sendQueue.clear();
-    m_sendQueueHead = 0;
+    ShrinkSendQueue(0);
     {
         CScopedSectionLock guard(&m_lock);
         // Replies of this connection can no longer come.

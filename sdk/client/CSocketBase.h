@@ -34,6 +34,7 @@
 #include "sdk/client/CPacket.h"
 #include "sdk/client/CPacketReassembler.h"
 #include "sdk/client/CTimerWnd.h"
+#include "sdk/client/WipingAllocator.h"
 
 #include <cstdint>
 #include <deque>
@@ -160,7 +161,12 @@ protected:
 private:
     CPacketReassembler m_reassembler;
     std::vector<char> m_receiveBuffer;
-    std::vector<char> m_sendQueue; // bytes not yet taken by the socket, from m_sendQueueHead
+    // Wipes the bytes of the queue that are no longer wanted (from `keep` on) and drops them.
+    void ShrinkSendQueue(size_t keep);
+
+    // Bytes not yet taken by the socket, from m_sendQueueHead; a request may carry a password,
+    // so no byte of it is left behind in memory.
+    std::vector<char, WipingAllocator<char>> m_sendQueue;
     size_t m_sendQueueHead = 0;
     // Requests that expect a reply code, oldest first. Replies of one code arrive in the order
     // of their requests, so a reply belongs to the oldest entry of its code. An entry whose wait

@@ -30,7 +30,7 @@ template <size_t N> bool CopyWhole(char (&to)[N], const char* from) {
 
 int CClientSocket::ModifyPassword(const char* usrCode, const char* oldPwd, const char* newPwd) {
     // A new password must fit the login request, or the account could never log in again.
-    if (!newPwd || std::strlen(newPwd) >= sizeof(m_password))
+    if (!newPwd || !m_password.Fits(newPwd))
         return QELNET_ERR_NULL_ARG;
     ModifyPasswordReq request{};
     FillSession(request);
@@ -43,8 +43,7 @@ int CClientSocket::ModifyPassword(const char* usrCode, const char* oldPwd, const
         Request<ModifyPasswordRsp>(CMD_MODIFY_PASSWORD_REQ, request, EncodeModifyPasswordReq);
     // The automatic re-login must use the new password of the session's own account.
     if (result == 0 && std::strcmp(usrCode, m_usrCode) == 0) {
-        WipePassword();
-        std::memcpy(m_password, newPwd, std::strlen(newPwd) + 1);
+        m_password.Assign(newPwd);
     }
     explicit_bzero(&request, sizeof(request));
     return result;

@@ -14,8 +14,8 @@ TEST(AppPaths, ExecutableFolderAndName) {
     ASSERT_FALSE(dir.IsEmpty());
     EXPECT_EQ(dir[dir.GetLength() - 1], L'/');
     EXPECT_EQ(GetAppDirectory(), dir);
-    EXPECT_EQ(GetExeFileName(FALSE), L"foundations_app_paths_test");
-    EXPECT_EQ(GetExeFileName(TRUE), dir + L"foundations_app_paths_test");
+    EXPECT_EQ(GetExeFileName(FALSE), L"foundations_tests");
+    EXPECT_EQ(GetExeFileName(TRUE), dir + L"foundations_tests");
 }
 
 TEST(AppPaths, CaptureFileLivesInAPrivateFolder) {

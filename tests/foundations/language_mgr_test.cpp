@@ -223,6 +223,27 @@ TEST_F(LanguageMgrTest, ReloadReplacesTheDocument) {
     EXPECT_EQ(Get("F", "K"), L"two");
 }
 
+// The loaded language file replaces string-table texts it names; the others, and all of them
+// once it is unloaded, come from the table.
+TEST_F(LanguageMgrTest, LanguageFileTextsReplaceStringTableTexts) {
+    WriteDefault("<L><FORM_DATA><FORM_STRINGS><ID_100>Bonjour</ID_100><ID_7></ID_7>"
+                 "</FORM_STRINGS></FORM_DATA></L>");
+    ASSERT_TRUE(mgr_->Load());
+    const struct {
+        UINT id;
+        const wchar_t* text;
+    } cases[] = {
+        {IDS_HELLO, L"Bonjour"},
+        {IDS_SEVEN, L""}, // present and empty
+        {IDS_SELECT_FOLDER, L"\u8BF7\u9009\u62E9\u6587\u4EF6\u5939"},
+        {101, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::wstring(CLanguageMgr::LoadResString(c.id).GetString()), c.text) << c.id;
+    mgr_->Unload();
+    EXPECT_EQ(std::wstring(CLanguageMgr::LoadResString(IDS_HELLO).GetString()), L"Hello");
+}
+
 TEST(LanguageMgrStrings, LoadResStringReadsTheCompiledInTable) {
     EXPECT_EQ(std::wstring(CLanguageMgr::LoadResString(IDS_HELLO).GetString()), L"Hello");
     EXPECT_EQ(std::wstring(CLanguageMgr::LoadResString(IDS_SELECT_FOLDER).GetString()),

@@ -159,7 +159,7 @@ TEST(ModuleFileName, IsThisProgram) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
     ASSERT_GT(n, 0u);
     EXPECT_EQ(buffer[0], L'/');
-    EXPECT_NE(std::wstring(buffer).find(L"platform_path_helpers_test"), std::wstring::npos);
+    EXPECT_NE(std::wstring(buffer).find(L"platform_tests"), std::wstring::npos);
     char narrow[MAX_PATH];
     EXPECT_EQ(GetModuleFileNameA(nullptr, narrow, MAX_PATH), n);
     // A short buffer gets a cut, terminated text.

@@ -356,6 +356,19 @@ class FleetServerTest(unittest.TestCase):
         got = self.ctl({"cmd": "received", "code": "0x2011"})["entries"][-1]["fields"]
         self.assertEqual((got["UsrCode"], got["Password"], got["CliType"]), ("admin", "***", 0))
 
+    def test_control_channel_masks_stored_passwords(self):
+        put = self.ctl({"cmd": "put", "table": "users",
+                        "record": {"ID": 77, "DepID": 1, "RoleID": 1, "Code": "lee", "Pwd": "s3cret"}})
+        self.assertEqual(put["record"]["Pwd"], "***")
+        self.assertEqual(self.ctl({"cmd": "get", "table": "users", "id": 77})["record"]["Pwd"], "***")
+        users = self.ctl({"cmd": "store"})["store"]["users"]
+        self.assertTrue(users)
+        self.assertEqual({u["Pwd"] for u in users}, {"***"})
+        # The password itself is kept: the user logs in with it.
+        body = (entry(b"UsrCode", b"lee") + entry(b"Password", b"s3cret") +
+                entry(b"CliType", le32(0)))
+        self.assertNotIn(s32(self.client().login(body)["ErrCode"]), (-32, -38))
+
     # Device services ------------------------------------------------------------------------------
     def task_head(self, c, dev=b"T001"):
         return entry(b"TaskID", le32(0)) + c.head() + entry(b"DevID", dev)

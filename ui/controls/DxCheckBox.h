@@ -47,7 +47,8 @@ public:
     static LPCSTR GetTagName() { return "radiobox"; }
     LPCSTR GetClassName() const override { return GetTagName(); }
     BOOL IsKindOf(LPCSTR tag) const override {
-        return DxTagEquals(GetTagName(), tag) || CDxCheckBox::IsKindOf(tag);
+        // Its own kind: it shares the check box's code but is no check box.
+        return DxTagEquals(GetTagName(), tag) || CDxWindow::IsKindOf(tag);
     }
     BOOL IsRadioGroupItem() override { return TRUE; }
     UINT GetDlgCode() override { return 0; }

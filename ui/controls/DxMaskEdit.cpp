@@ -417,6 +417,16 @@ BOOL CDxMaskEdit::Paste() {
     return TRUE;
 }
 
+void CDxMaskEdit::InsertDroppedText(const CStringW& text) {
+    if (!IsMaskActive()) {
+        CDxLineEdit::InsertDroppedText(text);
+        return;
+    }
+    Sync(TRUE);
+    InsertText(text.GetString());
+    UpdateDisplay();
+}
+
 // ---- Messages
 
 BOOL CDxMaskEdit::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -56,6 +56,9 @@ public:
     CStringW GetModelText() const { return CStringW(m_text.c_str()); }
 
 protected:
+    // A drop goes through the mask as a paste does.
+    void InsertDroppedText(const CStringW& text) override;
+
     // ---- Model upkeep
     void FixLength();
     // Completes the text with the literal up to `position`.

@@ -4,7 +4,9 @@
 #include <ui/core/DxWindowManager.h>
 #include <ui/core/resources/DxAlpha.h>
 
+#include <platform/dragdrop.h>
 #include <platform/gdi.h>
+#include <platform/stream.h>
 #include <platform/text.h>
 #include <platform/user_display.h>
 
@@ -507,7 +509,13 @@ BOOL CDxRichEdit::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
             answer = 0;
             break;
         }
-        if (wParam & SCF_SELECTION) {
+        if (wParam & (SCF_SELECTION | SCF_WORD)) {
+            // The text has one format: a format for a part of it is refused rather than
+            // spread over the whole text.
+            if (!SelectionCoversText()) {
+                answer = 0;
+                break;
+            }
             ForwardCurrent();
         } else {
             m_charFormat = *format;
@@ -716,11 +724,75 @@ void CDxRichEdit::CDropTarget::DragOver(DWORD keys, POINT, DWORD* effect) {
         *effect = DxNarrowDropEffect(keys, *effect, m_accepts && !m_edit->IsReadOnly());
 }
 
-// The dragged object carries no text the edit could read yet: a drop takes nothing.
-void CDxRichEdit::CDropTarget::Drop(IDxDataObject*, DWORD, POINT, DWORD* effect) {
+void CDxRichEdit::CDropTarget::Drop(IDxDataObject* data, DWORD keys, POINT point, DWORD* effect) {
+    const BOOL accepts = m_accepts && data && !m_edit->IsReadOnly() && m_edit->GetTextServices();
     m_accepts = FALSE;
+    DWORD chosen = DxNarrowDropEffect(keys, effect ? *effect : DROPEFFECT_COPY, accepts);
+    CStringW text;
+    if (chosen != DROPEFFECT_NONE && !ReadDroppedText(data, &text))
+        chosen = DROPEFFECT_NONE;
+    if (chosen != DROPEFFECT_NONE) {
+        CDxRefHolder<CDxWindow> hold(m_edit);
+        HWND hwnd = m_edit->GetContainer() ? m_edit->GetContainer()->GetHwnd() : nullptr;
+        POINT client = point;
+        if (hwnd)
+            ScreenToClient(hwnd, &client);
+        m_edit->SetCaretAt(client);
+        m_edit->InsertDroppedText(text);
+    }
     if (effect)
-        *effect = DROPEFFECT_NONE;
+        *effect = chosen;
+}
+
+BOOL CDxRichEdit::CDropTarget::ReadDroppedText(IDxDataObject* data, CStringW* text) {
+    FORMATETC format{CF_UNICODETEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (data->GetData(&format, &medium) != S_OK)
+        return FALSE;
+    BOOL read = FALSE;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(medium.hGlobal))) {
+            const size_t limit = GlobalSize(medium.hGlobal) / sizeof(wchar_t);
+            *text = CStringW(std::wstring(chars, wcsnlen(chars, limit)).c_str());
+            GlobalUnlock(medium.hGlobal);
+            read = TRUE;
+        }
+    }
+    ReleaseStgMedium(&medium);
+    return read;
+}
+
+BOOL CDxRichEdit::SelectionCoversText() {
+    int start = 0, end = 0;
+    GetSel(&start, &end);
+    const LRESULT length = Forward(WM_GETTEXTLENGTH, 0, 0);
+    return std::min(start, end) <= 0 && std::max(start, end) >= length;
+}
+
+void CDxRichEdit::SetCaretAt(POINT client) {
+    // The text services place the caret where a click lands.
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+    Forward(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Forward(WM_LBUTTONUP, 0, at);
+}
+
+void CDxRichEdit::InsertDroppedText(const CStringW& text) {
+    // The character filter of typing: no Tab, line breaks only where Enter reaches the text,
+    // only the number characters in a number edit.
+    std::wstring kept;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const WCHAR ch = text[i];
+        if (ch == L'\r' || ch == L'\n') {
+            if (m_editStyle & ES_WANTRETURN)
+                kept.push_back(ch);
+        } else if (ch < 0x20 || ch == 0x7F) {
+            continue;
+        } else if (!(m_editStyle & ES_NUMBER) || IsNumberChar(ch)) {
+            kept.push_back(ch);
+        }
+    }
+    if (!kept.empty())
+        ReplaceSel(kept.c_str(), TRUE);
 }
 
 } // namespace ZeDiruvu

@@ -131,6 +131,15 @@ protected:
     LRESULT OnSetText(LPCWSTR text);
     static bool CtrlDown();
 
+    // Text dropped on the edit, the caret already at the drop point: the characters typing
+    // would take go in as one undo step, within the length limit. A masked edit lays the text
+    // out through its mask instead.
+    virtual void InsertDroppedText(const CStringW& text);
+    // The selection spans the whole text (an empty text counts as covered).
+    BOOL SelectionCoversText();
+    // Puts the caret at a point of the host's client area.
+    void SetCaretAt(POINT client);
+
     // The edit's drop target: takes plain text while the edit is editable.
     class CDropTarget : public IDxDropTarget {
     public:
@@ -141,6 +150,7 @@ protected:
         void Drop(IDxDataObject* data, DWORD keys, POINT point, DWORD* effect) override;
 
     private:
+        static BOOL ReadDroppedText(IDxDataObject* data, CStringW* text);
         CDxRichEdit* m_edit;
         BOOL m_accepts = FALSE;
     };

@@ -401,6 +401,9 @@ LRESULT CDxPanelEx::OnNcLButtonDown(int x, int y) {
         m_dragging = TRUE;
         m_dragStart = POINT{x, y};
         m_dragStartPos = Bar(vertical).nPos;
+        // Until the pointer moves, the thumb tracks where it is: a release without a move
+        // leaves the position as it was.
+        Bar(vertical).nTrackPos = m_dragStartPos;
         if (HDC dc = GetDC(&partRect, DXDC_OVERLAP, FALSE)) {
             DrawPart(dc, vertical, part, 2);
             ReleaseDC(dc);

@@ -4,6 +4,7 @@
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/DxWindowManager.h>
 
+#include <platform/dialogs.h>
 #include <platform/text.h>
 
 #include <spawn.h>
@@ -429,7 +430,9 @@ void CDxWindow::KillTimerEx(UINT id) {
 }
 
 BOOL CDxWindow::OnSetCursor() {
-    // The cursor is the display backend's business; the window only names it.
+    // The style's cursor, the arrow when it names none.
+    LPCWSTR cursor = m_style.cursor ? MAKEINTRESOURCEW(m_style.cursor) : IDC_ARROW;
+    ::SetCursor(LoadCursorW(nullptr, cursor));
     return TRUE;
 }
 

@@ -125,7 +125,8 @@ public:
     virtual int HitTest(int x, int y, UINT flags);
     virtual LRESULT SendNotify(DXNMHDR* notify);
     virtual UINT GetDlgCode() { return 0; }
-    virtual BOOL IsFocusRectShown() { return FALSE; }
+    // The window takes the keyboard focus (and Tab reaches it): its "tabstop" value.
+    virtual BOOL IsFocusRectShown() { return m_tabStop; }
     virtual BOOL IsNonClientPoint(POINT) { return FALSE; }
     virtual BOOL Paint(HDC dc, HRGN region);
     virtual BOOL IsClipClient() { return m_clipClient; }

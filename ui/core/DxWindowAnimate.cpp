@@ -61,8 +61,11 @@ BOOL CDxWindow::AnimateWindow(DWORD duration, DWORD flags) {
     bool hide = (flags & AW_HIDE) != 0;
     if (hide ? !IsVisible(TRUE) : (IsVisible(TRUE) || !m_parent || !m_parent->IsVisible(TRUE)))
         return FALSE;
-    if (!(flags & (AW_SLIDE | AW_CENTER | AW_BLEND)))
+    if (!(flags & (AW_SLIDE | AW_CENTER | AW_BLEND))) {
+        // No effect: the visibility is switched all the same, no frame is drawn.
+        ShowWindow(!hide, TRUE);
         return FALSE;
+    }
     const RECT rect = m_rect;
     int width = rect.right - rect.left;
     int height = rect.bottom - rect.top;

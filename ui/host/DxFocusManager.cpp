@@ -37,8 +37,14 @@ void CDxFocusManager::SetFocusEx(int handle, int reason) {
     m_changing = wasChanging;
 }
 
+// The real window reports one change of activation twice (WM_ACTIVATE, then WM_KILLFOCUS or
+// WM_SETFOCUS): a second save finds nothing focused and keeps what the first saved, a second
+// restore finds nothing saved and keeps what the first restored. A focus set while the host was
+// inactive (an initial field chosen before the window showed) stays where it was set.
 void CDxFocusManager::SaveFocus() {
     ValidateFocus();
+    if (!m_focused)
+        return;
     m_saved = m_focused;
     int had = m_focused;
     m_focused = 0;
@@ -47,6 +53,12 @@ void CDxFocusManager::SaveFocus() {
 }
 
 void CDxFocusManager::RestoreFocus() {
+    if (!m_saved)
+        return;
+    if (m_focused) {
+        m_saved = 0;
+        return;
+    }
     m_focused = m_saved;
     m_saved = 0;
     if (CDxWindow* window = DxWindowFromId(m_focused))

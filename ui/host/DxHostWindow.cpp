@@ -527,6 +527,15 @@ BOOL CDxHostWindow::OnDialogKey(UINT key) {
         OnCancel();
         return TRUE;
     }
+    // A dialog without an OK button hears Enter as WM_COMMAND IDOK, as from an edit (which has
+    // sent it already when it has the focus).
+    if (key == VK_RETURN && m_inModalLoop && CDxSimpleWnd::IsWindow()) {
+        CDxWindow* focused = DxWindowFromId(CDxFrame::GetFocus());
+        if (!(focused && focused->IsKindOf("richedit"))) {
+            SendMessageW(m_hWnd, WM_COMMAND, 1, 0);
+            return TRUE;
+        }
+    }
     return FALSE;
 }
 

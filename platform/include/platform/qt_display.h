@@ -11,6 +11,7 @@
 #include <platform/user.h>
 
 #include <functional>
+#include <string>
 
 class QWindow;
 
@@ -33,5 +34,10 @@ QWindow* QtWindowOf(HWND hwnd);
 // call when no picture comes. Slow start-up work that nothing on screen waits for (the web
 // engine) goes here, so that it does not hold up the first pictures. Without a display, at once.
 void RunWhenStartupSettled(std::function<void()> task, int latestMs);
+
+// Qt's own texts (standard buttons of message boxes, file dialogs) in the language of `locale`
+// ("zh_CN"; empty or English: Qt's English texts), from Qt's translations. False when there is no
+// application or no translation for it (the texts stay English).
+bool SetToolkitLanguage(const std::wstring& locale);
 
 } // namespace plat

@@ -125,6 +125,31 @@ protected:
     ~IAxWinAmbientDispatch() = default;
 };
 
+// A document host UI handler (IDocHostUIHandlerDispatch, what the browser asks of it), installed
+// into a host window with IAxWinHostWindow::SetExternalUIHandler. Reference counted: the host
+// holds a reference while the handler is installed.
+class IDocHostUIHandlerDispatch {
+public:
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+    // S_OK with the DOCHOSTUIFLAG_* flags (and double-click flags) documents are shown with; any
+    // other answer leaves the host's ambient DocHostFlags in force.
+    virtual HRESULT GetHostInfo(DWORD* flags, DWORD* doubleClickFlags) = 0;
+
+protected:
+    ~IDocHostUIHandlerDispatch() = default;
+};
+
+// The host window's own interface (IAxWinHostWindow, what is used of it).
+class IAxWinHostWindow {
+public:
+    // Installs `handler` (null: none), releasing the one installed before.
+    virtual HRESULT SetExternalUIHandler(IDocHostUIHandlerDispatch* handler) = 0;
+
+protected:
+    ~IAxWinHostWindow() = default;
+};
+
 // Registers the host window class (once; GUI thread, Qt display running). FALSE without a display.
 BOOL AtlAxWinInit();
 // The host class's window procedure, for classes that superclass it.
@@ -133,6 +158,8 @@ LRESULT CALLBACK AtlAxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 // host window; valid until it is destroyed.
 IWebBrowser2* AtlAxGetBrowser(HWND host);
 IAxWinAmbientDispatch* AtlAxGetHost(HWND host);
+// The host window interface of a host window, or null.
+IAxWinHostWindow* AtlAxGetHostWindow(HWND host);
 
 namespace plat {
 

@@ -24,13 +24,31 @@
 namespace plat::qt {
 namespace {
 
-class AxHost final : public IAxWinAmbientDispatch {
+class AxHost final : public IAxWinAmbientDispatch, public IAxWinHostWindow {
 public:
+    ~AxHost() { SetExternalUIHandler(nullptr); }
     HRESULT put_DocHostFlags(DWORD flags) override {
         m_flags = flags;
+        ApplyFlags();
+        return S_OK;
+    }
+    HRESULT SetExternalUIHandler(IDocHostUIHandlerDispatch* handler) override {
+        if (handler)
+            handler->AddRef();
+        if (m_handler)
+            m_handler->Release();
+        m_handler = handler;
+        ApplyFlags();
+        return S_OK;
+    }
+    // The flags documents are shown with: the UI handler's when it gives them, else the ambient
+    // ones.
+    void ApplyFlags() {
+        DWORD flags = m_flags, doubleClick = 0;
+        if (m_handler && m_handler->GetHostInfo(&flags, &doubleClick) != S_OK)
+            flags = m_flags;
         if (browser)
             browser->SetScrollBars(!(flags & DOCHOSTUIFLAG_SCROLL_NO));
-        return S_OK;
     }
     HRESULT get_DocHostFlags(DWORD* flags) override {
         if (!flags)
@@ -58,6 +76,7 @@ public:
 private:
     DWORD m_flags = 0;
     VARIANT_BOOL m_contextMenu = VARIANT_TRUE;
+    IDocHostUIHandlerDispatch* m_handler = nullptr;
 };
 
 constexpr int kEngineStartLatestMs = 1000;
@@ -178,6 +197,7 @@ LRESULT CALLBACK AtlAxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_DESTROY:
         Unplace(*host);
         host->browser.reset();
+        host->SetExternalUIHandler(nullptr);
         break;
     case WM_NCDESTROY:
         Hosts().erase(hwnd);
@@ -205,6 +225,10 @@ IWebBrowser2* AtlAxGetBrowser(HWND hwnd) {
 }
 
 IAxWinAmbientDispatch* AtlAxGetHost(HWND hwnd) {
+    return HostOf(hwnd);
+}
+
+IAxWinHostWindow* AtlAxGetHostWindow(HWND hwnd) {
     return HostOf(hwnd);
 }
 

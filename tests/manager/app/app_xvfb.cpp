@@ -1,8 +1,8 @@
 // The program as a user runs it, under Xvfb with openbox, driven with xdotool against the
-// fleet-server stand-in: Cancel and the close button of the login end it with 0 (no login was
-// sent); a login as the administrator opens the main window, whose close button ends it with 0
-// after a logout; a second instance started meanwhile ends at once with 0. Screenshots in
-// build/tests/manager/app/shots/.
+// fleet-server stand-in: Cancel, Esc and the close button of the login end it with 0 (no login
+// was sent); a typed password and Enter log in with no click; a login as the administrator opens
+// the main window, whose close button ends it with 0 after a logout; a second instance started
+// meanwhile ends at once with 0. Screenshots in build/tests/manager/app/shots/.
 #include "client_process.h"
 
 #include "platform/qt/xvfb_display.h"
@@ -139,6 +139,34 @@ TEST_F(AppXvfbTest, CancelAndCloseOfTheLoginEndWithZero) {
     }
     EXPECT_TRUE(server.Ok(R"({"cmd":"wait","accepted":0,"timeout_ms":100})"));
     EXPECT_EQ("", ReadText(run.MessageLog()));
+}
+
+TEST_F(AppXvfbTest, TypedPasswordAndEnterLogIn) {
+    // The account is remembered: the password field has the keyboard focus when the dialog
+    // opens, so typing and Enter log in without a click.
+    ClientProcess client(kProgram, env);
+    const Geometry login = FindWindow(client.Pid(), 300);
+    ASSERT_FALSE(login.id.empty());
+    qttest::XvfbDisplay::Run("xdotool windowactivate --sync " + login.id + " >/dev/null 2>&1");
+    qttest::XvfbDisplay::Run("xdotool type --delay 40 admin123");
+    Shot("login_typed_no_click");
+    qttest::XvfbDisplay::Run("xdotool key Return");
+    const Geometry main = FindWindow(client.Pid(), 800);
+    ASSERT_FALSE(main.id.empty());
+    EXPECT_TRUE(server.Ok(R"({"cmd":"wait","logged_in":1,"timeout_ms":5000})"));
+    Click(main, main.width - 24, 19);
+    EXPECT_EQ(0, client.WaitExit(20000));
+    EXPECT_EQ("", ReadText(run.MessageLog()));
+}
+
+TEST_F(AppXvfbTest, EscapeInTheLoginEndsWithZero) {
+    ClientProcess client(kProgram, env);
+    const Geometry login = FindWindow(client.Pid(), 300);
+    ASSERT_FALSE(login.id.empty());
+    qttest::XvfbDisplay::Run("xdotool windowactivate --sync " + login.id + " >/dev/null 2>&1");
+    qttest::XvfbDisplay::Run("xdotool key Escape");
+    EXPECT_EQ(0, client.WaitExit(20000));
+    EXPECT_TRUE(server.Ok(R"({"cmd":"wait","accepted":0,"timeout_ms":100})"));
 }
 
 TEST_F(AppXvfbTest, LoggedInWindowClosesWithZeroAfterALogout) {

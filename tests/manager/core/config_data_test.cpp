@@ -242,6 +242,22 @@ TEST_F(ConfigDataTest, PasswordGoesToTheKeyringNeverTheFile) {
     EXPECT_TRUE(keyring.password.empty());
 }
 
+// The remembered password is held only until the login field has it; a password given to be
+// remembered goes to the keyring and no copy stays in the settings object.
+TEST_F(ConfigDataTest, KeepsNoCopyOfThePasswordOnceUsed) {
+    auto config = Make();
+    ASSERT_TRUE(config->Load());
+    ASSERT_TRUE(config->SetAccountPassword(L"admin", L"s3cret&<"));
+    EXPECT_EQ(L"s3cret&<", keyring.password);
+    EXPECT_TRUE(config->GetPassword().IsEmpty());
+    auto again = Make();
+    ASSERT_TRUE(again->Load());
+    EXPECT_EQ(CString(L"s3cret&<"), again->GetPassword());
+    again->ForgetPassword();
+    EXPECT_TRUE(again->GetPassword().IsEmpty());
+    EXPECT_EQ(L"s3cret&<", keyring.password); // still remembered in the keyring
+}
+
 TEST_F(ConfigDataTest, WithoutKeyringNothingIsRemembered) {
     keyring.available = false;
     auto config = Make();

@@ -13,8 +13,11 @@
 
 #include <ui/controls/DxTabCtrl.h>
 
+#include <foundations/LanguageMgr.h>
+
 #include <platform/menus.h>
 #include <platform/qt_display.h>
+#include <platform/shell.h>
 #include <platform/text.h>
 
 #include <QTest>
@@ -37,6 +40,29 @@ TEST(MainFrameText, VersionTexts) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CMainFrame::VersionText(L"10.0.0.1", c.version), c.text) << c.version;
+}
+
+// The message boxes the frame showed.
+class RecordingShell : public plat::IShellUi {
+public:
+    int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override {
+        boxes.push_back(text);
+        return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    }
+    bool ChooseFolder(HWND, const std::wstring&, const std::wstring&, bool,
+                      std::wstring*) override {
+        return false;
+    }
+    bool ChooseSaveFile(const plat::SaveFileRequest&, std::wstring*, int*) override {
+        return false;
+    }
+    bool OpenWithDesktop(const std::wstring&, bool) override { return false; }
+    void SetWaitCursor(bool) override {}
+    std::vector<std::wstring> boxes;
+};
+
+std::wstring TableText(UINT id) {
+    return std::wstring(CLanguageMgr::LoadResString(id).GetString());
 }
 
 UINT g_menuChoice = 0;
@@ -313,9 +339,75 @@ TEST_F(MainFrameTest, MenuCommandsReachThePages) {
     qttest::PumpPending();
     EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}));
     EXPECT_EQ(side->GetCurSel(), 2);
-    // The refresh command does nothing.
+}
+
+TEST_F(MainFrameTest, RefreshDeviceListsTheServersDevicesAgain) {
+    RecordingShell shell;
+    plat::IShellUi* previous = plat::SetShellUi(&shell);
+    // Added on the server after the login: a department with a device of two channels.
+    ASSERT_TRUE(session.server.Ok(
+        R"({"cmd":"put","table":"departs","record":{"ID":41,"ParentID":40,"Name":"朝阳车队"}})"));
+    ASSERT_TRUE(session.server.Ok(
+        R"({"cmd":"put","table":"devices","record":{"ID":41,"DepID":41,"DevID":"B0041","Name":"京B678","TCam":2,"Online":1}})"));
+    ASSERT_TRUE(session.server.Ok(
+        R"({"cmd":"put","table":"cameras","record":{"CamID":411,"DevRecID":41,"Number":1,"Name":"前"}})"));
+    ASSERT_FALSE(devices->FindDevice("B0041"));
+    const int before = CountItems(*devices);
+
+    // Right-click a device and choose "refresh device" from its menu.
+    plat::SetMenuTracker(&ChooseFromMenu);
+    g_menuChoice = ID_DEVICE_REFRESH;
+    devices->EnsureVisible(devices->FindDevice("B0040"));
+    qttest::PumpPending();
+    QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+    POINT p = RowPoint(devices, devices->FindDevice("B0040"));
+    QTest::mousePress(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    QTest::mouseRelease(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+    qttest::PumpPending();
+    EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_DEVICE_DELETE, ID_DEVICE_REFRESH}));
+
+    HTREEITEM added = devices->FindDevice("B0041");
+    ASSERT_TRUE(added) << "the refresh did not bring the new device";
+    EXPECT_EQ(devices->GetParentItem(added), devices->FindDepart(41));
+    int image = -1, selected = -1;
+    devices->GetItemImage(added, image, selected);
+    EXPECT_EQ(image, 1); // on line, as listed
+    EXPECT_EQ(CountItems(*devices), before + 3);
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), 0);
+    EXPECT_TRUE(shell.boxes.empty());
+
+    // A server that refuses the list: a message, and the tree as it was.
+    ASSERT_TRUE(session.server.Ok(R"({"errcode":"0x2021","value":-1})"));
     SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
-    EXPECT_EQ(side->GetCurSel(), 2);
+    EXPECT_EQ(shell.boxes, std::vector<std::wstring>{TableText(CMainFrame::kTextRefreshFailed)});
+    EXPECT_TRUE(devices->FindDevice("B0041"));
+    plat::SetShellUi(previous);
+}
+
+TEST_F(MainFrameTest, AListCutAtItsBufferIsToldInTheWindowOnce) {
+    RecordingShell shell;
+    plat::IShellUi* previous = plat::SetShellUi(&shell);
+    // 2,100 devices with 4 channels each: 10,500 entries for a buffer of 8,192.
+    ASSERT_TRUE(session.server.Ok(R"({"cmd":"generate","devices":2100,"cams_per_device":4})"));
+    DestroyWindow(frame->m_hWnd);
+    qttest::PumpPending();
+    DrainQuit();
+    CUserInfo::GetInstance()->Logout();
+    ASSERT_EQ(session.Login(), 0);
+    ASSERT_TRUE(CUserInfo::GetInstance()->IsListFull(CUserInfo::kDevCams));
+
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    ShowWindow(frame->m_hWnd, SW_SHOWNORMAL);
+    ASSERT_TRUE(qttest::PumpUntil([&] { return !shell.boxes.empty(); }, 5000));
+    qttest::PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(shell.boxes, std::vector<std::wstring>{TableText(CMainFrame::kTextDevicesFull)});
+
+    // A refresh that is cut again says so again.
+    SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
+    EXPECT_EQ(shell.boxes.size(), 2u);
+    EXPECT_EQ(shell.boxes.back(), TableText(CMainFrame::kTextDevicesFull));
+    plat::SetShellUi(previous);
 }
 
 TEST_F(MainFrameTest, DestroyQuitsWithOneAndLeavesNoCallback) {

@@ -1,7 +1,8 @@
 // The login dialog against the fleet-server stand-in: each server answer gives its status text,
 // a non-administrator is logged out again, cancel and close during a pending login end the
 // dialog with 2, and after a login the settings file holds no password (the keyring does when
-// the box is ticked).
+// the box is ticked); the first empty field has the focus when it opens, a typed password and
+// Enter log in, Enter with a field empty never ends the dialog, Esc cancels.
 #include "manager/app/ClientFramework.h"
 #include "manager/core/ConfigData.h"
 #include "manager/core/UserInfo.h"
@@ -18,8 +19,12 @@
 #include <ui/core/resources/DxStringManager.h>
 #include <ui/core/resources/DxStyle.h>
 
+#include <platform/qt_display.h>
 #include <platform/shell.h>
 #include <platform/text.h>
+
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -305,9 +310,7 @@ TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword)
         ScriptedLogin dialog;
         dialog.script = [&](ScriptedLogin& d) {
             d.Fill(L"127.0.0.1", L"admin", L"admin123");
-            CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
-            if (!box->IsDisabled())
-                box->SetCheck(remember);
+            d.FindChildById(CDlgLogin::kIdRemember)->SetCheck(remember);
             d.Shot(remember ? "filled_remember" : "filled");
             d.OnLogin();
         };
@@ -325,9 +328,10 @@ TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword)
         EXPECT_NE(std::string::npos, file.find("<LastServer>127.0.0.1</LastServer>"));
         EXPECT_EQ(1u, CConfigData::GetInstance()->GetServers().size());
         const bool keyring = g_keyring && g_keyring->Started();
-        if (remember && keyring) {
+        if (remember) {
             EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
-            EXPECT_EQ("admin123", g_keyring->Lookup("admin"));
+            if (keyring)
+                EXPECT_EQ("admin123", g_keyring->Lookup("admin"));
         } else {
             EXPECT_NE(std::string::npos, file.find("<Account></Account>"));
             if (keyring)
@@ -337,6 +341,153 @@ TEST_F(LoginDialogTest, SuccessRecordsTheServerAndTheAccountButNeverThePassword)
     }
 }
 
+// The focused field of the dialog: 1 server (the combo box's edit part), 2 account,
+// 3 password, 0 another window or none.
+int FocusedField(ScriptedLogin& d) {
+    const int focus = d.GetFocus();
+    if (CDxComboBox* server = d.Server();
+        server && server->GetEdit() && focus == server->GetEdit()->GetHandle())
+        return 1;
+    if (focus && focus == d.Edit(CDlgLogin::kIdAccount)->GetHandle())
+        return 2;
+    if (focus && focus == d.Edit(CDlgLogin::kIdPassword)->GetHandle())
+        return 3;
+    return 0;
+}
+
+void TypeKeys(ScriptedLogin& d, const char* text) {
+    for (; *text; ++text)
+        QTest::keyClick(plat::QtWindowOf(d.m_hWnd), *text);
+}
+
+TEST_F(LoginDialogTest, OpensWithTheFirstEmptyFieldFocused) {
+    struct Case {
+        const wchar_t* server;
+        const wchar_t* account;
+        int field;
+    };
+    const Case cases[] = {{L"", L"", 1}, {L"127.0.0.1", L"", 2}, {L"127.0.0.1", L"admin", 3}};
+    for (const Case& c : cases) {
+        CConfigData* config = CConfigData::GetInstance();
+        if (*c.server) {
+            config->AddServer(c.server);
+            config->SetLastServer(c.server);
+        }
+        config->SetAccountPassword(c.account, L"");
+        ScriptedLogin dialog;
+        int focused = -1;
+        CStringW typed;
+        dialog.script = [&](ScriptedLogin& d) {
+            focused = FocusedField(d);
+            // Keys typed now land in that field.
+            TypeKeys(d, "q");
+            ::SetTimer(d.m_hWnd, 77, 50, nullptr);
+        };
+        dialog.onTimer = [&](ScriptedLogin& d) {
+            typed = c.field == 1   ? d.Server()->GetWindowText()
+                    : c.field == 2 ? d.Edit(CDlgLogin::kIdAccount)->GetWindowText()
+                                   : d.Edit(CDlgLogin::kIdPassword)->GetWindowText();
+            d.Shot("first_empty_field_" + std::to_string(c.field));
+            QTest::keyClick(plat::QtWindowOf(d.m_hWnd), Qt::Key_Escape);
+        };
+        EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr)); // Esc cancels
+        EXPECT_EQ(c.field, focused) << c.field;
+        EXPECT_EQ(CStringW(L"q"), typed) << c.field;
+    }
+}
+
+TEST_F(LoginDialogTest, TypedPasswordAndEnterLogIn) {
+    CConfigData* config = CConfigData::GetInstance();
+    config->AddServer(L"127.0.0.1");
+    config->SetLastServer(L"127.0.0.1");
+    config->SetAccountPassword(L"admin", L"");
+    ScriptedLogin dialog;
+    dialog.script = [&](ScriptedLogin& d) {
+        EXPECT_EQ(3, FocusedField(d));
+        TypeKeys(d, "admin123");
+        QTest::keyClick(plat::QtWindowOf(d.m_hWnd), Qt::Key_Return);
+    };
+    EXPECT_EQ(1, dialog.DoModal(nullptr, nullptr));
+    EXPECT_EQ(5u, CUserInfo::GetInstance()->GetDepartList().size());
+    EXPECT_TRUE(shell.texts.empty());
+}
+
+TEST_F(LoginDialogTest, EnterWithAnEmptyFieldNeverEndsTheDialog) {
+    // Enter from the password field, and from the remember box, does what the log-in button
+    // does: the empty password is reported and the dialog stays open.
+    for (bool fromBox : {false, true}) {
+        shell.texts.clear();
+        ScriptedLogin dialog;
+        bool stillOpen = false;
+        dialog.script = [&](ScriptedLogin& d) {
+            d.Fill(L"127.0.0.1", L"admin", L"");
+            if (fromBox)
+                d.FindChildById(CDlgLogin::kIdRemember)->SetFocus();
+            else
+                d.Edit(CDlgLogin::kIdPassword)->SetFocus();
+            SendMessageW(d.m_hWnd, WM_KEYDOWN, VK_RETURN, 1);
+            stillOpen = d.IsInModalLoop();
+            EXPECT_EQ(3, FocusedField(d)); // the empty field has the focus
+            d.EndModal(2);
+        };
+        EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr)) << fromBox;
+        EXPECT_TRUE(stillOpen) << fromBox;
+        CString text;
+        text.LoadString(CDlgLogin::kTextNoPassword);
+        ASSERT_EQ(1u, shell.texts.size()) << fromBox;
+        EXPECT_EQ(std::wstring(text.GetString()), shell.texts[0]);
+    }
+}
+
+TEST_F(LoginDialogTest, WithoutAKeyringTheBoxRemembersTheAccountOnly) {
+    CConfigData* config = CConfigData::GetInstance();
+    config->SetSecretStore(nullptr);
+    ASSERT_FALSE(config->CanRememberPassword());
+    // First login: the box ticked by a click, as a user does.
+    ScriptedLogin first;
+    first.script = [&](ScriptedLogin& d) {
+        CDxWindow* box = d.FindChildById(CDlgLogin::kIdRemember);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->IsDisabled());
+        EXPECT_FALSE(box->IsChecked());
+        EXPECT_EQ(static_cast<UINT>(CDlgLogin::kTextAccountOnly), d.GetStatusTextId());
+        d.Fill(L"127.0.0.1", L"admin", L"admin123");
+        RECT rc;
+        box->GetWindowRect(&rc);
+        const QPoint at(rc.left + 8, (rc.top + rc.bottom) / 2);
+        QWindow* qt = plat::QtWindowOf(d.m_hWnd);
+        ASSERT_TRUE(qt);
+        QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+        QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
+        qttest::PumpPending();
+        EXPECT_TRUE(box->IsChecked());
+        d.Shot("no_keyring");
+        d.OnLogin();
+    };
+    ASSERT_EQ(1, first.DoModal(nullptr, nullptr));
+    const std::string file = ReadConfigFile();
+    EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
+    EXPECT_EQ(std::string::npos, file.find("admin123"));
+    CUserInfo::GetInstance()->Logout();
+
+    // The settings read again: the account is there, ticked, and the password field is empty.
+    CSingleton<CConfigData>::DestroyInstance();
+    CSingleton<CConfigData>::CreateInstance();
+    config = CConfigData::GetInstance();
+    config->SetFolder(folder);
+    ASSERT_TRUE(config->Load());
+    config->SetSecretStore(nullptr);
+    ScriptedLogin second;
+    second.script = [&](ScriptedLogin& d) {
+        EXPECT_EQ(CStringW(L"admin"), d.Edit(CDlgLogin::kIdAccount)->GetWindowText());
+        EXPECT_TRUE(d.Edit(CDlgLogin::kIdPassword)->GetWindowText().IsEmpty());
+        EXPECT_TRUE(d.FindChildById(CDlgLogin::kIdRemember)->IsChecked());
+        d.EndModal(2);
+    };
+    EXPECT_EQ(2, second.DoModal(nullptr, nullptr));
+}
+
 TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     CConfigData* config = CConfigData::GetInstance();
     config->AddServer(L"10.0.0.9");
@@ -344,6 +495,12 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     config->SetLastServer(L"127.0.0.1");
     config->SetAccountPassword(L"admin", L"admin123");
     const bool keyring = config->CanRememberPassword();
+    // The next start reads them (the password from the keyring).
+    CSingleton<CConfigData>::DestroyInstance();
+    CSingleton<CConfigData>::CreateInstance();
+    config = CConfigData::GetInstance();
+    config->SetFolder(folder);
+    ASSERT_TRUE(config->Load());
     ScriptedLogin dialog;
     dialog.script = [&](ScriptedLogin& d) {
         EXPECT_EQ(2, d.Server()->GetCount());
@@ -356,10 +513,12 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
             EXPECT_EQ(CStringW(L"admin123"), password->GetWindowText());
             EXPECT_TRUE(box->IsChecked());
         } else {
-            EXPECT_TRUE(box->IsDisabled());
+            EXPECT_FALSE(box->IsDisabled());
+            EXPECT_TRUE(box->IsChecked());
             EXPECT_FALSE(box->GetTip().IsEmpty());
             EXPECT_TRUE(password->GetWindowText().IsEmpty());
         }
+        EXPECT_TRUE(config->GetPassword().IsEmpty()); // only the field holds it now
         d.Shot("remembered");
         d.EndModal(2);
     };

@@ -250,6 +250,84 @@ TEST_F(RecordPagesTest, NoToAConfirmationSendsNothing) {
     EXPECT_TRUE(m_userTree.calls.empty());
 }
 
+TEST_F(RecordPagesTest, APageWhoseRecordIsDeletedClosesAndSendsNothing) {
+    struct Case {
+        const char* what;
+        std::function<void()> show;
+        PageItem deleted;
+        std::function<void()> remove;
+        CDxTabCtrl* tab;
+        CRecordPage* page;
+        const char* saveCode;
+    };
+    const Case cases[] = {
+        {"the channel page of a deleted device",
+         [&] {
+             m_pages->Channel().Show(L"Bus 102", Item(PageItem::kChannel, 21, "Front", "T0002"));
+         },
+         Item(PageItem::kDevice, 2, "Bus 102", "T0002"), [&] { m_pages->DeleteDevice(); },
+         m_deviceTab, &m_pages->Channel(), "0x204B"},
+        {"a new device of a deleted department",
+         [&] { m_pages->Device().ShowNew(Item(PageItem::kDepart, 4, "North night shift")); },
+         Item(PageItem::kDepart, 4, "North night shift"), [&] { m_pages->DeleteDepart(); },
+         m_deviceTab, &m_pages->Device(), "0x2043"},
+        {"a new department under a deleted department",
+         [&] { m_pages->Depart().ShowNew(Item(PageItem::kDepart, 4, "North night shift")); },
+         Item(PageItem::kDepart, 4, "North night shift"), [&] { m_pages->DeleteDepart(); },
+         m_deviceTab, &m_pages->Depart(), "0x2033"},
+        {"the user page of a user whose role is deleted",
+         [&] { m_pages->User().Show(L"Viewers", Item(PageItem::kUser, 3, "Single", "single", 3)); },
+         Item(PageItem::kRole, 3, "Viewers"), [&] { m_pages->DeleteRole(); }, m_userTab,
+         &m_pages->User(), "0x2055"},
+    };
+    for (const Case& c : cases) {
+        StandIn().Command(R"({"cmd":"reset","drop":false})");
+        c.show();
+        ASSERT_NE(c.tab->GetCurSel(), kNoPage) << c.what;
+        // The item to delete is selected by a right-click, which leaves the page as it is.
+        m_deviceTree.selection = m_userTree.selection = c.deleted;
+        m_deviceTree.hasSelection = m_userTree.hasSelection = true;
+        c.remove();
+        EXPECT_EQ(c.tab->GetCurSel(), kNoPage) << c.what;
+        EXPECT_EQ(c.page->GetMode(), CRecordPage::Mode::None) << c.what;
+        m_shell.boxes.clear();
+        if (c.page == &m_pages->Channel())
+            m_pages->Channel().Save();
+        else if (c.page == &m_pages->Device())
+            m_pages->Device().Save();
+        else if (c.page == &m_pages->Depart())
+            m_pages->Depart().Save();
+        else
+            m_pages->User().Save();
+        ExpectNone(c.saveCode);
+        EXPECT_TRUE(m_shell.boxes.empty()) << c.what;
+    }
+}
+
+TEST_F(RecordPagesTest, NamesOfOtherRecordsOnAPageFollowARename) {
+    // A new device of department 2 is being typed when department 2 is renamed.
+    m_pages->Device().ShowNew(Item(PageItem::kDepart, 2, "North depot"));
+    m_pages->Depart().Show(L"Head office", Item(PageItem::kDepart, 2));
+    Type(m_pages->Depart(), 20101, L"北区车场");
+    m_pages->OnClick(kDepartSaveButton);
+    EXPECT_EQ(m_pages->Device().Text(20210), CStringW(L"北区车场"));
+
+    // A channel of device T0002 is shown when the device is renamed.
+    m_pages->Channel().Show(L"Bus 102", Item(PageItem::kChannel, 22, "Rear", "T0002"));
+    m_pages->Device().Show(L"北区车场", Item(PageItem::kDevice, 2, "Bus 102", "T0002"));
+    Type(m_pages->Device(), 20202, L"二号车");
+    m_pages->OnClick(kDeviceSaveButton);
+    EXPECT_EQ(m_pages->Channel().Text(20303), CStringW(L"二号车"));
+
+    // A user of role 2 is shown when the role is renamed.
+    m_pages->User().Show(L"Dispatchers", Item(PageItem::kUser, 2, "North dispatcher", "north", 2));
+    m_pages->Role().Show(L"North depot", Item(PageItem::kRole, 2, "Dispatchers"));
+    Type(m_pages->Role(), 20501, L"调度员");
+    m_pages->OnClick(kRoleSaveButton);
+    EXPECT_EQ(m_pages->User().Text(20411), CStringW(L"调度员"));
+    EXPECT_EQ(Shown(), Messages({kMsgDepartModified, kMsgDeviceModified, kMsgRoleModified}));
+}
+
 TEST_F(RecordPagesTest, DeviceAddSendsANewRecordAndNumbersItsChannels) {
     CDevicePage& page = m_pages->Device();
     page.ShowNew(Item(PageItem::kDepart, 3, "South depot"));
@@ -351,6 +429,21 @@ TEST_F(RecordPagesTest, ChannelModify) {
     EXPECT_EQ(Shown(), Messages({kMsgChannelModified}));
 }
 
+TEST_F(RecordPagesTest, AFourCharacterDeviceNumberShowsAsTheNumberAndSavesAsTheServerSentIt) {
+    // The camera record of device T001 (id 1) carries the id's four bytes in the number's place.
+    CChannelPage& page = m_pages->Channel();
+    page.Show(L"Bus 101", Item(PageItem::kChannel, 12, "Door", "T001"));
+    EXPECT_EQ(page.Text(20305), CStringW(L"T001"));
+    EXPECT_EQ(page.Text(20301), CStringW(L"2"));
+    Type(page, 20302, L"车门");
+    page.Save();
+    ExpectOneBody(StandIn(), "0x204B",
+                  Body({Hex("DevID", "01000000"), I32("CamID", 12), I32("Number", 2),
+                        Str("Name", "车门"), Str("Memo", "")}));
+    EXPECT_EQ(m_deviceTree.calls.back(), "SetChannelText T001 2 车门");
+    EXPECT_EQ(Shown(), Messages({kMsgChannelModified}));
+}
+
 TEST_F(RecordPagesTest, UserAddModifyDelete) {
     CUserPage& page = m_pages->User();
     page.ShowNew(Item(PageItem::kRole, 2, "Dispatchers", "", 2));
@@ -396,7 +489,7 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
     EXPECT_EQ(m_userTree.calls.back(), "SetUserText 2 北区调度");
 
     ctltest::Paint(m_host);
-    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-user-page.png");
+    hosttest::SaveShown(m_host.m_hWnd, "cpages-user-page.png");
 
     m_userTree.selection = Item(PageItem::kUser, 2, "北区调度", "north", 2);
     m_userTree.hasSelection = true;
@@ -456,7 +549,7 @@ TEST_F(RecordPagesTest, RoleModifyKeepsBitsWithoutBoxesAndTheCreator) {
     EXPECT_EQ(m_userTree.calls.back(), "SetRoleText 2 调度员");
     m_pages->Depart().Show(L"Head office", Item(PageItem::kDepart, 2));
     ctltest::Paint(m_host);
-    hosttest::SaveShown(m_host.m_hWnd, "/tmp/cpages-role-page.png");
+    hosttest::SaveShown(m_host.m_hWnd, "cpages-role-page.png");
     EXPECT_EQ(Shown(), Messages({kMsgRoleModified}));
 
     m_userTree.selection = Item(PageItem::kRole, 3, "Viewers");

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -290,6 +291,23 @@ TEST_F(DialogControlsTest, ProgressRangePositionAndSteps) {
         EXPECT_EQ(Send(kProgress, s.message, s.w, s.l), s.result) << std::hex << s.message;
         EXPECT_EQ(Send(kProgress, PBM_GETPOS), s.posAfter) << std::hex << s.message;
     }
+}
+
+// A range with no room shows an empty bar (Qt's own bar would show "busy" for 0 to 0); the range
+// is still reported as it was set.
+TEST_F(DialogControlsTest, ProgressWithAnEmptyRangeShowsAnEmptyBar) {
+    ASSERT_TRUE(Open());
+    auto* bar = WidgetOf<QProgressBar>(kProgress);
+    ASSERT_TRUE(bar);
+    Send(kProgress, PBM_SETRANGE32, 0, 0);
+    EXPECT_EQ(Send(kProgress, PBM_GETRANGE, FALSE, 0), 0);
+    EXPECT_EQ(Send(kProgress, PBM_STEPIT), 0);
+    EXPECT_LT(bar->minimum(), bar->maximum());
+    EXPECT_EQ(bar->value(), bar->minimum());
+    Send(kProgress, PBM_SETRANGE32, 0, 10);
+    Send(kProgress, PBM_SETPOS, 4);
+    EXPECT_EQ(bar->maximum(), 10);
+    EXPECT_EQ(bar->value(), 4);
 }
 
 TEST_F(DialogControlsTest, DateAndTimePickers) {

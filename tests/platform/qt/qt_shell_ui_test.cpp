@@ -4,9 +4,11 @@
 
 #include "platform/qt/qt_test_support.h"
 
+#include <platform/qt_display.h>
 #include <platform/shell.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -137,6 +139,72 @@ TEST_F(QtShellUiTest, SaveDialogTakesFiltersAndProposedName) {
     ASSERT_TRUE(GetSaveFileNameW(&ofn));
     EXPECT_EQ(QString::fromWCharArray(file), dir.path() + "/out.avi");
     EXPECT_EQ(filters, QStringList{"AVI files (*.avi)"});
+}
+
+// The file-type list shows each description as Win32 does, once: a description that already
+// names its pattern does not get it a second time.
+TEST_F(QtShellUiTest, SaveDialogShowsEachFilterDescriptionAsGiven) {
+    struct Case {
+        const wchar_t* filter; // Win32's double-NUL list
+        QStringList shown;
+    };
+    static const wchar_t kBitmap[] = L"Bitmap Files (*.bmp)\0*.bmp\0\0";
+    static const wchar_t kTwo[] = L"AVI files\0*.avi\0All\0*.avi;*.mp4\0\0";
+    const Case cases[] = {
+        {kBitmap, {"Bitmap Files (*.bmp)"}},
+        {kTwo, {"AVI files", "All"}},
+    };
+    QTemporaryDir dir;
+    const std::wstring start = dir.path().toStdWString();
+    for (const Case& c : cases) {
+        QStringList shown;
+        WhenModal([&](QWidget* w) {
+            auto* combo = w->findChild<QComboBox*>("fileTypeCombo");
+            ASSERT_TRUE(combo);
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+            static_cast<QDialog*>(w)->reject();
+        });
+        wchar_t file[MAX_PATH] = L"2026_12_13_";
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = c.filter;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = MAX_PATH;
+        ofn.lpstrInitialDir = start.c_str();
+        EXPECT_FALSE(GetSaveFileNameW(&ofn));
+        EXPECT_EQ(shown, c.shown);
+    }
+}
+
+// Qt's standard buttons speak the program's language once its translations are loaded, and
+// English again after.
+TEST_F(QtShellUiTest, StandardButtonsFollowTheToolkitLanguage) {
+    struct Case {
+        const wchar_t* locale;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {L"zh_CN", {QString::fromUtf8("确定"), QString::fromUtf8("取消")}},
+        {L"en", {"OK", "Cancel"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
+        QStringList seen;
+        WhenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            for (auto* b : box->buttons())
+                seen << b->text().remove('&');
+            box->defaultButton()->click();
+        });
+        EXPECT_EQ(MessageBoxW(nullptr, L"text", L"TOSKPlayer", MB_OKCANCEL), IDOK);
+        for (const auto& t : c.texts)
+            EXPECT_TRUE(seen.contains(t))
+                << t.toStdString() << " in " << seen.join(',').toStdString();
+    }
+    EXPECT_FALSE(plat::SetToolkitLanguage(L"xx_NOWHERE"));
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 
 } // namespace

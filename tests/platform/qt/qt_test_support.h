@@ -3,6 +3,8 @@
 // colour, and a message loop run until a condition holds.
 #pragma once
 
+#include "support/PrivateRuntimeDir.h"
+
 #include <platform/clock.h>
 #include <platform/display_backend.h>
 #include <platform/gdi.h>
@@ -31,12 +33,7 @@ inline void EnsureDisplay(const char* platform = "offscreen") {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", platform, 1);
     setenv("QT_SCALE_FACTOR", "1", 1);
-    static std::string runtime = [] {
-        char dir[] = "/tmp/qt-runtime-XXXXXX";
-        return std::string(mkdtemp(dir) ? dir : "/tmp");
-    }();
-    chmod(runtime.c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    testsupport::UsePrivateRuntimeDir();
     static int argc = 1;
     static char name[] = "qt-tests";
     static char* argv[] = {name, nullptr};

@@ -6,6 +6,7 @@
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,7 +28,7 @@ void Settle(DWORD ms = 300) {
 }
 
 QImage Screenshot(const std::string& name) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = testsupport::ScreenPath(name);
     EXPECT_TRUE(XvfbDisplay::Run("import -window root " + path));
     return QImage(QString::fromStdString(path));
 }

@@ -11,7 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qeltest;
 
@@ -21,6 +24,29 @@ std::wstring Wide(const std::filesystem::path& path) {
     const std::string s = path.string();
     return std::wstring(s.begin(), s.end());
 }
+
+// A small file system of its own (a tmpfs mounted with `options`), for a full or read-only disk.
+// Needs root; Mounted() is false where it cannot be had.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& options) {
+        if (geteuid() == 0 && std::system(("mount -t tmpfs -o " + options + " tmpfs " +
+                                           m_dir.path.string() + " 2>/dev/null")
+                                              .c_str()) == 0)
+            m_mounted = true;
+    }
+    ~SmallDisk() {
+        if (m_mounted)
+            std::system(("umount " + m_dir.path.string()).c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::filesystem::path& Path() const { return m_dir.path; }
+    bool Empty() const { return std::filesystem::is_empty(m_dir.path); }
+
+private:
+    TempDir m_dir{"avi-disk"};
+    bool m_mounted = false;
+};
 
 TEST(AviWriter, CountsSamplesAndRefusesWhatItCannotWrite) {
     TempDir dir("avi-writer");
@@ -70,6 +96,31 @@ TEST(AviWriter, AFileThatCannotBeCreatedIsErrorOneAndLeavesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "odd.avi"));
 }
 
+TEST(AviWriter, AFileThatCannotBeCreatedSaysWhy) {
+    TempDir dir("avi-writer");
+    {
+        CAviWriter writer;
+        EXPECT_FALSE(writer.Open(Wide(dir / "missing/x.avi").c_str(), 704, 576));
+        EXPECT_EQ(writer.GetSystemError(), DWORD(ERROR_FILE_NOT_FOUND));
+    }
+    // A folder that cannot be written: a read-only disk for root (whom permissions do not stop),
+    // a folder without write permission for anyone else.
+    SmallDisk readOnly("ro,size=64k");
+    std::filesystem::path folder = readOnly.Path();
+    if (!readOnly.Mounted()) {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "no read-only disk can be mounted here";
+        folder = dir / "locked";
+        std::filesystem::create_directories(folder);
+        chmod(folder.c_str(), 0555);
+    }
+    CAviWriter writer;
+    EXPECT_FALSE(writer.Open(Wide(folder / "x.avi").c_str(), 704, 576));
+    EXPECT_EQ(writer.GetError(), AVIWRITER_CREATE_FAILED);
+    EXPECT_EQ(writer.GetSystemError(), DWORD(ERROR_ACCESS_DENIED));
+    chmod(folder.c_str(), 0755);
+}
+
 TEST(AviMosaic, EachPortHasItsQuadrant) {
     struct Case {
         int port;
@@ -113,6 +164,7 @@ struct Script {
     int framesBeforeEnd = 5;
     bool openSucceeds = true;
     int copies = 0;
+    bool noise = false; // pictures that do not compress (large frames)
     std::atomic<bool> closed{false};
     HWND endWindow = nullptr;
     UINT endMessage = 0;
@@ -127,6 +179,7 @@ struct Script {
         framesBeforeEnd = 5;
         openSucceeds = true;
         copies = 0;
+        noise = false;
         closed = false;
         endWindow = nullptr;
         endMessage = 0;
@@ -187,6 +240,13 @@ AviDecoderCalls ScriptedDecoder() {
     };
     d.CopyFrameData = [](int32_t port, void* buffer, int32_t* length) -> BOOL {
         std::memset(buffer, (port - 64) * 50, size_t(*length));
+        if (g_script.noise) {
+            uint32_t state = uint32_t(g_script.copies * 2654435761u + 1);
+            for (int32_t i = 0; i < *length; ++i) {
+                state = state * 1664525u + 1013904223u;
+                static_cast<BYTE*>(buffer)[i] = BYTE(state >> 24);
+            }
+        }
         if (++g_script.copies % 4 == 0) {
             std::vector<int16_t> block(800, 500);
             if (g_script.audio)
@@ -243,6 +303,32 @@ TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {
     EXPECT_EQ(result.outcome, AviConversionOutcome::OpenFailed);
     EXPECT_EQ(result.videoFrames, 0);
     EXPECT_EQ(g_script.calls, std::vector<std::string>{"OpenFile"});
+}
+
+// A disk that fills up: with no room at all, or room for a part of the file. The conversion
+// fails, says that the disk is full, and leaves no file behind.
+TEST(AviConversionScripted, AFullDiskFailsAndLeavesNoFile) {
+    for (const char* size : {"8k", "1m"}) {
+        SmallDisk disk(std::string("size=") + size);
+        if (!disk.Mounted())
+            GTEST_SKIP() << "no small disk can be mounted here (needs root)";
+        g_script.Reset();
+        g_script.noise = true;
+        const auto path = disk.Path() / "out.avi";
+        CAviConversion conversion(ScriptedDecoder());
+        int error = -1;
+        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, &error))
+            << size;
+        for (int i = 0; i < 3000 && !g_script.closed; ++i) // the worker ends by itself
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed) << size;
+        EXPECT_GT(result.failedWrites, 0) << size;
+        EXPECT_LT(result.videoFrames, 20) << size;
+        EXPECT_EQ(result.systemError, DWORD(ERROR_DISK_FULL)) << size;
+        EXPECT_FALSE(std::filesystem::exists(path)) << size;
+        EXPECT_TRUE(disk.Empty()) << size;
+    }
 }
 
 } // namespace

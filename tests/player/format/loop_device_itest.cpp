@@ -1,5 +1,6 @@
 // The Linux backend on a loop device with an MBR partition table: exclusive open, geometry and
-// partition start, the partition type set to FAT32, and a mounted volume refused by name.
+// partition start, the partition type set to FAT32, a mounted volume refused by name, and a
+// partition refused while another partition of its disk is mounted or used as swap.
 // Needs root and loop devices; skipped, with the reason, where the machine has neither.
 
 #include "player/format/FormatVolume.h"
@@ -124,6 +125,49 @@ TEST_F(LoopDevice, FormatsAPartitionAndMarksItFat32) {
     EXPECT_NE(fsck.text.find("2048 hidden sectors"), std::string::npos) << fsck.text;
     EXPECT_EQ(Trim(Shell("sfdisk --part-type " + disk + " 1").text), "c");
     ExpectMountableAndRefusedWhileMounted(partition);
+}
+
+// A disk one of whose partitions is in use is not touched at all: the other partition is
+// refused too, naming what holds the disk.
+TEST_F(LoopDevice, RefusesAPartitionWhileItsDiskIsInUse) {
+    ASSERT_EQ(Shell("printf 'start=2048, size=200M, type=0c\\nstart=411648, type=0c\\n' | "
+                    "sfdisk -q " +
+                    image_)
+                  .status,
+              0);
+    const std::string disk = Attach("-P");
+    if (disk.empty())
+        GTEST_SKIP() << "no free loop device";
+    const std::string first = disk + "p1", second = disk + "p2";
+    for (int i = 0; i < 50 && access(second.c_str(), F_OK) != 0; ++i)
+        usleep(20000);
+    if (access(second.c_str(), F_OK) != 0)
+        GTEST_SKIP() << "the kernel does not scan loop devices' partitions here";
+    FormatReport report;
+    ASSERT_TRUE(FormatDriveFat32(first, &report)) << report.detail;
+    mountPoint_ = dir_ + "/mnt";
+    Shell("mkdir " + mountPoint_);
+    const ShellOutput mount = Shell("mount -o ro -t vfat " + first + " " + mountPoint_);
+    if (mount.status != 0) {
+        mountPoint_.clear();
+        GTEST_SKIP() << "vfat cannot be mounted here: " << mount.text;
+    }
+    FormatReport refused;
+    EXPECT_FALSE(FormatDriveFat32(second, &refused));
+    EXPECT_EQ(refused.outcome, FormatOutcome::Refused);
+    EXPECT_EQ(refused.detail, first + " is mounted at " + mountPoint_);
+    EXPECT_NE(Shell("fsck.fat -n " + second).status, 0) << "the second partition was formatted";
+    ASSERT_EQ(Shell("umount " + mountPoint_).status, 0);
+    mountPoint_.clear();
+
+    ASSERT_EQ(Shell("mkswap " + second).status, 0);
+    if (Shell("swapon " + second).status != 0)
+        GTEST_SKIP() << "swap cannot be switched on here";
+    FormatReport swapped;
+    EXPECT_FALSE(FormatDriveFat32(first, &swapped));
+    Shell("swapoff " + second);
+    EXPECT_EQ(swapped.outcome, FormatOutcome::Refused);
+    EXPECT_EQ(swapped.detail, second + " is used as swap");
 }
 
 } // namespace

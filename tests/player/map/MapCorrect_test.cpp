@@ -12,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,14 @@ std::string MakeFixture(const std::string& dir, const std::string& key) {
 
 std::wstring Wide(const std::string& s) {
     return std::wstring(s.begin(), s.end());
+}
+
+// Every file of a folder with its contents.
+std::map<std::string, std::string> FolderContents(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        files[entry.path().filename().string()] = codec_test::ReadFile(entry.path().string());
+    return files;
 }
 
 class MapCorrectTest : public ::testing::Test {
@@ -166,6 +179,99 @@ TEST_F(MapCorrectTest, FollowsTheSettings) {
     ASSERT_TRUE(m_map.Open(Wide(keyed).c_str()));
     EXPECT_TRUE(m_map.Correct(&lng, &lat));
     EXPECT_EQ(lng, 113.55);
+}
+
+// The shipped database is only read: a journal or WAL left beside it (junk, or a real WAL of a
+// writer that did not finish) neither blocks the start nor is read, and nothing is written or
+// made beside it.
+TEST_F(MapCorrectTest, SideFilesAreNeitherReadNorMade) {
+    // A real WAL: a writer in WAL mode that adds a row and is still open.
+    const std::string walDir = m_dir + "/wal";
+    {
+        std::filesystem::create_directories(walDir);
+        std::filesystem::copy_file(m_file, m_dir + "/writer.dat");
+        CSqlDB writer;
+        writer.Open(Wide(m_dir + "/writer.dat").c_str());
+        writer.SetKey(kDefaultMapDataKey);
+        writer.ExecuteUpdate(L"PRAGMA journal_mode=WAL");
+        writer.ExecuteUpdate(L"INSERT INTO MapData VALUES(10.0, 10.0, 1.0, 1.0)");
+        ASSERT_TRUE(std::filesystem::exists(m_dir + "/writer.dat-wal"));
+        std::filesystem::copy_file(m_dir + "/writer.dat", walDir + "/MapData.dat");
+        std::filesystem::copy_file(m_dir + "/writer.dat-wal", walDir + "/MapData.dat-wal");
+    }
+    const struct {
+        const char* name;
+        const char* sideFile; // beside a copy of the fixture; null for the real WAL above
+        std::string contents;
+    } cases[] = {
+        {"junk journal", "MapData.dat-journal", std::string(4096, '\xA5')},
+        {"junk WAL", "MapData.dat-wal", std::string(8192, 'w')},
+        {"empty WAL", "MapData.dat-wal", ""},
+        {"real WAL", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        std::string dir = walDir;
+        if (c.sideFile) {
+            dir = m_dir + "/" + c.name;
+            std::filesystem::create_directories(dir);
+            std::filesystem::copy_file(m_file, dir + "/MapData.dat");
+            std::ofstream(dir + "/" + c.sideFile, std::ios::binary) << c.contents;
+        }
+        const auto before = FolderContents(dir);
+        CMapCorrect map;
+        if (!map.Open(Wide(dir + "/MapData.dat").c_str())) {
+            ADD_FAILURE() << c.name << ": not opened";
+            continue;
+        }
+        double lng = 113.25, lat = 22.5;
+        EXPECT_TRUE(map.Correct(&lng, &lat)) << c.name;
+        EXPECT_EQ(lng, 113.5) << c.name;
+        lng = lat = 10.0; // only in the WAL: not read
+        EXPECT_FALSE(map.Correct(&lng, &lat)) << c.name;
+        map.Close();
+        EXPECT_EQ(FolderContents(dir), before) << c.name;
+    }
+}
+
+// A file that cannot be the database is refused at once, like a damaged one: empty, shorter
+// than a page, not a regular file (a FIFO would wait for a writer forever), or a database
+// without the table.
+TEST_F(MapCorrectTest, OpenRefusesWhatCannotBeTheDatabase) {
+    const std::string noTable = m_dir + "/notable.dat";
+    {
+        CSqlDB db;
+        db.Open(Wide(noTable).c_str());
+        db.SetKey(kDefaultMapDataKey);
+        db.ExecuteUpdate(L"CREATE TABLE Other(x)");
+    }
+    const std::string fifo = m_dir + "/fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directories(m_dir + "/folder.dat");
+    const struct {
+        const char* name;
+        std::string path;
+        std::string contents; // written unless the path exists
+    } cases[] = {
+        {"empty", m_dir + "/empty.dat", ""},
+        {"one byte", m_dir + "/one.dat", "S"},
+        {"short header", m_dir + "/short.dat", codec_test::ReadFile(m_file).substr(0, 511)},
+        {"no table", noTable, ""},
+        {"fifo", fifo, ""},
+        {"folder", m_dir + "/folder.dat", ""},
+    };
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists(std::filesystem::symlink_status(c.path)))
+            std::ofstream(c.path, std::ios::binary) << c.contents;
+        CMapCorrect map;
+        auto open = std::async(std::launch::async, [&] { return map.Open(Wide(c.path).c_str()); });
+        if (open.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the open hangs";
+            const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK); // lets it go on
+            if (writer >= 0)
+                close(writer);
+        }
+        EXPECT_FALSE(open.get()) << c.name;
+    }
 }
 
 // The options dialog's save changes the settings object; the next position already follows it.

@@ -1,6 +1,7 @@
 // The map window's script calls through a recording script host (no page, no display): each
 // operation's function and arguments, the position arithmetic with and without the correction,
 // the load poll, the page URL, the host's attributes and its message filter.
+#include "player/map/BrowserHostUIHandler.h"
 #include "player/map/MapCorrect.h"
 #include "player/map/MapSettings.h"
 #include "player/map/WebMapWnd.h"
@@ -361,6 +362,25 @@ protected:
     HWND m_other = nullptr;
     CWebMapWnd m_map;
 };
+
+// The map window's document UI handler gives the browser its host's flags and lives as long as
+// a reference is held.
+TEST_F(FilterTest, TheUIHandlerGivesTheHostsFlags) {
+    auto* handler = new CBrowserHostUIHandlerImpl(m_map.m_hWnd);
+    EXPECT_EQ(handler->AddRef(), 1u);
+    DWORD flags = 0, doubleClick = 7;
+    EXPECT_EQ(handler->GetHostInfo(&flags, &doubleClick), S_OK);
+    EXPECT_EQ(flags, 0x40004u);
+    EXPECT_EQ(doubleClick, 0u);
+    AtlAxGetHost(m_map.m_hWnd)->put_DocHostFlags(0x4000C);
+    EXPECT_EQ(handler->GetHostInfo(&flags, &doubleClick), S_OK);
+    EXPECT_EQ(flags, 0x4000Cu);
+    auto* nowhere = new CBrowserHostUIHandlerImpl(m_other); // not a browser host
+    nowhere->AddRef();
+    EXPECT_EQ(nowhere->GetHostInfo(&flags, &doubleClick), E_NOTIMPL);
+    nowhere->Release();
+    EXPECT_EQ(handler->Release(), 0u); // deleted
+}
 
 TEST_F(FilterTest, RightPressesOnTheMapAreConsumedAndNowhereElse) {
     struct Case {

@@ -1,7 +1,7 @@
 // The buttons in a host made from a layout, with clicks and keys injected through the Qt window:
 // the push button's images by state, its keyboard and accelerator clicks, its caption aligned as
 // its style says; the check box's mark, which changes only on a release inside it; the radio
-// group; the toggle's halves; the image button's layout and fade.
+// group, whose boxes are no check boxes; the toggle's halves; the image button's layout and fade.
 
 #include "controls_support.h"
 
@@ -9,6 +9,8 @@
 #include <ui/controls/DxCheckBox.h>
 #include <ui/controls/DxImageBtnWnd.h>
 #include <ui/controls/DxToggle.h>
+
+#include <platform/clock.h>
 
 namespace {
 
@@ -60,14 +62,15 @@ TEST_F(ButtonsTest, PushButtonImageFollowsItsState) {
     EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(1));
     Press(host, 50, 25);
     Paint(host);
-    EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(2));
+    // Focused now: its focus rectangle runs 2 pixels inside (y = 12); the skin shows above it.
+    EXPECT_EQ(BackPixel(host, 50, 11), ColorSkin::ColorOf(2));
     EXPECT_EQ(host.GetFocus(), button->GetHandle());
     Release(host, 50, 25);
     EXPECT_EQ(Clicks(host, 1), 1u);
     EXPECT_EQ(host.notes.back().param, 41);
     button->EnableWindow(FALSE);
     Paint(host);
-    EXPECT_EQ(BackPixel(host, 50, 12), ColorSkin::ColorOf(3));
+    EXPECT_EQ(BackPixel(host, 50, 11), ColorSkin::ColorOf(3));
 }
 
 TEST_F(ButtonsTest, SpaceEnterAndAcceleratorClick) {
@@ -196,6 +199,24 @@ TEST_F(ButtonsTest, RadioBoxesOfOneParentFormAGroup) {
     EXPECT_EQ(BackPixel(host, 15, 100), ColorSkin::ColorOf(4));
 }
 
+TEST_F(ButtonsTest, EachButtonIsItsOwnKind) {
+    NoteHost host;
+    Open(host, kLayout);
+    const struct {
+        UINT id;
+        const char* kind;
+        bool is;
+    } cases[] = {
+        {21, "radiobox", true}, {21, "checkbox", false}, {21, "dxwindow", true},
+        {3, "checkbox", true},  {3, "radiobox", false},  {1, "button", true},
+    };
+    for (const auto& c : cases) {
+        CDxWindow* w = host.FindChildById(c.id);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->IsKindOf(c.kind) != FALSE, c.is) << c.id << " " << c.kind;
+    }
+}
+
 TEST_F(ButtonsTest, ToggleShowsItsHalfAndFlipsOnReleaseInside) {
     NoteHost host;
     Open(host, kLayout);
@@ -215,6 +236,13 @@ TEST_F(ButtonsTest, ToggleShowsItsHalfAndFlipsOnReleaseInside) {
 }
 
 TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
+    // The fade runs on a window timer: time moves only when the test says, so no step comes
+    // between the checks however slow the machine is.
+    plat::ManualClock clock;
+    plat::SetClock(&clock);
+    struct Restore {
+        ~Restore() { plat::SetClock(nullptr); }
+    } restore;
     NoteHost host;
     Open(host, kLayout);
     auto* button = Find<CDxImageBtnWnd>(host, 5);
@@ -237,10 +265,14 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     const std::vector<int> want{5, 30, 55, 80, 105, 130, 155, 180, 205, 230, 255};
     EXPECT_EQ(seen, want);
 
-    // Leaving fades the normal image in, by the real timer.
+    // Leaving fades the normal image in, by the window timer.
     Move(host, 10, 230);
     EXPECT_EQ(button->GetAlpha(), 5);
-    EXPECT_TRUE(qttest::PumpUntil([&] { return button->GetAlpha() == 255; }, 3000));
+    for (int step = 0; step < 40 && button->GetAlpha() != 255; ++step) {
+        clock.AdvanceMs(20);
+        qttest::PumpPending();
+    }
+    EXPECT_EQ(button->GetAlpha(), 255);
 
     // While the button holds the capture no fade starts.
     Press(host, 270, 160);
@@ -251,7 +283,7 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     Click(host, 270, 160);
     EXPECT_EQ(Clicks(host, 5), 1u);
     Paint(host);
-    SaveBack(host, "/tmp/ctla/buttons.png");
+    SaveBack(host, "buttons.png");
 }
 
 // The caption is placed as the button's style says: left by default (the default text mode), as
@@ -311,7 +343,7 @@ TEST_F(ButtonsTest, CaptionIsAlignedAsTheStyleSays) {
             break;
         }
     }
-    ASSERT_TRUE(SaveBack(host, "/tmp/buttons-align.png"));
+    ASSERT_TRUE(SaveBack(host, "buttons-align.png"));
 }
 
 } // namespace

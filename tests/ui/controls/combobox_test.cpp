@@ -399,8 +399,8 @@ TEST_F(ComboTest, Screenshot) {
     UpdateWindow(Popup()->m_hWnd);
     qttest::PumpPending();
     ctltest::Paint(m_host);
-    EXPECT_TRUE(ctltest::SaveBack(m_host, "/tmp/ctl-d-combo-host.png"));
-    EXPECT_TRUE(hosttest::SaveShown(Popup()->m_hWnd, "/tmp/ctl-d-combo-popup.png"));
+    EXPECT_TRUE(ctltest::SaveBack(m_host, "ctl-d-combo-host.png"));
+    EXPECT_TRUE(hosttest::SaveShown(Popup()->m_hWnd, "ctl-d-combo-popup.png"));
     EXPECT_EQ(hosttest::BackPixel(m_host, 155, 15), dxtest::ColorSkin::ColorOf(2))
         << "the button shows the open state";
     EXPECT_EQ(hosttest::ShownPixel(Popup()->m_hWnd, 120, 30), RGB(0x30, 0x60, 0xc0))

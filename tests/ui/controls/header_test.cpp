@@ -157,7 +157,7 @@ TEST_F(HeaderTest, ItemDragShowsItsImageAndReorders) {
         Near(hosttest::BackPixel(host, 295, 12), Blend(pressed, ColorSkin::ColorOf(0), 0xC0)));
     EXPECT_EQ(hosttest::BackPixel(host, 150, 12), ColorSkin::ColorOf(0)); // C, no picture
     EXPECT_EQ(hosttest::ShownPixel(host.m_hWnd, 150, 12), ColorSkin::ColorOf(0));
-    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "/tmp/header_drag.png"));
+    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "header_drag.png"));
 
     ctltest::Release(host, 250, 20);
     EXPECT_FALSE(header->IsDragging());

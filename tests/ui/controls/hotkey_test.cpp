@@ -139,9 +139,7 @@ TEST_F(HotKeyTest, CaretSitsAfterTheTextAndTheTextIsDrawn) {
             if (hosttest::BackPixel(m_host, x, y) == RGB(0, 0, 0))
                 dark = true;
     EXPECT_TRUE(dark);
-    const char* dir = std::getenv("QEL_SCREENSHOT_DIR");
-    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd,
-                                    std::string(dir ? dir : "/tmp") + "/hotkey_offscreen.png"));
+    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "hotkey_offscreen.png"));
 }
 
 } // namespace

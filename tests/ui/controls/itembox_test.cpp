@@ -115,7 +115,7 @@ TEST_F(ItemBoxTest, InsertedCellsAndRefusedSizes) {
     EXPECT_EQ(box->GetScrollLineSize(TRUE), 105);
     listtest::Repaint(m_host);
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 50, 50), RGB(255, 0, 0));
-    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "/tmp/itembox.png"));
+    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "itembox.png"));
 }
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(ListBoxTest, RowsAreDrawnWithTheirColours) {
     listtest::Press(m_host, 50, RowY(2));
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 150, RowY(1)), kOdd);
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 150, RowY(2)), kSelected);
-    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "/tmp/listbox.png"));
+    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "listbox.png"));
 }
 
 } // namespace

@@ -136,7 +136,7 @@ TEST_F(ListBoxExTest, SelectedRowIsDrawnWithItsColour) {
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 50, RowY(1)), RGB(0, 0, 255));
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 50, RowY(0)), RGB(0xEE, 0xEE, 0xEE));
     EXPECT_EQ(hosttest::ShownPixel(m_host.m_hWnd, 160, RowY(2)), RGB(0, 255, 0));
-    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "/tmp/listboxex.png"));
+    ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "listboxex.png"));
 }
 
 TEST_F(ListBoxExTest, VirtualModeDrawsOnlyTheVisibleRows) {

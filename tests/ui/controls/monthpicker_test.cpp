@@ -246,7 +246,7 @@ TEST_F(MonthPickerTest, DrawsTheBandTheSelectionAndToday) {
     const RECT button = m_picker->GetTodayButton()->m_rect;
     EXPECT_EQ(BackPixel(m_host, button.left + 3, button.top + 3),
               COLORREF(GetSysColor(COLOR_BTNFACE)));
-    hosttest::SaveShown(m_host.m_hWnd, "/tmp/ctl-d-monthpicker.png");
+    hosttest::SaveShown(m_host.m_hWnd, "ctl-d-monthpicker.png");
 }
 
 TEST(MonthPickerNames, SharedStartOfTheDayNamesIsRemoved) {

@@ -2,7 +2,9 @@
 // (text, selection, key or message) -> (text, selection, notifications), undo and redo, the
 // maximum length, password edits that never copy, the Enter rule, the number filter, vertical
 // centring, scroll synchronisation without a loop, the scroll position following the caret, the
-// drop-target registration, the text host's conversions, and a screenshot.
+// drop-target registration, text dropped through the Qt window (at the drop point, filtered as
+// typing, one undo step, through a date mask), a format for part of the text refused, the text
+// host's conversions, and a screenshot.
 
 #include "ui/host/host_support.h"
 
@@ -11,9 +13,13 @@
 #include <ui/controls/DxRichEdit.h>
 
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QMimeData>
 
 #include <string>
 #include <vector>
@@ -469,6 +475,97 @@ TEST_F(EditTest, ReadOnlyAndDropTargetBookkeeping) {
     two->Release();
 }
 
+// Drags text over a host's real window and drops it at (x, y) (client coordinates); answers
+// whether the drop was taken.
+bool DropText(HWND hwnd, const std::wstring& text, int x, int y) {
+    QWindow* window = plat::QtWindowOf(hwnd);
+    QMimeData mime;
+    mime.setText(QString::fromStdWString(text));
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(x, y), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent over(QPoint(x, y), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &over);
+    QDropEvent drop(QPointF(x, y), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    qttest::PumpPending();
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
+
+TEST_F(EditTest, DroppedTextGoesInAtTheDropPointAsTyped) {
+    struct Case {
+        UINT id;
+        const wchar_t* before;
+        const wchar_t* dropped;
+        int x, y;
+        bool taken;
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {2, L"abcd", L"XY", 305, 65, true, L"abcdXY"},      // right of the text: at its end
+        {2, L"abcd", L"XY", 12, 65, true, L"XYabcd"},       // left of it: at its start
+        {2, L"", L"a\tb\r\nc", 100, 65, true, L"abc"},      // no Tab, no break in one line
+        {3, L"", L"a\tb\r\nc", 100, 100, true, L"ab\r\nc"}, // "wantreturn" keeps breaks
+        {5, L"", L"1a2,b-3", 200, 175, true, L"12,-3"},     // number edit: number characters
+        {4, L"", L"pw", 50, 175, true, L"pw"},              // a password edit takes text
+        {6, L"ro", L"XY", 50, 215, false, L"ro"},           // read-only: refused
+    };
+    for (const Case& c : cases) {
+        Edit(c.id)->SetWindowText(c.before);
+        Edit(c.id)->SendMessage(EM_EMPTYUNDOBUFFER);
+        EXPECT_EQ(DropText(m_host.m_hWnd, c.dropped, c.x, c.y), c.taken) << c.id;
+        EXPECT_EQ(Text(c.id), c.after) << c.id;
+        if (c.taken) {
+            // One undo step takes the whole drop back.
+            Edit(c.id)->SendMessage(EM_UNDO);
+            EXPECT_EQ(Text(c.id), c.before) << c.id;
+        }
+    }
+    // The length limit holds as for typing.
+    Edit(7)->SetWindowText(L"");
+    Edit(7)->SetLimitText(5);
+    EXPECT_TRUE(DropText(m_host.m_hWnd, L"123456789", 190, 215));
+    EXPECT_EQ(Text(7), L"12345");
+}
+
+TEST_F(EditTest, DroppedTextGoesThroughADateMask) {
+    RecordingHost dates;
+    dates.layout = R"(<window width="200" height="40"><body crbg="ffffff">
+        <dateedit id="1" pos="0,0,200,40"/></body></window>)";
+    ASSERT_TRUE(dates.Create(nullptr, L"dates", WS_POPUP, 0, 0, 300, 0, 0, nullptr));
+    ShowWindow(dates.m_hWnd, SW_SHOWNORMAL);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(plat::QtWindowOf(dates.m_hWnd)));
+    auto* edit = static_cast<CDxRichEdit*>(dates.FindChildById(1));
+    edit->SetWindowText(L"____/__/__");
+    EXPECT_TRUE(DropText(dates.m_hWnd, L"2024x0305", 2, 20));
+    EXPECT_EQ(std::wstring(edit->GetWindowText().GetString()), L"2024/03/05");
+    DestroyWindow(dates.m_hWnd);
+}
+
+TEST_F(EditTest, AFormatForPartOfTheTextIsRefused) {
+    Edit(1)->SetWindowText(L"hello");
+    auto colour = [this] {
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof format;
+        Edit(1)->SendMessage(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        return format.crTextColor;
+    };
+    const COLORREF before = colour();
+    CHARFORMAT2W red{};
+    red.cbSize = sizeof red;
+    red.dwMask = CFM_COLOR;
+    red.crTextColor = RGB(255, 0, 0);
+    Edit(1)->SendMessage(EM_SETSEL, 1, 3);
+    EXPECT_EQ(Edit(1)->SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&red)),
+              0);
+    Edit(1)->SendMessage(EM_SETSEL, 0, -1);
+    EXPECT_EQ(colour(), before);
+    // The whole text selected: the format is taken.
+    EXPECT_EQ(Edit(1)->SendMessage(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&red)),
+              1);
+    EXPECT_EQ(colour(), RGB(255, 0, 0));
+}
+
 TEST_F(EditTest, LineEditCentresItsLineRichEditKeepsTheInset) {
     HDC screen = GetDC(nullptr);
     CDxRichEdit* rich = Edit(1);
@@ -631,9 +728,7 @@ TEST_F(EditTest, ScreenshotOfTheEdits) {
     m_host.InvalidateAll();
     UpdateWindow(m_host.m_hWnd);
     qttest::PumpPending();
-    const char* dir = std::getenv("QEL_SCREENSHOT_DIR");
-    std::string path = std::string(dir ? dir : "/tmp") + "/edits_offscreen.png";
-    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd, path));
+    EXPECT_TRUE(hosttest::SaveShown(m_host.m_hWnd, "edits_offscreen.png"));
     // The password edit shows only its character; the text itself is black on white.
     bool sawDark = false;
     for (int x = 14; x < 140 && !sawDark; ++x)

@@ -342,7 +342,7 @@ TEST_F(TabCtrlTest, ScreenshotOfTheControls) {
     ctltest::Flush(host);
     EXPECT_EQ(hosttest::ShownPixel(host.m_hWnd, 180, 10 + 24 + 22 + 18 * 2 + 2),
               RGB(0x8C, 0xA0, 0xF0));
-    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "/tmp/controls_tabs_list.png"));
+    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "controls_tabs_list.png"));
 }
 
 TEST_F(TabCtrlTest, LeftTabsWithFrameAndSplitters) {

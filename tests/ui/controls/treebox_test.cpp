@@ -270,7 +270,7 @@ TEST_F(TreeBoxTest, Screenshot) {
     Open();
     ctltest::Click(m_host, 150, 30);
     ctltest::Paint(m_host);
-    EXPECT_TRUE(ctltest::SaveBack(m_host, "/tmp/ctl-d-treebox.png"));
+    EXPECT_TRUE(ctltest::SaveBack(m_host, "ctl-d-treebox.png"));
 }
 
 } // namespace

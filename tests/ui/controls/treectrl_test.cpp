@@ -363,7 +363,7 @@ TEST_F(TreeCtrlTest, DrawnRowsShowSelectionAndParts) {
     EXPECT_EQ(hosttest::ShownPixel(hwnd, 17, RowY(3)), ColorSkin::ColorOf(0));
     // A is indeterminate: check frame 6.
     EXPECT_EQ(hosttest::ShownPixel(hwnd, 17, RowY(0)), ColorSkin::ColorOf(6));
-    ASSERT_TRUE(hosttest::SaveShown(hwnd, "/tmp/treectrl.png"));
+    ASSERT_TRUE(hosttest::SaveShown(hwnd, "treectrl.png"));
 }
 
 TEST_F(TreeCtrlTest, TenThousandItemsUnderAHundredDepartments) {

@@ -133,7 +133,7 @@ TEST_P(TreeCtrlWidthTest, MeasuredWidthIsTheDrawnWidth) {
     EXPECT_EQ(tree->GetItemWidth(items[2]), it->second.textWidth + it->second.partsAndGap)
         << c.what << " selection repaint";
     listtest::Repaint(m_host);
-    std::string name = std::string("/tmp/treectrl-width-") + c.what + ".png";
+    std::string name = std::string("treectrl-width-") + c.what + ".png";
     ASSERT_TRUE(hosttest::SaveShown(m_host.m_hWnd, name));
 }
 

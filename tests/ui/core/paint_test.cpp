@@ -196,6 +196,7 @@ struct AnimateCase {
     bool startVisible;
     BOOL result;
     size_t frames;
+    bool visibleAfter;
 };
 
 class Animation : public Painting, public ::testing::WithParamInterface<AnimateCase> {
@@ -216,21 +217,21 @@ TEST_P(Animation, DrawsOneFramePerTenMillisecondsAndTheLast) {
         frames += (r.flags == DXDC_WINDOW);
     EXPECT_EQ(frames, c.frames);
     EXPECT_EQ(host.dcOut, 0);
-    if (c.result) {
-        EXPECT_EQ(w->IsVisible(), (c.flags & AW_HIDE) == 0);
-    }
+    EXPECT_EQ(w->IsVisible() != FALSE, c.visibleAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Animation,
-    ::testing::Values(AnimateCase{"Blend200", 200, AW_BLEND, false, TRUE, 21},
+    ::testing::Values(AnimateCase{"Blend200", 200, AW_BLEND, false, TRUE, 21, true},
                       AnimateCase{"SlideHide", 100, AW_SLIDE | AW_HOR_POSITIVE | AW_HIDE, true,
-                                  TRUE, 11},
-                      AnimateCase{"CenterShow", 50, AW_CENTER, false, TRUE, 6},
-                      AnimateCase{"UnderTenMs", 9, AW_BLEND, false, TRUE, 1},
-                      AnimateCase{"ZeroMs", 0, AW_SLIDE | AW_VER_NEGATIVE, false, TRUE, 1},
-                      AnimateCase{"AlreadyShown", 100, AW_BLEND, true, FALSE, 0},
-                      AnimateCase{"NoEffect", 100, AW_HOR_POSITIVE, false, FALSE, 0}),
+                                  TRUE, 11, false},
+                      AnimateCase{"CenterShow", 50, AW_CENTER, false, TRUE, 6, true},
+                      AnimateCase{"UnderTenMs", 9, AW_BLEND, false, TRUE, 1, true},
+                      AnimateCase{"ZeroMs", 0, AW_SLIDE | AW_VER_NEGATIVE, false, TRUE, 1, true},
+                      AnimateCase{"AlreadyShown", 100, AW_BLEND, true, FALSE, 0, true},
+                      // Without an effect the visibility still switches; no frame, FALSE.
+                      AnimateCase{"NoEffect", 100, AW_HOR_POSITIVE, false, FALSE, 0, true},
+                      AnimateCase{"NoEffectHide", 100, AW_HIDE, true, FALSE, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,7 +1,8 @@
 // Keyboard focus through the host: Tab and Shift+Tab with wrap, windows that cannot take the
 // focus skipped, a radio group entered at its checked item and left as a whole, arrows inside the
 // group with wrap, a window that wants Tab, accelerators, focus saved on deactivation and
-// restored on activation, and key names.
+// restored on activation (also through the platform's own activation of another window), and
+// key names.
 
 #include "ui/host/host_support.h"
 
@@ -127,6 +128,47 @@ TEST_F(FocusTest, DeactivationSavesAndActivationRestores) {
     EXPECT_EQ(FocusedId(), 0u);
     SendMessageW(m_host.m_hWnd, WM_SETFOCUS, 0, 0);
     EXPECT_EQ(FocusedId(), 2u);
+}
+
+TEST_F(FocusTest, AnotherWindowsActivationTakesTheFocusAwayAndBack) {
+    // The platform's own activation: WM_ACTIVATE and WM_KILLFOCUS on leaving, WM_ACTIVATE and
+    // WM_SETFOCUS on coming back; keys then reach the same window through the Qt window.
+    RecordingHost other;
+    other.layout = R"(<window width="100" height="100"><body/></window>)";
+    ASSERT_TRUE(other.Create(nullptr, L"other", WS_POPUP, 0, 200, 0, 0, 0, nullptr));
+    ShowWindow(other.m_hWnd, SW_SHOWNORMAL);
+    SetActiveWindow(m_host.m_hWnd);
+    m_host.FindChildById(2)->SetFocus();
+    for (int round = 0; round < 2; ++round) {
+        SetActiveWindow(other.m_hWnd);
+        qttest::PumpPending();
+        EXPECT_EQ(FocusedId(), 0u);
+        SetActiveWindow(m_host.m_hWnd);
+        qttest::PumpPending();
+        EXPECT_EQ(FocusedId(), 2u) << round;
+    }
+    FocusBox::log().clear();
+    QTest::keyClick(plat::QtWindowOf(m_host.m_hWnd), Qt::Key_A);
+    qttest::PumpPending();
+    bool keyReached = false;
+    for (const auto& e : FocusBox::log())
+        keyReached = keyReached || (e.message == WM_KEYDOWN && e.id == 2 && e.wParam == 'A');
+    EXPECT_TRUE(keyReached);
+    DestroyWindow(other.m_hWnd);
+}
+
+TEST_F(FocusTest, FocusSetWhileInactiveStaysOnActivation) {
+    RecordingHost other;
+    other.layout = R"(<window width="100" height="100"><body/></window>)";
+    ASSERT_TRUE(other.Create(nullptr, L"other", WS_POPUP, 0, 200, 0, 0, 0, nullptr));
+    ShowWindow(other.m_hWnd, SW_SHOWNORMAL);
+    SetActiveWindow(m_host.m_hWnd);
+    m_host.FindChildById(1)->SetFocus();
+    SetActiveWindow(other.m_hWnd);
+    m_host.FindChildById(2)->SetFocus(); // chosen while the host is inactive
+    SetActiveWindow(m_host.m_hWnd);
+    EXPECT_EQ(FocusedId(), 2u);
+    DestroyWindow(other.m_hWnd);
 }
 
 TEST_F(FocusTest, AcceleratorsFallThroughInOrder) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/qt/qt_test_support.h"
+#include "support/ScreenPath.h"
 #include "ui/core/test_host.h"
 
 #include <ui/host/DxHostWindow.h>
@@ -140,8 +141,9 @@ inline COLORREF ShownPixel(HWND hwnd, int x, int y) {
     return out;
 }
 
-// Saves what the real window shows as a PNG.
-inline bool SaveShown(HWND hwnd, const std::string& path) {
+// Saves what the real window shows as a PNG named `name` in test-screens/.
+inline bool SaveShown(HWND hwnd, const std::string& name) {
+    const std::string path = testsupport::ScreenPath(name);
     QImage image;
     plat::ReadBackingStore(hwnd, [&](const plat::BackingStoreBits& bits) {
         image = QImage(bits.Width, bits.Height, QImage::Format_RGB32);

@@ -90,7 +90,7 @@ TEST_F(HostTest, LayoutGivesSizeTreeAndPixels) {
         EXPECT_EQ(BackPixel(host, p.x, p.y), p.color) << p.x << "," << p.y;
         EXPECT_EQ(ShownPixel(host.m_hWnd, p.x, p.y), p.color) << p.x << "," << p.y;
     }
-    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "/tmp/host_layout.png"));
+    ASSERT_TRUE(hosttest::SaveShown(host.m_hWnd, "host_layout.png"));
 }
 
 TEST_F(HostTest, ZeroSizedCreateIsCentredOnTheWorkArea) {

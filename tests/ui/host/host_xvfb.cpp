@@ -5,6 +5,7 @@
 // takes the focus.
 
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 #include "ui/host/host_support.h"
 
 #include <QImage>
@@ -46,7 +47,7 @@ bool Near(QColor c, COLORREF want) {
 }
 
 QImage ScreenshotShowing(const std::string& name, int x, int y, COLORREF want) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = testsupport::ScreenPath(name);
     QImage shot;
     qttest::PumpUntil([&] {
         if (!XvfbDisplay::Run("import -window root " + path))
@@ -103,7 +104,8 @@ TEST_F(HostXvfbTest, ScreenShowsThePaintedTree) {
     EXPECT_TRUE(Near(shot.pixelColor(x + 20, y + 20), RGB(0xc8, 0x1e, 0x3c)));
     EXPECT_TRUE(Near(shot.pixelColor(x + 200, y + 30), RGB(0x0a, 0xb4, 0x28)));
     EXPECT_TRUE(Near(shot.pixelColor(x + 150, y + 150), RGB(0x30, 0x30, 0x30)));
-    shot.copy(x - 10, y - 10, 320, 220).save("/tmp/host-xvfb-crop.png");
+    shot.copy(x - 10, y - 10, 320, 220)
+        .save(QString::fromStdString(testsupport::ScreenPath("host-xvfb-crop.png")));
 }
 
 TEST_F(HostXvfbTest, RightMarginResizesTheWindow) {

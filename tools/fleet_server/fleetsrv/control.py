@@ -324,19 +324,29 @@ def cmd_wait(server, cmd, conn):
     return Waiter(conn, what, pred, timeout)
 
 
+def _shown(record):
+    """A record as the control channel shows it: its secrets (a user's password) masked."""
+    if not isinstance(record, dict):
+        return record
+    return {k: ("***" if k in P.SECRET_KEYS else v) for k, v in record.items()}
+
+
 def cmd_store(server, cmd, conn):
-    return {"ok": True, "store": server.store.dump()}
+    store = server.store.dump()
+    for table in server.store.TABLES:
+        store[table] = [_shown(r) for r in store[table]]
+    return {"ok": True, "store": store}
 
 
 def cmd_get(server, cmd, conn):
     rec = server.store.table(cmd["table"]).get(int(cmd["id"]))
     if rec is None:
         raise ControlError("no record %s in %s" % (cmd["id"], cmd["table"]))
-    return {"ok": True, "record": rec}
+    return {"ok": True, "record": _shown(rec)}
 
 
 def cmd_put(server, cmd, conn):
-    return {"ok": True, "record": server.store.put(cmd["table"], cmd["record"])}
+    return {"ok": True, "record": _shown(server.store.put(cmd["table"], cmd["record"]))}
 
 
 def cmd_delete(server, cmd, conn):

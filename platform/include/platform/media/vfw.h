@@ -106,6 +106,8 @@ struct CLSID;
 void AVIFileInit();
 void AVIFileExit();
 // mode: OF_WRITE | OF_CREATE (a new file, or the old one emptied); handler must be null.
+// AVIERR_FILEOPEN, with GetLastError saying why (ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ...),
+// when the file cannot be made.
 HRESULT AVIFileOpenW(PAVIFILE* file, LPCWSTR path, UINT mode, const CLSID* handler);
 // A new stream of the file (it holds a reference to the file); info gives its type, rate and
 // scale, quality, suggested buffer, sample size, frame rectangle and name.
@@ -118,8 +120,8 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source,
 // stream, WAVEFORMATEX (PCM) for an audio stream. Position must be 0.
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, LONG position, LPVOID format, LONG size);
 // Writes `samples` samples at `start` (frames for video, samples for audio; start must be the
-// stream's end). AVIERR_FILEWRITE when the file could not be written, AVIERR_READONLY after the
-// file was finished.
+// stream's end). AVIERR_FILEWRITE when the file could not be written (GetLastError says why, e.g.
+// ERROR_DISK_FULL), AVIERR_READONLY after the file was finished.
 HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, LPVOID buffer, LONG bytes,
                        DWORD flags, LONG* samplesWritten, LONG* bytesWritten);
 // The references left.

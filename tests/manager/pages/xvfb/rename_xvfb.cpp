@@ -1,7 +1,9 @@
 // The device page as a user meets it: the main window (its layout from the client's skin
 // archive) logged in to the fleet-server stand-in under Xvfb with openbox; xdotool clicks a
 // device in the tree, types a new name into the page and clicks Save. The tree and the
-// stand-in's record then both carry the new name. Screenshots before and after the save.
+// stand-in's record then both carry the new name. Screenshots before and after the save. Also:
+// keys typed after an add command of a tree's menu land in the new page's first field, and a
+// channel of a four-character device number shows the number. Screenshots in the build folder.
 
 #include "manager/core/UserInfo.h"
 #include "manager/frame/CMainFrame.h"
@@ -11,8 +13,10 @@
 #include "manager/trees/CUserMgrTree.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 
 #include <ui/controls/DxControls.h>
+#include <ui/controls/DxTabCtrl.h>
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/resources/DxSkinManager.h>
 #include <ui/core/resources/DxSystem.h>
@@ -21,8 +25,13 @@
 
 #include <platform/qt_display.h>
 
-#include <filesystem>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -38,7 +47,7 @@ void Settle(DWORD ms = 300) {
 }
 
 std::string Shot(const char* name) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = testsupport::ScreenPath(name);
     XvfbDisplay::Run("import -window root " + path);
     return path;
 }
@@ -108,9 +117,9 @@ protected:
     }
 
     // A click at (x, y) of the frame's client area, through the X server.
-    void Click(int x, int y) {
+    void Click(int x, int y, int button = 1) {
         ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(m_window.left + x) + " " +
-                        std::to_string(m_window.top + y) + " click 1"));
+                        std::to_string(m_window.top + y) + " click " + std::to_string(button)));
         Settle(300);
     }
     void ClickWindow(CDxWindow* window) {
@@ -119,14 +128,14 @@ protected:
         Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
     // Clicks the row of `item` in the tree.
-    void ClickItem(CDxTreeCtrl* tree, HTREEITEM item) {
+    void ClickItem(CDxTreeCtrl* tree, HTREEITEM item, int button = 1) {
         tree->EnsureVisible(item);
         Settle();
         const RECT& r = tree->GetRect();
         for (int y = r.top + 2; y < r.bottom; y += 4) {
             POINT p{r.left + 60, y};
             if (tree->HitTest(&p) == item) {
-                Click(r.left + 60, y + tree->GetItemHeight() / 2 - 1);
+                Click(r.left + 60, y + tree->GetItemHeight() / 2 - 1, button);
                 return;
             }
         }
@@ -178,6 +187,86 @@ TEST_F(RenameXvfbTest, ANameSavedOnTheDevicePageShowsInTheTreeAndOnTheServer) {
     EXPECT_EQ(stored.value("HardVer").toInt(), 256);
     std::string after = Shot("cpages-rename-saved.png");
     std::printf("screenshot: %s\n", after.c_str());
+}
+
+TEST_F(RenameXvfbTest, TypingAfterAnAddCommandOfATreeMenuFillsTheFirstField) {
+    struct Case {
+        const char* what;
+        bool userTab;
+        int kind;
+        int id;
+        int downs; // the menu item, counted from the top
+        int side;
+        UINT field;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"add department", false, 1, 2, 1, 1, 20101, "Depot B"},
+        {"add device", false, 1, 2, 3, 2, 20201, "T0777"},
+        {"add video role", true, 1, 2, 2, 1, 20501, "Night viewers"},
+        {"add user", true, 4, 2, 1, 2, 20401, "nightuser"},
+    };
+    for (const Case& c : cases) {
+        ClickWindow(m_frame->FindChildById(c.userTab ? CMainFrame::kIdUserTabButton
+                                                     : CMainFrame::kIdDeviceTabButton));
+        CIndexTree* tree = c.userTab ? static_cast<CIndexTree*>(m_frame->GetUserTree())
+                                     : static_cast<CIndexTree*>(m_frame->GetDeviceTree());
+        HTREEITEM item = c.kind == 1 ? tree->FindDepart(c.id) : tree->FindRole(c.id);
+        ASSERT_TRUE(item) << c.what;
+        // The menu runs its own loop from the right-click: the keys that choose the command are
+        // typed from another thread once the menu is on the screen.
+        std::string keys = "key";
+        for (int i = 0; i < c.downs; ++i)
+            keys += " Down";
+        keys += " Return";
+        std::thread typist;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed())
+                return;
+            watch.stop();
+            typist = std::thread([keys] { Xdo(keys); });
+        });
+        watch.start(20);
+        ClickItem(tree, item, 3);
+        ASSERT_TRUE(qttest::PumpUntil([&] { return typist.joinable(); }, 5000)) << c.what;
+        typist.join();
+        CRecordPages* pages = m_frame->GetPages();
+        CDxTabCtrl* side = static_cast<CDxTabCtrl*>(m_frame->FindChildById(
+            c.userTab ? CMainFrame::kIdUserSide : CMainFrame::kIdDeviceSide));
+        ASSERT_TRUE(qttest::PumpUntil([&] { return side->GetCurSel() == c.side; }, 3000))
+            << c.what << ": the command did not open its page";
+        ASSERT_TRUE(Xdo(std::string("type --delay 40 '") + c.typed + "'"));
+        CRecordPage* page =
+            c.userTab
+                ? (c.side == 1 ? static_cast<CRecordPage*>(&pages->Role()) : &pages->User())
+                : (c.side == 1 ? static_cast<CRecordPage*>(&pages->Depart()) : &pages->Device());
+        const CStringW typed(QString(c.typed).toStdWString().c_str());
+        EXPECT_TRUE(qttest::PumpUntil([&] { return page->Text(c.field) == typed; }, 3000))
+            << c.what << ": the field holds \""
+            << QString::fromWCharArray(page->Text(c.field).GetString()).toStdString() << "\"";
+        std::printf(
+            "screenshot: %s\n",
+            Shot((std::string("cpages-add-focus-") + std::to_string(&c - cases) + ".png").c_str())
+                .c_str());
+    }
+}
+
+TEST_F(RenameXvfbTest, AChannelOfAFourCharacterDeviceNumberShowsTheNumber) {
+    // The camera record of T001 carries the device's id in the number's place.
+    m_standIn.Command(R"({"cmd":"put","table":"cameras","record":{"CamID":11,"DevRecID":1,
+        "Number":1,"Name":"前门","Memo":""}})");
+    CDevCamTree* tree = m_frame->GetDeviceTree();
+    HTREEITEM channel = tree->FindChannel("T001", 1);
+    ASSERT_TRUE(channel);
+    ClickItem(tree, channel);
+    CChannelPage& page = m_frame->GetPages()->Channel();
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20302) == CStringW(L"前门"); }))
+        << "the channel page did not show the channel";
+    EXPECT_EQ(page.Text(20305), CStringW(L"T001"));
+    EXPECT_EQ(page.Text(20303), CStringW(L"一号车"));
+    std::printf("screenshot: %s\n", Shot("cpages-channel-t001.png").c_str());
 }
 
 TEST_F(RenameXvfbTest, TheRolePageShowsTheRightsOfTheRoleClickedInTheUserTree) {

@@ -253,6 +253,39 @@ TEST_F(WebBrowserTest, HostPropertiesReachTheView) {
     EXPECT_EQ(view->size(), QSize(250, 120));
 }
 
+// An installed document UI handler's flags take the place of the ambient ones; a handler that
+// gives none leaves them; the host holds one reference while the handler is installed.
+TEST_F(WebBrowserTest, AUIHandlersFlagsReachTheView) {
+    struct Handler final : IDocHostUIHandlerDispatch {
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override { return --refs; }
+        HRESULT GetHostInfo(DWORD* flags, DWORD* doubleClick) override {
+            if (!answer)
+                return E_NOTIMPL;
+            *flags = DOCHOSTUIFLAG_SCROLL_NO;
+            *doubleClick = 0;
+            return S_OK;
+        }
+        ULONG refs = 0;
+        bool answer = true;
+    };
+    auto* view = qobject_cast<QWebEngineView*>(plat::WebViewOf(m_host));
+    ASSERT_TRUE(view);
+    AtlAxGetHost(m_host)->put_DocHostFlags(DOCHOSTUIFLAG_NO3DBORDER);
+    IAxWinHostWindow* hostWindow = AtlAxGetHostWindow(m_host);
+    ASSERT_TRUE(hostWindow);
+    Handler handler, silent;
+    silent.answer = false;
+    hostWindow->SetExternalUIHandler(&handler);
+    EXPECT_EQ(handler.refs, 1u);
+    EXPECT_FALSE(view->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
+    hostWindow->SetExternalUIHandler(&silent);
+    EXPECT_EQ(handler.refs, 0u);
+    EXPECT_TRUE(view->settings()->testAttribute(QWebEngineSettings::ShowScrollBars));
+    DestroyWindow(m_host);
+    EXPECT_EQ(silent.refs, 0u);
+}
+
 // The engine starts only once start-up has settled (no picture comes here: at the latest a
 // second after the window was made); until then the browser keeps the page it was asked for,
 // has no view and no document, and the page opens when the engine starts.

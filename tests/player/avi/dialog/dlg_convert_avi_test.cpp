@@ -14,10 +14,13 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <deque>
+#include <tuple>
 
 using namespace qeltest;
 
@@ -152,8 +155,12 @@ protected:
 };
 
 TEST_F(DlgConvertAviTest, ShowsTheRecordingAndTheDefaults) {
-    CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(2, 3725, L"/home/u/Videos"));
+    const SYSTEMTIME start{2024, 12, 0, 31, 23, 30, 0, 0};
+    CDlgConvertAVI dialog({L"/rec/a.264", false, start}, &m_frame,
+                          InfoOnly(2, 3725, L"/home/u/Videos"));
     std::vector<std::wstring> rows, audio;
+    std::vector<bool> ticked;
+    SYSTEMTIME from{}, to{};
     LRESULT audioChoice = -2, range = 0;
     std::map<int, std::wstring> texts;
     bool installShown = true, stopEnabled = true, startEnabled = false;
@@ -167,7 +174,13 @@ TEST_F(DlgConvertAviTest, ShowsTheRecordingAndTheDefaults) {
             item.cchTextMax = 64;
             SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&item));
             rows.push_back(text);
+            ticked.push_back(SendMessageW(list, LVM_GETITEMSTATE, WPARAM(i), LVIS_STATEIMAGEMASK) ==
+                             LRESULT(INDEXTOSTATEIMAGEMASK(2)));
         }
+        SendDlgItemMessageW(hwnd, IDC_CONVERT_FROM, DTM_GETSYSTEMTIME, 0,
+                            reinterpret_cast<LPARAM>(&from));
+        SendDlgItemMessageW(hwnd, IDC_CONVERT_TO, DTM_GETSYSTEMTIME, 0,
+                            reinterpret_cast<LPARAM>(&to));
         const LRESULT entries = SendDlgItemMessageW(hwnd, IDC_CONVERT_AUDIO, CB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < entries; ++i) {
             wchar_t text[64] = {};
@@ -191,6 +204,13 @@ TEST_F(DlgConvertAviTest, ShowsTheRecordingAndTheDefaults) {
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"通道_1", L"通道_2"}));
     EXPECT_EQ(audio, rows);
+    EXPECT_EQ(ticked, (std::vector<bool>{true, true}));
+    // The recording's start and end (the end is past midnight).
+    EXPECT_EQ(
+        std::make_tuple(from.wYear, from.wMonth, from.wDay, from.wHour, from.wMinute, from.wSecond),
+        std::make_tuple(2024, 12, 31, 23, 30, 0));
+    EXPECT_EQ(std::make_tuple(to.wYear, to.wMonth, to.wDay, to.wHour, to.wMinute, to.wSecond),
+              std::make_tuple(2025, 1, 1, 0, 32, 5));
     EXPECT_EQ(audioChoice, 0);
     EXPECT_EQ(range, 3725);
     EXPECT_EQ(texts[IDC_CONVERT_DURATION], L"1:02:05");
@@ -220,12 +240,6 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
     AviExportServices unreadable = InfoOnly(0, 0, Wide(m_out.path));
     unreadable.getFileInfo = [](const wchar_t*, MediaFileInfoEx*) -> BOOL { return FALSE; };
     const Case cases[] = {
-        {"per-channel group",
-         {L"", true},
-         InfoOnly(4, 60, Wide(m_out.path)),
-         L"This recording is kept as one file per channel",
-         MB_ICONWARNING,
-         0},
         {"unreadable recording",
          {L"/rec/x.264", false},
          unreadable,
@@ -235,7 +249,7 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         {"output not creatable",
          {Wide(Recording()), false},
          InfoOnly(4, 2, Wide(m_out / "no/such/folder")),
-         L"AVI文件转换失败！",
+         L"AVI文件转换失败！\nThe output folder does not exist.",
          MB_ICONERROR,
          1},
     };
@@ -257,10 +271,34 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, c.icon);
         EXPECT_EQ(m_frame.stops, c.frameStops);
         EXPECT_TRUE(startEnabled);
-        if (c.source.perChannel) {
-            EXPECT_EQ(rows, 0);
-        }
+        (void)rows;
     }
+}
+
+// A recording kept as one file per channel: the dialog says at once that it cannot be converted,
+// Start is disabled and the progress bar is empty.
+TEST_F(DlgConvertAviTest, APerChannelRecordingIsRefusedAsTheDialogOpens) {
+    CDlgConvertAVI dialog({L"", true}, &m_frame, InfoOnly(4, 60, Wide(m_out.path)));
+    LRESULT rows = -1, range = -1, position = -1;
+    bool startEnabled = true;
+    Run(
+        dialog,
+        [&](HWND hwnd) {
+            rows = SendDlgItemMessageW(hwnd, IDC_CONVERT_CHANNELS, LVM_GETITEMCOUNT, 0, 0);
+            range = SendDlgItemMessageW(hwnd, IDC_CONVERT_PROGRESS, PBM_GETRANGE, FALSE, 0);
+            position = SendDlgItemMessageW(hwnd, IDC_CONVERT_PROGRESS, PBM_GETPOS, 0, 0);
+            startEnabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_CONVERT_START));
+        },
+        [&] { return !m_shell.boxes.empty(); }); // nothing pressed: the box comes by itself
+    ASSERT_EQ(m_shell.boxes.size(), 1u);
+    EXPECT_EQ(m_shell.boxes[0].text.rfind(L"This recording is kept as one file per channel", 0),
+              0u);
+    EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    EXPECT_FALSE(startEnabled);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(range, 0);
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(m_frame.stops, 0);
 }
 
 TEST_F(DlgConvertAviTest, FolderAndFileChoices) {
@@ -374,6 +412,76 @@ TEST_F(DlgConvertAviTest, AConversionToTheEndSaysFinished) {
     const auto out = m_out / "out.avi";
     EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], "20");
     EXPECT_EQ(DecodeErrors(out), "");
+}
+
+// The user unticks channels 2 and 4 and picks channel 3's sound, with the mouse and the keys:
+// the unticked channels stay black in the mosaic and channel 3's tone is the file's sound.
+TEST_F(DlgConvertAviTest, TheTickedChannelsAndTheChosenSoundGoIntoTheFile) {
+    AviExportServices services;
+    services.defaultFolder = [this] { return Wide(m_out.path); };
+    CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+    unsigned tickedBeforeStart = 0;
+    Run(
+        dialog,
+        [&](HWND h) {
+            auto* list = dynamic_cast<QTreeWidget*>(
+                plat::qt::AdapterOf(GetDlgItem(h, IDC_CONVERT_CHANNELS))->Widget());
+            ASSERT_TRUE(list && list->windowHandle());
+            for (int row : {1, 3}) {
+                // A click on the row's text makes it current; Space toggles its box.
+                const QRect r = list->visualItemRect(list->topLevelItem(row));
+                const QPoint at = list->viewport()->mapTo(list, r.center() + QPoint(40, 0));
+                QTest::mouseClick(list->windowHandle(), Qt::LeftButton, {}, at);
+                QTest::keyClick(list->windowHandle(), Qt::Key_Space);
+            }
+            QWidget* audio = plat::qt::AdapterOf(GetDlgItem(h, IDC_CONVERT_AUDIO))->Widget();
+            ASSERT_TRUE(audio->windowHandle());
+            QTest::keyClick(audio->windowHandle(), Qt::Key_Down);
+            QTest::keyClick(audio->windowHandle(), Qt::Key_Down);
+            for (int row = 0; row < 4; ++row)
+                if (SendDlgItemMessageW(h, IDC_CONVERT_CHANNELS, LVM_GETITEMSTATE, WPARAM(row),
+                                        LVIS_STATEIMAGEMASK) == LRESULT(INDEXTOSTATEIMAGEMASK(2)))
+                    tickedBeforeStart |= 1u << row;
+            Press(h, IDC_CONVERT_START);
+        },
+        [&] { return !m_shell.boxes.empty(); });
+    EXPECT_EQ(tickedBeforeStart, 0b0101u);
+    ASSERT_EQ(m_shell.boxes.size(), 1u);
+    EXPECT_EQ(m_shell.boxes[0].text, L"AVI文件转换完成！");
+    const auto out = m_out / "out.avi";
+    const auto rgb = DecodeFrameRgb(out, 10, m_out / "frame.rgb");
+    ASSERT_EQ(rgb.size(), size_t(704) * 576 * 3);
+    const int x[4] = {40, 392, 40, 392}, y[4] = {40, 40, 328, 328};
+    const avitest::Rgb black{0, 0, 0};
+    const avitest::Rgb expected[4] = {avitest::kChannelColours[0], black,
+                                      avitest::kChannelColours[2], black};
+    for (int c = 0; c < 4; ++c) {
+        const avitest::Rgb seen = MeanColour(rgb, 704, x[c], y[c], 272, 208);
+        EXPECT_TRUE(Near(seen, expected[c], 30))
+            << "quadrant " << c << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
+    const auto pcm = DecodeAudio(out, m_out / "sound.raw");
+    ASSERT_GT(pcm.size(), size_t(8000));
+    EXPECT_NEAR(avitest::DominantFrequency(pcm, 4000, 4000), avitest::ToneOf(3), 20);
+}
+
+// None ticked: nothing to convert, and the dialog says so.
+TEST_F(DlgConvertAviTest, WithNoChannelTickedNothingStarts) {
+    CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(2, 10, Wide(m_out.path)));
+    bool startEnabledAfter = false;
+    Run(dialog, [&](HWND h) {
+        LVITEMW state{};
+        state.stateMask = LVIS_STATEIMAGEMASK;
+        state.state = INDEXTOSTATEIMAGEMASK(1);
+        SendDlgItemMessageW(h, IDC_CONVERT_CHANNELS, LVM_SETITEMSTATE, WPARAM(-1),
+                            reinterpret_cast<LPARAM>(&state));
+        Press(h, IDC_CONVERT_START);
+        startEnabledAfter = IsWindowEnabled(GetDlgItem(h, IDC_CONVERT_START));
+    });
+    ASSERT_EQ(m_shell.boxes.size(), 1u);
+    EXPECT_EQ(m_shell.boxes[0].text, L"Tick at least one channel to convert.");
+    EXPECT_EQ(m_frame.stops, 0);
+    EXPECT_TRUE(startEnabledAfter);
 }
 
 TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {

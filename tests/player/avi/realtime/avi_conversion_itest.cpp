@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <thread>
 
@@ -203,6 +204,38 @@ TEST_F(AviConversionReal, AStopByTheUserLeavesAValidShorterFile) {
     EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], std::to_string(result.videoFrames));
 }
 
+// A conversion stopped part-way holds sound and picture of the same span, what was played, even
+// when the sound device takes nothing for a while (a sound server's idle sink starts a new stream
+// up to 2 s late): here a device that takes nothing at all.
+TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
+    plat::SetDefaultSoundSink(std::make_shared<plat::ManualSoundSink>());
+    static TempDir dir("avi-export-long");
+    static const std::filesystem::path longer = [] {
+        const auto p = dir / "long.rec";
+        WriteColourRecording(p, 8);
+        return p;
+    }();
+    for (int stopAfterMs : {1500, 3500}) {
+        SCOPED_TRACE(stopAfterMs);
+        const auto out = m_out / ("span" + std::to_string(stopAfterMs) + ".avi");
+        CAviConversion conversion;
+        Listener listener;
+        ASSERT_TRUE(
+            conversion.Start(Wide(longer), Wide(out), 2, listener.hwnd, kProgress, kEnd, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
+        const double video = result.videoFrames / 10.0;
+        const double sound = result.audioSamples / 8000.0;
+        std::printf("stopped after %d ms: video %.2f s, sound %.2f s\n", stopAfterMs, video, sound);
+        EXPECT_GT(video, 0.5);
+        EXPECT_NEAR(sound, video, 0.15);
+        const auto pcm = DecodeAudio(out, m_out / "span.raw");
+        EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
+        EXPECT_EQ(DecodeErrors(out), "");
+    }
+}
+
 TEST_F(AviConversionReal, ARecordingThatCannotBeOpenedIsReported) {
     CAviConversion conversion;
     Listener listener;
@@ -210,6 +243,7 @@ TEST_F(AviConversionReal, ARecordingThatCannotBeOpenedIsReported) {
                                  listener.hwnd, kProgress, kEnd, nullptr));
     ASSERT_TRUE(listener.WaitEnd());
     EXPECT_EQ(conversion.Stop().outcome, AviConversionOutcome::OpenFailed);
+    EXPECT_FALSE(std::filesystem::exists(m_out / "x.avi")); // no empty file left behind
 }
 
 TEST_F(AviConversionReal, AnOutputThatCannotBeCreatedIsRefusedAtStart) {
@@ -240,6 +274,7 @@ TEST_F(AviConversionReal, AFullDiskEndsTheConversionAsAFailure) {
     EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed);
     EXPECT_GT(result.failedWrites, 0);
     EXPECT_LT(result.videoFrames, kSeconds * 10);
+    EXPECT_FALSE(std::filesystem::exists(out)); // the unfinished file is deleted
 }
 
 } // namespace

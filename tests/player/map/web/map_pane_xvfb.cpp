@@ -2,6 +2,7 @@
 // of the screen shows the vehicle's marker at the pixel where the page's projection (spherical
 // Web Mercator, 256-pixel tiles) puts the last position, and the track through earlier points.
 #include "map_page_support.h"
+#include "support/ScreenPath.h"
 
 #include "platform/qt/xvfb_display.h"
 
@@ -108,8 +109,7 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
     const QPoint origin = pane->mapToGlobal(QPoint(0, 0));
     const QPoint markerAt = origin + marker.toPoint();
     const QPoint trackAt = origin + between.toPoint();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "map-pane-xvfb.png").string();
+    const std::string path = testsupport::ScreenPath("map-pane-xvfb.png");
     QImage shot;
     // The engine draws when it gets to it: take screenshots until the marker shows.
     qttest::PumpUntil(

@@ -5,6 +5,7 @@
 // window manager's view is read with xdotool and xprop, and screenshots are taken with import.
 
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 #include "ui/controls/controls_support.h"
 
 #include <ui/controls/DxCaption.h>
@@ -43,7 +44,7 @@ void Settle(DWORD ms = 300) {
 }
 
 void Screenshot(const std::string& name) {
-    std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::string path = testsupport::ScreenPath(name);
     XvfbDisplay::Run("import -window root " + path);
 }
 

@@ -4,6 +4,7 @@
 // the combo box is told exactly once.
 
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 #include "ui/controls/controls_support.h"
 
 #include <ui/controls/DxComboBox.h>
@@ -173,8 +174,9 @@ TEST_F(ComboXvfbTest, OpensBelowOrAboveWhereXShowsIt) {
             EXPECT_EQ(shown.top, field.bottom);
         }
         EXPECT_LE(shown.bottom, workBottom) << "inside the work area";
-        XvfbDisplay::Run(std::string("import -window root /tmp/ctl-d-combo-xvfb-") +
-                         (c.upwards ? "up" : "down") + ".png");
+        XvfbDisplay::Run("import -window root " +
+                         testsupport::ScreenPath(std::string("combo-xvfb-") +
+                                                 (c.upwards ? "up" : "down") + ".png"));
         ClickScreen(shown.left + 30, shown.top + 50); // row 2
         EXPECT_TRUE(qttest::PumpUntil([&] { return !m_combo->IsDropped(); }));
         EXPECT_EQ(m_combo->GetCurSel(), 2);

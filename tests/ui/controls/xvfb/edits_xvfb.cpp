@@ -4,6 +4,7 @@
 // key control; a screenshot of the screen.
 
 #include "platform/qt/xvfb_session.h"
+#include "support/ScreenPath.h"
 #include "ui/host/host_support.h"
 
 #include <ui/controls/DxControls.h>
@@ -55,7 +56,9 @@ std::string ReadFile(const std::string& path) {
 // What the CLIPBOARD selection holds, read by xclip. xclip waits for this process to answer, so
 // it runs in the background while the queue is pumped.
 std::string ClipboardByXclip(const std::string& expected) {
-    std::string path = (std::filesystem::temp_directory_path() / "edits-xclip.txt").string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("edits-xclip-" + std::to_string(getpid()) + ".txt"))
+                           .string();
     std::string got;
     qttest::PumpUntil(
         [&] {
@@ -189,12 +192,13 @@ TEST_F(EditsXvfbTest, HotKeyTakesCtrlAltS) {
     EXPECT_EQ(static_cast<CDxAccelerator*>(hotkey)->GetText(), CStringW(L"Ctrl+Alt+S"));
 
     // A screenshot of the whole window as the X server shows it.
-    std::string path = (std::filesystem::temp_directory_path() / "edits-xvfb.png").string();
+    std::string path = testsupport::ScreenPath("edits-xvfb.png");
     Settle(200);
     ASSERT_TRUE(XvfbDisplay::Run("import -window root " + path));
     QImage shot(QString::fromStdString(path));
     ASSERT_FALSE(shot.isNull());
-    shot.copy(m_window.left, m_window.top, 320, 260).save("/tmp/edits-xvfb-crop.png");
+    shot.copy(m_window.left, m_window.top, 320, 260)
+        .save(QString::fromStdString(testsupport::ScreenPath("edits-xvfb-crop.png")));
 }
 
 } // namespace
