@@ -606,7 +606,7 @@ TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
     fs::current_path(Card());
     const std::string name = "krv_20130107_100000_n0_05.H264";
     const CString full((fs::current_path() / name).wstring().c_str()); // as the system reads it
-    for (const std::string argument :
+    for (const std::string& argument :
          {name, "..//card//" + name, "./no-such-folder/../" + name, "\"" + name + "\""}) {
         SCOPED_TRACE(argument);
         m_frame->OpenCommandLine(plat::WidePathFromUtf8(argument).c_str());
