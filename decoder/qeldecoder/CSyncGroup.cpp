@@ -186,6 +186,10 @@ void CSyncGroup::SetPos(int32_t second) {
             }
         }
     }
+    // The pacer may be waiting for the sound to hand the pacing back: after a seek it reads
+    // again itself until it meets the active file's voice.
+    if (m_modeEvent)
+        SetEvent(m_modeEvent);
     if (!ok)
         Resume();
 }

@@ -5,6 +5,7 @@
 #include "foundations/AppPaths.h"
 #include "foundations/LanguageMgr.h"
 #include "foundations/MessageBoxes.h"
+#include "player/frame/CommandLine.h"
 #include "player/frame/FrameServices.h"
 #include "player/frame/MainFrame.h"
 #include "player/frame/VolumeAccess.h"
@@ -15,6 +16,7 @@
 #include "player/volume/VolumeWnd.h"
 
 #include <platform/clock.h>
+#include <platform/files.h>
 #include <platform/qt_display.h>
 #include <platform/sync.h>
 #include <platform/text.h>
@@ -107,6 +109,12 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     out.append(slashes, L'\\'); // before the closing quote
     out += L'"';
     return out;
+}
+
+std::wstring CommandLineOfArgument(const char* argument) {
+    if (!argument || !argument[0])
+        return {};
+    return QuoteArgument(FullCommandLinePath(plat::WidePathFromUtf8(argument)));
 }
 
 CTOSKPlayerApp::CTOSKPlayerApp() = default;

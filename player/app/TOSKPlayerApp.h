@@ -9,7 +9,8 @@
 // Single instance: the named mutex "CTOSKPlayerApp" (a lock file between this user's processes);
 // a second start finds the window titled "TOSKPlayer" and sends it its command line as
 // WM_COPYDATA (UTF-16 with its terminating NUL; empty when started without an argument, which
-// only raises the window). The command line is the first argument, quoted as the frame splits. The
+// only raises the window). The command line is the first argument made a full path, quoted as
+// the frame splits. The
 // file type of recordings is registered at install time and from the options dialog, not on every
 // start.
 #pragma once
@@ -69,6 +70,11 @@ private:
 // backslashes before them escaped (the Windows splitting rules that the frame reads it with).
 // Empty for an empty argument.
 std::wstring QuoteArgument(const std::wstring& argument);
+
+// The command line a start builds from its first argument (a file name in the bytes of the
+// program's arguments): the argument's full, normal path (read against this process's working
+// folder, so that a running player it is handed to finds the same file), quoted.
+std::wstring CommandLineOfArgument(const char* argument);
 
 // The program's one application object.
 extern CTOSKPlayerApp _Module;

@@ -2,7 +2,6 @@
 // of recordings) to open.
 #include "player/app/TOSKPlayerApp.h"
 
-#include <platform/files.h>
 #include <platform/qt_display.h>
 
 #include <cstdio>
@@ -15,8 +14,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TOSKPlayer: no display could be opened\n");
         return kExitStartFailed;
     }
-    const std::wstring commandLine =
-        argc > 1 ? QuoteArgument(plat::WidePathFromUtf8(argv[1])) : std::wstring();
+    const std::wstring commandLine = argc > 1 ? CommandLineOfArgument(argv[1]) : std::wstring();
     int code = kExitOk;
     if (!_Module.Init(nullptr, commandLine.c_str())) {
         code = _Module.ExitCode();

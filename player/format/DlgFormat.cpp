@@ -94,8 +94,21 @@ void CDlgFormat::FillDrives() {
         if (at >= 0)
             SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
     }
-    if (!m_drives.empty())
+    if (!m_drives.empty()) {
         SendMessageW(list, CB_SETCURSEL, 0, 0);
+        return;
+    }
+    ::EnableWindow(GetDlgItem(IDC_FORMAT_START), FALSE);
+    PostMessageW(m_hWnd, WM_TELL_NO_CARD, 0, 0);
+}
+
+LRESULT CDlgFormat::OnTellNoCard(UINT, WPARAM, LPARAM, BOOL&) {
+    ShowMessage(m_hWnd,
+                Text("MESSAGE_NO_CARD", L"No removable card was found. Insert the recorder's "
+                                        L"card, then open this window again.")
+                    .GetString(),
+                MB_OK | MB_ICONEXCLAMATION);
+    return 0;
 }
 
 const RemovableDrive* CDlgFormat::Chosen() const {

@@ -1,5 +1,6 @@
 // The formatter dialog (dialog 165): the removable cards in a drop-down list, "format" formats
 // the chosen card as FAT32 after the user confirmed it, "close" or Esc ends the dialog with 2.
+// Without a card "format" is disabled and the dialog says so once it shows.
 // What it reaches outside (the card list, the formatter, the check of the rights to write the
 // device) comes through FormatDialogServices, so tests run it on image files.
 #pragma once
@@ -40,13 +41,18 @@ public:
 
     explicit CDlgFormat(FormatDialogServices services = {}) : m_services(std::move(services)) {}
 
+    // Posted once the dialog shows when it found no card: it says so.
+    static constexpr UINT WM_TELL_NO_CARD = WM_APP + 1;
+
     BEGIN_MSG_MAP(CDlgFormat)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
+    MESSAGE_HANDLER(WM_TELL_NO_CARD, OnTellNoCard)
     COMMAND_ID_HANDLER(IDC_FORMAT_START, OnFormat)
     COMMAND_ID_HANDLER(IDC_FORMAT_CLOSE, OnClose)
     END_MSG_MAP()
 
     LRESULT OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
+    LRESULT OnTellNoCard(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnFormat(WORD code, WORD id, HWND control, BOOL& handled);
     LRESULT OnClose(WORD code, WORD id, HWND control, BOOL& handled);
 

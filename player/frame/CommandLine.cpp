@@ -1,5 +1,6 @@
 #include "player/frame/CommandLine.h"
 
+#include <platform/files.h>
 #include <platform/text.h>
 
 #include <cstdint>
@@ -48,6 +49,22 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* commandLine) {
         args.push_back(std::move(arg));
     }
     return args;
+}
+
+std::wstring FullCommandLinePath(const std::wstring& path) {
+    if (path.empty())
+        return path;
+    std::vector<wchar_t> buffer(path.size() + 512);
+    DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length >= buffer.size()) { // the size needed, with the terminator
+        buffer.resize(length);
+        length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(),
+                                  nullptr);
+    }
+    if (length == 0 || length >= buffer.size())
+        return path;
+    return std::wstring(buffer.data(), length);
 }
 
 CString CopyDataText(const void* data, size_t bytes, size_t maxUnits) {

@@ -76,6 +76,7 @@ FrameServices FrameServices::Default() {
     };
     s.saveSnapshotAs = SaveSnapshotDialog;
     s.message = [](UINT stringId, UINT type) { return ShowMessageById(stringId, type); };
+    s.messageText = [](const CString& text, UINT type) { return ShowMessage(text, type); };
     return s;
 }
 

@@ -32,6 +32,8 @@ struct FrameServices {
     std::function<bool(HWND parent, CString& path)> saveSnapshotAs;
     // A message box with a string-table text.
     std::function<int(UINT stringId, UINT type)> message;
+    // A message box with a text of the language file.
+    std::function<int(const CString& text, UINT type)> messageText;
 
     // The program's entries for every service (the About and options dialogs stay empty until
     // the program sets them).

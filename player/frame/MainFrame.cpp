@@ -23,6 +23,7 @@
 
 #include <foundations/LanguageMgr.h>
 
+#include <platform/shell.h>
 #include <platform/user_display.h>
 
 #include <memory>
@@ -273,6 +274,9 @@ void CMainFrame::OnTimer(UINT_PTR id) {
 }
 
 BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
+    // A minimised player is shown again: bringing an icon to the top would show nothing.
+    if (IsIconic(m_hWnd))
+        ::ShowWindow(m_hWnd, SW_RESTORE);
     ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     SetForegroundWindow(m_hWnd);
     if (!data)
@@ -285,6 +289,11 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
     StopPlayback();
     OpenCommandLine(text.GetString());
     return TRUE;
+}
+
+void CMainFrame::Tell(LPCSTR key, LPCWSTR fallback) {
+    if (m_services.messageText)
+        m_services.messageText(LanguageText(key, fallback), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::ShowAbout() {

@@ -139,6 +139,9 @@ private:
     void OnGroupInfoReady(CRecordGroup* group);
     void ApplyLanguageTexts();
     void ShowAbout();
+    // Tells the user of a failure of what they asked for: the text of `key` in the main form of
+    // the language file (`fallback` without one), in a message box.
+    void Tell(LPCSTR key, LPCWSTR fallback);
 
     // ---- Lists
     void InitListColumns();

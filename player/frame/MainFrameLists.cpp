@@ -101,6 +101,8 @@ void CMainFrame::OnImport() {
     ScanCondition condition;
     condition.rootPath = folder;
     ScanInto(condition);
+    if (m_groups.empty())
+        Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
 void CMainFrame::OnSearch() {
@@ -109,6 +111,8 @@ void CMainFrame::OnSearch() {
         return;
     ClearGroups();
     ScanInto(condition);
+    if (m_groups.empty())
+        Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
 void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
@@ -117,7 +121,8 @@ void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
     // folder).
     if (args.empty() || args[0].empty())
         return;
-    const CString path(args[0].c_str());
+    // The scan writes full, normal paths: the argument is compared in that form.
+    const CString path(FullCommandLinePath(args[0]).c_str());
     ClearGroups();
     ScanCondition condition;
     condition.rootPath = GetFolderOfPath(path);

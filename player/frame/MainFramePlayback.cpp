@@ -40,8 +40,13 @@ void CMainFrame::EnableSliders(BOOL enable) {
 }
 
 BOOL CMainFrame::PlayRecordGroup(CRecordGroup* group) {
-    if (!group || !m_videoWnd || !m_videoWnd->Open(group))
+    if (!group || !m_videoWnd)
         return FALSE;
+    if (!m_videoWnd->Open(group)) {
+        // The panes show no picture now (of this or an earlier recording): the user is told why.
+        Tell("MESSAGE_OPEN_FAILED", L"The recording cannot be opened.");
+        return FALSE;
+    }
     // Opening may have told the group its duration (a per-channel recording the list's refresh
     // could not read while it played): the rows show it too.
     OnGroupInfoReady(group);

@@ -30,7 +30,6 @@ BOOL CMapCorrect::Open(const wchar_t* path) {
         st.st_size < kSmallestDatabase) {
         return FALSE;
     }
-    m_calibrate = ReadGpsCalibration();
     try {
         // The shipped file is only read: no journal, WAL or shared memory beside it is used or
         // made, and none can keep the player from starting.
@@ -72,7 +71,9 @@ bool CMapCorrect::CellOf(double value, double* cell) {
 
 BOOL CMapCorrect::Correct(double* lng, double* lat) {
     double cellLng, cellLat;
-    if (!m_calibrate || !CellOf(*lng, &cellLng) || !CellOf(*lat, &cellLat)) {
+    // The switch is read for every position: unticking it in the options stops the correction at
+    // once.
+    if (!ReadGpsCalibration() || !CellOf(*lng, &cellLng) || !CellOf(*lat, &cellLat)) {
         return FALSE;
     }
     double dLng = 0.0, dLat = 0.0;

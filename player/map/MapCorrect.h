@@ -20,7 +20,7 @@ public:
     void Close();
     // Replaces both values by the corrected position and answers TRUE when the cell is found;
     // FALSE with both values untouched otherwise (no cell, a negative coordinate, the database
-    // not open, or the GPS correction switched off in the settings).
+    // not open, or the GPS correction switched off in the settings as they are now).
     BOOL Correct(double* lng, double* lat);
     BOOL QueryOffset(double cellLng, double cellLat, double* dLng, double* dLat);
 
@@ -30,5 +30,4 @@ public:
 
 private:
     CSqlDB m_db;
-    bool m_calibrate = true;
 };

@@ -119,6 +119,14 @@ void CVideoItem::SetTitle(LPCWSTR text) {
     InvalidateFrame();
 }
 
+void CVideoItem::ClearPicture() {
+    if (!m_hWnd)
+        return;
+    if (const auto target = plat::FindVideoTarget(m_hWnd))
+        target->Clear();
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
 void CVideoItem::Activate() {
     if (m_hWnd)
         SetFocus(m_hWnd);

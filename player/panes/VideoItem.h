@@ -37,6 +37,8 @@ public:
     void SetSelected(BOOL selected);
     void SetTitle(LPCWSTR text);
     void ClearTitle() { SetTitle(L""); }
+    // Forgets the last picture a decoder showed here; the pane shows black until the next one.
+    void ClearPicture();
     // Focus, and selection through the owner.
     void Activate();
     void ToggleMaximise();

@@ -115,6 +115,11 @@ BOOL CVideoWnd::Open(CRecordGroup* group) {
         ReleaseDecoders();
         m_playState = kStopped;
     }
+    // Nor in the panes: a pane this recording does not draw into, or a recording that cannot be
+    // opened, shows black rather than a picture of another recording.
+    for (auto& pane : m_panes)
+        if (pane)
+            pane->ClearPicture();
     const BOOL opened = group->IsPerChannel() ? OpenChannelFiles(group) : OpenSingleFile(group);
     if (!opened) {
         ReleaseDecoders();

@@ -31,8 +31,9 @@ public:
                               LRESULT& result) override;
 
     // Opens a recording; it becomes the current one. A recording still open in the decoders is
-    // released first (and the state becomes stopped); otherwise the play state is not changed. On
-    // failure nothing of it stays in the decoders (files added to the sync group are released).
+    // released first (and the state becomes stopped); otherwise the play state is not changed. The
+    // panes' last pictures are forgotten. On failure nothing of it stays in the decoders (files
+    // added to the sync group are released).
     BOOL Open(CRecordGroup* group);
     void Play();
     void Stop();

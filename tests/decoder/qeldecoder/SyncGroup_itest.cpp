@@ -311,6 +311,52 @@ TEST_F(SyncGroupExports, SeekLandsOnTheKeyFrameAtOrBeforeTheSecond) {
     QELNET_SyncGroup_Destroy(group);
 }
 
+// The player seeks by pausing, setting the position and resuming. While the sound sets the pace the
+// pacer waits for it; after the seek it reads again itself (until it meets the voice), so playback
+// goes on from the second sought.
+TEST_F(SyncGroupExports, ASeekWhileTheSoundSetsThePaceGoesOnFromTheSecondSought) {
+    Recording& rec = VoiceRecording();
+    const int32_t group = MakeGroup(rec, 2);
+    // Time goes on at twice the real pace.
+    std::atomic<bool> done{false};
+    std::thread time([&] {
+        while (!done) {
+            clock.AdvanceMs(20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Every pane has shown `n` pictures more than it had at `from`, within 10 s.
+    auto goesOn = [&](const std::vector<size_t>& from, size_t n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            bool all = true;
+            for (size_t i = 0; i < recorders.size(); ++i)
+                all = all && recorders[i]->Count() >= from[i] + n;
+            if (all)
+                return true;
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto counts = [&] {
+        std::vector<size_t> c;
+        for (auto& r : recorders)
+            c.push_back(r->Count());
+        return c;
+    };
+    QELNET_SyncGroup_Play(group);
+    EXPECT_TRUE(goesOn(std::vector<size_t>(recorders.size(), 0), 10)); // the sound sets the pace
+    QELNET_SyncGroup_Pause(group);
+    QELNET_SyncGroup_SetPos(group, 2);
+    QELNET_SyncGroup_Resume(group);
+    EXPECT_TRUE(goesOn(counts(), 10)) << "pictures stay at " << recorders[0]->Count();
+    EXPECT_GE(QELNET_SyncGroup_GetPos(group), 2);
+    done = true;
+    time.join();
+    QELNET_SyncGroup_Destroy(group);
+}
+
 TEST_F(SyncGroupExports, PauseHoldsThePictureAndResumeGoesOn) {
     Recording& rec = PlainRecording();
     const int32_t group = MakeGroup(rec, 2);

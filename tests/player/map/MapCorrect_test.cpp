@@ -3,6 +3,7 @@
 #include "foundations/AppPaths.h"
 #include "player/map/MapCorrect.h"
 #include "player/map/MapSettings.h"
+#include "player/settings/AppParam.h"
 
 #include "player/db/CodecSupport.h"
 
@@ -271,6 +272,20 @@ TEST_F(MapCorrectTest, OpenRefusesWhatCannotBeTheDatabase) {
         }
         EXPECT_FALSE(open.get()) << c.name;
     }
+}
+
+// The options dialog's save changes the settings object; the next position already follows it.
+TEST_F(MapCorrectTest, TheSwitchTakesEffectForTheNextPosition) {
+    CSingleton<CAppParam>::CreateInstance();
+    ASSERT_TRUE(m_map.Open(Wide(m_file).c_str()));
+    CAppParam* param = CSingleton<CAppParam>::GetInstance();
+    for (int on : {1, 0, 1}) {
+        param->m_gpsCalib = on;
+        double lng = 113.3, lat = 22.5;
+        EXPECT_EQ(m_map.Correct(&lng, &lat), on != 0) << on;
+        EXPECT_EQ(lng, on ? 113.55 : 113.3) << on;
+    }
+    CSingleton<CAppParam>::DestroyInstance();
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // pane and '5' the four again; F12 enters full screen and Esc leaves it; the snapshot button
 // saves a picture through the save dialog; a second start hands its file over and ends with 0, a
 // second start without a file only raises the window; the close button ends the program with 0.
+// A bare file name and a relative path handed over from another folder open their recordings, and
+// a hand-over shows a minimised player again.
 // Without the map database or the skin archive the start shows why and ends with 1.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // Screenshots go to the test's output folder (player-*.png).
@@ -52,6 +54,7 @@ const QRect kPane4(840, 400, 400, 280);  // inside the fourth
 const QRect kSideBar(10, 300, 330, 300); // under the lists
 const QRect kSpeedBar(780, kHeight - 42, 320, 26);
 const QPoint kCloseButton(21, 19);
+const QPoint kMinimiseButton(54, 19);
 const QPoint kSnapshotButton(654, kHeight - 29);
 int RowY(int row) {
     return 188 + 22 * row;
@@ -158,13 +161,17 @@ bool RowSelected(const QImage& shot, int row) {
 
 class Process {
 public:
-    explicit Process(std::vector<std::string> args, const std::string& program = QEL_PLAYER) {
+    // `folder`: the working folder it starts in (this process's when empty).
+    explicit Process(std::vector<std::string> args, const std::string& program = QEL_PLAYER,
+                     const fs::path& folder = {}) {
         args.insert(args.begin(), program);
         m_err = g_work / ("stderr-" + std::to_string(++s_count) + ".txt");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -355,6 +362,34 @@ TEST(PlayerXvfb, PlaysAsAUserRunsIt) {
     EXPECT_TRUE(RowSelected(Shot(), 2));
 
     // The close button ends the program with 0.
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// A file named as a user types it: a bare name in the recordings' folder, and a relative path with
+// a doubled separator handed from another working folder to the running player while it is
+// minimised; the player shows itself again and plays it.
+TEST(PlayerXvfb, RelativePathsAndAMinimisedPlayer) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    Process player({"QEL_20240102_091500_N0_03.h264"}, QEL_PLAYER, g_samples);
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 1); }, 30000));
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
+
+    // Minimised, the player leaves the screen to the desktop.
+    const QImage shown = Shot();
+    Click(kMinimiseButton);
+    EXPECT_TRUE(
+        ScreenUntil([&](const QImage& s) { return Changed(shown, s, kSideBar) > 0.5; }, 10000));
+    Shot("player-minimised.png");
+
+    Process second({g_samples.filename().string() + "//QEL_20240103_140000_N0_01.h264"}, QEL_PLAYER,
+                   g_work);
+    EXPECT_EQ(second.WaitExit(30000), 0);
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 2); }, 20000));
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
+    Shot("player-restored.png");
+
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
 }

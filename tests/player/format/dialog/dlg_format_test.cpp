@@ -131,6 +131,27 @@ protected:
     static void PressFormat(HWND dialog) {
         SendDlgItemMessageW(dialog, IDC_FORMAT_START, BM_CLICK, 0, 0);
     }
+    // The dialog with its controls' widgets as it shows, saved as a PNG.
+    static void Screenshot(HWND hwnd, const char* path) {
+        UpdateWindow(hwnd);
+        QCoreApplication::processEvents();
+        QWindow* window = plat::QtWindowOf(hwnd);
+        ASSERT_TRUE(window);
+        QImage image = window->screen()->grabWindow(window->winId()).toImage();
+        ASSERT_FALSE(image.isNull());
+        QPainter painter(&image);
+        for (int id : {IDC_FORMAT_GROUP, IDC_FORMAT_DISK, IDC_FORMAT_DRIVES, IDC_FORMAT_START,
+                       IDC_FORMAT_CLOSE}) {
+            HWND item = GetDlgItem(hwnd, id);
+            RECT r;
+            GetWindowRect(item, &r);
+            POINT p{r.left, r.top};
+            ScreenToClient(hwnd, &p);
+            painter.drawPixmap(p.x, p.y, plat::qt::AdapterOf(item)->Widget()->grab());
+        }
+        painter.end();
+        EXPECT_TRUE(image.save(path));
+    }
     static std::wstring ItemText(HWND dialog, int id) {
         wchar_t text[256];
         GetDlgItemTextW(dialog, id, text, 256);
@@ -284,16 +305,66 @@ TEST_F(DlgFormatTest, WithoutTheRightsItSaysAdministratorRightsAreNeeded) {
     }
 }
 
-TEST_F(DlgFormatTest, WithoutCardsOrSelectionFormatDoesNothing) {
-    m_services.listDrives = [] { return std::vector<RemovableDrive>{}; };
+TEST_F(DlgFormatTest, WithoutASelectionFormatDoesNothing) {
     CDlgFormat dialog(m_services);
-    LRESULT selected = 0;
     Run(dialog, [&](HWND hwnd) {
-        selected = SendDlgItemMessageW(hwnd, IDC_FORMAT_DRIVES, CB_GETCURSEL, 0, 0);
+        Choose(hwnd, -1);
         PressFormat(hwnd);
     });
-    EXPECT_EQ(selected, CB_ERR);
     EXPECT_TRUE(m_shell.boxes.empty());
+}
+
+// Without a removable card the dialog says so once it shows, in the language of the language file,
+// and its format button is disabled.
+TEST_F(DlgFormatTest, WithoutACardItSaysSoAndCannotFormat) {
+    m_services.listDrives = [] { return std::vector<RemovableDrive>{}; };
+    bool formatCalled = false;
+    m_services.format = [&](const std::string&, FormatReport*) -> BOOL {
+        formatCalled = true;
+        return FALSE;
+    };
+    setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    CLanguageMgr::SetProgramDirectoryForTesting(L"" QEL_SOURCE_DIR "/resources/");
+    CSingleton<CLanguageMgr>::CreateInstance();
+    struct Case {
+        bool languageFile;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {false, L"No removable card was found. Insert the recorder's card, then open this window "
+                L"again."},
+        {true, L"没有找到可移动存储卡。请插入录像卡后重新打开本窗口。"},
+    };
+    for (const Case& c : cases) {
+        if (c.languageFile)
+            ASSERT_TRUE(CSingleton<CLanguageMgr>::GetInstance()->Load());
+        m_shell.boxes.clear();
+        CDlgFormat dialog(m_services);
+        LRESULT selected = 0;
+        BOOL enabled = TRUE;
+        Run(dialog, [&](HWND hwnd) {
+            selected = SendDlgItemMessageW(hwnd, IDC_FORMAT_DRIVES, CB_GETCURSEL, 0, 0);
+            enabled = IsWindowEnabled(GetDlgItem(hwnd, IDC_FORMAT_START));
+            // The message comes once the dialog's loop runs.
+            MSG msg;
+            while (m_shell.boxes.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            PressFormat(hwnd);
+            if (!c.languageFile)
+                Screenshot(hwnd, QEL_BINARY_DIR "/dialog-format-no-card.png");
+        });
+        EXPECT_EQ(selected, CB_ERR);
+        EXPECT_FALSE(enabled);
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text, c.text);
+        EXPECT_EQ(m_shell.boxes[0].type & 0xF0, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_FALSE(formatCalled);
+    }
+    CSingleton<CLanguageMgr>::GetInstance()->Unload();
+    CSingleton<CLanguageMgr>::DestroyInstance();
+    CLanguageMgr::SetProgramDirectoryForTesting(L"");
 }
 
 TEST_F(DlgFormatTest, EscapeEndsTheDialogWithTwo) {
@@ -330,26 +401,7 @@ TEST_F(DlgFormatTest, TextsComeFromTheLanguageFile) {
 
 TEST_F(DlgFormatTest, Screenshot) {
     CDlgFormat dialog(m_services);
-    Run(dialog, [](HWND hwnd) {
-        UpdateWindow(hwnd);
-        QCoreApplication::processEvents();
-        QWindow* window = plat::QtWindowOf(hwnd);
-        ASSERT_TRUE(window);
-        QImage image = window->screen()->grabWindow(window->winId()).toImage();
-        ASSERT_FALSE(image.isNull());
-        QPainter painter(&image);
-        for (int id : {IDC_FORMAT_GROUP, IDC_FORMAT_DISK, IDC_FORMAT_DRIVES, IDC_FORMAT_START,
-                       IDC_FORMAT_CLOSE}) {
-            HWND item = GetDlgItem(hwnd, id);
-            RECT r;
-            GetWindowRect(item, &r);
-            POINT p{r.left, r.top};
-            ScreenToClient(hwnd, &p);
-            painter.drawPixmap(p.x, p.y, plat::qt::AdapterOf(item)->Widget()->grab());
-        }
-        painter.end();
-        EXPECT_TRUE(image.save(QEL_BINARY_DIR "/dialog-format.png"));
-    });
+    Run(dialog, [](HWND hwnd) { Screenshot(hwnd, QEL_BINARY_DIR "/dialog-format.png"); });
 }
 
 } // namespace

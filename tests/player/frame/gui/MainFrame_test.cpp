@@ -21,6 +21,8 @@
 #include <foundations/AppPaths.h>
 #include <foundations/LanguageMgr.h>
 
+#include <platform/media/video_target.h>
+#include <platform/registry.h>
 #include <platform/stream.h>
 #include <platform/text.h>
 #include <platform/user_display.h>
@@ -29,6 +31,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -72,8 +75,9 @@ protected:
         setenv("XDG_CONFIG_HOME", (fs::path(m_home.path()) / "config").c_str(), 1);
         FrameServices services;
         services.about = [this](HWND) { ++m_abouts; };
-        services.browseFolder = [](HWND, CString& folder) {
-            folder = CString(plat::WidePathFromUtf8(Card().string()).c_str());
+        services.browseFolder = [this](HWND, CString& folder) {
+            const fs::path chosen = m_importFolder.empty() ? Card() : m_importFolder;
+            folder = CString(plat::WidePathFromUtf8(chosen.string()).c_str());
             return true;
         };
         services.scan = [this](HWND, const ScanCondition& condition, RecordGroupList& groups) {
@@ -90,6 +94,10 @@ protected:
         };
         services.message = [this](UINT id, UINT) {
             m_messages.push_back(id);
+            return IDOK;
+        };
+        services.messageText = [this](const CString& text, UINT) {
+            m_texts.push_back(text);
             return IDOK;
         };
         m_frame = std::make_unique<CMainFrame>(services);
@@ -178,6 +186,8 @@ protected:
     int m_abouts = 0;
     int m_scans = 0;
     std::vector<UINT> m_messages;
+    std::vector<CString> m_texts; // message boxes with a language-file text
+    fs::path m_importFolder;      // the folder an import chooses (the samples when empty)
     std::string m_savePath;
     CString m_proposed;
 };
@@ -587,6 +597,184 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     std::u16string longText(5000, u'a');
     EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+// A path given on the command line is read as the full, normal path the scan writes: a bare name
+// in the working folder, doubled separators and "." or ".." find the recording too.
+TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
+    const fs::path before = fs::current_path();
+    fs::current_path(Card());
+    const std::string name = "krv_20130107_100000_n0_05.H264";
+    const CString full((fs::current_path() / name).wstring().c_str()); // as the system reads it
+    for (const std::string& argument :
+         {name, "..//card//" + name, "./no-such-folder/../" + name, "\"" + name + "\""}) {
+        SCOPED_TRACE(argument);
+        m_frame->OpenCommandLine(plat::WidePathFromUtf8(argument).c_str());
+        ASSERT_TRUE(IsPlaying());
+        EXPECT_EQ(Playing()->GetFilePath(), full);
+        EXPECT_EQ(Files()->GetCurSel(), 3);
+        m_frame->OnStopClicked();
+    }
+    fs::current_path(before);
+}
+
+// A file handed over while the player is minimised: the window is shown again, at the front.
+TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
+    std::u16string file;
+    for (wchar_t c : plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string()))
+        file.push_back(char16_t(c));
+    // An empty text only raises the window; a file plays as well.
+    for (const std::u16string& text : {std::u16string(), file}) {
+        ShowWindow(m_frame->m_hWnd, SW_MINIMIZE);
+        qttest::PumpPending();
+        ASSERT_TRUE(IsIconic(m_frame->m_hWnd));
+        COPYDATASTRUCT cds{0, DWORD((text.size() + 1) * 2), const_cast<char16_t*>(text.data())};
+        EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
+                  TRUE);
+        qttest::PumpPending();
+        EXPECT_FALSE(IsIconic(m_frame->m_hWnd));
+        EXPECT_TRUE(IsWindowVisible(m_frame->m_hWnd));
+        EXPECT_EQ(GetForegroundWindow(), m_frame->m_hWnd);
+    }
+    EXPECT_TRUE(IsPlaying());
+}
+
+// What the user asked for and did not happen is told, in the language of the language file: a
+// recording that cannot be opened (the panes then show no picture of the one before) and an import
+// that found no recordings.
+TEST_F(MainFrameTest, ARecordingThatCannotBeOpenedOrAnEmptyImportIsTold) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const fs::path empty = fs::path(m_home.path()) / "empty";
+    fs::create_directories(empty);
+    struct Language {
+        const char* file;
+        const wchar_t* openFailed;
+        const wchar_t* noRecordings;
+    };
+    const Language languages[] = {
+        {"chs.lng", L"无法打开该录像：文件已损坏或不是可识别的录像。", L"没有找到录像。"},
+        {"eng.lng",
+         L"The recording cannot be opened: it is damaged or not a recording of a known kind.",
+         L"No recordings were found."},
+    };
+    CSingleton<CLanguageMgr>::CreateInstance();
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.file);
+        const std::wstring file = plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) +
+                                                         "/resources/Language/" + language.file);
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                       DWORD((file.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+        m_texts.clear();
+
+        m_importFolder = mixed;
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 2);
+        DoubleClickRow(0);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(Pump(m_loop, [&] {
+            return plat::FindVideoTarget(Video()->GetPane(1)->m_hWnd)->HasPicture();
+        }));
+        EXPECT_TRUE(m_texts.empty());
+        DoubleClickRow(1);
+        EXPECT_EQ(Files()->GetCurSel(), 1);
+        EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+        EXPECT_EQ(m_texts, std::vector<CString>{CString(language.openFailed)});
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i)
+            EXPECT_FALSE(plat::FindVideoTarget(Video()->GetPane(i)->m_hWnd)->HasPicture()) << i;
+        SaveScreenshot((std::string("mainframe-open-failed-") + language.file + ".png").c_str());
+
+        m_importFolder = empty;
+        m_frame->OnImport();
+        EXPECT_EQ(Files()->GetItemCount(), 0);
+        ASSERT_EQ(m_texts.size(), 2u);
+        EXPECT_EQ(m_texts[1], CString(language.noRecordings));
+        CLanguageMgr::GetInstance()->Unload();
+    }
+    CSingleton<CLanguageMgr>::DestroyInstance();
+}
+
+// The position bar seeks: a click into the groove and every step of a thumb drag, for a recording
+// in one file and one in per-channel files, both with sound; playback goes on from there.
+TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
+    const fs::path folder = fs::path(m_home.path()) / "long";
+    fs::create_directories(folder);
+    recwriter::RecordingSpec spec;
+    spec.file.width = 176;
+    spec.file.height = 144;
+    spec.seconds = 20;
+    spec.audio = spec.gps = true;
+    spec.file.version = recwriter::kVersion300;
+    for (int c = 1; c <= 4; ++c)
+        recwriter::WriteRecording(
+            (folder / ("QEL_20130109_080000_C" + std::to_string(c) + "_01.h264")).string(), spec);
+    spec.channels = 4;
+    recwriter::WriteRecording((folder / "QEL_20130109_090000_N0_01.h264").string(), spec);
+    m_importFolder = folder;
+    m_frame->OnImport();
+    ASSERT_EQ(Files()->GetItemCount(), 2);
+
+    auto* slider = static_cast<CDxSliderBar*>(m_frame->GetControl(kPosition));
+    auto send = [&](UINT message, WPARAM keys, POINT at) {
+        SendMessageW(m_frame->m_hWnd, message, keys, MAKELPARAM(at.x, at.y));
+    };
+    // The second the frame's position goes past, waited for (false when it stays below).
+    auto reaches = [&](int second) {
+        return Pump(
+            m_loop, [&] { return Video()->GetPos() >= second; }, 8000);
+    };
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row == 0 ? "per-channel files" : "one file");
+        DoubleClickRow(row);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(reaches(1));
+        const RECT groove = slider->GetPartRect(CDxSliderBar::PART_GROOVE);
+        const int y = (groove.top + groove.bottom) / 2;
+        auto atSecond = [&](int second) {
+            return LONG(groove.left + (groove.right - groove.left) * second / 20);
+        };
+
+        // A click at 3/4 of the groove: from there on (the recording would need 14 s more).
+        const POINT click{atSecond(15), y};
+        send(WM_MOUSEMOVE, 0, click);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, click);
+        send(WM_LBUTTONUP, 0, click);
+        EXPECT_GE(Video()->GetPos(), 13);
+        EXPECT_TRUE(reaches(17)) << "playback stands at " << Video()->GetPos();
+        EXPECT_TRUE(IsPlaying());
+
+        // The thumb dragged back to a quarter, step by step: each step seeks, and playback goes on
+        // from where it was let go.
+        Pump(
+            m_loop, [] { return false; }, 600); // the position timer moves the thumb
+        const RECT thumb = slider->GetPartRect(CDxSliderBar::PART_THUMB);
+        POINT at{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+        send(WM_MOUSEMOVE, 0, at);
+        send(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        const int startPos = slider->GetPos();
+        const LONG step = (atSecond(5) - at.x) / 4;
+        for (int i = 0; i < 4; ++i) {
+            at.x += step;
+            send(WM_MOUSEMOVE, MK_LBUTTON, at);
+            PumpFor(m_loop, 30);
+        }
+        send(WM_LBUTTONUP, 0, at);
+        EXPECT_LT(slider->GetPos(), startPos - 6);
+        EXPECT_LE(Video()->GetPos(), slider->GetPos() + 1);
+        const int dropped = Video()->GetPos();
+        EXPECT_TRUE(reaches(dropped + 2)) << "playback stands at " << Video()->GetPos();
+        EXPECT_TRUE(IsPlaying());
+        m_frame->OnStopClicked();
+    }
 }
 
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
