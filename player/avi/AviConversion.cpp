@@ -1,6 +1,7 @@
 #include "player/avi/AviConversion.h"
 
 #include <platform/clock.h>
+#include <platform/media/sound.h>
 #include <platform/user.h>
 
 #include <cstring>
@@ -131,6 +132,9 @@ bool CAviConversion::PeekEnd(HWND endWindow) {
 void CAviConversion::Run() {
     m_frame.assign(kFrameBytes, 0);
     m_channel.assign(kChannelBytes, 0);
+    // Nobody hears the sound of a conversion: the decoder's sound buffer, made while it opens
+    // the recording on this thread, keeps its pace on a null sink instead of the sound server.
+    plat::ThreadSoundSinkScope quiet(std::make_shared<plat::NullSoundSink>());
     WorkerWindow windows[4];
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),
