@@ -26,12 +26,11 @@ namespace {
 void MakeShareContext() {
     if (qt_gl_global_share_context())
         return;
-    // Kept for the process's life, like the one Qt makes for a program that links the engine.
+    // Kept for the process's life, like the one Qt makes for a program that links the engine,
+    // and set, as Qt does, even when it could not be made (no OpenGL, as offscreen): the engine
+    // then draws in software; without any it fails.
     auto* context = new QOpenGLContext;
-    if (!context->create()) {
-        delete context;
-        return; // the engine draws without one
-    }
+    context->create();
     qt_gl_set_global_share_context(context);
 }
 
