@@ -38,7 +38,8 @@ asan)
 bench)
   configure build -DQEL_BENCH=ON
   cmake --build build -j "$jobs"
-  for b in build/bench/*_bench; do [ -x "$b" ] && "$b"; done
+  # The player's benchmark sits beside the program (build/player/), the rest in build/bench/.
+  for b in build/bench/*_bench build/player/*_bench; do [ -x "$b" ] && "$b"; done
   ;;
 fuzz)
   seconds=${2:-60}

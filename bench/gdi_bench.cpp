@@ -1,4 +1,5 @@
-// BitBlt SRCCOPY and AlphaBlend of 1280x800 against memcpy of the same bytes in the same run;
+// BitBlt SRCCOPY and AlphaBlend of 1280x800 against memcpy of the same bytes in the same run
+// (BitBlt also in alternated pairs with memcpy);
 // a window repaint (fill + 40 text lines + 20 image blits with alpha) per second; a 704x576
 // picture into a DC as a video pane's redraw does it.
 
@@ -6,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -56,6 +59,53 @@ void BitBltSrcCopy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BitBltSrcCopy);
+
+// BitBlt SRCCOPY over memcpy of the same bytes, in alternated pairs (memcpy first in even pairs,
+// BitBlt first in odd ones) so that both sides meet the same machine: each side copies the frame
+// kCopies times; "ratio" is the median of the pairs' ratios (_min, _max beside it).
+void BitBltOverMemcpyPairs(benchmark::State& state) {
+    constexpr int kPairs = 15;
+    constexpr int kCopies = 40;
+    Dib src(kWidth, kHeight, 0x80FF0000u), dest(kWidth, kHeight, 0);
+    std::vector<uint8_t> from(kBytes, 1), to(kBytes, 0);
+    auto time = [](auto&& copy) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            copy();
+            benchmark::ClobberMemory();
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        ratios.clear();
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double blit = 0, plain = 0;
+            auto doBlit = [&] {
+                blit = time([&] { BitBlt(dest.dc, 0, 0, kWidth, kHeight, src.dc, 0, 0, SRCCOPY); });
+            };
+            auto doPlain = [&] {
+                plain = time([&] {
+                    std::memcpy(to.data(), from.data(), kBytes);
+                    benchmark::DoNotOptimize(to.data());
+                });
+            };
+            if (pair % 2 == 0) {
+                doPlain();
+                doBlit();
+            } else {
+                doBlit();
+                doPlain();
+            }
+            ratios.push_back(blit / plain);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_max"] = ratios.back();
+}
+BENCHMARK(BitBltOverMemcpyPairs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void AlphaBlendPerPixel(benchmark::State& state) {
     Dib src(kWidth, kHeight, 0x80400000u), dest(kWidth, kHeight, 0xFF0000FFu);

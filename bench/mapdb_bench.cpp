@@ -2,6 +2,7 @@
 //   Correct/<keyed>      100,000 lookups of random positions in the offset region
 //   ReadAllPages/<keyed> every page of the database read through SQLite (a table scan)
 //   AesPage/<hardware>   encipher + decipher of one 4096-byte page
+//   KeyedOverPlainPairs  the scan and the corrections keyed over plain, in alternated pairs
 // The enciphered file is made by the builder (the whole offset region); the plain one is the
 // same file re-keyed to plain.
 #include "MapDataBuilder.h"
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <platform/numbers.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -96,6 +99,64 @@ void ReadAllPages(benchmark::State& state) {
                             int64_t(std::filesystem::file_size(TheFiles().plain)));
 }
 BENCHMARK(ReadAllPages)->ArgName("keyed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The keyed database over the plain one in alternated pairs (plain first in even pairs, keyed
+// first in odd ones), so both meet the same machine: a table scan through a 64 KiB cache (every
+// page from the file) and 20,000 corrections per side; the medians of the pairs' ratios
+// ("scan_ratio", "correct_ratio", with _min and _max).
+void KeyedOverPlainPairs(benchmark::State& state) {
+    constexpr int kPairs = 9;
+    CSqlDB dbs[2];
+    for (int keyed = 0; keyed < 2; ++keyed) {
+        Open(dbs[keyed], keyed != 0);
+        dbs[keyed].ExecuteUpdate(L"PRAGMA cache_size=-64");
+    }
+    auto seconds = [](auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto scan = [&](CSqlDB& db) {
+        benchmark::DoNotOptimize(
+            db.ExecuteScalarText(L"select sum(OFFSET_LNG) + sum(OFFSET_LAT) from MapData"));
+    };
+    auto correct = [&](CSqlDB& db) {
+        std::mt19937 random(7); // the same positions on both sides
+        std::uniform_real_distribution<double> lng(75.0, 135.0), lat(5.0, 53.0);
+        double sum = 0;
+        for (int i = 0; i < 20000; ++i) {
+            const std::wstring sql =
+                L"select OFFSET_LNG from MapData where LNG=" +
+                plat::FormatDoubleW(int((lng(random) + 0.05) * 10.0) / 10.0, 1) + L" and LAT=" +
+                plat::FormatDoubleW(int((lat(random) + 0.05) * 10.0) / 10.0, 1) + L";";
+            CSqlQuery q = db.ExecuteQuery(sql.c_str());
+            if (!q.IsEof())
+                sum += q.GetFloatField(L"OFFSET_LNG", 0.0);
+        }
+        benchmark::DoNotOptimize(sum);
+    };
+    std::vector<double> scans, corrections;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double took[2][2] = {}; // [keyed][scan, correct]
+            for (int side = 0; side < 2; ++side) {
+                const int keyed = pair % 2 == 0 ? side : 1 - side;
+                took[keyed][0] = seconds([&] { scan(dbs[keyed]); });
+                took[keyed][1] = seconds([&] { correct(dbs[keyed]); });
+            }
+            scans.push_back(took[1][0] / took[0][0]);
+            corrections.push_back(took[1][1] / took[0][1]);
+        }
+    }
+    for (auto* list : {&scans, &corrections}) {
+        std::sort(list->begin(), list->end());
+        const std::string name = list == &scans ? "scan_ratio" : "correct_ratio";
+        state.counters[name] = (*list)[list->size() / 2];
+        state.counters[name + "_min"] = list->front();
+        state.counters[name + "_max"] = list->back();
+    }
+}
+BENCHMARK(KeyedOverPlainPairs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void AesPage(benchmark::State& state) {
     const bool hardware = state.range(0);

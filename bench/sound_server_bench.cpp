@@ -1,10 +1,18 @@
 // The sound path into a private sound server (the test's PulseAudio server with its null sink):
 // a looping 80 ms ring with 20 ms notifications, fed 20 ms at a time like the decoders feed it,
-// played through PulseSoundSink. Counters:
-//   cpu_ms_per_s      process CPU time per second of sound (the feeder, the sink's thread)
-//   paplay_ms_per_s   paplay's CPU per second of the same PCM (default and low latency)
-//   vs_paplay         ours over paplay at the same latency (goal: at most 1.5)
-//   latency_ms        from a block's write to the play cursor reaching it (mean and max)
+// played through PulseSoundSink, and paplay playing the same PCM, in alternated pairs (ours
+// first, then paplay first). Both sides are measured in their steady state: from 1 s after the
+// sound started to 1 s before it ends, so neither side's start (paplay's process start, our
+// stream's creation) is counted. Counters:
+//   sink_ms_per_s        CPU of the sink's thread ("sound-server") per second of sound
+//   sink_wakeups_per_s   the times that thread slept and was woken per second (goal: under 50)
+//   feeder_ms_per_s      CPU of the rest of the process (the feeding thread) per second
+//   paplay_ms_per_s      paplay's CPU per second in its steady state, at 40 ms latency and 20 ms
+//   requests (as ours)
+//                        and at its default latency (_default)
+//   paplay_wakeups_per_s the same for paplay's threads
+//   vs_paplay            the sink's thread over paplay at the same latency (goal: at most 1.5)
+//   latency_ms           from a block's write to the play cursor reaching it (mean and max)
 #include "platform/media/sound_server.h"
 
 #include <platform/media/pulse_sound_sink.h>
@@ -15,6 +23,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <sys/resource.h>
 
 using namespace qeltest;
@@ -23,7 +34,65 @@ namespace {
 
 constexpr DWORD kRing = 1280;
 constexpr DWORD kStep = 320;
-constexpr int kSeconds = 5;
+constexpr int kSeconds = 6;
+constexpr int kSteadyFrom = 1; // seconds after the start
+constexpr int kSteadyTo = kSeconds - 1;
+constexpr int kPairs = 2;
+
+// CPU time (/proc/<pid>/task/<tid>/schedstat) and wake-ups (voluntary context switches) of a
+// thread.
+struct TaskUse {
+    double cpuMs = 0;
+    uint64_t runs = 0;
+    TaskUse& operator+=(const TaskUse& o) {
+        cpuMs += o.cpuMs;
+        runs += o.runs;
+        return *this;
+    }
+    TaskUse operator-(const TaskUse& o) const { return {cpuMs - o.cpuMs, runs - o.runs}; }
+};
+
+TaskUse ReadTask(const std::string& taskDir) {
+    TaskUse use;
+    std::ifstream stat(taskDir + "/schedstat");
+    uint64_t ns = 0;
+    if (stat >> ns)
+        use.cpuMs = double(ns) / 1e6;
+    // Wake-ups: the times the task went to sleep of its own accord (and was woken again).
+    std::ifstream status(taskDir + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            use.runs = std::stoull(line.substr(line.find(':') + 1));
+    return use;
+}
+
+std::string TaskName(const std::string& taskDir) {
+    std::ifstream in(taskDir + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+// Every task of a process: `named` the tasks whose name is `name`, `other` the rest.
+struct ProcessUse {
+    TaskUse named, other;
+};
+
+ProcessUse ReadProcess(pid_t pid, const std::string& name) {
+    ProcessUse use;
+    const std::string root = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(root.c_str());
+    if (!dir)
+        return use;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string task = root + "/" + e->d_name;
+        (TaskName(task) == name ? use.named : use.other) += ReadTask(task);
+    }
+    closedir(dir);
+    return use;
+}
 
 double CpuMs(const rusage& u) {
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
@@ -46,24 +115,29 @@ std::vector<uint8_t> Tone(size_t samples) {
     return out;
 }
 
-// paplay's CPU time in ms for the PCM file, from its rusage; -1 when it fails.
-double PaplayCpuMs(const SoundServer& server, const std::string& file,
-                   const std::vector<std::string>& extra) {
+// paplay playing the PCM file: its threads' use over the steady window; -1 CPU when it fails.
+TaskUse PaplaySteady(const SoundServer& server, const std::string& file,
+                     const std::vector<std::string>& extra) {
     std::vector<std::string> argv = {"paplay", "--raw", "--format=s16le", "--rate=8000",
                                      "--channels=1"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(file);
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = Spawn(argv, server.Env());
     if (pid <= 0)
-        return -1;
+        return {-1, 0};
+    std::this_thread::sleep_until(started + std::chrono::seconds(kSteadyFrom));
+    const TaskUse from = ReadProcess(pid, "").other;
+    std::this_thread::sleep_until(started + std::chrono::seconds(kSteadyTo));
+    const TaskUse to = ReadProcess(pid, "").other;
     int status = 0;
-    rusage u{};
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return CpuMs(u);
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {-1, 0};
+    return to - from;
 }
 
 struct Feed {
+    TaskUse sink, feeder; // over the steady window
     double cpuMs = 0;
     double latencyMeanMs = 0;
     double latencyMaxMs = 0;
@@ -102,7 +176,12 @@ Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vect
             pending.erase(pending.begin());
         }
     };
+    ProcessUse steadyFrom, steadyTo;
     for (size_t off = 0; off < pcm.size(); off += kStep) {
+        if (off == size_t(kSteadyFrom) * 16000)
+            steadyFrom = ReadProcess(getpid(), "sound-server");
+        if (off == size_t(kSteadyTo) * 16000)
+            steadyTo = ReadProcess(getpid(), "sound-server");
         buffer.GetCurrentPosition(&play, &write);
         const uint64_t frontier = buffer.PlayedBytes() + (write + kRing - play) % kRing;
         if (written < frontier) {
@@ -130,6 +209,8 @@ Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vect
     buffer.Stop();
     Feed feed;
     feed.cpuMs = SelfCpuMs() - cpu0;
+    feed.sink = steadyTo.named - steadyFrom.named;
+    feed.feeder = steadyTo.other - steadyFrom.other;
     for (double l : latencies) {
         feed.latencyMeanMs += l / double(latencies.size());
         feed.latencyMaxMs = std::max(feed.latencyMaxMs, l);
@@ -146,28 +227,53 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     }
     plat::PulseSoundSink::Options options;
     options.server = server.Address();
-    auto sink = std::make_shared<plat::PulseSoundSink>(options);
-    if (!sink->Connected()) {
+    auto pulse = std::make_shared<plat::PulseSoundSink>(options);
+    if (!pulse->Connected()) {
         state.SkipWithError("no connection to the sound server");
         return;
     }
     const auto pcm = Tone(size_t(kSeconds) * 8000);
     const std::string file = (server.Folder() / "tone.raw").string();
     WriteFile(file, pcm);
-    Feed feed;
-    double paplayDefault = 0, paplayLow = 0;
+    // Pairs in alternated order; the sums make the means.
+    TaskUse sink, feeder, paplay, paplayDefault;
+    double latencyMean = 0, latencyMax = 0;
+    bool failed = false;
     for (auto _ : state) {
-        feed = PlayThroughRing(sink, pcm);
-        paplayDefault = PaplayCpuMs(server, file, {});
-        paplayLow = PaplayCpuMs(server, file, {"--latency-msec=30", "--process-time-msec=5"});
+        for (int pair = 0; pair < kPairs; ++pair) {
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (pair % 2 == 0)) {
+                    const Feed feed = PlayThroughRing(pulse, pcm);
+                    sink += feed.sink;
+                    feeder += feed.feeder;
+                    latencyMean += feed.latencyMeanMs / kPairs;
+                    latencyMax = std::max(latencyMax, feed.latencyMaxMs);
+                } else {
+                    const TaskUse low =
+                        PaplaySteady(server, file, {"--latency-msec=40", "--process-time-msec=20"});
+                    const TaskUse high = PaplaySteady(server, file, {});
+                    failed |= low.cpuMs < 0 || high.cpuMs < 0;
+                    paplay += low;
+                    paplayDefault += high;
+                }
+            }
+        }
     }
-    state.counters["cpu_ms_per_s"] = feed.cpuMs / kSeconds;
-    state.counters["paplay_ms_per_s"] = paplayDefault / kSeconds;
-    state.counters["paplay_30ms_ms_per_s"] = paplayLow / kSeconds;
-    state.counters["vs_paplay"] = paplayLow > 0 ? feed.cpuMs / paplayLow : 0;
-    state.counters["vs_paplay_default"] = paplayDefault > 0 ? feed.cpuMs / paplayDefault : 0;
-    state.counters["latency_ms"] = feed.latencyMeanMs;
-    state.counters["latency_max_ms"] = feed.latencyMaxMs;
+    if (failed) {
+        state.SkipWithError("paplay failed");
+        return;
+    }
+    const double seconds = double(kPairs) * (kSteadyTo - kSteadyFrom);
+    state.counters["sink_ms_per_s"] = sink.cpuMs / seconds;
+    state.counters["sink_wakeups_per_s"] = double(sink.runs) / seconds;
+    state.counters["feeder_ms_per_s"] = feeder.cpuMs / seconds;
+    state.counters["paplay_ms_per_s"] = paplay.cpuMs / seconds;
+    state.counters["paplay_wakeups_per_s"] = double(paplay.runs) / seconds;
+    state.counters["paplay_default_ms_per_s"] = paplayDefault.cpuMs / seconds;
+    state.counters["paplay_default_wakeups_per_s"] = double(paplayDefault.runs) / seconds;
+    state.counters["vs_paplay"] = paplay.cpuMs > 0 ? sink.cpuMs / paplay.cpuMs : 0;
+    state.counters["latency_ms"] = latencyMean;
+    state.counters["latency_max_ms"] = latencyMax;
 }
 BENCHMARK(BM_SoundPathAgainstPaplay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,8 +11,10 @@
 
 namespace plat::gdi {
 
+// Frees pixel memory: mapped pages (`mapped` bytes) or the heap's.
 struct FreeDeleter {
-    void operator()(uint32_t* p) const { std::free(p); }
+    size_t mapped = 0;
+    void operator()(uint32_t* p) const;
 };
 
 class Surface {

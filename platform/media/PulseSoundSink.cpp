@@ -52,6 +52,8 @@ struct PulseSoundSink::Impl {
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         DWORD step = 0;                 // the most the cursor moves at once
         pa_usec_t asked = 0;            // when `timing` was last asked for
+        pa_usec_t requested = 0;        // when the server last asked for sound
+        uint64_t confirmed = 0;         // what the server has surely read, from its requests
         LONG volume = DSBVOLUME_MAX;
         std::vector<uint8_t> scratch;
     };
@@ -61,6 +63,9 @@ struct PulseSoundSink::Impl {
     pa_context* context = nullptr;
     pa_time_event* tick = nullptr;
     bool ticking = false;
+    pa_usec_t tickDue = 0;
+    // How soon the tick comes back for a cursor that fell behind.
+    static constexpr DWORD kCatchUpMs = 4;
     std::map<SoundBuffer*, std::unique_ptr<Stream>> streams;
 
     std::mutex noLoop; // guards `streams` when the loop could not be started
@@ -205,8 +210,10 @@ struct PulseSoundSink::Impl {
         // A quarter of the ring stays free for the writer's next block.
         st.lead = std::min(BytesFor(f, options.writeLeadMs), st.buffer->Size() / 4 * 3);
         st.buffer->SetWriteLead(st.lead);
-        // Two cursor periods: twice the pace of the sound when it has to catch up.
-        st.step = BytesFor(f, 2 * options.cursorPeriodMs);
+        // One cursor period: a move passes at most one of the ring's notification positions
+        // spaced a period apart, each signalled on its own; a cursor behind catches up on the
+        // tick.
+        st.step = BytesFor(f, options.cursorPeriodMs);
         return true;
     }
 
@@ -216,8 +223,21 @@ struct PulseSoundSink::Impl {
             st->owner->Fallback(*st);
     }
 
-    static void OnWrite(pa_stream*, size_t bytes, void* user) {
-        static_cast<Stream*>(user)->owner->Fill(*static_cast<Stream*>(user), bytes);
+    // The server asks for sound as it plays: every request also moves the play cursor, and the
+    // tick waits while requests come.
+    static void OnWrite(pa_stream* s, size_t bytes, void* user) {
+        auto* st = static_cast<Stream*>(user);
+        Impl* self = st->owner;
+        st->requested = pa_rtclock_now();
+        self->Rearm(2 * self->options.cursorPeriodMs);
+        // The server asks for what brings it back to its target length: what it has read by now
+        // is at least everything asked for so far less that length.
+        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s)) {
+            const uint64_t asked = st->taken + bytes;
+            if (asked > attr->tlength)
+                st->confirmed = std::max(st->confirmed, std::min(st->taken, asked - attr->tlength));
+        }
+        self->Fill(*st, bytes);
     }
 
     static void OnTiming(pa_stream*, int, void* user) {
@@ -240,14 +260,20 @@ struct PulseSoundSink::Impl {
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
-        if (!st.stream || !st.playing || bytes == 0)
+        if (!st.stream || !st.playing || bytes == 0) {
+            Follow(st);
             return;
-        if (!st.buffer->Take(DWORD(bytes), st.scratch))
+        }
+        if (!st.buffer->Take(DWORD(bytes), st.scratch)) {
+            Follow(st);
             return;
+        }
         if (pa_stream_write(st.stream, st.scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
             st.taken += bytes;
         else
             st.buffer->Advance(DWORD(bytes)); // refused: it will not be heard
+        // The cursor after the sound was taken: the writer, woken by a position the cursor
+        // passes, writes its next block before the server takes from there.
         Follow(st);
     }
 
@@ -259,17 +285,19 @@ struct PulseSoundSink::Impl {
         if (pa_stream_get_time(st.stream, &usec) < 0)
             return;
         uint64_t played = std::min<uint64_t>(pa_usec_to_bytes(usec, &st.spec), st.taken);
-        // The estimate never passes what the server said it has read: when it would, the cursor
-        // waits for fresh word from the server.
+        // The estimate never passes what the server said it has read (its timing reports or
+        // its requests): when it would, the cursor waits for fresh word from the server.
         const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
         if (!t || t->read_index_corrupt || t->read_index < 0)
             return;
-        // Fresh word is asked for when the estimate gets there, at most once a cursor period
-        // (the automatic updates come far less often).
-        if (played > uint64_t(t->read_index)) {
-            played = uint64_t(t->read_index);
+        const uint64_t read = std::max<uint64_t>(uint64_t(t->read_index), st.confirmed);
+        if (played > read) {
+            played = read;
+            // Requests bring fresh word while the server plays; only when they stopped coming
+            // is a timing update asked for, at most once a cursor period.
             const pa_usec_t now = pa_rtclock_now();
-            if (!st.timing && now - st.asked >= pa_usec_t(options.cursorPeriodMs) * 1000) {
+            const pa_usec_t period = pa_usec_t(options.cursorPeriodMs) * 1000;
+            if (!st.timing && now - st.requested >= 2 * period && now - st.asked >= period) {
                 st.asked = now;
                 st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
             }
@@ -281,41 +309,57 @@ struct PulseSoundSink::Impl {
         const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
         st.advanced += step;
         st.buffer->Advance(DWORD(step));
+        if (played - st.advanced >= st.step / 2)
+            Rearm(kCatchUpMs);
     }
 
+    // The tick: moves the cursor and gives sound when the server's requests did not come for two
+    // cursor periods (a stream starting, a server holding all it asked for), and lets a cursor
+    // that fell behind catch up.
     static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* user) {
         auto* self = static_cast<Impl*>(user);
+        self->ticking = false;
         bool any = false;
         for (auto& [buffer, st] : self->streams) {
             if (st->stream && st->playing) {
-                self->Follow(*st);
-                // What the server asked for beyond what the ring could give at the time.
+                // What the server asked for beyond what the ring could give at the time; the
+                // cursor follows the server.
                 const size_t writable = pa_stream_writable_size(st->stream);
-                if (writable != size_t(-1) && writable > 0)
-                    self->Fill(*st, writable);
+                self->Fill(*st, writable == size_t(-1) ? 0 : writable);
                 any = true;
             }
         }
-        self->ticking = any;
-        if (any) {
+        if (any && !self->ticking) {
             struct timeval tv;
             pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(self->options.cursorPeriodMs) * 1000);
             api->time_restart(e, &tv);
+            self->ticking = true;
         }
     }
 
-    // Keeps the cursor tick running while a stream plays. Lock held.
-    void StartTicking() {
-        if (ticking)
+    // The tick comes in `ms`, or sooner when it was due sooner already; a request puts it off
+    // again. Lock held.
+    void Rearm(DWORD ms) {
+        if (!loop)
             return;
+        const pa_usec_t due = pa_rtclock_now() + pa_usec_t(ms) * 1000;
+        if (ticking && due > tickDue && ms < 2 * options.cursorPeriodMs)
+            return; // a catch-up does not put off a sooner tick
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
         struct timeval tv;
-        pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(options.cursorPeriodMs) * 1000);
+        pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(ms) * 1000);
         if (tick)
             api->time_restart(tick, &tv);
         else
             tick = api->time_new(api, &tv, &Impl::OnTick, this);
         ticking = tick != nullptr;
+        tickDue = due;
+    }
+
+    // Keeps the cursor tick running while a stream plays. Lock held.
+    void StartTicking() {
+        if (!ticking)
+            Rearm(options.cursorPeriodMs);
     }
 
     // Brings the stream in line with the buffer: corked while stopped, the buffer's volume.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 
@@ -320,10 +321,20 @@ namespace {
 
 std::mutex g_defaultLock;
 std::shared_ptr<SoundSink> g_installed;
+thread_local std::shared_ptr<SoundSink> t_scoped;
 
 } // namespace
 
+ThreadSoundSinkScope::ThreadSoundSinkScope(std::shared_ptr<SoundSink> sink)
+    : m_previous(std::exchange(t_scoped, std::move(sink))) {}
+
+ThreadSoundSinkScope::~ThreadSoundSinkScope() {
+    t_scoped = std::move(m_previous);
+}
+
 std::shared_ptr<SoundSink> DefaultSoundSink() {
+    if (t_scoped)
+        return t_scoped;
     std::lock_guard<std::mutex> lock(g_defaultLock);
     if (g_installed)
         return g_installed;

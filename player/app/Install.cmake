@@ -5,7 +5,7 @@
 include(GNUInstallDirs)
 set(player_install_dir ${CMAKE_INSTALL_LIBDIR}/toskplayer)
 set(player_install_libs platform platform_media platform_gdiqt platform_qt platform_qtweb
-    QelDecoder TOSKDecoder)
+    platform_qtweb_engine QelDecoder TOSKDecoder)
 set_target_properties(TOSKPlayer ${player_install_libs} PROPERTIES INSTALL_RPATH "$ORIGIN")
 
 install(TARGETS TOSKPlayer RUNTIME DESTINATION ${player_install_dir})

@@ -153,17 +153,15 @@ bool CAviConversion::PeekEnd(HWND endWindow) {
 void CAviConversion::Run() {
     m_frame.assign(kFrameBytes, 0);
     m_channel.assign(kChannelBytes, 0);
+    // The sound is written, not heard: the decoder's sound buffer, made while it opens the
+    // recording on this thread, plays to a null sink that takes it by the clock, so no sound
+    // device holds it back behind the pictures (a sound server's idle sink starts a new stream
+    // up to 2 s late) and the sound server carries no muted stream.
+    plat::ThreadSoundSinkScope quiet(std::make_shared<plat::NullSoundSink>());
     WorkerWindow windows[4];
-    // The sound is written, not heard: the decoder's buffer (made when it opens the recording)
-    // plays to a sink of its own that takes it by the clock, so no sound device holds it back
-    // behind the pictures (a sound server's idle sink starts a new stream up to 2 s late). The
-    // panes are stopped meanwhile: no other sound buffer is made while the default is switched.
-    const std::shared_ptr<plat::SoundSink> heard = plat::DefaultSoundSink();
-    plat::SetDefaultSoundSink(std::make_shared<plat::NullSoundSink>());
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),
                                      windows[1].hwnd(), windows[2].hwnd(), windows[3].hwnd());
-    plat::SetDefaultSoundSink(heard);
     bool reachedEnd = false;
     if (opened) {
         MediaFileInfoEx info{};

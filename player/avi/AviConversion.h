@@ -6,8 +6,10 @@
 // (the decoder's end message; the video is cut or padded to the recording's duration, 10 frames a
 // second) or when stopped.
 //
-// The decoder is left stopped, without a recording, without the audio callback and at full
-// volume. The caller stops the video panes' playback before Start (the decoder has one player).
+// The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
+// reaching the sound server). The decoder is left stopped, without a recording, without the
+// audio callback and at full volume. The caller stops the video panes' playback before Start (the
+// decoder has one player).
 #pragma once
 
 #include "decoder/toskdecoder/TOSKDecoder.h"

@@ -28,6 +28,7 @@
 #include <memory>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 
 namespace ZeDiruvu {
 class CDxListCtrl;
@@ -137,6 +138,9 @@ private:
     BOOL OnClick(UINT id);
     void OnGpsData(void* record);
     void OnGroupInfoReady(CRecordGroup* group);
+    void IndexGroupRows();
+    // The row of `group` in `list` (index `which`: 0 the file list, 1 the alarm list), or -1.
+    int GroupRow(ZeDiruvu::CDxListCtrl* list, size_t which, const CRecordGroup* group) const;
     void ApplyLanguageTexts();
     void ShowAbout();
     // Tells the user of a failure of what they asked for: the text of `key` in the main form of
@@ -196,6 +200,9 @@ private:
     ZeDiruvu::CDxTabCtrl* m_listTab = nullptr;
 
     RecordGroupList m_groups;
+    // Each listed group's row in the file and the alarm list (-1: none), set when the lists are
+    // filled; a row found elsewhere is looked for by a walk.
+    std::unordered_map<const CRecordGroup*, std::array<int, 2>> m_groupRows;
     std::thread m_groupInfoThread;
     std::atomic<int> m_groupInfoStop{1};
 

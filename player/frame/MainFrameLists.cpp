@@ -81,6 +81,7 @@ void CMainFrame::ClearGroups() {
         m_fileList->DeleteAllItems();
     if (m_alarmList)
         m_alarmList->DeleteAllItems();
+    m_groupRows.clear();
     m_groups.clear();
 }
 
@@ -182,6 +183,7 @@ void CMainFrame::FillRecordLists() {
     for (CDxListCtrl* list : {m_fileList, m_alarmList})
         if (list)
             list->SortItems(CompareGroupsByStart);
+    IndexGroupRows();
     StartGroupInfoThread();
 }
 
@@ -212,18 +214,47 @@ void CMainFrame::StopGroupInfoThread() {
     m_groupInfoThread.join();
 }
 
+void CMainFrame::IndexGroupRows() {
+    m_groupRows.clear();
+    const std::array<CDxListCtrl*, 2> lists{m_fileList, m_alarmList};
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (!lists[i])
+            continue;
+        for (int row = 0; row < lists[i]->GetItemCount(); ++row) {
+            const auto* group = reinterpret_cast<const CRecordGroup*>(lists[i]->GetItemData(row));
+            auto [it, added] = m_groupRows.try_emplace(group, std::array<int, 2>{-1, -1});
+            it->second[i] = row;
+        }
+    }
+}
+
+int CMainFrame::GroupRow(CDxListCtrl* list, size_t which, const CRecordGroup* group) const {
+    auto it = m_groupRows.find(group);
+    if (it == m_groupRows.end())
+        return -1; // not listed: a group of an earlier scan
+    const int row = it->second[which];
+    if (row >= 0 && row < list->GetItemCount() &&
+        reinterpret_cast<const CRecordGroup*>(list->GetItemData(row)) == group)
+        return row;
+    // The row moved since the lists were filled: walk the list.
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        if (reinterpret_cast<const CRecordGroup*>(list->GetItemData(r)) == group)
+            return r;
+    return -1;
+}
+
 void CMainFrame::OnGroupInfoReady(CRecordGroup* group) {
     if (!group)
         return;
     // A message about a group of an earlier scan finds no row: every row's group is current.
-    for (CDxListCtrl* list : {m_fileList, m_alarmList}) {
-        if (!list)
+    const std::array<CDxListCtrl*, 2> lists{m_fileList, m_alarmList};
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (!lists[i])
             continue;
-        for (int row = 0; row < list->GetItemCount(); ++row) {
-            if (reinterpret_cast<CRecordGroup*>(list->GetItemData(row)) != group)
-                continue;
-            list->SetItemText(row, 2, group->GetDurationText().GetString());
-            list->SetItemText(row, 3, group->GetFileCountText().GetString());
-        }
+        const int row = GroupRow(lists[i], i, group);
+        if (row < 0)
+            continue;
+        lists[i]->SetItemText(row, 2, group->GetDurationText().GetString());
+        lists[i]->SetItemText(row, 3, group->GetFileCountText().GetString());
     }
 }

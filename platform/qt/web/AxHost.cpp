@@ -2,9 +2,8 @@
 // when the window is created. The browser's view lives in the window's Qt peer (a native child
 // window), sized to the client area and shown with the window.
 //
-// The engine starts once start-up has settled (the first video pictures are on the screen), or
-// at the latest kEngineStartLatestMs after the window was made, or as soon as the window is shown;
-// until then the page waits, as while it loads.
+// The engine is loaded and started when the window is first shown (a hidden window, such as a
+// map pane hidden at start-up, costs no engine); until then the page waits, as while it loads.
 
 #include "WebBrowser.h"
 
@@ -13,7 +12,7 @@
 #include <platform/user_display.h>
 
 #include <QTimer>
-#include <QWebEngineView>
+#include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
@@ -78,8 +77,6 @@ private:
     VARIANT_BOOL m_contextMenu = VARIANT_TRUE;
     IDocHostUIHandlerDispatch* m_handler = nullptr;
 };
-
-constexpr int kEngineStartLatestMs = 1000;
 
 std::map<HWND, std::unique_ptr<AxHost>>& Hosts() {
     static std::map<HWND, std::unique_ptr<AxHost>> hosts; // GUI thread only
@@ -181,8 +178,6 @@ LRESULT CALLBACK AtlAxWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         if (cs->lpszName && *cs->lpszName && plat::QtDisplayRunning()) {
             host->browser = std::make_unique<plat::qt::WebBrowser>();
             host->browser->Navigate(cs->lpszName);
-            plat::RunWhenStartupSettled([hwnd] { plat::qt::StartEngine(hwnd); },
-                                        plat::qt::kEngineStartLatestMs);
         }
         Hosts()[hwnd] = std::move(host);
         const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);

@@ -1,15 +1,11 @@
 #include "WebBrowser.h"
 
+#include "WebEngine.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QWebEngineHistory>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace plat::qt {
 
@@ -38,80 +34,19 @@ QString JsonValueText(const QJsonValue& value) {
 
 } // namespace
 
-// Blocks every network request that does not go to an allowed host.
-class HostInterceptor final : public QWebEngineUrlRequestInterceptor {
-public:
-    explicit HostInterceptor(const WebBrowser& browser) : m_browser(browser) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!plat::WebRequestAllowed(info.requestUrl().toString().toStdWString(),
-                                     m_browser.AllowedHosts()))
-            info.block(true);
-    }
-
-private:
-    const WebBrowser& m_browser;
-};
-
-class WebPage final : public QWebEnginePage {
-public:
-    WebPage(QWebEngineProfile* profile, WebBrowser& browser)
-        : QWebEnginePage(profile), m_browser(browser) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        return m_browser.AllowNavigation(url, isMainFrame);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    // Silent: script messages and errors go nowhere.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
-
-private:
-    WebBrowser& m_browser;
-};
-
 WebBrowser::WebBrowser() = default;
 
 void WebBrowser::Start() {
     if (Started())
         return;
-    m_profile = std::make_unique<QWebEngineProfile>();
-    m_interceptor = std::make_unique<HostInterceptor>(*this);
-    m_page = std::make_unique<WebPage>(m_profile.get(), *this);
-    m_view = std::make_unique<QWebEngineView>();
-    m_page->setUrlRequestInterceptor(m_interceptor.get());
-    QWebEngineSettings* settings = m_page->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    settings->setAttribute(QWebEngineSettings::ShowScrollBars, m_scrollBars);
-    m_view->setPage(m_page.get());
-    m_view->setContextMenuPolicy(m_contextMenu ? Qt::DefaultContextMenu : Qt::NoContextMenu);
-
-    connect(m_page.get(), &QWebEnginePage::loadStarted, this, [this] { m_documentReady = false; });
-    // The engine tells of a finished load, not of the moment the navigation committed: both
-    // events come then, one each per load (the URL need not have changed).
-    connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this](bool) {
-        // A failed load leaves the engine's error page, a document without our functions.
-        m_documentReady = true;
-        const std::wstring url = FromQt(m_page->url().toString());
-        if (m_sink)
-            m_sink->NavigateComplete2(url.c_str(), true);
-        ReportCommandState();
-        if (m_sink)
-            m_sink->DocumentComplete(url.c_str(), true);
-    });
-    connect(m_page.get(), &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-        if (m_sink)
-            m_sink->TitleChange(FromQt(title).c_str());
-    });
-    connect(m_page.get(), &QWebEnginePage::linkHovered, this, [this](const QString& url) {
-        if (m_sink)
-            m_sink->StatusTextChange(FromQt(url).c_str());
-    });
-    connect(m_page.get(), &QWebEnginePage::newWindowRequested, this,
-            [this](QWebEngineNewWindowRequest& request) { NewWindow(request.requestedUrl()); });
+    m_engine = MakeWebEngine(*this);
+    if (!m_engine)
+        return;
+    m_engine->SetScrollBars(m_scrollBars);
+    m_engine->SetContextMenu(m_contextMenu);
     if (!m_pendingUrl.isEmpty()) {
         m_documentReady = false;
-        m_page->setUrl(m_pendingUrl);
+        m_engine->Load(m_pendingUrl);
         m_pendingUrl.clear();
     }
 }
@@ -119,11 +54,38 @@ void WebBrowser::Start() {
 WebBrowser::~WebBrowser() {
     *m_alive = false;
     m_sink = nullptr;
-    // The view before its page (which it does not own), the page before its profile.
-    m_view.reset();
-    m_page.reset();
-    m_interceptor.reset();
-    m_profile.reset();
+    m_engine.reset();
+}
+
+QWidget* WebBrowser::View() const {
+    return m_engine ? m_engine->View() : nullptr;
+}
+
+void WebBrowser::OnLoadStarted() {
+    m_documentReady = false;
+}
+
+// The engine tells of a finished load, not of the moment the navigation committed: both events
+// come then, one each per load (the URL need not have changed).
+void WebBrowser::OnLoadFinished() {
+    // A failed load leaves the engine's error page, a document without our functions.
+    m_documentReady = true;
+    const std::wstring url = FromQt(m_engine->Url().toString());
+    if (m_sink)
+        m_sink->NavigateComplete2(url.c_str(), true);
+    ReportCommandState();
+    if (m_sink)
+        m_sink->DocumentComplete(url.c_str(), true);
+}
+
+void WebBrowser::OnTitleChanged(const QString& title) {
+    if (m_sink)
+        m_sink->TitleChange(FromQt(title).c_str());
+}
+
+void WebBrowser::OnLinkHovered(const QString& url) {
+    if (m_sink)
+        m_sink->StatusTextChange(FromQt(url).c_str());
 }
 
 HRESULT WebBrowser::Navigate(const wchar_t* url) {
@@ -139,7 +101,7 @@ HRESULT WebBrowser::Navigate(const wchar_t* url) {
         m_pendingUrl = target; // opened by Start
         return S_OK;
     }
-    m_page->setUrl(target);
+    m_engine->Load(target);
     return S_OK;
 }
 
@@ -147,7 +109,7 @@ HRESULT WebBrowser::Refresh() {
     if (!Started())
         return S_OK; // the page asked for opens when the engine starts
     m_documentReady = false;
-    m_page->triggerAction(QWebEnginePage::Reload);
+    m_engine->Reload();
     return S_OK;
 }
 
@@ -166,7 +128,7 @@ HRESULT WebBrowser::get_Silent(VARIANT_BOOL* silent) {
 HRESULT WebBrowser::get_LocationURL(std::wstring* url) {
     if (!url)
         return E_INVALIDARG;
-    *url = FromQt(Started() ? m_page->url().toString() : m_pendingUrl.toString());
+    *url = FromQt(Started() ? m_engine->Url().toString() : m_pendingUrl.toString());
     return S_OK;
 }
 
@@ -181,7 +143,7 @@ HRESULT WebBrowser::InvokeScript(const wchar_t* name, const std::vector<std::wst
         QString::fromLatin1(kCallTemplate)
             .arg(JsonValueText(QString::fromWCharArray(name)), JsonValueText(list));
     std::weak_ptr<bool> alive = m_alive;
-    m_page->runJavaScript(source, [alive, done = std::move(done)](const QVariant& value) {
+    m_engine->RunScript(source, [alive, done = std::move(done)](const QVariant& value) {
         auto live = alive.lock();
         if (!live || !*live || !done)
             return;
@@ -199,7 +161,7 @@ HRESULT WebBrowser::InvokeScript(const wchar_t* name, const std::vector<std::wst
 HRESULT WebBrowser::FocusDocument() {
     if (!Started())
         return S_OK;
-    m_view->setFocus(Qt::OtherFocusReason);
+    m_engine->View()->setFocus(Qt::OtherFocusReason);
     return S_OK;
 }
 
@@ -216,13 +178,13 @@ HRESULT WebBrowser::put_AllowedHosts(const std::vector<std::wstring>& hosts) {
 void WebBrowser::SetScrollBars(bool show) {
     m_scrollBars = show;
     if (Started())
-        m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, show);
+        m_engine->SetScrollBars(show);
 }
 
 void WebBrowser::SetContextMenu(bool allow) {
     m_contextMenu = allow;
     if (Started())
-        m_view->setContextMenuPolicy(allow ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+        m_engine->SetContextMenu(allow);
 }
 
 bool WebBrowser::AllowNavigation(const QUrl& url, bool topLevel) {
@@ -242,8 +204,8 @@ void WebBrowser::NewWindow(const QUrl& url) {
 }
 
 void WebBrowser::ReportCommandState() {
-    const bool back = m_page->history()->canGoBack();
-    const bool forward = m_page->history()->canGoForward();
+    const bool back = m_engine->CanGoBack();
+    const bool forward = m_engine->CanGoForward();
     if (m_sink && back != m_canGoBack)
         m_sink->CommandStateChange(CSC_NAVIGATEBACK, back ? VARIANT_TRUE : VARIANT_FALSE);
     if (m_sink && forward != m_canGoForward)

@@ -3,9 +3,10 @@
 // the allowed hosts.
 //
 // Starting the engine blocks the GUI thread for a long moment (hundreds of milliseconds at the
-// process's first browser), so the engine's objects are made by Start, which the host calls once
-// the display has settled. Until then the browser keeps what it was asked (the page to open, the
-// scroll bars, the context menu) and has no document: scripts fail as while a page loads.
+// process's first browser, with loading its library), so the engine's objects are made by
+// Start, which the host calls when its window is first shown. Until then the browser keeps what
+// it was asked (the page to open, the scroll bars, the context menu) and has no document:
+// scripts fail as while a page loads.
 #pragma once
 
 #include <platform/web_browser.h>
@@ -15,22 +16,21 @@
 
 #include <memory>
 
-class QWebEngineProfile;
-class QWebEngineView;
+class QWidget;
 
 namespace plat::qt {
 
-class WebPage;
-class HostInterceptor;
+class WebEngine;
 
 class WebBrowser final : public QObject, public IWebBrowser2 {
 public:
     WebBrowser();
     ~WebBrowser() override;
 
-    // Makes the engine's profile, page and view and opens the page asked for so far. Once.
+    // Loads the engine, makes its profile, page and view and opens the page asked for so far.
+    // Once; a browser whose engine cannot be loaded stays without a document.
     void Start();
-    bool Started() const { return m_page != nullptr; }
+    bool Started() const { return m_engine != nullptr; }
 
     HRESULT Navigate(const wchar_t* url) override;
     HRESULT Refresh() override;
@@ -43,8 +43,8 @@ public:
     HRESULT Advise(DWebBrowserEvents2* sink) override;
     HRESULT put_AllowedHosts(const std::vector<std::wstring>& hosts) override;
 
-    // Null until Start.
-    QWebEngineView* View() const { return m_view.get(); }
+    // The engine's view (a QWebEngineView); null until Start.
+    QWidget* View() const;
     void SetScrollBars(bool show);
     void SetContextMenu(bool allow);
 
@@ -52,14 +52,15 @@ public:
     bool AllowNavigation(const QUrl& url, bool topLevel);
     void NewWindow(const QUrl& url);
     const std::vector<std::wstring>& AllowedHosts() const { return m_allowedHosts; }
+    void OnLoadStarted();
+    void OnLoadFinished();
+    void OnTitleChanged(const QString& title);
+    void OnLinkHovered(const QString& url);
 
 private:
     void ReportCommandState();
 
-    std::unique_ptr<QWebEngineProfile> m_profile;
-    std::unique_ptr<HostInterceptor> m_interceptor;
-    std::unique_ptr<WebPage> m_page;
-    std::unique_ptr<QWebEngineView> m_view;
+    std::unique_ptr<WebEngine> m_engine;
     DWebBrowserEvents2* m_sink = nullptr;
     std::vector<std::wstring> m_allowedHosts;
     // Cleared when the browser goes, so that answers still on their way are dropped.

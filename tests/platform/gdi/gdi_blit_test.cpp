@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -248,6 +250,39 @@ TEST(Monochrome, MaskedCopyLeavesKeyPixelsTransparent) {
     DeleteObject(mask);
     DeleteDC(colourDc);
     DeleteDC(maskDc);
+}
+
+// Resident memory of the process in bytes (/proc/self/statm).
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// A new DIB section is zeros, and a large one (a window's back buffer) takes its memory only as
+// it is drawn: making it writes nothing.
+TEST(DibSection, ALargeOneIsZeroAndUntouchedUntilDrawn) {
+    constexpr int kSide = 4096; // 64 MB of pixels
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kSide;
+    info.bmiHeader.biHeight = kSide;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    const size_t before = ResidentBytes();
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap);
+    ASSERT_TRUE(bits);
+    EXPECT_LT(ResidentBytes() - before, size_t(8) << 20);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (size_t i : {size_t(0), size_t(kSide) * kSide / 2, size_t(kSide) * kSide - 1})
+        EXPECT_EQ(pixels[i], 0u) << i;
+    static_cast<uint32_t*>(bits)[0] = 0xFF102030u;
+    EXPECT_EQ(pixels[0], 0xFF102030u);
+    DeleteObject(bitmap);
 }
 
 } // namespace

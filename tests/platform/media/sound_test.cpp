@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -242,6 +243,27 @@ TEST(DefaultSoundSink, IsTheInstalledSinkOrTheChosenOne) {
     EXPECT_NE(dynamic_cast<plat::NullSoundSink*>(fallback.get()), nullptr);
     EXPECT_EQ(plat::DefaultSoundSink(), fallback); // chosen once
     unsetenv("QEL_SOUND_OUTPUT");
+}
+
+TEST(DefaultSoundSink, AThreadsScopeGoesBeforeTheInstalledSinkOnThatThreadOnly) {
+    auto installed = std::make_shared<plat::ManualSoundSink>();
+    auto outer = std::make_shared<plat::ManualSoundSink>();
+    auto inner = std::make_shared<plat::ManualSoundSink>();
+    plat::SetDefaultSoundSink(installed);
+    {
+        plat::ThreadSoundSinkScope a(outer);
+        EXPECT_EQ(plat::DefaultSoundSink(), outer);
+        {
+            plat::ThreadSoundSinkScope b(inner);
+            EXPECT_EQ(plat::DefaultSoundSink(), inner);
+            std::shared_ptr<plat::SoundSink> elsewhere;
+            std::thread([&] { elsewhere = plat::DefaultSoundSink(); }).join();
+            EXPECT_EQ(elsewhere, installed);
+        }
+        EXPECT_EQ(plat::DefaultSoundSink(), outer);
+    }
+    EXPECT_EQ(plat::DefaultSoundSink(), installed);
+    plat::SetDefaultSoundSink(nullptr);
 }
 
 } // namespace

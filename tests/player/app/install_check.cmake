@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks what the desktop needs: the program and its
-# libraries (found through $ORIGIN), its resources, the desktop entry (desktop-file-validate),
+# libraries (found through $ORIGIN; the web engine only as the module loaded for the map), its resources, the desktop entry (desktop-file-validate),
 # the MIME type of recordings (xmllint, its glob) and the icons.
 #   cmake -DBUILD=<build dir> -DPREFIX=<prefix> -P install_check.cmake
 file(REMOVE_RECURSE ${PREFIX})
@@ -23,6 +23,17 @@ endforeach()
 execute_process(COMMAND ldd ${app}/TOSKPlayer OUTPUT_VARIABLE libs)
 if(libs MATCHES "not found")
     message(FATAL_ERROR "unresolved libraries:\n${libs}")
+endif()
+# The web engine is loaded when the map is first shown, not at every start.
+if(libs MATCHES "WebEngine")
+    message(FATAL_ERROR "the program needs the web engine at start:\n${libs}")
+endif()
+if(NOT EXISTS ${app}/libplatform_qtweb_engine.so)
+    message(FATAL_ERROR "not installed: ${app}/libplatform_qtweb_engine.so")
+endif()
+execute_process(COMMAND ldd ${app}/libplatform_qtweb_engine.so OUTPUT_VARIABLE engine_libs)
+if(engine_libs MATCHES "not found")
+    message(FATAL_ERROR "unresolved libraries of the web engine module:\n${engine_libs}")
 endif()
 string(FIND "${libs}" "${app}/libplatform.so" local)
 if(local EQUAL -1)

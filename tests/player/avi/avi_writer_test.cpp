@@ -5,6 +5,7 @@
 
 #include "platform/media/avi_tools.h"
 
+#include <platform/media/sound.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ struct Script {
     void* audioUser = nullptr;
     QEL_AudioDataCallBack lastAudio = nullptr;
     void* lastAudioUser = nullptr;
+    std::shared_ptr<plat::SoundSink> openSink; // where a sound buffer made by OpenFile plays
 
     void Reset() {
         calls.clear();
@@ -185,6 +187,7 @@ struct Script {
         endMessage = 0;
         audio = lastAudio = nullptr;
         audioUser = lastAudioUser = nullptr;
+        openSink = nullptr;
     }
 };
 Script g_script;
@@ -193,6 +196,7 @@ AviDecoderCalls ScriptedDecoder() {
     AviDecoderCalls d;
     d.OpenFile = [](const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) -> BOOL {
         g_script.calls.push_back("OpenFile");
+        g_script.openSink = plat::DefaultSoundSink();
         return g_script.openSucceeds;
     };
     d.CloseFile = [] {
@@ -291,6 +295,26 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     EXPECT_EQ(ProbeAvi(path)["a.nb_read_frames"].empty(), false);
     EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], "4000");
     EXPECT_EQ(WalkAvi(path)["streams.0.strh.length"], "20");
+}
+
+// The decoder makes its sound buffer while it opens the recording: on the conversion's thread
+// that buffer plays on a null sink, not on the sink the program plays its sound on.
+TEST(AviConversionScripted, TheDecodersSoundGoesToNoSoundServer) {
+    g_script.Reset();
+    auto programs = std::make_shared<plat::ManualSoundSink>();
+    plat::SetDefaultSoundSink(programs);
+    TempDir dir("avi-scripted");
+    CAviConversion conversion(ScriptedDecoder());
+    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(dir / "q.avi"), 1, nullptr, 0, 0, nullptr));
+    for (int i = 0; i < 3000 && !g_script.closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    conversion.Stop();
+    ASSERT_NE(g_script.openSink, nullptr);
+    EXPECT_NE(g_script.openSink, programs);
+    EXPECT_NE(dynamic_cast<plat::NullSoundSink*>(g_script.openSink.get()), nullptr);
+    EXPECT_EQ(plat::DefaultSoundSink(), programs); // this thread's sink is unchanged
+    plat::SetDefaultSoundSink(nullptr);
+    g_script.openSink = nullptr;
 }
 
 TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {

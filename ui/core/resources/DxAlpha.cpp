@@ -229,11 +229,12 @@ HBITMAP DxCreateDib32(HDC dc, int width, int height, void** bits, BYTE alpha) {
     info.bmiHeader.biCompression = BI_RGB;
     void* pixels = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (bitmap && pixels) {
+    // A new DIB section is all zeros already: only another alpha is written (a back buffer,
+    // alpha 0, is left to be drawn, its pages untouched until then).
+    if (bitmap && pixels && alpha != 0) {
         BYTE* p = static_cast<BYTE*>(pixels);
         size_t count =
             static_cast<size_t>(width) * static_cast<size_t>(height < 0 ? -height : height);
-        std::memset(p, 0, count * 4);
         for (size_t i = 0; i < count; ++i)
             p[i * 4 + 3] = alpha;
     }

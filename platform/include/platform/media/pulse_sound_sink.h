@@ -4,7 +4,8 @@
 // Every buffer attached to the sink gets a stream of its own on the server. The sink takes
 // sound from the buffer's ring as the server asks for it and moves the ring's play cursor by
 // what the server has played (its latency-corrected position, never past what the server has
-// read). The buffer's volume is the stream's volume; a stopped buffer corks its stream.
+// read) when it asks: while sound plays, the sink's thread wakes once a request period, not on a
+// timer of its own. The buffer's volume is the stream's volume; a stopped buffer corks its stream.
 //
 // A server that goes away leaves every stream on a NullSoundSink of its own, so the buffer
 // keeps its pace and whoever feeds it keeps running; the sound the server held is lost. The
@@ -21,12 +22,14 @@ namespace plat {
 class PulseSoundSink final : public SoundSink {
 public:
     struct Options {
-        std::string server;       // empty: $PULSE_SERVER or the desktop's default server
-        DWORD latencyMs = 30;     // sound the server holds ahead of what it plays
-        DWORD requestMs = 5;      // the smallest amount the server asks for
-        DWORD writeLeadMs = 50;   // the write cursor's lead on the play cursor, kept below the
-                                  // ring's size; the server never holds more
-        DWORD cursorPeriodMs = 5; // how often the play cursor follows the server
+        std::string server;        // empty: $PULSE_SERVER or the desktop's default server
+        DWORD latencyMs = 40;      // sound the server holds ahead of what it plays
+        DWORD requestMs = 20;      // the smallest amount the server asks for; each request
+                                   // also moves the play cursor
+        DWORD writeLeadMs = 60;    // the write cursor's lead on the play cursor, kept below the
+                                   // ring's size; the server never holds more
+        DWORD cursorPeriodMs = 20; // the most the play cursor moves at once; how often it
+                                   // follows the server when no request comes
         DWORD connectTimeoutMs = 1000;
     };
 

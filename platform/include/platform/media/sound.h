@@ -109,11 +109,26 @@ public:
     std::vector<uint8_t> Pull(DWORD bytes);
 };
 
-// The sink new sound buffers play to: the one installed with SetDefaultSoundSink, else the one
-// ChooseSoundSink (sound_output.h) picked on the first call, kept for the whole process.
+// The sink new sound buffers play to: the calling thread's ThreadSoundSinkScope's, else the one
+// installed with SetDefaultSoundSink, else the one ChooseSoundSink (sound_output.h) picked on
+// the first call, kept for the whole process.
 std::shared_ptr<SoundSink> DefaultSoundSink();
 // Installs a sink for the whole process (tests); nullptr restores the default.
 void SetDefaultSoundSink(std::shared_ptr<SoundSink> sink);
+
+// While it lives, sound buffers made on the constructing thread play to `sink` instead of the
+// default (for sound nobody hears: it keeps its pace without reaching the sound server). Scopes
+// nest; each ends on the thread that made it.
+class ThreadSoundSinkScope {
+public:
+    explicit ThreadSoundSinkScope(std::shared_ptr<SoundSink> sink);
+    ~ThreadSoundSinkScope();
+    ThreadSoundSinkScope(const ThreadSoundSinkScope&) = delete;
+    ThreadSoundSinkScope& operator=(const ThreadSoundSinkScope&) = delete;
+
+private:
+    std::shared_ptr<SoundSink> m_previous;
+};
 
 // A looping secondary buffer of 16-bit PCM.
 class SoundBuffer {

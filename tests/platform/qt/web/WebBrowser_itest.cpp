@@ -286,10 +286,10 @@ TEST_F(WebBrowserTest, AUIHandlersFlagsReachTheView) {
     EXPECT_EQ(silent.refs, 0u);
 }
 
-// The engine starts only once start-up has settled (no picture comes here: at the latest a
-// second after the window was made); until then the browser keeps the page it was asked for,
-// has no view and no document, and the page opens when the engine starts.
-TEST(WebHostTest, AHiddenHostOpensItsPageWhenTheEngineStarts) {
+// A hidden host does not start the engine, however long it waits (it once started a second
+// after the window was made); it keeps the page it was asked for, has no view and no document,
+// and the page opens when the window is first shown.
+TEST(WebHostTest, AHiddenHostStartsTheEngineWhenShown) {
     const std::wstring top = plat::Utf8ToWide(g_pages + "/top.html");
     HWND host = CreateWindowExW(0, CAxWindowClassName, top.c_str(), WS_POPUP, 0, 0, 200, 100,
                                 nullptr, nullptr, nullptr, nullptr);
@@ -298,11 +298,14 @@ TEST(WebHostTest, AHiddenHostOpensItsPageWhenTheEngineStarts) {
     ASSERT_TRUE(browser);
     RecordingSink sink;
     browser->Advise(&sink);
-    EXPECT_EQ(plat::WebViewOf(host), nullptr);
     std::wstring url;
     ASSERT_EQ(browser->get_LocationURL(&url), S_OK);
     EXPECT_NE(url.find(L"top.html"), std::wstring::npos);
+    // Nothing comes while the window stays hidden: the wait runs out.
+    EXPECT_FALSE(qttest::PumpUntil([&] { return plat::WebViewOf(host) != nullptr; }, 1500));
     EXPECT_EQ(browser->InvokeScript(L"echo", {L"x"}, nullptr), E_FAIL);
+    EXPECT_EQ(sink.Count(DISPID_DOCUMENTCOMPLETE, L"top.html"), 0);
+    ShowWindow(host, SW_SHOWNOACTIVATE);
     ASSERT_TRUE(qttest::PumpUntil(
         [&] { return sink.Count(DISPID_DOCUMENTCOMPLETE, L"top.html") > 0; }, 30000));
     EXPECT_NE(plat::WebViewOf(host), nullptr);

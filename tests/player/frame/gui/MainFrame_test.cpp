@@ -478,10 +478,8 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
 
 TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
     Import();
-    // The map's web engine starts once start-up has settled (a second at the latest); its start
-    // holds the GUI thread for a while, so the clicks below wait for it.
-    ASSERT_TRUE(Pump(
-        m_loop, [&] { return plat::WebViewOf(m_frame->GetMapWnd()->m_hWnd) != nullptr; }, 20000));
+    // The map is hidden: its web engine has not started.
+    EXPECT_EQ(plat::WebViewOf(m_frame->GetMapWnd()->m_hWnd), nullptr);
     auto click = [&](const RECT& r) {
         const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);
@@ -512,6 +510,9 @@ TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
     EXPECT_EQ(Video()->GetLayoutMode(), 1);
     clickId(kPageMap);
     EXPECT_TRUE(Checked(kPageMap));
+    // Shown, the map starts the engine (which holds the GUI thread for a while).
+    EXPECT_TRUE(Pump(
+        m_loop, [&] { return plat::WebViewOf(m_frame->GetMapWnd()->m_hWnd) != nullptr; }, 20000));
     clickId(kPageVideo);
     EXPECT_TRUE(Checked(kPageVideo));
     clickId(kEnterFullScreen);
