@@ -18,7 +18,5 @@ WindowPeer* EnsurePeer(HWND hwnd);
 void NoteMouse(WindowPeer* peer, const QPoint& global);
 // The top-level ancestor of a window (itself for top-level windows).
 HWND TopLevelOf(HWND hwnd);
-// A peer showed its first video picture (for RunWhenStartupSettled).
-void NoteFirstPictureShown();
 
 } // namespace plat::qt

@@ -340,29 +340,11 @@ private:
     std::vector<DisplayScreen> m_lastScreens;
 };
 
-// How long after a window's first picture no other first picture must come for start-up to
-// count as settled: the panes of one recording show theirs within a few frames.
-constexpr int kSettleMs = 250;
-
-using SettledTask = std::shared_ptr<std::function<void()>>;
-
-void RunOnce(const SettledTask& task) {
-    if (task && *task) {
-        auto run = std::move(*task);
-        *task = nullptr;
-        run();
-    }
-}
-
 struct Display {
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<QtBackend> backend;
     std::unique_ptr<IShellUi> shell;
     QMetaObject::Connection focusWatch;
-    // Start-up work waiting for the first pictures (RunWhenStartupSettled).
-    bool settled = false;
-    std::vector<SettledTask> waiting;
-    std::unique_ptr<QTimer> settle;
 };
 
 Display* g_display = nullptr;
@@ -390,23 +372,6 @@ WindowPeer* EnsurePeer(HWND hwnd) {
 void NoteMouse(WindowPeer* peer, const QPoint& global) {
     if (QtBackend* b = Backend())
         b->NoteMouse(peer, global);
-}
-
-void NoteFirstPictureShown() {
-    if (!g_display || g_display->settled)
-        return;
-    if (!g_display->settle) {
-        g_display->settle = std::make_unique<QTimer>();
-        g_display->settle->setSingleShot(true);
-        QObject::connect(g_display->settle.get(), &QTimer::timeout, [] {
-            if (!g_display)
-                return;
-            g_display->settled = true;
-            for (const SettledTask& task : std::exchange(g_display->waiting, {}))
-                RunOnce(task);
-        });
-    }
-    g_display->settle->start(kSettleMs);
 }
 
 HWND TopLevelOf(HWND hwnd) {
@@ -471,8 +436,6 @@ void StopQtDisplay() {
     QObject::disconnect(g_display->focusWatch);
     Display* display = g_display;
     g_display = nullptr;
-    display->settle.reset();
-    display->waiting.clear();
     display->backend.reset();
     QtBackend::ForgetDueVideo();
     InstallThreadPump(CreateEpollPump());
@@ -486,23 +449,6 @@ bool QtDisplayRunning() {
 
 QWindow* QtWindowOf(HWND hwnd) {
     return plat::qt::PeerOf(hwnd);
-}
-
-void RunWhenStartupSettled(std::function<void()> task, int latestMs) {
-    using namespace plat::qt;
-    if (!task)
-        return;
-    if (!g_display || !g_display->backend->OnGuiThread()) {
-        task();
-        return;
-    }
-    auto slot = std::make_shared<std::function<void()>>(std::move(task));
-    if (g_display->settled) {
-        QTimer::singleShot(0, qApp, [slot] { RunOnce(slot); });
-        return;
-    }
-    g_display->waiting.push_back(slot);
-    QTimer::singleShot(std::max(latestMs, 0), qApp, [slot] { RunOnce(slot); });
 }
 
 } // namespace plat

@@ -243,10 +243,6 @@ void WindowPeer::Paint(QRect drawn, bool video) {
         CopyBackingStore(*image, drawn);
     if (!picture.isEmpty() && DrawVideo(*target, *image, picture)) {
         m_shownPicture = picture;
-        if (!m_pictureShown) {
-            m_pictureShown = true;
-            NoteFirstPictureShown();
-        }
     }
     if (!direct) {
         QPainter painter(device);

@@ -68,9 +68,8 @@ private:
     bool m_syncing = false;
     bool m_perPixelAlpha = false;
     bool m_grabbing = false;
-    // Where the picture was last drawn, and whether one was ever shown.
+    // Where the picture was last drawn.
     QRect m_shownPicture;
-    bool m_pictureShown = false;
     // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.
     bool m_altChord = false;
     // Double clicks are ours to find (CS_DBLCLKS): the last press, its button, place and time.

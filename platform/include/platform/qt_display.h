@@ -29,12 +29,6 @@ bool QtDisplayRunning();
 // for tests that inject input or grab what the window shows.
 QWindow* QtWindowOf(HWND hwnd);
 
-// Runs `task` once on the GUI thread when start-up has settled: the first video pictures are on
-// the screen (no window showed its first picture for a short moment), or `latestMs` after the
-// call when no picture comes. Slow start-up work that nothing on screen waits for (the web
-// engine) goes here, so that it does not hold up the first pictures. Without a display, at once.
-void RunWhenStartupSettled(std::function<void()> task, int latestMs);
-
 // Qt's own texts (standard buttons of message boxes, file dialogs) in the language of `locale`
 // ("zh_CN"; empty or English: Qt's English texts), from Qt's translations. False when there is no
 // application or no translation for it (the texts stay English).
