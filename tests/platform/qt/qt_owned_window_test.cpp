@@ -1,7 +1,9 @@
 // Owned top-level windows on the Qt display: the window system learns that a window belongs to
-// its owner (a dialog transient for the owner's window), and a press on an owner that a modal
-// dialog disabled brings the dialog back to the front instead of reaching the owner.
+// its owner (a dialog transient for the owner's window), a press on an owner that a modal dialog
+// disabled brings the dialog back to the front instead of reaching the owner, and a widget hosted
+// in a window (a control, the browser) taking the focus activates that window.
 
+#include "platform/qt/ControlAdapter.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <QGuiApplication>
@@ -96,6 +98,22 @@ TEST_F(QtOwnedWindowTest, APressOnTheDisabledOwnerBringsItsDialogBack) {
     ShowWindow(dialog.hwnd(), SW_HIDE);
     m_owner->qt()->requestActivate();
     EXPECT_TRUE(qttest::PumpUntil([&] { return GetActiveWindow() == m_owner->hwnd(); }));
+}
+
+TEST_F(QtOwnedWindowTest, AFocusedHostedWidgetActivatesItsWindow) {
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 24,
+                                m_owner->hwnd(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    qttest::PumpPending();
+    plat::qt::ControlAdapter* adapter = plat::qt::AdapterOf(edit);
+    ASSERT_TRUE(adapter && adapter->Widget() && adapter->Widget()->windowHandle());
+    GuiWindow other(WS_POPUP | WS_VISIBLE, 0, RECT{700, 50, 800, 150}, RGB(0, 0, 0));
+    ASSERT_TRUE(qttest::PumpUntil([&] { return GetActiveWindow() == other.hwnd(); }));
+    // The window system gives the widget's own window the focus: the owner is the active window
+    // (a dialog opened now is owned by it).
+    adapter->Widget()->windowHandle()->requestActivate();
+    EXPECT_TRUE(qttest::PumpUntil([&] { return GetActiveWindow() == m_owner->hwnd(); }));
+    DestroyWindow(edit);
 }
 
 } // namespace
