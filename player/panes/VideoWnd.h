@@ -34,6 +34,9 @@ public:
     // released first (and the state becomes stopped); otherwise the play state is not changed. On
     // failure nothing of it stays in the decoders (files added to the sync group are released).
     BOOL Open(CRecordGroup* group);
+    // Stops and forgets the current recording: nothing of it stays in the decoders or here, so
+    // its group may go. Whoever deletes the group that is current calls this first.
+    void Close();
     void Play();
     void Stop();
     void Pause();

@@ -29,6 +29,7 @@
 #include <QPainter>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -78,6 +79,8 @@ protected:
         };
         services.scan = [this](HWND, const ScanCondition& condition, RecordGroupList& groups) {
             ++m_scans;
+            if (m_duringScan)
+                m_duringScan();
             CFolderScanner scanner(condition, groups);
             scanner.Run();
         };
@@ -177,6 +180,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     int m_abouts = 0;
     int m_scans = 0;
+    // Runs when a scan starts, as the scan's wait dialog would (the old recordings are gone).
+    std::function<void()> m_duringScan;
     std::vector<UINT> m_messages;
     std::string m_savePath;
     CString m_proposed;
@@ -466,7 +471,22 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
     EXPECT_EQ(Playing(), RowGroup(2));
 }
 
+// Holds back the decoders' end of a recording: what plays is then decided by the test's clicks,
+// not by how long the test takes next to the recording's two seconds.
+class HoldPlaybackEnd final : public CMessageFilter {
+public:
+    explicit HoldPlaybackEnd(CMessageLoop& loop) : m_loop(loop) { m_loop.AddMessageFilter(this); }
+    ~HoldPlaybackEnd() { m_loop.RemoveMessageFilter(this); }
+    HoldPlaybackEnd(const HoldPlaybackEnd&) = delete;
+    HoldPlaybackEnd& operator=(const HoldPlaybackEnd&) = delete;
+    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == WM_PLAY_FILE_END; }
+
+private:
+    CMessageLoop& m_loop;
+};
+
 TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
+    const HoldPlaybackEnd holdEnd(m_loop);
     Import();
     // The map's web engine starts once start-up has settled (a second at the latest); its start
     // holds the GUI thread for a while, so the clicks below wait for it.
@@ -587,6 +607,42 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     std::u16string longText(5000, u'a');
     EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
+    // While the scan's wait dialog runs, the panes repaint: what they ask about must still exist.
+    std::vector<CRecordGroup*> currentDuringScan;
+    m_duringScan = [&] {
+        currentDuringScan.push_back(Playing());
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i) {
+            if (CVideoItem* pane = Video()->GetPane(i)) {
+                InvalidateRect(pane->m_hWnd, nullptr, TRUE);
+                UpdateWindow(pane->m_hWnd);
+            }
+        }
+    };
+    const std::wstring file =
+        plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
+    const std::u16string text(file.begin(), file.end());
+    const std::function<void()> scans[] = {
+        [&] { m_frame->OnImport(); },
+        [&] { // a second instance hands over its file
+            COPYDATASTRUCT cds{0, DWORD(text.size() * 2), const_cast<char16_t*>(text.data())};
+            SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        },
+    };
+    Import();
+    for (const auto& scan : scans) {
+        DoubleClickRow(2);
+        ASSERT_TRUE(IsPlaying());
+        currentDuringScan.clear();
+        scan();
+        EXPECT_EQ(currentDuringScan, std::vector<CRecordGroup*>{nullptr});
+        EXPECT_EQ(Files()->GetItemCount(), 4);
+    }
+    // The hand-over plays its file's recording from the new scan.
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing(), RowGroup(3));
 }
 
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
