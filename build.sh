@@ -2,6 +2,9 @@
 # One entry point for building and testing the suite.
 #   ./build.sh test    install what is missing, build, run every test
 #   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
+#   ./build.sh asan-gui  the GUI tests (label gui: offscreen and real-window) with AddressSanitizer
+#                      and UBSan; leaks inside outside libraries are suppressed by
+#                      tests/sanitizers/gui-lsan.supp, nothing of ours is
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
 #   ./build.sh player  build the player, make sample recordings and run it on them (without a
@@ -32,6 +35,12 @@ asan)
   configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
   cmake --build build-asan -j "$jobs"
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE gui
+  ;;
+asan-gui)
+  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF
+  cmake --build build-asan -j "$jobs"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/gui-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L gui
   ;;
 bench)
   configure build
@@ -69,7 +78,7 @@ player)
   bash scripts/player_headless.sh build/player/TOSKPlayer "$recording" build/player-screenshot.png
   ;;
 *)
-  echo "usage: $0 test|asan|bench|fuzz [seconds]|player|client" >&2
+  echo "usage: $0 test|asan|asan-gui|bench|fuzz [seconds]|player|client" >&2
   exit 2
   ;;
 esac
