@@ -18,12 +18,13 @@ function(qel_export_library target script)
     endif()
 endfunction()
 
-# qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [SERIAL])
+# qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [ENVIRONMENT <VAR=value...>] [SERIAL])
 # One test program per *_test.cpp (label "unit") and *_itest.cpp (label "integration")
 # in the calling folder. Each program is named <folder>_<file>. SERIAL runs its tests alone, for
-# tests that measure real-time behaviour which a loaded machine would disturb.
+# tests that measure real-time behaviour which a loaded machine would disturb. ENVIRONMENT is set
+# for every test of the folder (empty: nothing).
 function(qel_add_gtests)
-    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
@@ -45,12 +46,16 @@ function(qel_add_gtests)
                 DISCOVERY_MODE PRE_TEST
                 TEST_LIST ${exe}_TESTS
                 PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
-            if(ARG_LABELS)
-                # A list of labels does not survive discovery's PROPERTIES: set them on the
-                # discovered tests afterwards.
+            if(ARG_LABELS OR ARG_ENVIRONMENT)
+                # A list of labels does not survive discovery's PROPERTIES: set them (and the
+                # environment) on the discovered tests afterwards.
                 set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
                 file(WRITE ${labels_script}
                     "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
+                if(ARG_ENVIRONMENT)
+                    file(APPEND ${labels_script}
+                        "set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${ARG_ENVIRONMENT}\")\n")
+                endif()
                 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
             endif()
         endforeach()
