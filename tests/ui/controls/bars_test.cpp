@@ -301,7 +301,7 @@ TEST_F(BarsTest, GrooveFillAndThumbImages) {
     EXPECT_EQ(BackPixel(host, 116, 62), ColorSkin::ColorOf(0));
     // Nothing filled for a position at the minimum.
     EXPECT_EQ(BackPixel(host, 40, 108), kGroove);
-    SaveBack(host, "/tmp/ctla/bars.png");
+    SaveBack(host, "bars.png");
 }
 
 } // namespace

@@ -251,7 +251,7 @@ TEST_F(ButtonsTest, ImageButtonLayoutAndFade) {
     Click(host, 270, 160);
     EXPECT_EQ(Clicks(host, 5), 1u);
     Paint(host);
-    SaveBack(host, "/tmp/ctla/buttons.png");
+    SaveBack(host, "buttons.png");
 }
 
 // The caption is placed as the button's style says: left by default (the default text mode), as

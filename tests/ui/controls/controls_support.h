@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,14 @@ inline void Wheel(NoteHost& host, int x, int y, int delta) {
     qttest::PumpPending();
 }
 
-// The back buffer as a PNG, for looking at.
-inline bool SaveBack(NoteHost& host, const std::string& path) {
-    return hosttest::SaveShown(host.m_hWnd, path);
+// Saves what the host shows as `name` (a PNG file name) in the build tree's
+// test-screens/controls/, for looking at.
+inline bool SaveBack(NoteHost& host, const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::path(QEL_BINARY_DIR) / "test-screens" / "controls";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return hosttest::SaveShown(host.m_hWnd, (folder / name).string());
 }
 
 template <typename T> T* Find(NoteHost& host, UINT id) {

@@ -69,7 +69,7 @@ TEST_F(DisplayTest, MultiLineStaticBreaksAtBackslashNAndMeasuresBothLines) {
     EXPECT_TRUE(inkInRows(r.top, r.top + h));
     EXPECT_TRUE(inkInRows(r.top + h + 5, r.top + 2 * h + 5));
     EXPECT_FALSE(inkInRows(r.top + 2 * h + 5, r.top + 2 * h + 15));
-    SaveBack(host, "/tmp/ctla/static.png");
+    SaveBack(host, "static.png");
 
     // A character wider than the whole line stands alone on each line: the layout ends.
     auto* narrow = Find<CDxStatic>(host, 2);
@@ -224,7 +224,7 @@ TEST_F(DisplayTest, IconsFromFilesAndIdsAreOwnedOnce) {
     Paint(host);
     EXPECT_EQ(BackPixel(host, 151, 11), RGB(255, 0, 0));
     EXPECT_EQ(BackPixel(host, 180, 40), RGB(255, 0, 0));
-    SaveBack(host, "/tmp/ctla/icons.png");
+    SaveBack(host, "icons.png");
 
     // An icon from a file stays through later paints although the id has no resource.
     missing->LoadIconFromFile(Wide(red16).GetString());
@@ -338,10 +338,11 @@ TEST_F(DisplayTest, AnimationWrapsPausesWhileHiddenAndResumes) {
 
     EXPECT_EQ(anim->SetAttribute("speed", "0", TRUE), E_FAIL);
     host.GetRoot()->DestroyChild(anim);
-    SaveBack(host, "/tmp/ctla/display.png");
+    SaveBack(host, "display.png");
 }
 
-// Every control of this group in one host, for looking at: /tmp/ctla/gallery.png.
+// Every control of this group in one host, for looking at: gallery.png in the build tree's
+// test-screens/controls/.
 TEST_F(DisplayTest, GalleryOfControls) {
     m_framework.AddSolidSkin("GalleryPush", RGB(70, 110, 170), 4);
     m_framework.AddSkin("CheckBox_Normal", 8, 12, 12);
@@ -380,7 +381,7 @@ TEST_F(DisplayTest, GalleryOfControls) {
         EXPECT_TRUE(host.FindChildById(id)) << id;
     EXPECT_EQ(BackPixel(host, 100, 12), RGB(0x20, 0x50, 0xa0));
     EXPECT_EQ(BackPixel(host, 12, 108), RGB(70, 110, 170));
-    EXPECT_TRUE(SaveBack(host, "/tmp/ctla/gallery.png"));
+    EXPECT_TRUE(SaveBack(host, "gallery.png"));
 }
 
 } // namespace

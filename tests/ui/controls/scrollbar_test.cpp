@@ -190,7 +190,7 @@ TEST_F(ScrollBarTest, ThumbDragTracksAndEndsWithThumbPosition) {
     Drag(host, 100, 20, 170, 20, 3);
     EXPECT_EQ(Scrolls(host), (std::vector<P>{{SB_THUMBPOSITION, 0}}));
     Paint(host);
-    SaveBack(host, "/tmp/ctla/scrollbar.png");
+    SaveBack(host, "scrollbar.png");
 }
 
 } // namespace
