@@ -2,6 +2,9 @@
 # One entry point for building and testing the suite.
 #   ./build.sh test    install what is missing, build, run every test
 #   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
+#   ./build.sh asan-gui  the GUI tests (label gui: offscreen and real-window) with AddressSanitizer
+#                      and UBSan; leaks inside outside libraries are suppressed by
+#                      tests/sanitizers/gui-lsan.supp, nothing of ours is
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
 #   ./build.sh player  build the player, make sample recordings and run it on them (without a
@@ -34,6 +37,12 @@ asan)
   configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=OFF
   cmake --build build-asan -j "$jobs" --target nongui_tests
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'gui|install'
+  ;;
+asan-gui)
+  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=ON
+  cmake --build build-asan -j "$jobs"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/gui-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L gui
   ;;
 bench)
   configure build -DQEL_BENCH=ON
@@ -72,7 +81,7 @@ player)
   bash scripts/player_headless.sh build/player/TOSKPlayer "$recording" build/player-screenshot.png
   ;;
 *)
-  echo "usage: $0 test|asan|bench|fuzz [seconds]|player|client" >&2
+  echo "usage: $0 test|asan|asan-gui|bench|fuzz [seconds]|player|client" >&2
   exit 2
   ;;
 esac

@@ -18,16 +18,17 @@ function(qel_export_library target script)
     endif()
 endfunction()
 
-# qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [SERIAL])
+# qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [ENVIRONMENT <VAR=value...>] [SERIAL])
 # The calling folder's tests as two programs: every *_test.cpp in <folder>_tests (label "unit")
 # and every *_itest.cpp in <folder>_itests (label "integration"), <folder> being the path below
 # tests/ joined with "_". One program per folder and kind keeps the links few; ctest still runs
 # each test alone. SERIAL runs the folder's tests alone, for tests that measure real-time
-# behaviour which a loaded machine would disturb. With QEL_GUI_TESTS off, folders labelled "gui"
+# behaviour which a loaded machine would disturb. ENVIRONMENT is set for every test of the
+# folder (empty: nothing). With QEL_GUI_TESTS off, folders labelled "gui"
 # get programs that are neither built nor run. The programs' names are left in
 # QEL_UNIT_TESTS and QEL_INTEGRATION_TESTS of the caller (empty when the folder has none).
 function(qel_add_gtests)
-    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
@@ -64,12 +65,16 @@ function(qel_add_gtests)
             DISCOVERY_MODE PRE_TEST
             TEST_LIST ${exe}_TESTS
             PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
-        if(ARG_LABELS)
-            # A list of labels does not survive discovery's PROPERTIES: set them on the
-            # discovered tests afterwards.
+        if(ARG_LABELS OR ARG_ENVIRONMENT)
+            # A list of labels does not survive discovery's PROPERTIES: set them (and the
+            # environment) on the discovered tests afterwards.
             set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
             file(WRITE ${labels_script}
                 "set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${kind};${ARG_LABELS}\")\n")
+            if(ARG_ENVIRONMENT)
+                file(APPEND ${labels_script}
+                    "set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT \"${ARG_ENVIRONMENT}\")\n")
+            endif()
             set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
         endif()
         if(kind STREQUAL "unit")

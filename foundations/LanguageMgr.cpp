@@ -149,6 +149,10 @@ BOOL CLanguageMgr::Load() {
     return TRUE;
 }
 
+CLanguageMgr::~CLanguageMgr() {
+    Unload();
+}
+
 void CLanguageMgr::Unload() {
     XmlFree(m_document);
     m_document = nullptr;

@@ -18,8 +18,9 @@
 class CLanguageMgr : public CSingleton<CLanguageMgr> {
 public:
     CLanguageMgr() = default;
-    // Nothing beyond the base: Unload frees the document, and the application calls it first.
-    ~CLanguageMgr() override = default;
+    // Frees the document as Unload does, so an instance destroyed without Unload (a start that
+    // failed half-way) leaves nothing behind.
+    ~CLanguageMgr() override;
     CLanguageMgr(const CLanguageMgr&) = delete;
     CLanguageMgr& operator=(const CLanguageMgr&) = delete;
 

@@ -399,10 +399,13 @@ bool StartQtDisplay(int& argc, char** argv) {
         return false;
     InstallThreadPump(CreateQtPump());
     display->backend = std::make_unique<QtBackend>(GetCurrentThreadId());
-    // Activation as the window system sees it: a peer's top-level window got or lost focus.
+    // Activation as the window system sees it: a peer's top-level window got or lost focus. A
+    // widget hosted in a peer (a dialog control, the browser) counts as its peer's window.
     display->focusWatch =
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* window) {
-            auto* peer = dynamic_cast<WindowPeer*>(window);
+            WindowPeer* peer = nullptr;
+            for (QWindow* w = window; w && !peer; w = w->parent())
+                peer = dynamic_cast<WindowPeer*>(w);
             HWND top = peer ? TopLevelOf(peer->Hwnd()) : nullptr;
             if (top == GetActiveWindow())
                 return;

@@ -31,10 +31,13 @@ DWORD ExStyle(HWND hwnd) {
     return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
 }
 
-Qt::WindowFlags FlagsFor(DWORD style, DWORD ex) {
+// `owned`: a top-level window with an owner. It stays above its owner, so the window manager
+// must know it belongs there: a plain Qt::Window is not marked transient for its parent (xcb sets
+// WM_TRANSIENT_FOR only for dialogs, tools and popups), so an owned window is a dialog.
+Qt::WindowFlags FlagsFor(DWORD style, DWORD ex, bool owned) {
     if (style & WS_CHILD)
         return Qt::Widget;
-    Qt::WindowFlags flags = Qt::Window;
+    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
     // A popup that never takes activation (tooltips) is an override-redirect window.
     if ((ex & WS_EX_TOOLWINDOW) && (ex & WS_EX_NOACTIVATE))
         flags = Qt::ToolTip;
@@ -131,15 +134,13 @@ WindowPeer::~WindowPeer() = default;
 void WindowPeer::Sync(bool activate) {
     m_syncing = true;
     DWORD style = Style(m_hwnd), ex = ExStyle(m_hwnd);
-    Qt::WindowFlags wanted = FlagsFor(style, ex);
+    HWND owner = (style & WS_CHILD) ? nullptr : GetParent(m_hwnd);
+    WindowPeer* ownerPeer = owner ? EnsurePeer(owner) : nullptr;
+    Qt::WindowFlags wanted = FlagsFor(style, ex, ownerPeer != nullptr);
     if (flags() != wanted)
         setFlags(wanted);
-    if (!(style & WS_CHILD)) {
-        HWND owner = GetParent(m_hwnd);
-        WindowPeer* ownerPeer = owner ? EnsurePeer(owner) : nullptr;
-        if (transientParent() != ownerPeer)
-            setTransientParent(ownerPeer);
-    }
+    if (!(style & WS_CHILD) && transientParent() != ownerPeer)
+        setTransientParent(ownerPeer);
     if (!(style & WS_CHILD) && (style & WS_THICKFRAME)) {
         // The window manager keeps a resizable window at least its minimum tracking size.
         MINMAXINFO mmi{};
@@ -373,6 +374,11 @@ void WindowPeer::mousePressEvent(QMouseEvent* e) {
     }
     if (!EnabledChain(m_hwnd)) {
         MessageBeep(0);
+        // A press on a window disabled by a modal dialog brings the dialog to the front.
+        if (HWND top = TopLevelOf(m_hwnd); !IsWindowEnabled(top)) {
+            ProcedureScope scope;
+            DisplayActivated(top);
+        }
         return;
     }
     SetKeyDown(ButtonVirtualKey(e->button()), true);

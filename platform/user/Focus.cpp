@@ -81,6 +81,22 @@ HWND Activate(HWND hwnd, bool tellDisplay) {
     return IsWindow(old) ? old : nullptr;
 }
 
+// The window a disabled top-level window waits for: the newest visible, enabled window that it
+// owns, directly or through owned windows that are disabled themselves (a modal dialog over a
+// modal dialog). Null when there is none.
+HWND EnabledPopupOf(HWND owner) {
+    HWND found = nullptr;
+    for (HWND hwnd : plat::user::TopLevelWindows()) {
+        if (GetParent(hwnd) != owner || !(StyleOf(hwnd) & WS_VISIBLE))
+            continue;
+        if (IsWindowEnabled(hwnd))
+            found = hwnd;
+        else if (HWND inner = EnabledPopupOf(hwnd))
+            found = inner;
+    }
+    return found;
+}
+
 } // namespace
 
 HWND SetActiveWindow(HWND hwnd) {
@@ -190,6 +206,17 @@ namespace plat {
 void DisplayActivated(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd))
         return;
+    // A window disabled by a modal dialog is not activated: as on Windows, the dialog it waits
+    // for is activated and comes to the front instead (the display is told even when the dialog
+    // is active already, since the display has just shown the owner as active).
+    if (hwnd && !IsWindowEnabled(hwnd)) {
+        if (HWND popup = EnabledPopupOf(hwnd)) {
+            Activate(popup, false);
+            if (auto* backend = plat::DisplayBackend())
+                backend->WindowChanged(popup, true);
+            return;
+        }
+    }
     Activate(hwnd, false);
 }
 

@@ -77,6 +77,10 @@ void CMainFrame::InitListColumns() {
 void CMainFrame::ClearGroups() {
     StopPlayback();
     StopGroupInfoThread();
+    // The video window lets go of its recording before the groups go: its panes' repaints (in
+    // the scan's wait dialog) ask about the current group.
+    if (m_videoWnd)
+        m_videoWnd->Close();
     if (m_fileList)
         m_fileList->DeleteAllItems();
     if (m_alarmList)

@@ -207,6 +207,13 @@ void CVideoWnd::Stop() {
             pane->ClearTitle();
 }
 
+void CVideoWnd::Close() {
+    Stop();
+    ReleaseDecoders();
+    m_playState = kStopped;
+    m_current = nullptr;
+}
+
 void CVideoWnd::Pause() {
     if (!m_current || m_playState == kPaused)
         return;

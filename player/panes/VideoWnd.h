@@ -35,6 +35,9 @@ public:
     // panes' last pictures are forgotten. On failure nothing of it stays in the decoders (files
     // added to the sync group are released).
     BOOL Open(CRecordGroup* group);
+    // Stops and forgets the current recording: nothing of it stays in the decoders or here, so
+    // its group may go. Whoever deletes the group that is current calls this first.
+    void Close();
     void Play();
     void Stop();
     void Pause();

@@ -13,12 +13,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// Bytes the program holds from the allocator (the sanitizer's allocator replaces malloc's).
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 class LanguageMgrTest : public ::testing::Test {
 protected:
@@ -129,6 +144,27 @@ TEST_F(LanguageMgrTest, UnloadBringsBackTheDefaults) {
     EXPECT_EQ(mgr_->GetDocument(), nullptr);
     EXPECT_EQ(Get("FORM_MAIN", "WINDOW_TITLE"), L"<default>");
     mgr_->Unload(); // twice is harmless
+}
+
+TEST_F(LanguageMgrTest, DestroyingTheInstanceWithoutUnloadFreesTheDocument) {
+    // A file of a few MiB, so what is left behind stands out from the allocator's own changes.
+    std::string big = "<L><FORM_DATA><F>";
+    for (int i = 0; i < 40000; ++i)
+        big +=
+            "<K" + std::to_string(i) + ">" + std::string(64, 'x') + "</K" + std::to_string(i) + ">";
+    big += "</F></FORM_DATA></L>";
+    WriteDefault(big);
+    ASSERT_TRUE(mgr_->Load()); // the first read settles the settings store's own allocations
+    mgr_->Unload();
+    const size_t before = AllocatedBytes();
+    CSingleton<CLanguageMgr>::DestroyInstance();
+    CSingleton<CLanguageMgr>::CreateInstance();
+    mgr_ = CSingleton<CLanguageMgr>::GetInstance();
+    ASSERT_TRUE(mgr_->Load());
+    EXPECT_GT(AllocatedBytes(), before + big.size());
+    CSingleton<CLanguageMgr>::DestroyInstance(); // no Unload, as after a failed start
+    mgr_ = nullptr;
+    EXPECT_LT(AllocatedBytes(), before + 64 * 1024);
 }
 
 TEST_F(LanguageMgrTest, SettingNamesTheFile) {

@@ -263,17 +263,21 @@ void CDxHostWindow::EndModal(int result) {
 // ---- Container operations that are not painting
 
 LRESULT CDxHostWindow::SendNotify(DXNMHDR* notify) {
-    auto* node = reinterpret_cast<CDxRealWnd*>(static_cast<DXNMCOMMON*>(notify)->param);
+    // Only the real-window codes carry the common record's fields: every other record may be no
+    // longer than its header.
+    auto node = [notify] {
+        return reinterpret_cast<CDxRealWnd*>(static_cast<DXNMCOMMON*>(notify)->param);
+    };
     switch (notify->code) {
     case DXN_REALWND_CREATE:
-        return reinterpret_cast<LRESULT>(CreateRealWnd(node));
+        return reinterpret_cast<LRESULT>(CreateRealWnd(node()));
     case DXN_REALWND_CREATED:
-        return OnRealWndCreated(node);
+        return OnRealWndCreated(node());
     case DXN_REALWND_DESTROY:
-        DestroyRealWnd(node);
+        DestroyRealWnd(node());
         return 0;
     case DXN_REALWND_MOVE:
-        MoveRealWnd(node);
+        MoveRealWnd(node());
         return 0;
     default:
         break;

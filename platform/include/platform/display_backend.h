@@ -50,13 +50,16 @@ public:
 void SetDisplayBackend(IDisplayBackend* backend);
 IDisplayBackend* DisplayBackend();
 
-// ---- What the backend reports back (owning thread); none of these calls the backend again ----
+// ---- What the backend reports back (owning thread); only DisplayActivated calls it again ----
 // The window manager of the display moved or resized a window (screen coordinates of the client
 // area): WM_WINDOWPOSCHANGING/CHANGED, WM_MOVE and WM_SIZE follow as for SetWindowPos.
 void DisplayPlaced(HWND hwnd, const RECT& screenRect);
 // The display maximised, minimised or restored a window (SW_MAXIMIZE, SW_MINIMIZE, SW_RESTORE).
 void DisplayShowState(HWND hwnd, int showCmd);
-// The display activated a top-level window, or deactivated the active one (null).
+// The display activated a top-level window, or deactivated the active one (null). A window
+// disabled while it owns an enabled window (its modal dialog) is not activated: that window is,
+// and the backend is asked to show it active and in front (WindowChanged with activation), so a
+// click on the disabled owner brings its dialog back.
 void DisplayActivated(HWND hwnd);
 // The mouse left `hwnd`: true once when TrackMouseEvent(TME_LEAVE) asked for it (and ends it).
 bool TakeMouseLeaveTracking(HWND hwnd);

@@ -1,8 +1,9 @@
 // Real windows on an X server with a window manager: what the screen shows (a screenshot taken
 // with ImageMagick's import), activation, a topmost popup that never takes activation, moving a
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
-// a window minimised from maximised coming back maximised, all driven with xdotool as a user
-// would.
+// a window minimised from maximised coming back maximised, a dialog that stays above the owner it
+// disabled (transient for it, brought back by a click on the owner), all driven with xdotool as a
+// user would.
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -180,6 +182,66 @@ TEST_F(XvfbTest, MouseLeaveAndCaptureAcrossWindows) {
     }));
     EXPECT_EQ(GET_Y_LPARAM(a.Only(WM_MOUSEMOVE, WM_MOUSEMOVE).back().lParam), 70);
     ReleaseCapture();
+}
+
+// The window's WM_TRANSIENT_FOR as the window manager reads it (xprop), 0 without one.
+unsigned long TransientFor(const QWindow* w) {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("qt-xvfb-transient-" + std::to_string(getpid())))
+            .string();
+    XvfbDisplay::Run("xprop -id " + std::to_string(w->winId()) + " WM_TRANSIENT_FOR > " + out +
+                     " 2>/dev/null");
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    std::filesystem::remove(out);
+    const size_t hash = line.find('#');
+    return hash == std::string::npos ? 0 : std::stoul(line.substr(hash + 1), nullptr, 16);
+}
+
+// The X window that has the input focus as the window manager says (_NET_ACTIVE_WINDOW).
+unsigned long ActiveXWindow() {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("qt-xvfb-active-" + std::to_string(getpid())))
+            .string();
+    XvfbDisplay::Run("xdotool getactivewindow > " + out + " 2>/dev/null");
+    std::ifstream in(out);
+    unsigned long id = 0;
+    in >> id;
+    std::filesystem::remove(out);
+    return id;
+}
+
+// A modal dialog (owner disabled, as a modal run leaves it) is transient for its owner: clicks on
+// the owner leave the dialog above it and active, and reach the owner not at all.
+TEST_F(XvfbTest, AModalDialogStaysAboveTheOwnerItDisabled) {
+    const COLORREF ownerColour = RGB(70, 70, 140), dialogColour = RGB(230, 160, 30);
+    GuiWindow owner(WS_POPUP | WS_VISIBLE, 0, RECT{100, 100, 700, 600}, ownerColour);
+    WaitExposed(owner);
+    Settle();
+    GuiWindow dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
+                     RECT{250, 250, 550, 450}, dialogColour, owner.hwnd());
+    EnableWindow(owner.hwnd(), FALSE);
+    WaitExposed(dialog);
+    Settle();
+    EXPECT_EQ(TransientFor(dialog.qt()), owner.qt()->winId());
+    ASSERT_TRUE(qttest::PumpUntil([&] { return ActiveXWindow() == dialog.qt()->winId(); }));
+
+    owner.ClearLog();
+    for (int click = 0; click < 2; ++click) {
+        Xdo("mousemove 150 150 click 1");
+        Settle(500);
+        EXPECT_TRUE(qttest::PumpUntil([&] {
+            return ActiveXWindow() == dialog.qt()->winId() && GetActiveWindow() == dialog.hwnd();
+        })) << "click "
+            << click;
+    }
+    EXPECT_TRUE(owner.Only(WM_LBUTTONDOWN, WM_LBUTTONUP).empty());
+    // Where the two overlap, the screen shows the dialog.
+    const QImage shot = ScreenshotShowing("qt-xvfb-modal-dialog.png", 400, 400, dialogColour);
+    ExpectColour(shot, 400, 400, dialogColour);
+    ExpectColour(shot, 150, 150, ownerColour);
+    EnableWindow(owner.hwnd(), TRUE);
 }
 
 // A window maximised, then minimised, comes back maximised, whether the user brings it back

@@ -222,6 +222,47 @@ TEST_F(VideoWndTest, PlayStatesAndForwarding) {
     EXPECT_EQ(m_video->GetCurrentGroup(), group.get()); // kept after Stop
 }
 
+TEST_F(VideoWndTest, CloseLetsGoOfTheRecordingSoItsGroupMayGo) {
+    struct Case {
+        bool play;
+        bool perChannel;
+        const char* released;
+    };
+    const Case cases[] = {
+        {true, true, "Stop"},
+        {false, true, "Stop"}, // opened, never played: its files are in the sync group all the same
+        {true, false, "FileClose"},
+        {false, false, "FileClose"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.released) + (c.play ? " played" : " opened"));
+        auto group = ChannelGroup(2);
+        if (!c.perChannel) {
+            group = std::make_unique<CRecordGroup>(FALSE, L"QEL_20130107_080000_N0_01");
+            group->SetFilePath(L"/single");
+        }
+        ASSERT_TRUE(m_video->Open(group.get()));
+        if (c.play)
+            m_video->Play();
+        m_fake.calls.clear();
+        m_video->Close();
+        EXPECT_EQ(m_fake.Count(c.released), 1u);
+        EXPECT_EQ(m_video->GetCurrentGroup(), nullptr);
+        EXPECT_EQ(m_video->GetPlayState(), CVideoWnd::kStopped);
+        group.reset();
+        // Nothing asks about the recording any more: an erase, Play, the position.
+        m_fake.calls.clear();
+        HWND pane = m_video->GetPane(2)->m_hWnd;
+        InvalidateRect(pane, nullptr, TRUE);
+        UpdateWindow(pane);
+        m_video->Play();
+        EXPECT_EQ(m_video->GetPos(), 0);
+        EXPECT_TRUE(m_fake.calls.empty());
+        m_video->Close(); // twice is harmless
+        EXPECT_TRUE(m_fake.calls.empty());
+    }
+}
+
 TEST_F(VideoWndTest, SelectingTheSelectedPaneCallsNothing) {
     auto group = ChannelGroup(4);
     ASSERT_TRUE(m_video->Open(group.get()));

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,9 @@ inline void Wheel(NoteHost& host, int x, int y, int delta) {
     qttest::PumpPending();
 }
 
-// The back buffer as a PNG, for looking at.
-inline bool SaveBack(NoteHost& host, const std::string& path) {
-    return hosttest::SaveShown(host.m_hWnd, path);
+// The back buffer as a PNG named `name` in test-screens/, for looking at.
+inline bool SaveBack(NoteHost& host, const std::string& name) {
+    return hosttest::SaveShown(host.m_hWnd, name);
 }
 
 template <typename T> T* Find(NoteHost& host, UINT id) {

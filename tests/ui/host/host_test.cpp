@@ -7,6 +7,9 @@
 
 #include <QKeyEvent>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace ZeDiruvu;
@@ -425,6 +428,59 @@ TEST_F(HostTest, AltF4ClosesTheHostThroughDefaultProcessing) {
     Open(host);
     SendMessageW(host.m_hWnd, WM_SYSKEYDOWN, 0x73 /* F4 */, 0x20000001);
     EXPECT_TRUE(qttest::PumpUntil([&] { return !IsWindow(host.m_hWnd); }));
+}
+
+// A host whose application reads only the header of a record, as a record may be no longer.
+class HeaderOnlyHost : public RecordingHost {
+public:
+    BOOL ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                              LRESULT& result) override {
+        if (message == WM_NOTIFY && wParam == DX_NOTIFY_ID) {
+            codes.push_back(reinterpret_cast<const DXNMHDR*>(lParam)->code);
+            result = 7;
+            return TRUE;
+        }
+        return RecordingHost::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
+    }
+    std::vector<UINT> codes;
+};
+
+// Two pages, the second unreadable: a record placed at the end of the first faults on any read
+// past its end.
+class GuardedRecord {
+public:
+    GuardedRecord() : m_page(static_cast<size_t>(sysconf(_SC_PAGESIZE))) {
+        void* pages =
+            mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return;
+        m_pages = static_cast<char*>(pages);
+        mprotect(m_pages + m_page, m_page, PROT_NONE);
+    }
+    ~GuardedRecord() {
+        if (m_pages)
+            munmap(m_pages, 2 * m_page);
+    }
+    DXNMHDR* Header() {
+        return m_pages ? new (m_pages + m_page - sizeof(DXNMHDR)) DXNMHDR{} : nullptr;
+    }
+
+private:
+    size_t m_page;
+    char* m_pages = nullptr;
+};
+
+TEST_F(HostTest, ARecordOfOnlyAHeaderIsReadNoFurtherThanItsHeader) {
+    HeaderOnlyHost host;
+    Open(host);
+    GuardedRecord record;
+    DXNMHDR* header = record.Header();
+    ASSERT_NE(header, nullptr);
+    for (UINT code : {UINT(DXN_SCROLL), UINT(DXN_TAB_SELCHANGED), UINT(DXN_VOLUME_CHANGED)}) {
+        header->code = code;
+        EXPECT_EQ(host.SendNotify(header), 7) << code;
+    }
+    EXPECT_EQ(host.codes, (std::vector<UINT>{DXN_SCROLL, DXN_TAB_SELCHANGED, DXN_VOLUME_CHANGED}));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 // a hand-over shows a minimised player again.
 // Without the map database or the skin archive the start shows why and ends with 1.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
+// The About, Options and Format dialogs are transient for the main window: a click on the main
+// window (disabled while one is open) leaves the dialog above it and active.
 // Screenshots go to the test's output folder (player-*.png).
 #include "platform/qt/xvfb_display.h"
 
@@ -18,12 +20,14 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <signal.h>
 #include <spawn.h>
@@ -390,6 +394,92 @@ TEST(PlayerXvfb, RelativePathsAndAMinimisedPlayer) {
     EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
     Shot("player-restored.png");
 
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// What a shell command printed, its last line break taken off.
+std::string Output(const std::string& command) {
+    const fs::path out = g_work / "output.txt";
+    Shell(command + " > " + out.string() + " 2>/dev/null");
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+unsigned long ActiveWindow() {
+    const std::string id = Output("xdotool getactivewindow");
+    return id.empty() ? 0 : std::stoul(id);
+}
+
+// The window a window is transient for (WM_TRANSIENT_FOR), 0 without one.
+unsigned long TransientFor(unsigned long window) {
+    const std::string line = Output("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
+    const size_t hash = line.find('#');
+    return hash == std::string::npos ? 0 : std::stoul(line.substr(hash + 1), nullptr, 16);
+}
+
+// The windows the window manager manages, bottom first (_NET_CLIENT_LIST_STACKING).
+std::vector<unsigned long> Stacking() {
+    const std::string line = Output("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<unsigned long> ids;
+    for (size_t at = line.find("0x"); at != std::string::npos; at = line.find("0x", at + 2))
+        ids.push_back(std::stoul(line.substr(at), nullptr, 16));
+    return ids;
+}
+
+bool Above(unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> ids = Stacking();
+    const auto u = std::find(ids.begin(), ids.end(), upper);
+    const auto l = std::find(ids.begin(), ids.end(), lower);
+    return u != ids.end() && l != ids.end() && u > l;
+}
+
+template <typename F> bool Until(F done, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        Wait(100);
+    }
+    return done();
+}
+
+TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    Process player({});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+    struct Opening {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Opening dialogs[] = {
+        {"about", [] { Key("F1"); }},
+        {"options", [] { Click(QPoint(302, 20)); }},
+        {"format", [] { Click(QPoint(336, 20)); }},
+    };
+    for (const Opening& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+        d.open();
+        unsigned long dialog = 0;
+        ASSERT_TRUE(Until([&] { return (dialog = ActiveWindow()) != main && dialog != 0; }));
+        Wait(500);
+        EXPECT_EQ(TransientFor(dialog), main);
+        // A click on the main window (on a pane, then on the lists): the dialog stays in front.
+        for (QPoint at : {QPoint(1100, 600), QPoint(100, RowY(1))}) {
+            Click(at);
+            EXPECT_TRUE(Until([&] { return ActiveWindow() == dialog && Above(dialog, main); }))
+                << at.x() << "," << at.y();
+        }
+        Shot(std::string("player-dialog-") + d.name + ".png");
+        Key("Escape"); // to the dialog, which has the focus
+    }
+    ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
 }

@@ -32,6 +32,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -82,6 +83,8 @@ protected:
         };
         services.scan = [this](HWND, const ScanCondition& condition, RecordGroupList& groups) {
             ++m_scans;
+            if (m_duringScan)
+                m_duringScan();
             CFolderScanner scanner(condition, groups);
             scanner.Run();
         };
@@ -185,6 +188,8 @@ protected:
     std::unique_ptr<CMainFrame> m_frame;
     int m_abouts = 0;
     int m_scans = 0;
+    // Runs when a scan starts, as the scan's wait dialog would (the old recordings are gone).
+    std::function<void()> m_duringScan;
     std::vector<UINT> m_messages;
     std::vector<CString> m_texts; // message boxes with a language-file text
     fs::path m_importFolder;      // the folder an import chooses (the samples when empty)
@@ -476,7 +481,22 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
     EXPECT_EQ(Playing(), RowGroup(2));
 }
 
+// Holds back the decoders' end of a recording: what plays is then decided by the test's clicks,
+// not by how long the test takes next to the recording's two seconds.
+class HoldPlaybackEnd final : public CMessageFilter {
+public:
+    explicit HoldPlaybackEnd(CMessageLoop& loop) : m_loop(loop) { m_loop.AddMessageFilter(this); }
+    ~HoldPlaybackEnd() { m_loop.RemoveMessageFilter(this); }
+    HoldPlaybackEnd(const HoldPlaybackEnd&) = delete;
+    HoldPlaybackEnd& operator=(const HoldPlaybackEnd&) = delete;
+    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == WM_PLAY_FILE_END; }
+
+private:
+    CMessageLoop& m_loop;
+};
+
 TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
+    const HoldPlaybackEnd holdEnd(m_loop);
     Import();
     // The map is hidden: its web engine has not started.
     EXPECT_EQ(plat::WebViewOf(m_frame->GetMapWnd()->m_hWnd), nullptr);
@@ -776,6 +796,42 @@ TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
         EXPECT_TRUE(IsPlaying());
         m_frame->OnStopClicked();
     }
+}
+
+TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
+    // While the scan's wait dialog runs, the panes repaint: what they ask about must still exist.
+    std::vector<CRecordGroup*> currentDuringScan;
+    m_duringScan = [&] {
+        currentDuringScan.push_back(Playing());
+        for (int i = 1; i <= CVideoWnd::kPaneCount; ++i) {
+            if (CVideoItem* pane = Video()->GetPane(i)) {
+                InvalidateRect(pane->m_hWnd, nullptr, TRUE);
+                UpdateWindow(pane->m_hWnd);
+            }
+        }
+    };
+    const std::wstring file =
+        plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
+    const std::u16string text(file.begin(), file.end());
+    const std::function<void()> scans[] = {
+        [&] { m_frame->OnImport(); },
+        [&] { // a second instance hands over its file
+            COPYDATASTRUCT cds{0, DWORD(text.size() * 2), const_cast<char16_t*>(text.data())};
+            SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        },
+    };
+    Import();
+    for (const auto& scan : scans) {
+        DoubleClickRow(2);
+        ASSERT_TRUE(IsPlaying());
+        currentDuringScan.clear();
+        scan();
+        EXPECT_EQ(currentDuringScan, std::vector<CRecordGroup*>{nullptr});
+        EXPECT_EQ(Files()->GetItemCount(), 4);
+    }
+    // The hand-over plays its file's recording from the new scan.
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing(), RowGroup(3));
 }
 
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
