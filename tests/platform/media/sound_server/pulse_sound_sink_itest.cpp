@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -203,8 +204,17 @@ TEST_F(PulseSinkTest, VolumeStepsChangeTheLevelByTheirDecibels) {
     const auto pcm = rec.Finish();
     const auto parts = Segments(pcm, 20, 1600);
     ASSERT_EQ(parts.size(), std::size(steps));
+    // The level of a tone: the median of its 25 ms windows (11 whole periods of 440 Hz each),
+    // edges left out, so a block the feeder wrote late on a busy machine (an underrun of one
+    // notification) does not move it.
     auto middle = [&](const Span& s) {
-        return LevelDb(pcm, s.first + s.Length() / 4, s.end - s.Length() / 4);
+        constexpr size_t kWindow = kRate / 40;
+        std::vector<double> levels;
+        for (size_t at = s.first + s.Length() / 8; at + kWindow <= s.end - s.Length() / 8;
+             at += kWindow)
+            levels.push_back(LevelDb(pcm, at, at + kWindow));
+        std::sort(levels.begin(), levels.end());
+        return levels.empty() ? -200.0 : levels[levels.size() / 2];
     };
     const double full = middle(parts[0]);
     for (size_t i = 1; i < parts.size(); ++i)

@@ -469,6 +469,15 @@ TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
         unsigned long dialog = 0;
         ASSERT_TRUE(Until([&] { return (dialog = ActiveWindow()) != main && dialog != 0; }));
         Wait(500);
+        dialog = ActiveWindow();
+        if (const unsigned long owner = TransientFor(dialog); owner != main && owner != 0) {
+            // A message box over the dialog (the formatter without a card says so at once):
+            // it belongs to the dialog, which belongs to the main window.
+            EXPECT_EQ(TransientFor(owner), main);
+            Key("Return");
+            ASSERT_TRUE(Until([&] { return ActiveWindow() == owner; }));
+            dialog = owner;
+        }
         EXPECT_EQ(TransientFor(dialog), main);
         // A click on the main window (on a pane, then on the lists): the dialog stays in front.
         for (QPoint at : {QPoint(1100, 600), QPoint(100, RowY(1))}) {
