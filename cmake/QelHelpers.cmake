@@ -55,6 +55,11 @@ function(qel_add_gtests)
         # The code under test is built as it ships; the tests' own code compiles at -O1, where
         # the optimiser spends much less time on the assertion macros.
         target_compile_options(${exe} PRIVATE -O1)
+        if(ARG_LIBS MATCHES "Qt6::Gui")
+            target_precompile_headers(${exe} REUSE_FROM qel_test_pch_qt)
+        else()
+            target_precompile_headers(${exe} REUSE_FROM qel_test_pch)
+        endif()
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
         target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
         set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${exe})
