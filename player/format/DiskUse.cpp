@@ -1,5 +1,7 @@
 #include "player/format/DiskUse.h"
 
+#include "player/format/KernelText.h"
+
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,34 +13,8 @@
 
 namespace {
 
-// Mount and swap tables write a space, tab, newline and backslash in a path as \ooo.
-std::string UnescapeOctal(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
 std::string Number(dev_t device) {
     return std::to_string(major(device)) + ":" + std::to_string(minor(device));
-}
-
-std::string FirstLine(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n'))
-        line.pop_back();
-    return line;
 }
 
 // The first entry of a folder, "" when it is empty or missing.
@@ -86,10 +62,10 @@ DiskUse DiskUse::Read(const DiskUseSources& sources) {
             ++dash;
         if (parts.size() < 5)
             continue;
-        const std::string what = "mounted at " + UnescapeOctal(parts[4]);
+        const std::string what = "mounted at " + UnescapeMountField(parts[4]);
         use.m_byNumber.emplace(parts[2], what);
         if (dash + 2 < parts.size())
-            use.Note(UnescapeOctal(parts[dash + 2]), what);
+            use.Note(UnescapeMountField(parts[dash + 2]), what);
     }
     std::ifstream swaps(sources.swaps);
     std::string header;
@@ -99,7 +75,7 @@ DiskUse DiskUse::Read(const DiskUseSources& sources) {
         std::string name, type;
         if (!(fields >> name >> type))
             continue;
-        name = UnescapeOctal(name);
+        name = UnescapeMountField(name);
         if (type == "partition") {
             use.Note(name, "swap");
         } else {
@@ -114,7 +90,7 @@ DiskUse DiskUse::Read(const DiskUseSources& sources) {
 std::string DiskUse::Of(const std::string& name, const std::string& sysDir) const {
     if (const auto byName = m_byName.find(name); byName != m_byName.end())
         return byName->second;
-    const std::string number = FirstLine(sysDir + "/dev");
+    const std::string number = ReadFirstLine(sysDir + "/dev");
     if (!number.empty())
         if (const auto byNumber = m_byNumber.find(number); byNumber != m_byNumber.end())
             return byNumber->second;

@@ -1,5 +1,7 @@
 #include "player/format/LinuxDevice.h"
 
+#include "player/format/KernelText.h"
+
 #include "player/format/RemovableDrives.h"
 #include "player/format/SectorIo.h"
 
@@ -21,13 +23,6 @@
 
 namespace {
 
-std::string ReadLine(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
 std::string BaseName(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -37,7 +32,7 @@ std::string BaseName(const std::string& path) {
 // whole disk.
 bool ParentOf(const std::string& name, std::string* disk, int* number) {
     const std::string sys = "/sys/class/block/" + name;
-    const std::string partition = ReadLine(sys + "/partition");
+    const std::string partition = ReadFirstLine(sys + "/partition");
     if (partition.empty())
         return false;
     char resolved[PATH_MAX];
@@ -133,7 +128,7 @@ bool LinuxDevice::GetPartition(PartitionInfo* partition) {
         return FailErrno("size of " + path_);
     // The partition's start in 512-byte units, as sysfs gives it; 0 for a whole disk.
     const uint64_t start =
-        std::strtoull(ReadLine("/sys/class/block/" + name_ + "/start").c_str(), nullptr, 10);
+        std::strtoull(ReadFirstLine("/sys/class/block/" + name_ + "/start").c_str(), nullptr, 10);
     const uint64_t hidden = bytesPerSector_ ? start * 512 / bytesPerSector_ : start;
     if (hidden > 0xFFFFFFFFull)
         return Fail(path_ + " starts beyond the reach of FAT32's hidden-sector count");

@@ -1,5 +1,7 @@
 #include "player/format/RemovableDrives.h"
 
+#include "player/format/KernelText.h"
+
 #include "player/format/DiskUse.h"
 
 #include <algorithm>
@@ -12,15 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string ReadLine(const std::string& file) {
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n'))
-        line.pop_back();
-    return line;
-}
 
 std::vector<std::string> Entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -40,7 +33,7 @@ bool StartsWith(const std::string& s, const char* prefix) {
 
 uint64_t Sectors(const std::string& file) {
     uint64_t n = 0;
-    const std::string text = ReadLine(file);
+    const std::string text = ReadFirstLine(file);
     std::from_chars(text.data(), text.data() + text.size(), n);
     return n;
 }
@@ -94,14 +87,15 @@ bool IsNotACard(const std::string& disk) {
 
 // The kernel's removable flag, or an SD card in a card slot (an eMMC chip says "MMC").
 bool IsRemovableMedium(const std::string& disk, const std::string& sys) {
-    return ReadLine(sys + "/removable") == "1" ||
-           (StartsWith(disk, "mmcblk") && ReadLine(sys + "/device/type") == "SD");
+    return ReadFirstLine(sys + "/removable") == "1" ||
+           (StartsWith(disk, "mmcblk") && ReadFirstLine(sys + "/device/type") == "SD");
 }
 
 std::vector<std::string> PartitionsOf(const std::string& disk, const std::string& sys) {
     std::vector<std::string> partitions;
     for (const std::string& name : Entries(sys))
-        if (StartsWith(name, disk.c_str()) && !ReadLine(sys + "/" + name + "/partition").empty())
+        if (StartsWith(name, disk.c_str()) &&
+            !ReadFirstLine(sys + "/" + name + "/partition").empty())
             partitions.push_back(name);
     return partitions;
 }
@@ -137,9 +131,9 @@ std::vector<RemovableDrive> ListDrives(const DriveSources& sources, Keep keep) {
         const std::string sys = sources.sysBlock + "/" + disk;
         if (!keep(disk, sys))
             continue;
-        std::string model = ReadLine(sys + "/device/model");
+        std::string model = ReadFirstLine(sys + "/device/model");
         if (model.empty())
-            model = ReadLine(sys + "/device/name"); // MMC cards
+            model = ReadFirstLine(sys + "/device/name"); // MMC cards
         auto add = [&](const std::string& name, const std::string& dir) {
             const uint64_t size = Sectors(dir + "/size") * 512;
             if (size == 0)
@@ -182,7 +176,8 @@ std::string FormatRefusal(const std::string& name, const DriveSources& sources) 
     } else {
         for (const std::string& candidate : Entries(sources.sysBlock))
             if (StartsWith(name, candidate.c_str()) &&
-                !ReadLine(sources.sysBlock + "/" + candidate + "/" + name + "/partition").empty())
+                !ReadFirstLine(sources.sysBlock + "/" + candidate + "/" + name + "/partition")
+                     .empty())
                 disk = candidate;
     }
     const std::string device = sources.dev + "/" + name;

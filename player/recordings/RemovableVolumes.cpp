@@ -1,5 +1,7 @@
 #include "player/recordings/RemovableVolumes.h"
 
+#include "player/format/KernelText.h"
+
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -8,22 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-std::string Unescape(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
 
 std::string Canonical(const std::string& path) {
     char resolved[PATH_MAX];
@@ -54,7 +40,7 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
             ++dash;
         if (parts.size() < 5 || dash + 2 >= parts.size())
             continue;
-        entries.push_back({Unescape(parts[4]), Unescape(parts[dash + 2])});
+        entries.push_back({UnescapeMountField(parts[4]), UnescapeMountField(parts[dash + 2])});
     }
     return entries;
 }
