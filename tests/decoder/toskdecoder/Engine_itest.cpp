@@ -167,7 +167,7 @@ TEST_F(ToskEngine, FramesOfChannelsThatAreNotOpenAreDropped) {
         const HWND pane = Pane(version == 0x200 ? 50 : 54);
         for (uint64_t k = 1; k <= 25; ++k) {
             if (k > 1)
-                time->AdvanceParkedMs(40, 2); // the pacer and one decoding thread
+                time->AdvanceParkedMs(40, 1); // the pacer (decoding threads wait on their events)
             ASSERT_TRUE(WaitUntil([&] { return Presents(pane) == k; })) << "tick " << k;
             // Frames of the three other channels do not pile up anywhere.
             EXPECT_LT(CMemUnitPool::Get()->Outstanding() - baseline, 4);
@@ -200,7 +200,7 @@ TEST_F(ToskEngine, TypeByteNamesTheChannel) {
     ASSERT_TRUE(player.Play());
     for (uint64_t k = 1; k <= 25; ++k) {
         if (k > 1)
-            time->AdvanceParkedMs(40, 5); // the pacer and four decoding threads
+            time->AdvanceParkedMs(40, 1); // the pacer (decoding threads wait on their events)
         // Every channel shows its picture, so none holds a unit that would skip the next tick.
         ASSERT_TRUE(WaitUntil([&] {
             for (uintptr_t pane = 60; pane < 64; ++pane)

@@ -95,8 +95,9 @@ protected:
         });
     }
     uint64_t Presents0() { return Presents(panes[0].hwnd()); }
-    // One step of the clock once the pacer and the four decoding threads wait on it.
-    void Tick(uint64_t ms = 40) { time->AdvanceParkedMs(ms, 5); }
+    // One step of the clock once the pacer waits on it (the decoding threads wait on their
+    // events; the steps wait for the pictures instead).
+    void Tick(uint64_t ms = 40) { time->AdvanceParkedMs(ms, 1); }
     // Every pane shows picture `index` of its channel, and the copy-out gives the same.
     void ExpectPictures(const Fixture& f, size_t index) {
         for (int c = 1; c <= 4; ++c) {

@@ -103,7 +103,10 @@ public:
     // decoding threads), so that a wait that is about to start does not miss the step. Advances
     // anyway when they do not all park.
     void AdvanceParkedMs(uint64_t ms, size_t waiters) {
-        WaitUntil([&] { return plat::detail::ManualClockWaiters() >= waiters; }, 2000);
+        // A count that never parks would cost every step the whole wait: it fails instead.
+        EXPECT_TRUE(WaitUntil([&] { return plat::detail::ManualClockWaiters() >= waiters; }, 2000))
+            << plat::detail::ManualClockWaiters() << " of " << waiters
+            << " threads wait on the clock";
         m_clock.AdvanceMs(ms);
     }
     uint32_t NowMs() const { return uint32_t(m_clock.NowMicros() / 1000); }
