@@ -10,19 +10,20 @@
 namespace testsupport {
 
 inline const std::string& PrivateRuntimeDir() {
-    static const std::string dir = [] {
-        const std::string pattern =
-            (std::filesystem::temp_directory_path() / "qel-runtime-XXXXXX").string();
-        std::string made = pattern;
+    // Never destroyed: the removal at exit runs after the destructors of statics made later.
+    static const std::string* const dir = [] {
+        std::string made = (std::filesystem::temp_directory_path() / "qel-runtime-XXXXXX").string();
         if (!mkdtemp(made.data())) // made with mode 0700
-            return std::string();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(PrivateRuntimeDir(), ec);
-        });
-        return made;
+            made.clear();
+        auto* kept = new std::string(made);
+        if (!kept->empty())
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(PrivateRuntimeDir(), ec);
+            });
+        return kept;
     }();
-    return dir;
+    return *dir;
 }
 
 // Points XDG_RUNTIME_DIR at the private folder (replacing an inherited one when `replace`).

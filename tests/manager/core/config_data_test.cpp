@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,12 +49,16 @@ public:
 class ConfigDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zorcfg-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        folder = std::string(pattern) + "/config";
+        std::string pattern = (std::filesystem::temp_directory_path() / "zorcfg-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+        root = pattern;
+        folder = root + "/config";
         path = folder + "/zormanager.cfg";
     }
-    void TearDown() override { testsupport::Shell("rm -rf '" + folder + "/..'"); }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
 
     std::unique_ptr<CConfigData> Make() {
         auto config = std::make_unique<CConfigData>();
@@ -72,7 +77,7 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string folder, path;
+    std::string root, folder, path;
     MemoryKeyring keyring;
 };
 

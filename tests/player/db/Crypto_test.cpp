@@ -1,7 +1,7 @@
 // The cipher building blocks against their published test vectors, both AES paths, and the
 // openssl program on random data.
-#include "player/db/Aes128.h"
 #include "foundations/Md5.h"
+#include "player/db/Aes128.h"
 #include "player/db/Rc4.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +172,8 @@ TEST_P(AesTest, AgreesWithTheOpensslProgramOnRandomData) {
         ASSERT_TRUE(f);
         ASSERT_EQ(std::fread(expected.data(), 1, size, f), size);
         std::fclose(f);
+        std::remove(in.c_str());
+        std::remove(out.c_str());
 
         const CAes128 aes(key.data());
         std::vector<uint8_t> mine = data;

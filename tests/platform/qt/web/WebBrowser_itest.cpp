@@ -46,6 +46,10 @@ public:
         WritePage("frame.html", "<!DOCTYPE html><title>Frame</title><p>frame</p>");
         WritePage("other.html", "<!DOCTYPE html><title>Other</title><p>other</p>");
     }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(g_pages, ec);
+    }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
 

@@ -24,9 +24,11 @@ namespace maptest {
 // tests run offline and must see the same page every time).
 inline void PrepareEngine() {
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-logging", 1);
+    // Inside the program's private runtime folder, which goes when the program ends.
     static const std::string settings = [] {
-        char dir[] = "/tmp/map-page-settings-XXXXXX";
-        return std::string(mkdtemp(dir) ? dir : "/tmp/map-page-settings");
+        const std::string dir = testsupport::PrivateRuntimeDir() + "/settings";
+        std::filesystem::create_directories(dir);
+        return dir;
     }();
     plat::SetSettingsRootForTesting(settings);
     HKEY key;

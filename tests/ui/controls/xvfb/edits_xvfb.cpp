@@ -70,6 +70,7 @@ std::string ClipboardByXclip(const std::string& expected) {
             return got == expected;
         },
         8000);
+    std::remove(path.c_str());
     return got;
 }
 
