@@ -173,6 +173,16 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         return FALSE;
     if (m_channel.QueueCount() >= n)
         return TRUE;
+    // Pictures read with the voice and still held (the sound stopped setting the pace) are older
+    // than anything the reader gives now: they are this tick's pictures, in their order.
+    if (!m_heldVideo.empty()) {
+        for (uint32_t i = 0; i < n && !m_heldVideo.empty(); ++i) {
+            const bool shown = i + 1 == n || m_heldVideo.size() == 1;
+            m_heldVideo.front()->SetTag(shown ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
+            PushHeldFront();
+        }
+        return TRUE;
+    }
     const int64_t last = int64_t(n) - 1;
     // A decode-only picture goes to the channel once the next frame is read: when the data ends
     // instead, it is the file's last picture and is shown.

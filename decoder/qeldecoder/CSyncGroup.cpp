@@ -590,7 +590,11 @@ void CSyncGroup::PacerLoop() {
         if (m_activeHasAudio && m_speedLevel == 0 && m_soundDrives) {
             // The audio thread drives; wait for a change of mode.
             WaitForSingleObject(m_modeEvent, INFINITE);
-            due = GetTickCount();
+            // The pictures up to this moment went out with the sound (or the seek showed its
+            // own): the pacer's first read is one tick later, when their channels have taken them.
+            const uint32_t tick = std::max(UsableInterval(m_frameInterval.load()), kMinTickMs);
+            due = GetTickCount() + tick;
+            WaitForSingleObject(m_pacerEvent, tick);
             continue;
         }
         uint32_t tick = UsableInterval(m_frameInterval.load());
