@@ -120,7 +120,12 @@ BOOL CVideoWnd::Open(CRecordGroup* group) {
     for (auto& pane : m_panes)
         if (pane)
             pane->ClearPicture();
-    const BOOL opened = group->IsPerChannel() ? OpenChannelFiles(group) : OpenSingleFile(group);
+    BOOL opened = FALSE;
+    {
+        // Not while the list's information thread has one of the files open.
+        const auto files = group->LockFiles();
+        opened = group->IsPerChannel() ? OpenChannelFiles(group) : OpenSingleFile(group);
+    }
     if (!opened) {
         ReleaseDecoders();
         return FALSE;

@@ -73,8 +73,12 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
         if (m_channelFiles.empty())
             return FALSE;
         MediaFileInfo info{};
-        const bool read =
-            reader.channelFile && reader.channelFile(m_channelFiles.front().GetString(), &info);
+        bool read = false;
+        {
+            const auto files = LockFiles();
+            read =
+                reader.channelFile && reader.channelFile(m_channelFiles.front().GetString(), &info);
+        }
         std::lock_guard<std::mutex> lock(m_infoLock);
         // A play that opened the file meanwhile noted a record this failed read must not undo.
         if (!read && m_channelInfo.Duration != cached)
@@ -83,8 +87,11 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
         return TRUE;
     }
     MediaFileInfoEx info{};
-    if (!reader.singleFile || !reader.singleFile(m_filePath.GetString(), &info))
-        info = MediaFileInfoEx{};
+    {
+        const auto files = LockFiles();
+        if (!reader.singleFile || !reader.singleFile(m_filePath.GetString(), &info))
+            info = MediaFileInfoEx{};
+    }
     std::lock_guard<std::mutex> lock(m_infoLock);
     m_singleInfo = info;
     return TRUE;

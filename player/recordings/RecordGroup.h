@@ -68,6 +68,12 @@ public:
     // sharing, so a refresh cannot read a channel file that is playing: the play's own record
     // takes the place of a cached duration that would be read again. FALSE when nothing changed.
     BOOL NoteChannelFileInfo(const MediaFileInfo& info);
+    // Held while the group's files are opened: by the information read for as long as it has a
+    // file open, and by a play while it opens them. Readers hold a recording without sharing, so
+    // a play that met the information read half-way could not open its file.
+    std::unique_lock<std::mutex> LockFiles() const {
+        return std::unique_lock<std::mutex>(m_fileLock);
+    }
     // Copies of the records (zero until read).
     MediaFileInfo GetChannelFileInfo() const;
     MediaFileInfoEx GetSingleFileInfo() const;
@@ -88,6 +94,7 @@ private:
     CString m_token3;
     CString m_token4;
     mutable std::mutex m_infoLock;
+    mutable std::mutex m_fileLock;
     MediaFileInfo m_channelInfo{};
     MediaFileInfoEx m_singleInfo{};
     CString m_filePath;
