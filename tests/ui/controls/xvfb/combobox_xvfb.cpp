@@ -112,6 +112,12 @@ protected:
         ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);
         QWindow* qt = plat::QtWindowOf(m_host.m_hWnd);
         ASSERT_TRUE(qt);
+        // A window mapped while the freshly started window manager is still settling may never
+        // be exposed: it is mapped again once.
+        if (!qttest::PumpUntil([&] { return qt->isExposed(); }, 2500)) {
+            ShowWindow(m_host.m_hWnd, SW_HIDE);
+            ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);
+        }
         ASSERT_TRUE(qttest::PumpUntil([&] { return qt->isExposed(); }))
             << "visible " << qt->isVisible() << ", X window " << qt->winId();
         Settle();
