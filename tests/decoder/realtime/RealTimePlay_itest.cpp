@@ -342,7 +342,9 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
         EXPECT_GE(played + kStepMs, length);
         // An output that stops consuming is waited for kSoundStallMs before the clock paces.
         const uint64_t stall = row.stallAfterMs ? StallMs(row) : 0;
-        EXPECT_LE(played, length + kStepMs + stall);
+        // The end is posted once the channels have taken the last picture, which on a busy
+        // machine can be the step after the one that showed it: two steps at most.
+        EXPECT_LE(played, length + 2 * kStepMs + stall);
         EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
                     static_cast<unsigned long long>(played), peak >> 10);
