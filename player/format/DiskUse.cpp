@@ -52,20 +52,13 @@ DiskUse DiskUse::Read(const DiskUseSources& sources) {
     use.m_dev = sources.dev;
     std::ifstream mounts(sources.mountInfo);
     for (std::string line; std::getline(mounts, line);) {
-        // id parent major:minor root mount-point options [optional...] - type source options
-        std::istringstream fields(line);
-        std::vector<std::string> parts;
-        for (std::string part; fields >> part;)
-            parts.push_back(part);
-        size_t dash = 6;
-        while (dash < parts.size() && parts[dash] != "-")
-            ++dash;
-        if (parts.size() < 5)
+        MountInfoLine mount;
+        if (!ParseMountInfoLine(line, &mount))
             continue;
-        const std::string what = "mounted at " + UnescapeMountField(parts[4]);
-        use.m_byNumber.emplace(parts[2], what);
-        if (dash + 2 < parts.size())
-            use.Note(UnescapeMountField(parts[dash + 2]), what);
+        const std::string what = "mounted at " + mount.mountPoint;
+        use.m_byNumber.emplace(mount.number, what);
+        if (!mount.source.empty())
+            use.Note(mount.source, what);
     }
     std::ifstream swaps(sources.swaps);
     std::string header;

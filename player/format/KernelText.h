@@ -2,7 +2,9 @@
 #pragma once
 
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // The first line of a sysfs attribute (or any small text file), without trailing blanks; "" when
 // it cannot be read.
@@ -31,4 +33,29 @@ inline std::string UnescapeMountField(const std::string& field) {
         }
     }
     return out;
+}
+
+// One line of /proc/self/mountinfo ("id parent major:minor root mount-point options
+// [optional...] - type source super"), its paths unescaped; false for a line too short to hold a
+// mount point. `source` stays empty when the line has none.
+struct MountInfoLine {
+    std::string number; // major:minor
+    std::string mountPoint;
+    std::string source;
+};
+
+inline bool ParseMountInfoLine(const std::string& line, MountInfoLine* out) {
+    std::istringstream fields(line);
+    std::vector<std::string> parts;
+    for (std::string part; fields >> part;)
+        parts.push_back(part);
+    if (parts.size() < 5)
+        return false;
+    size_t dash = 6;
+    while (dash < parts.size() && parts[dash] != "-")
+        ++dash;
+    out->number = parts[2];
+    out->mountPoint = UnescapeMountField(parts[4]);
+    out->source = dash + 2 < parts.size() ? UnescapeMountField(parts[dash + 2]) : std::string();
+    return true;
 }

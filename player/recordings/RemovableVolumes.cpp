@@ -30,17 +30,9 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        // id parent major:minor root mount-point options [optional...] - type source super
-        std::istringstream fields(line);
-        std::vector<std::string> parts;
-        for (std::string part; fields >> part;)
-            parts.push_back(part);
-        size_t dash = 6;
-        while (dash < parts.size() && parts[dash] != "-")
-            ++dash;
-        if (parts.size() < 5 || dash + 2 >= parts.size())
-            continue;
-        entries.push_back({UnescapeMountField(parts[4]), UnescapeMountField(parts[dash + 2])});
+        MountInfoLine mount;
+        if (ParseMountInfoLine(line, &mount) && !mount.source.empty())
+            entries.push_back({mount.mountPoint, mount.source});
     }
     return entries;
 }
