@@ -100,7 +100,11 @@ function(qel_add_fuzzer name)
         add_executable(${exe} ${ARG_SOURCES})
         target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     else()
-        add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+        # The replay's main is compiled once for all of them.
+        if(NOT TARGET qel_fuzz_replay_main)
+            add_library(qel_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+        endif()
+        add_executable(${exe} ${ARG_SOURCES} $<TARGET_OBJECTS:qel_fuzz_replay_main>)
         if(QEL_TESTS)
             set_property(GLOBAL APPEND PROPERTY QEL_NONGUI_TEST_PROGRAMS ${exe})
             add_test(NAME fuzz_replay.${name}

@@ -74,5 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (auto reader = OpenReader(wide.c_str(), TRUE))
         reader->Close();
+    // Nothing is left behind when the run ends.
+    std::remove(path.c_str());
+    std::remove(side.c_str());
     return 0;
 }

@@ -1,27 +1,23 @@
 #pragma once
 // A private XDG_RUNTIME_DIR for a test process (mode 0700, as Qt and the sound server want it),
-// made under the temporary folder and removed with everything in it when the process exits.
+// inside the process's temporary folder, so it goes with it when the process exits.
+
+#include "ProcessTempDir.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <sys/stat.h>
 
 namespace testsupport {
 
 inline const std::string& PrivateRuntimeDir() {
-    // Never destroyed: the removal at exit runs after the destructors of statics made later.
     static const std::string* const dir = [] {
-        std::string made = (std::filesystem::temp_directory_path() / "qel-runtime-XXXXXX").string();
-        if (!mkdtemp(made.data())) // made with mode 0700
-            made.clear();
-        auto* kept = new std::string(made);
-        if (!kept->empty())
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(PrivateRuntimeDir(), ec);
-            });
-        return kept;
+        if (ProcessTempDir().empty())
+            return new std::string();
+        auto* made = new std::string(ProcessTempDir() + "/runtime");
+        if (mkdir(made->c_str(), 0700) != 0)
+            made->clear();
+        return made;
     }();
     return *dir;
 }

@@ -4,6 +4,7 @@
 
 #include "player/db/CodecKey.h"
 #include "player/db/CodecVfs.h"
+#include "support/ProcessTempDir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -76,8 +77,8 @@ inline void Fill(sqlite3* db, int rows, const std::string& table = "t") {
 
 inline std::string Folder(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string dir =
-        ::testing::TempDir() + "codec_" + info->test_suite_name() + "_" + info->name() + "_" + name;
+    const std::string dir = testsupport::ProcessTempDir() + "/codec_" + info->test_suite_name() +
+                            "_" + info->name() + "_" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -4,6 +4,7 @@
 // key control; a screenshot of the screen.
 
 #include "platform/qt/xvfb_session.h"
+#include "support/ProcessTempDir.h"
 #include "support/ScreenPath.h"
 #include "ui/host/host_support.h"
 
@@ -56,9 +57,8 @@ std::string ReadFile(const std::string& path) {
 // What the CLIPBOARD selection holds, read by xclip. xclip waits for this process to answer, so
 // it runs in the background while the queue is pumped.
 std::string ClipboardByXclip(const std::string& expected) {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("edits-xclip-" + std::to_string(getpid()) + ".txt"))
-                           .string();
+    // In the process's own folder: a reader still running when the test ends cannot leave it.
+    const std::string path = testsupport::ProcessTempDir() + "/edits-xclip.txt";
     std::string got;
     qttest::PumpUntil(
         [&] {
