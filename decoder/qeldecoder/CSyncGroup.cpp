@@ -639,17 +639,11 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         if (!unit)
             break;
         // The pictures of this frame's moment go to their channels as its sound plays.
-        const MediaFrameHeader header = LoadRecord<MediaFrameHeader>(unit->GetData());
-        const uint8_t words = unit->GetLength() > int32_t(kMediaFrameHeaderSize) + 2
-                                  ? unit->GetData()[kMediaFrameHeaderSize + 2]
-                                  : 0;
-        const size_t samples = plat::VoiceSamplesForWords(kVoiceResetMode, words);
-        SoundMoment moment{FrameTimestamp(header), samples / 8, 0};
+        SoundMoment moment;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
             PlayAudioUnit(m_voice.Block, unit, &m_audio);
-            const uint64_t written = m_audio.WrittenBytes();
-            moment.startByte = written > samples * 2 ? written - samples * 2 : 0;
+            moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
         }
         ReleaseUnit(unit);
         played = true;
@@ -670,30 +664,14 @@ uint64_t CSyncGroup::SoundPlayed() {
     return m_audio.PlayedBytes();
 }
 
-void CSyncGroup::ReleaseHeldAt(const SoundMoment& moment, uint64_t played) {
-    const uint64_t heard = played > moment.startByte ? (played - moment.startByte) / 16 : 0;
-    const uint64_t until = moment.timestamp + 1 + std::min(heard, moment.lengthMs);
-    CScopedSectionLock lock(&m_filesLock);
-    for (auto& f : m_files)
-        f->ReleaseHeld(until, false);
-}
-
 bool CSyncGroup::WaitForSound(const SoundMoment& moment) {
-    uint64_t played = SoundPlayed();
-    ReleaseHeldAt(moment, played);
-    DWORD since = GetTickCount();
-    while (m_audioRunning && SoundAhead()) {
-        m_audio.WaitNotification(kSoundStallMs / 4);
-        const uint64_t now = SoundPlayed();
-        ReleaseHeldAt(moment, now);
-        if (now != played) {
-            played = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= kSoundStallMs && SoundAhead()) {
-            return false;
-        }
-    }
-    return true;
+    return WaitForSoundMoment(
+        m_audio, m_outputLock, moment, kSoundStallMs, [this] { return m_audioRunning.load(); },
+        [this](uint64_t until) {
+            CScopedSectionLock lock(&m_filesLock);
+            for (auto& f : m_files)
+                f->ReleaseHeld(until, false);
+        });
 }
 
 void CSyncGroup::FallBackToClock() {

@@ -402,18 +402,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
             if (!unit)
                 break;
             // The pictures of this frame's moment go to their channels with its sound.
-            const MediaFrameHeader header = UnitHeader(unit);
-            const uint8_t words = unit->GetLength() > int32_t(kMediaFrameHeaderSize) + 2
-                                      ? unit->GetData()[kMediaFrameHeaderSize + 2]
-                                      : 0;
-            const size_t samples = plat::VoiceSamplesForWords(kVoiceResetMode, words);
-            SoundMoment moment{FrameTimestamp(header), samples / 8, 0};
+            SoundMoment moment;
             {
                 std::lock_guard output(m_outputLock);
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
                               this);
-                const uint64_t written = m_audio.WrittenBytes();
-                moment.startByte = written > samples * 2 ? written - samples * 2 : 0;
+                moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
             }
             ReleaseUnit(unit);
             played = true;
@@ -473,28 +467,13 @@ uint64_t CMultiChannelPlayer::SoundPlayed() {
     return m_audio.PlayedBytes();
 }
 
-void CMultiChannelPlayer::ReleaseVideoAt(const SoundMoment& moment, uint64_t played) {
-    const uint64_t heard = played > moment.startByte ? (played - moment.startByte) / 16 : 0;
-    Hold hold(m_fileLock);
-    ReleaseHeldVideo(moment.timestamp + 1 + std::min(heard, moment.lengthMs), false);
-}
-
 bool CMultiChannelPlayer::WaitForSound(const SoundMoment& moment) {
-    uint64_t played = SoundPlayed();
-    ReleaseVideoAt(moment, played);
-    DWORD since = GetTickCount();
-    while (!m_stopRequested && SoundAhead()) {
-        m_audio.WaitNotification(kSoundStallMs / 4);
-        const uint64_t now = SoundPlayed();
-        ReleaseVideoAt(moment, now);
-        if (now != played) {
-            played = now;
-            since = GetTickCount();
-        } else if (GetTickCount() - since >= kSoundStallMs && SoundAhead()) {
-            return false;
-        }
-    }
-    return true;
+    return WaitForSoundMoment(
+        m_audio, m_outputLock, moment, kSoundStallMs, [this] { return !m_stopRequested; },
+        [this](uint64_t until) {
+            Hold hold(m_fileLock);
+            ReleaseHeldVideo(until, false);
+        });
 }
 
 void CMultiChannelPlayer::FallBackToClock() {

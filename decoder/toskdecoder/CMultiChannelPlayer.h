@@ -46,6 +46,7 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/SoundMoment.h"
 #include "decoder/common/VoiceDecoder.h"
 
 #include <platform/sync.h>
@@ -179,15 +180,6 @@ private:
     void PostEnd();
     bool SoundAhead();
     uint64_t SoundPlayed();
-    // A voice frame written: its timestamp, its length, and where its sound starts on the
-    // output's PlayedBytes scale.
-    struct SoundMoment {
-        uint64_t timestamp;
-        uint64_t lengthMs;
-        uint64_t startByte;
-    };
-    // Hands over the held pictures the sound has reached once the output has played `played`.
-    void ReleaseVideoAt(const SoundMoment& moment, uint64_t played);
     // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
     // of the moments played; false when the output consumed nothing for kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);

@@ -240,9 +240,10 @@ protected:
                 return played;
             for (size_t i = 0; i < recorders.size(); ++i) {
                 const size_t now = recorders[i]->Count();
-                if (ownTime)
+                if (ownTime) {
                     EXPECT_LE(now, counts[i] + 1) << "pane " << i << " took " << now - counts[i]
                                                   << " pictures by " << played << " ms";
+                }
                 counts[i] = now;
             }
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);

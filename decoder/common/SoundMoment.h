@@ -1,0 +1,58 @@
+// Pacing pictures by the sound: a voice frame written to the output, and the wait that hands over
+// the pictures of its moment as its sound plays.
+#pragma once
+#include "decoder/common/CAudioOutput.h"
+#include "decoder/common/MemUnit.h"
+
+#include <platform/clock.h>
+#include <platform/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// A voice frame written: its timestamp, its length, and where its sound starts on the output's
+// PlayedBytes scale.
+struct SoundMoment {
+    uint64_t timestamp = 0;
+    uint64_t lengthMs = 0;
+    uint64_t startByte = 0;
+
+    // The voice frame `unit`, whose sound was just written so that it ends at `writtenBytes`.
+    static SoundMoment Of(const CxMemUnit* unit, uint64_t writtenBytes);
+    // The timestamp below which pictures are due once the output has played `played` bytes.
+    uint64_t ReachedAt(uint64_t played) const;
+};
+
+// Waits until at most one notification period of the sound written is left to play (or until
+// `running` turns false), calling `release` with the moment's ReachedAt as the output plays.
+// False when the output consumed nothing for `stallMs` while sound was still ahead: a stalled or
+// lost sound server. `outputLock` guards the output.
+template <class Lock>
+bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMoment& moment,
+                        DWORD stallMs, const std::function<bool()>& running,
+                        const std::function<void(uint64_t until)>& release) {
+    const auto played = [&] {
+        std::lock_guard lock(outputLock);
+        return output.PlayedBytes();
+    };
+    const auto ahead = [&] {
+        std::lock_guard lock(outputLock);
+        return output.AheadOfPlay();
+    };
+    uint64_t last = played();
+    release(moment.ReachedAt(last));
+    DWORD since = GetTickCount();
+    while (running() && ahead()) {
+        output.WaitNotification(stallMs / 4);
+        const uint64_t now = played();
+        release(moment.ReachedAt(now));
+        if (now != last) {
+            last = now;
+            since = GetTickCount();
+        } else if (GetTickCount() - since >= stallMs && ahead()) {
+            return false;
+        }
+    }
+    return true;
+}
