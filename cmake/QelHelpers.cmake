@@ -52,9 +52,9 @@ function(qel_add_gtests)
             continue()
         endif()
         add_executable(${exe} ${${kind}})
-        # The code under test is built as it ships; the tests' own code compiles at -O1, where
-        # the optimiser spends much less time on the assertion macros.
-        target_compile_options(${exe} PRIVATE -O1)
+        # The code under test is built as it ships; the tests' own code with
+        # QEL_TEST_COMPILE_OPTIONS (the precompiled headers' flags).
+        target_compile_options(${exe} PRIVATE ${QEL_TEST_COMPILE_OPTIONS})
         if(ARG_LIBS MATCHES "Qt6::Gui")
             target_precompile_headers(${exe} REUSE_FROM qel_test_pch_qt)
         else()
