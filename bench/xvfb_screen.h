@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -63,11 +64,22 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     return pid;
 }
 
+// Ends a program started by Spawn: SIGTERM, and SIGKILL when it has not ended 5 s later (said on
+// stderr, so that a program that hangs on its way out is seen and does not hang the benchmark).
 inline void End(pid_t& pid) {
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
     int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fprintf(stderr, "process %d did not end 5 s after SIGTERM: killed\n", int(pid));
+    kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
 }
