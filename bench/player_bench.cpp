@@ -1,17 +1,28 @@
 // The player: start-up (application Init, the main frame, the scan of the recording's folder)
 // until each of the four panes has shown its first picture, and the CPU the program uses while a
-// four-channel D1 recording (704x576, 25 pictures a second each) plays at normal speed, against
-// the decoders alone playing the same file into four hidden windows. The program's CPU is its
-// process's and its children's (the web engine runs in processes of its own). Both sides run the
-// program's own message loop (it sleeps until something is due), so the benchmark adds no
-// polling of its own to either. Runs on the display the environment names (offscreen when there
-// is none).
+// four-channel D1 recording with voice (704x576, 25 pictures a second each) plays at normal
+// speed, against the decoders alone playing the same file into four hidden windows. The
+// program's CPU is its process's and its children's (the web engine runs in processes of its
+// own). Both sides run the program's own message loop (it sleeps until something is due), so the
+// benchmark adds no polling of its own to either.
+//
+// Everything runs on a private X server whose screen is a file (bench/xvfb_screen.h), so what
+// reaches the screen can be read without disturbing the X server, and the voice plays to a
+// private sound server (bench/private_sound_server.h); without Xvfb it runs offscreen and reports
+// nothing shown. After the measured seconds each run counts, for a few seconds more,
+// the pictures that reach the screen: a thread of this process reads each pane's picture area
+// from the screen file every 3 ms and counts the changes ("shown per second", the slowest pane's).
+// The counting thread runs only then, never while CPU is measured. The decoders' four windows
+// (children of one frameless window, 2 x 2) are shown for the counting only. The goal is 25
+// pictures per pane per second, the recording's rate.
 //
 // BM_PlayerOverDecoders takes the two side by side: pairs of one player run and one decoders
 // run, the order swapped each pair, and reports the ratio of their CPU pair by pair ("ratio",
 // median with _min/_max), each side's CPU ("player_cpu_percent", "decoders_cpu_percent", of one
-// core), the GUI thread's and the web engine's share. The single runs report "startup_ms" and
-// "cpu_percent".
+// core), the GUI thread's and the web engine's share, each side's pictures shown per pane per
+// second ("player_shown_per_s", "decoders_shown_per_s") and the pictures handed to the panes
+// ("pictures_per_s", the slower side's slowest pane). The single runs report "startup_ms",
+// "cpu_percent" and "shown_per_s".
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -19,6 +30,8 @@
 
 #include "RecordingWriter.h"
 #include "decode_reference.h"
+#include "private_sound_server.h"
+#include "xvfb_screen.h"
 
 #include <platform/atl_loop.h>
 #include <platform/media/video_target.h>
@@ -27,6 +40,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -51,9 +65,18 @@ constexpr int kMeasureSeconds = 8;
 // it to playback, one of 10 s measures playback alone. The recording lasts 30 s.
 constexpr int kSettleMs = 2000;
 constexpr int kPairs = 5;
+// Counting pictures on the screen after the measured seconds (settle + measure + count stays
+// within the recording's 30 s for both settles the benchmark uses).
+constexpr int kCountSeconds = 5;
+constexpr int kPollMs = 3;
+
+// The private servers the benchmark started (X server, window manager, sound server): their
+// CPU is not the program's.
+std::vector<pid_t> g_servers;
 
 // CPU seconds (user + system) of this process's children and their children: the web engine's
-// processes. A child that ends while measured takes its share with it (none do while playing).
+// processes, not the private servers. A child that ends while measured takes its share with it
+// (none do while playing).
 double ChildrenCpuSeconds() {
     struct Proc {
         pid_t parent;
@@ -86,13 +109,15 @@ double ChildrenCpuSeconds() {
     const pid_t self = getpid();
     double total = 0;
     for (const auto& [pid, proc] : procs) {
-        for (pid_t up = proc.parent; up > 1;) {
+        for (pid_t up = pid; up > 1;) {
+            if (std::find(g_servers.begin(), g_servers.end(), up) != g_servers.end())
+                break;
+            auto it = procs.find(up);
+            up = it == procs.end() ? 0 : it->second.parent;
             if (up == self) {
                 total += proc.seconds;
                 break;
             }
-            auto it = procs.find(up);
-            up = it == procs.end() ? 0 : it->second.parent;
         }
     }
     return total;
@@ -145,14 +170,68 @@ const std::string& SampleFile() {
     return path;
 }
 
+// The private X server, when one could be started (kept for the whole program: Qt stays
+// connected to it).
+xvfb_screen::Screen* g_screen = nullptr;
+
+// Starts the private X server with a private runtime folder and sound server (the voice plays
+// as on a desktop); offscreen without Xvfb.
 bool StartDisplay() {
     static bool started = false;
     if (!started) {
-        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static xvfb_screen::Screen screen;
+        if (screen.Ready()) {
+            g_screen = &screen;
+            const std::string runtime = screen.Dir() + "/runtime";
+            fs::create_directories(runtime);
+            fs::permissions(runtime, fs::perms::owner_all);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            static xvfb_screen::SoundServer sound(runtime);
+            if (sound.Ready())
+                setenv("PULSE_SERVER", sound.Address().c_str(), 1);
+            g_servers = screen.Processes();
+            g_servers.push_back(sound.Process());
+            setenv("DISPLAY", screen.Display().c_str(), 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+            unsetenv("WAYLAND_DISPLAY");
+        } else {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
         started = plat::StartQtDisplay(g_argc, g_argv);
     }
     return started;
+}
+
+// Where each pane's picture is on the screen, a little inside its edges.
+std::vector<xvfb_screen::Rect> PictureAreas(const std::vector<HWND>& panes) {
+    std::vector<xvfb_screen::Rect> areas;
+    for (HWND pane : panes) {
+        RECT r{};
+        GetClientRect(pane, &r);
+        if (auto target = plat::FindVideoTarget(pane)) {
+            const RECT d = target->LastDestination();
+            if (d.right > d.left && d.bottom > d.top)
+                r = d;
+        }
+        POINT origin{0, 0};
+        ClientToScreen(pane, &origin);
+        areas.push_back({origin.x + r.left + 2, origin.y + r.top + 2, origin.x + r.right - 2,
+                         origin.y + r.bottom - 2});
+    }
+    return areas;
+}
+
+// Pictures that reach the screen per second in the slowest pane, counted while the loop runs
+// for kCountSeconds; 0 without a screen.
+double CountShown(const std::vector<HWND>& panes) {
+    if (!g_screen) {
+        RunLoopFor(kCountSeconds * 1000);
+        return 0;
+    }
+    xvfb_screen::ScreenChanges changes(*g_screen, PictureAreas(panes), kPollMs);
+    RunLoopFor(kCountSeconds * 1000);
+    const std::vector<double> perPane = changes.Stop();
+    return perPane.empty() ? 0 : *std::min_element(perPane.begin(), perPane.end());
 }
 
 uint64_t FewestPresented(const std::vector<HWND>& panes) {
@@ -168,7 +247,8 @@ struct Measured {
     double cpuPercent = 0;      // the process and its children, of one core
     double guiPercent = 0;      // the GUI thread alone
     double childrenPercent = 0; // the children alone (the web engine's processes)
-    double picturesPerS = 0;    // the slowest pane's
+    double picturesPerS = 0;    // handed to the panes, the slowest pane's
+    double shownPerS = 0;       // reaching the screen, the slowest pane's
 };
 
 // The CPU while the loop runs for the measured seconds.
@@ -224,6 +304,7 @@ PlayerRun RunPlayer(int settleMs = kSettleMs) {
             if (!panes.empty() && FewestPresented(panes) >= 1) {
                 RunLoopFor(settleMs);
                 run.playing = MeasurePlaying(panes);
+                run.playing.shownPerS = CountShown(panes);
                 run.ok = true;
             } else {
                 run.error = "no pictures";
@@ -238,16 +319,32 @@ PlayerRun RunPlayer(int settleMs = kSettleMs) {
     return run;
 }
 
-// The decoders alone: the same file into four hidden windows (their targets get the pictures;
-// nothing is shown).
+// A plain window class for the decoders' windows (a control class would draw over the pictures).
+const wchar_t* PaneClass() {
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = L"QelBenchPane";
+        return RegisterClassW(&wc);
+    }();
+    (void)atom;
+    return L"QelBenchPane";
+}
+
+// The decoders alone: the same file into four windows, children of one hidden window (their
+// targets get the pictures; nothing is shown until the counting).
 Measured RunDecoders(bool* ok, int settleMs = 1000) {
     const std::string sample = SampleFile();
     QEL_InitDecoder(nullptr);
     CMessageLoop loop;
+    const HWND holder = CreateWindowExW(0, PaneClass(), L"", WS_POPUP, 0, 0, 2 * 352, 2 * 288,
+                                        nullptr, nullptr, nullptr, nullptr);
     std::vector<HWND> panes;
     for (int i = 0; i < 4; ++i)
-        panes.push_back(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 352, 288, nullptr,
-                                        nullptr, nullptr, nullptr));
+        panes.push_back(CreateWindowExW(0, PaneClass(), L"", WS_CHILD | WS_VISIBLE, (i % 2) * 352,
+                                        (i / 2) * 288, 352, 288, holder, nullptr, nullptr,
+                                        nullptr));
     IPlaybackDecoders& decoders = LibraryDecoders();
     const std::wstring path = plat::Utf8ToWide(sample);
     Measured m;
@@ -256,10 +353,12 @@ Measured RunDecoders(bool* ok, int settleMs = 1000) {
         decoders.FilePlay();
         RunLoopFor(settleMs);
         m = MeasurePlaying(panes);
+        ShowWindow(holder, SW_SHOWNOACTIVATE);
+        RunLoopFor(500); // mapped and placed by the window manager
+        m.shownPerS = CountShown(panes);
         decoders.FileClose();
     }
-    for (HWND pane : panes)
-        DestroyWindow(pane);
+    DestroyWindow(holder);
     QEL_ReleaseDecoder();
     return m;
 }
@@ -281,6 +380,7 @@ void BM_PlayerStartupAndPlayback(benchmark::State& state) {
         state.counters["gui_thread_percent"] = run.playing.guiPercent;
         state.counters["children_percent"] = run.playing.childrenPercent;
         state.counters["pictures_per_s"] = run.playing.picturesPerS;
+        state.counters["shown_per_s"] = run.playing.shownPerS;
     }
 }
 
@@ -300,6 +400,7 @@ void BM_DecodersAlone(benchmark::State& state) {
         state.counters["cpu_percent"] = m.cpuPercent;
         state.counters["gui_thread_percent"] = m.guiPercent;
         state.counters["pictures_per_s"] = m.picturesPerS;
+        state.counters["shown_per_s"] = m.shownPerS;
     }
 }
 
@@ -313,7 +414,7 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
         return;
     }
     std::vector<double> ratio, player, decoders, playerGui, decodersGui, children, startup,
-        pictures;
+        pictures, playerShown, decodersShown;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
             PlayerRun p;
@@ -338,6 +439,8 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
             children.push_back(p.playing.childrenPercent);
             startup.push_back(p.startupMs);
             pictures.push_back(std::min(p.playing.picturesPerS, d.picturesPerS));
+            playerShown.push_back(p.playing.shownPerS);
+            decodersShown.push_back(d.shownPerS);
         }
         state.SetIterationTime(2.0 * kPairs * kMeasureSeconds);
     }
@@ -349,6 +452,10 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
     decode_reference::SetSpread(state, "player_children_percent", children);
     decode_reference::SetSpread(state, "startup_ms", startup);
     decode_reference::SetSpread(state, "pictures_per_s", pictures);
+    decode_reference::SetSpread(state, "player_shown_per_s", playerShown);
+    decode_reference::SetSpread(state, "decoders_shown_per_s", decodersShown);
+    if (!g_screen)
+        state.SetLabel("no Xvfb: nothing shown");
 }
 
 } // namespace

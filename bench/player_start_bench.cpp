@@ -8,28 +8,18 @@
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
 #include "RecordingWriter.h"
+#include "xvfb_screen.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdint>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -39,135 +29,16 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPairs = 3;
 constexpr int kTimeoutMs = 30000;
 
-struct Rect {
-    int left, top, right, bottom;
-};
+using xvfb_screen::End;
+using xvfb_screen::Rect;
+using xvfb_screen::Screen;
+using xvfb_screen::Spawn;
+
 // The four panes of the player's maximised window on 1280 x 800.
 constexpr Rect kPanes[4] = {
     {380, 30, 810, 340}, {830, 30, 1270, 340}, {380, 380, 810, 700}, {830, 380, 1270, 700}};
 // ffplay full screen shows the 704 x 576 picture centred.
 constexpr Rect kReference[1] = {{500, 300, 780, 500}};
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            int keepFd = -1) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e)
-        vars.emplace_back(*e);
-    vars.insert(vars.end(), env.begin(), env.end());
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& v : vars)
-        envp.push_back(const_cast<char*>(v.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (keepFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void End(pid_t& pid) {
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    pid = -1;
-}
-
-// A private X server whose screen is a file, with openbox.
-class Screen {
-public:
-    Screen() {
-        char dir[] = "/tmp/player-start-XXXXXX";
-        if (!mkdtemp(dir))
-            return;
-        m_dir = dir;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
-                        "tcp", "-noreset", "-fbdir", m_dir},
-                       {}, fds[1]);
-        close(fds[1]);
-        char text[16] = {};
-        const ssize_t n = read(fds[0], text, sizeof text - 1);
-        close(fds[0]);
-        if (n <= 0)
-            return;
-        m_display = ":" + std::string(text, size_t(n));
-        m_display.erase(m_display.find_last_not_of(" \n") + 1);
-        m_wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_display});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window manager settles
-        const std::string file = m_dir + "/Xvfb_screen0";
-        struct stat st {};
-        for (int i = 0; i < 200 && (m_fd < 0 || st.st_size == 0); ++i) { // the file appears
-            if (m_fd < 0)
-                m_fd = open(file.c_str(), O_RDONLY);
-            if (m_fd >= 0)
-                fstat(m_fd, &st);
-            if (m_fd < 0 || st.st_size == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (m_fd < 0 || st.st_size == 0)
-            return;
-        m_size = size_t(st.st_size);
-        void* p = mmap(nullptr, m_size, PROT_READ, MAP_SHARED, m_fd, 0);
-        if (p == MAP_FAILED)
-            return;
-        m_map = static_cast<const uint8_t*>(p);
-        auto word = [&](int i) {
-            uint32_t v;
-            std::memcpy(&v, m_map + 4 * i, 4);
-            return __builtin_bswap32(v); // XWD headers are big-endian
-        };
-        m_bytesPerLine = word(12);
-        m_pixels = m_map + word(0) + size_t(word(19)) * 12;
-    }
-    ~Screen() {
-        if (m_map)
-            munmap(const_cast<uint8_t*>(m_map), m_size);
-        if (m_fd >= 0)
-            close(m_fd);
-        End(m_wm);
-        End(m_xvfb);
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
-    }
-    bool Ready() const { return m_map != nullptr; }
-    const std::string& Display() const { return m_display; }
-    const std::string& Dir() const { return m_dir; }
-
-    bool Shows(const Rect& r) const {
-        std::set<uint32_t> colours;
-        for (int i = 0; i < 12; ++i)
-            for (int j = 0; j < 12; ++j) {
-                const int x = r.left + (r.right - r.left) * j / 12;
-                const int y = r.top + (r.bottom - r.top) * i / 12;
-                uint32_t px;
-                std::memcpy(&px, m_pixels + size_t(y) * m_bytesPerLine + size_t(x) * 4, 4);
-                colours.insert(px & 0xFFFFFFu);
-            }
-        return colours.size() > 8;
-    }
-
-private:
-    std::string m_dir, m_display;
-    pid_t m_xvfb = -1, m_wm = -1;
-    int m_fd = -1;
-    size_t m_size = 0;
-    const uint8_t* m_map = nullptr;
-    const uint8_t* m_pixels = nullptr;
-    uint32_t m_bytesPerLine = 0;
-};
 
 // Milliseconds from the exec of `argv` until every region shows a picture; -1 on a time-out.
 template <size_t N>
