@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # One entry point for building and testing the suite.
-#   ./build.sh test    install what is missing, build, run every test
-#   ./build.sh asan    the same with AddressSanitizer and UBSan (non-GUI tests)
-#   ./build.sh asan-gui  the GUI tests (label gui: offscreen and real-window) with AddressSanitizer
-#                      and UBSan; leaks inside outside libraries are suppressed by
+#   ./build.sh test    install what is missing, build with AddressSanitizer and UBSan, run every
+#                      test (CI runs this); leaks inside outside libraries are suppressed by
 #                      tests/sanitizers/gui-lsan.supp, nothing of ours is
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
@@ -27,22 +25,13 @@ configure() { # dir, extra cmake args...
 
 case "$what" in
 test)
-  # The benchmarks build in the bench job only.
-  configure build -DQEL_BENCH=OFF
-  cmake --build build -j "$jobs"
-  ctest --test-dir build --output-on-failure -j "$jobs"
-  ;;
-asan)
-  # Only the programs of the tests without a display, and those tests.
-  configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=OFF
-  cmake --build build-asan -j "$jobs" --target nongui_tests
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'gui|install'
-  ;;
-asan-gui)
+  # Every test once, in one build with AddressSanitizer and UBSan (the sanitizers' -O1): a second,
+  # unsanitized build of the same tests would double CI's time. The benchmarks build in the bench
+  # job, the programs as they ship in the player and client jobs.
   configure build-asan -DQEL_SANITIZE=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=ON
   cmake --build build-asan -j "$jobs"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/gui-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L gui
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
   ;;
 bench)
   configure build -DQEL_BENCH=ON
@@ -81,7 +70,7 @@ player)
   bash scripts/player_headless.sh build/player/TOSKPlayer "$recording" build/player-screenshot.png
   ;;
 *)
-  echo "usage: $0 test|asan|asan-gui|bench|fuzz [seconds]|player|client" >&2
+  echo "usage: $0 test|bench|fuzz [seconds]|player|client" >&2
   exit 2
   ;;
 esac

@@ -62,10 +62,6 @@ function(qel_add_gtests)
         endif()
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
         target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-        set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${exe})
-        if(NOT ARG_LABELS MATCHES "gui")
-            set_property(GLOBAL APPEND PROPERTY QEL_NONGUI_TEST_PROGRAMS ${exe})
-        endif()
         gtest_discover_tests(${exe}
             DISCOVERY_MODE PRE_TEST
             TEST_LIST ${exe}_TESTS
@@ -106,7 +102,6 @@ function(qel_add_fuzzer name)
         endif()
         add_executable(${exe} ${ARG_SOURCES} $<TARGET_OBJECTS:qel_fuzz_replay_main>)
         if(QEL_TESTS)
-            set_property(GLOBAL APPEND PROPERTY QEL_NONGUI_TEST_PROGRAMS ${exe})
             add_test(NAME fuzz_replay.${name}
                 COMMAND ${exe} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
             set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS "unit;fuzz")
