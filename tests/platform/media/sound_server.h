@@ -79,7 +79,7 @@ inline void EndChild(pid_t& pid, int sig) {
 class SoundServer {
 public:
     // `sharedMemory`: the server offers its clients shared memory, as a desktop's server does
-    // (the tests' server does not, so that what they see goes through the socket only).
+    // (off by default).
     explicit SoundServer(const std::string& tag, bool sharedMemory = false)
         : m_dir(tag), m_sharedMemory(sharedMemory) {}
     ~SoundServer() { Stop(); }
