@@ -22,7 +22,8 @@
 // core), the GUI thread's and the web engine's share, each side's pictures shown per pane per
 // second ("player_shown_per_s", "decoders_shown_per_s") and the pictures handed to the panes
 // ("pictures_per_s", the slower side's slowest pane). The single runs report "startup_ms",
-// "cpu_percent" and "shown_per_s".
+// "cpu_percent", "shown_per_s" and the sound sink's thread: "sound_thread_percent" (of one core)
+// and "sound_wakeups_per_s" (its voluntary context switches).
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -244,24 +245,54 @@ uint64_t FewestPresented(const std::vector<HWND>& panes) {
 }
 
 struct Measured {
-    double cpuPercent = 0;      // the process and its children, of one core
-    double guiPercent = 0;      // the GUI thread alone
-    double childrenPercent = 0; // the children alone (the web engine's processes)
-    double picturesPerS = 0;    // handed to the panes, the slowest pane's
-    double shownPerS = 0;       // reaching the screen, the slowest pane's
+    double cpuPercent = 0;       // the process and its children, of one core
+    double guiPercent = 0;       // the GUI thread alone
+    double childrenPercent = 0;  // the children alone (the web engine's processes)
+    double picturesPerS = 0;     // handed to the panes, the slowest pane's
+    double shownPerS = 0;        // reaching the screen, the slowest pane's
+    double soundPercent = 0;     // the sound sink's thread ("sound-server"), of one core
+    double soundWakeupsPerS = 0; // the times that thread slept and was woken
 };
+
+// CPU seconds and voluntary context switches (wake-ups) of this process's sound sink thread.
+struct TaskUse {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+};
+TaskUse SoundThreadUse() {
+    TaskUse use;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "sound-server")
+            continue;
+        std::ifstream stat(task.path() / "schedstat");
+        double ns = 0;
+        if (stat >> ns)
+            use.cpuSeconds += ns / 1e9;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                use.wakeups += std::stod(line.substr(24));
+    }
+    return use;
+}
 
 // The CPU while the loop runs for the measured seconds.
 Measured MeasurePlaying(const std::vector<HWND>& panes) {
     const double k0 = ChildrenCpuSeconds();
     const double c0 = ProcessCpuSeconds(), g0 = ThreadCpuSeconds();
+    const TaskUse s0 = SoundThreadUse();
     const uint64_t p0 = FewestPresented(panes);
     const auto w0 = Clock::now();
     RunLoopFor(kMeasureSeconds * 1000);
     const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
     const double own = ProcessCpuSeconds() - c0, gui = ThreadCpuSeconds() - g0;
     const double children = ChildrenCpuSeconds() - k0;
+    const TaskUse s1 = SoundThreadUse();
     Measured m;
+    m.soundPercent = 100.0 * (s1.cpuSeconds - s0.cpuSeconds) / wall;
+    m.soundWakeupsPerS = (s1.wakeups - s0.wakeups) / wall;
     m.cpuPercent = 100.0 * (own + children) / wall;
     m.childrenPercent = 100.0 * children / wall;
     m.guiPercent = 100.0 * gui / wall;
@@ -381,6 +412,8 @@ void BM_PlayerStartupAndPlayback(benchmark::State& state) {
         state.counters["children_percent"] = run.playing.childrenPercent;
         state.counters["pictures_per_s"] = run.playing.picturesPerS;
         state.counters["shown_per_s"] = run.playing.shownPerS;
+        state.counters["sound_thread_percent"] = run.playing.soundPercent;
+        state.counters["sound_wakeups_per_s"] = run.playing.soundWakeupsPerS;
     }
 }
 
@@ -401,6 +434,8 @@ void BM_DecodersAlone(benchmark::State& state) {
         state.counters["gui_thread_percent"] = m.guiPercent;
         state.counters["pictures_per_s"] = m.picturesPerS;
         state.counters["shown_per_s"] = m.shownPerS;
+        state.counters["sound_thread_percent"] = m.soundPercent;
+        state.counters["sound_wakeups_per_s"] = m.soundWakeupsPerS;
     }
 }
 

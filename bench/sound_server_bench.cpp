@@ -1,11 +1,13 @@
-// The sound path into a private sound server (the test's PulseAudio server with its null sink):
-// a looping 80 ms ring with 20 ms notifications, fed 20 ms at a time like the decoders feed it,
-// played through PulseSoundSink, and paplay playing the same PCM, in alternated pairs (ours
-// first, then paplay first). Both sides are measured in their steady state: from 1 s after the
-// sound started to 1 s before it ends, so neither side's start (paplay's process start, our
-// stream's creation) is counted. Counters:
+// The sound path into a private sound server (the test's PulseAudio server with its null sink,
+// offering shared memory as a desktop's server does): a looping 80 ms ring with 20 ms
+// notifications, fed 20 ms at a time at each notification, and fed 40 ms at every second one as
+// the decoders feed it the recordings' 40 ms voice frames, played through PulseSoundSink, and
+// paplay playing the same PCM, in alternated pairs (ours first, then paplay first). Both sides are
+// measured in their steady state: from 1 s after the sound started to 1 s before it ends, so
+// neither side's start (paplay's process start, our stream's creation) is counted. Counters:
 //   sink_ms_per_s        CPU of the sink's thread ("sound-server") per second of sound
 //   sink_wakeups_per_s   the times that thread slept and was woken per second (goal: under 50)
+//   sink_ms_per_s_40ms, sink_wakeups_per_s_40ms  the same fed 40 ms at a time
 //   feeder_ms_per_s      CPU of the rest of the process (the feeding thread) per second
 //   paplay_ms_per_s      paplay's CPU per second in its steady state, at 40 ms latency and 20 ms
 //   requests (as ours)
@@ -143,9 +145,11 @@ struct Feed {
     double latencyMaxMs = 0;
 };
 
-// Plays the PCM through a ring on `sink`, fed at each notification; measures the process's CPU
-// and, for every block, the time from its write until the play cursor reaches it.
-Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vector<uint8_t>& pcm) {
+// Plays the PCM through a ring on `sink`, fed `block` bytes (a multiple of a notification step)
+// once every block's worth of notifications; measures the process's CPU and, for every block,
+// the time from its write until the play cursor reaches it.
+Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vector<uint8_t>& pcm,
+                     DWORD block) {
     const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
     plat::SoundBuffer buffer(format, kRing, sink);
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -177,7 +181,7 @@ Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vect
         }
     };
     ProcessUse steadyFrom, steadyTo;
-    for (size_t off = 0; off < pcm.size(); off += kStep) {
+    for (size_t off = 0; off + block <= pcm.size(); off += block) {
         if (off == size_t(kSteadyFrom) * 16000)
             steadyFrom = ReadProcess(getpid(), "sound-server");
         if (off == size_t(kSteadyTo) * 16000)
@@ -190,17 +194,19 @@ Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vect
         }
         void *p1, *p2;
         DWORD n1, n2;
-        if (buffer.Lock(cursor, kStep, &p1, &n1, &p2, &n2, 0) == DS_OK) {
+        if (buffer.Lock(cursor, block, &p1, &n1, &p2, &n2, 0) == DS_OK) {
             std::memcpy(p1, pcm.data() + off, n1);
             if (n2)
                 std::memcpy(p2, pcm.data() + off + n1, n2);
             buffer.Unlock(p1, n1, p2, n2);
         }
         pending.push_back({written, Clock::now()});
-        cursor = (cursor + kStep) % kRing;
-        written += kStep;
-        WaitForSingleObject(event, 1000);
-        settle();
+        cursor = (cursor + block) % kRing;
+        written += block;
+        for (DWORD step = 0; step < block / kStep; ++step) {
+            WaitForSingleObject(event, 1000);
+            settle();
+        }
     }
     while (!pending.empty() && buffer.PlayedBytes() < written) {
         WaitForSingleObject(event, 1000);
@@ -220,7 +226,7 @@ Feed PlayThroughRing(std::shared_ptr<plat::PulseSoundSink> sink, const std::vect
 }
 
 void BM_SoundPathAgainstPaplay(benchmark::State& state) {
-    SoundServer server("sound-bench");
+    SoundServer server("sound-bench", /*sharedMemory=*/true);
     if (!server.Start()) {
         state.SkipWithError("the sound server did not start");
         return;
@@ -236,15 +242,16 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     const std::string file = (server.Folder() / "tone.raw").string();
     WriteFile(file, pcm);
     // Pairs in alternated order; the sums make the means.
-    TaskUse sink, feeder, paplay, paplayDefault;
+    TaskUse sink, sink40, feeder, paplay, paplayDefault;
     double latencyMean = 0, latencyMax = 0;
     bool failed = false;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
             for (int side = 0; side < 2; ++side) {
                 if ((side == 0) == (pair % 2 == 0)) {
-                    const Feed feed = PlayThroughRing(pulse, pcm);
+                    const Feed feed = PlayThroughRing(pulse, pcm, kStep);
                     sink += feed.sink;
+                    sink40 += PlayThroughRing(pulse, pcm, 2 * kStep).sink;
                     feeder += feed.feeder;
                     latencyMean += feed.latencyMeanMs / kPairs;
                     latencyMax = std::max(latencyMax, feed.latencyMaxMs);
@@ -266,6 +273,8 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     const double seconds = double(kPairs) * (kSteadyTo - kSteadyFrom);
     state.counters["sink_ms_per_s"] = sink.cpuMs / seconds;
     state.counters["sink_wakeups_per_s"] = double(sink.runs) / seconds;
+    state.counters["sink_ms_per_s_40ms"] = sink40.cpuMs / seconds;
+    state.counters["sink_wakeups_per_s_40ms"] = double(sink40.runs) / seconds;
     state.counters["feeder_ms_per_s"] = feeder.cpuMs / seconds;
     state.counters["paplay_ms_per_s"] = paplay.cpuMs / seconds;
     state.counters["paplay_wakeups_per_s"] = double(paplay.runs) / seconds;

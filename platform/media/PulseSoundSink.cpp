@@ -107,7 +107,14 @@ struct PulseSoundSink::Impl {
             return true;
         DropContext();
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-        context = pa_context_new(api, "qel-suite sound");
+        // The sound goes in the socket's messages, not in shared memory: a block written to
+        // shared memory comes back as a release message of its own once the server has played
+        // it, a second wake-up of this thread for every request beside the request itself (the
+        // little sound of a voice costs nothing to copy).
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_CONTEXT_FORCE_DISABLE_SHM, "yes");
+        context = pa_context_new_with_proplist(api, "qel-suite sound", props);
+        pa_proplist_free(props);
         if (!context)
             return false;
         pa_context_set_state_callback(context, &Impl::OnContextState, this);

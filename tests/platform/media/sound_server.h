@@ -78,7 +78,10 @@ inline void EndChild(pid_t& pid, int sig) {
 
 class SoundServer {
 public:
-    explicit SoundServer(const std::string& tag) : m_dir(tag) {}
+    // `sharedMemory`: the server offers its clients shared memory, as a desktop's server does
+    // (off by default).
+    explicit SoundServer(const std::string& tag, bool sharedMemory = false)
+        : m_dir(tag), m_sharedMemory(sharedMemory) {}
     ~SoundServer() { Stop(); }
 
     // Starts the server and waits until its socket takes connections.
@@ -87,11 +90,12 @@ public:
             return true;
         const std::string socket = SocketPath();
         std::filesystem::remove(socket);
-        m_pid = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                       "--use-pid-file=no", "--disable-shm=yes", "-L",
-                       "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
-                       "module-null-sink sink_name=test format=s16le rate=8000 channels=1"},
-                      Env());
+        m_pid =
+            Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   m_sharedMemory ? "--disable-shm=no" : "--disable-shm=yes", "-L",
+                   "module-native-protocol-unix socket=" + socket + " auth-anonymous=1", "-L",
+                   "module-null-sink sink_name=test format=s16le rate=8000 channels=1"},
+                  Env());
         if (m_pid <= 0)
             return false;
         for (int i = 0; i < 1000; ++i) {
@@ -160,6 +164,7 @@ private:
     TempDir m_dir;
     pid_t m_pid = -1;
     pid_t m_keeper = -1;
+    bool m_sharedMemory = false;
 };
 
 // Records the null sink's monitor (16-bit mono at 8000 Hz) into a file while it lives.
