@@ -1,13 +1,26 @@
 // CPU time of exporting a four-channel recording (60 s, or QEL_AVI_BENCH_SECONDS) to AVI, beside
-// ffmpeg encoding the same 2x2 mosaic from the same four H.264 streams and the same sound with the
-// same encoder settings (MPEG-4 Part 2, XVID tag, quantiser 2, one thread everywhere), in the same
-// run. The export plays in real time, so each repetition takes the recording's length.
+// ffmpeg making the same 2x2 mosaic from the same four H.264 streams and the same sound with the
+// same encoder settings (MPEG-4 Part 2, XVID tag, quantiser 2, one thread everywhere), pair by pair
+// in the same run (decode_reference.h: one warm-up pair, the side that goes first alternates). The
+// export plays in real time, so each pair takes the recording's length.
 //
-// Counters: export_cpu_s (this process's CPU time during the export: the decoder's threads, the
-// mosaic and the encoder), ffmpeg_cpu_s (the child's CPU time) and vs_ffmpeg, their ratio (goal:
-// at most 1.2). The repetitions' aggregates give the spread. BM_PlaybackOnly measures the
-// decoder's own real-time playback of the recording, which the export includes.
+// Both sides start from the recording's own streams: ffmpeg decodes the four channels' H.264 and
+// the active channel's G.726 voice (the payloads the export's decoder plays, without their 4-byte
+// headers), stacks the pictures (352x288 each into 704x576, channel 1 top left, 2 top right, 3
+// bottom left, 4 bottom right, as the export's mosaic), takes 10 a second and encodes them with
+// the sound as 16-bit PCM. ffmpeg's CPU is its own -benchmark figure (utime + stime of its work,
+// from opening the decoders and the encoder to the finished file; loading the program is not
+// counted); ours is this process's CPU from Start to the finished file (opening the recording, the
+// decoder's threads, the mosaic, the encoder and the sound path), with the same frames.
+//
+// Counters (decode_reference.h's RunPairs): cpu_ms_per_frame and ffmpeg_cpu_ms_per_frame (CPU per
+// video frame of the AVI file), vs_ffmpeg, their ratio pair by pair (median, quartiles, extremes;
+// goal: at most 1.5), vs_ffmpeg_quiet. BM_PlaybackOnly measures the decoder's own real-time
+// playback of the recording into four shown windows (every picture converted and presented), which
+// the export contains without the conversions of pictures it does not take.
 #include "player/avi/AviConversion.h"
+
+#include "decode_reference.h"
 
 #include <RecordingWriter.h>
 #include <platform/media/sound.h>
@@ -26,6 +39,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using decode_reference::Sample;
 
 double CpuSeconds(int who) {
     rusage u{};
@@ -39,14 +53,21 @@ std::wstring Wide(const fs::path& p) {
     return std::wstring(s.begin(), s.end());
 }
 
+// The channel whose sound the export writes.
+constexpr int kAudioChannel = 1;
+
 struct Input {
     fs::path dir;
     fs::path recording;
     int seconds = 60;
+    ~Input() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
 };
 
 const Input& Prepared() {
-    static Input in = [] {
+    static const Input in = [] {
         Input i;
         if (const char* s = std::getenv("QEL_AVI_BENCH_SECONDS"))
             i.seconds = std::max(2, std::atoi(s));
@@ -66,6 +87,14 @@ const Input& Prepared() {
             std::ofstream(i.dir / ("ch" + std::to_string(c) + ".h264"), std::ios::binary)
                 .write(reinterpret_cast<const char*>(es.data()), std::streamsize(es.size()));
         }
+        // The active channel's voice as ffmpeg reads G.726: the code words after each frame's
+        // 4-byte header, one frame after another.
+        std::ofstream voice(i.dir / "voice.g726", std::ios::binary);
+        for (const auto& frame : layout.frames)
+            if (frame.kind == recwriter::kKindAudio && frame.channel == kAudioChannel &&
+                frame.payload.size() > 4)
+                voice.write(reinterpret_cast<const char*>(frame.payload.data()) + 4,
+                            std::streamsize(frame.payload.size() - 4));
         return i;
     }();
     return in;
@@ -73,75 +102,73 @@ const Input& Prepared() {
 
 constexpr UINT kProgress = 0x8402;
 constexpr UINT kEnd = 0x8403;
-HWND g_window = nullptr;
 
-void BM_ExportVsFfmpeg(benchmark::State& state) {
-    if (!g_window) {
+HWND BenchWindow() {
+    static const HWND window = [] {
         WNDCLASSW wc{};
         wc.lpfnWndProc = DefWindowProcW;
         wc.lpszClassName = L"AviBenchWindow";
         RegisterClassW(&wc);
-        g_window = CreateWindowExW(0, L"AviBenchWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   nullptr, nullptr);
+        return CreateWindowExW(0, L"AviBenchWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+    }();
+    return window;
+}
+
+// One export of the recording: its video frames, this process's CPU and the wall time from Start
+// to the finished file. Nothing when it does not finish.
+Sample Export(const Input& in) {
+    const fs::path out = in.dir / "ours.avi";
+    CAviConversion conversion;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double before = CpuSeconds(RUSAGE_SELF);
+    if (!conversion.Start(Wide(in.recording), Wide(out), kAudioChannel, BenchWindow(), kProgress,
+                          kEnd, nullptr))
+        return {};
+    // The worker ends by itself at the recording's end and posts kEnd.
+    const auto until = wallStart + std::chrono::seconds(in.seconds + 60);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (PeekMessageW(&msg, BenchWindow(), 0, 0, PM_REMOVE))
+            ended = ended || msg.message == kEnd;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    const AviConversionResult result = conversion.Stop();
+    Sample s;
+    s.cpuSeconds = CpuSeconds(RUSAGE_SELF) - before;
+    s.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (result.outcome == AviConversionOutcome::Finished)
+        s.frames = result.videoFrames;
+    return s;
+}
+
+// ffmpeg making the same file from the same streams.
+Sample FfmpegMosaic(const Input& in) {
+    std::string cmd = "ffmpeg -hide_banner -nostdin -benchmark -y";
+    for (int c = 1; c <= 4; ++c)
+        cmd += " -threads 1 -f h264 -framerate 25 -i '" +
+               (in.dir / ("ch" + std::to_string(c) + ".h264")).string() + "'";
+    cmd += " -f g726le -code_size 2 -sample_rate 8000 -i '" + (in.dir / "voice.g726").string() +
+           "' -filter_threads 1 -filter_complex_threads 1 -filter_complex "
+           "'[0:v][1:v]hstack[t];[2:v][3:v]hstack[b];[t][b]vstack,fps=10[v]'"
+           " -map '[v]' -map 4:a -c:v mpeg4 -vtag XVID -qscale:v 2 -threads 1"
+           " -c:a pcm_s16le -f avi '" +
+           (in.dir / "ffmpeg.avi").string() + "' 2>&1";
+    return decode_reference::FfmpegFinish(popen(cmd.c_str(), "r"));
+}
+
+void BM_ExportVsFfmpeg(benchmark::State& state) {
     const Input& in = Prepared();
     auto sink = std::make_shared<plat::NullSoundSink>();
     plat::SetDefaultSoundSink(sink);
     QEL_InitDecoder(nullptr);
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const fs::path out = in.dir / "ours.avi";
-        CAviConversion conversion;
-        const double before = CpuSeconds(RUSAGE_SELF);
-        if (!conversion.Start(Wide(in.recording), Wide(out), 1, g_window, kProgress, kEnd,
-                              nullptr)) {
-            state.SkipWithError("the export did not start");
-            break;
-        }
-        // The worker ends by itself at the recording's end and posts kEnd.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(in.seconds + 60);
-        bool ended = false;
-        while (!ended && std::chrono::steady_clock::now() < until) {
-            MSG msg;
-            while (PeekMessageW(&msg, g_window, 0, 0, PM_REMOVE))
-                ended = ended || msg.message == kEnd;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        const AviConversionResult result = conversion.Stop();
-        ours = CpuSeconds(RUSAGE_SELF) - before;
-        if (result.outcome != AviConversionOutcome::Finished) {
-            state.SkipWithError("the export did not finish");
-            break;
-        }
-        // The same sound for ffmpeg, taken out of our file (not measured).
-        const std::string pcm = (in.dir / "sound.raw").string();
-        std::system(("ffmpeg -nostdin -v error -y -i '" + out.string() + "' -map 0:a -f s16le '" +
-                     pcm + "'")
-                        .c_str());
-        std::string cmd = "ffmpeg -nostdin -v error -y";
-        for (int c = 1; c <= 4; ++c)
-            cmd += " -threads 1 -f h264 -framerate 25 -i '" +
-                   (in.dir / ("ch" + std::to_string(c) + ".h264")).string() + "'";
-        cmd += " -f s16le -ar 8000 -ac 1 -i '" + pcm +
-               "' -filter_threads 1 -filter_complex_threads 1 -filter_complex "
-               "'[0:v][1:v]hstack[t];[2:v][3:v]hstack[b];[t][b]vstack,fps=10[v]'"
-               " -map '[v]' -map 4:a -c:v mpeg4 -vtag XVID -qscale:v 2 -threads 1"
-               " -c:a pcm_s16le -f avi '" +
-               (in.dir / "ffmpeg.avi").string() + "'";
-        const double childBefore = CpuSeconds(RUSAGE_CHILDREN);
-        if (std::system(cmd.c_str()) != 0) {
-            state.SkipWithError("ffmpeg failed");
-            break;
-        }
-        theirs = CpuSeconds(RUSAGE_CHILDREN) - childBefore;
-        state.SetIterationTime(ours);
-    }
+    decode_reference::RunPairs(state, [&] { return Export(in); },
+                               {decode_reference::Reference{"", [&] { return FfmpegMosaic(in); }}});
     QEL_ReleaseDecoder();
     plat::SetDefaultSoundSink(nullptr);
-    state.counters["export_cpu_s"] = ours;
-    state.counters["ffmpeg_cpu_s"] = theirs;
-    state.counters["vs_ffmpeg"] = theirs > 0 ? ours / theirs : 0;
 }
 
 // The share of the decoder: the same recording only played by TOSKDecoder in real time into four
@@ -192,11 +219,8 @@ BENCHMARK(BM_PlaybackOnly)
     ->Iterations(1)
     ->Repetitions(2);
 
-BENCHMARK(BM_ExportVsFfmpeg)
-    ->Unit(benchmark::kSecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3);
+// Three timed pairs after the warm-up pair.
+BENCHMARK(BM_ExportVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -53,6 +53,9 @@ public:
     int32_t Height() const { return m_height; }
     int32_t DeviceType() const { return m_deviceType; }
     const VideoMargins& Margins() const { return m_margins; }
+    // The window's target is shown by no display: pictures are presented only when asked for
+    // (plat::VideoTarget::PresentOnDemand).
+    bool PresentsOnDemand() const { return m_target && m_target->PresentOnDemand(); }
 
     // `window` with the margins taken off: left and top added, right and bottom subtracted.
     RECT Destination(const RECT& window) const;

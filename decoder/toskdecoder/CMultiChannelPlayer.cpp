@@ -306,6 +306,7 @@ void CMultiChannelPlayer::RequestStop() {
     m_stopRequested = true;
     if (m_pacerEvent)
         SetEvent(m_pacerEvent);
+    WakePacerIdle();
     WakeThreads();
     // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause) is let go:
     // stopping a playing buffer signals its notification once.
@@ -338,9 +339,9 @@ DWORD CMultiChannelPlayer::PacerMain() {
     while (!m_stopRequested && !m_atEnd) {
         const int32_t level = m_speedLevel;
         if (m_fileHasAudio && level == 0 && m_soundDrives) {
-            // The audio thread drives: sleep until the mode changes or a stop comes.
-            const HANDLE wakers[2] = {m_pacerIdle, m_pacerEvent};
-            WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
+            // The audio thread drives: sleep until the mode changes or a stop comes (both set
+            // the one event: a wait for several objects would wake at every signal anywhere).
+            WaitForSingleObject(m_pacerIdle, INFINITE);
             due = GetTickCount();
             continue;
         }

@@ -144,6 +144,8 @@ public:
     bool IsChannelOpen(int slot) const { return slot >= 0 && slot < 4 && m_opened[slot]; }
     uint8_t ChannelSlot(int i) const { return i >= 0 && i < 4 ? m_channelMap[i] : 0; }
     HWND ChannelWindow(int slot) const;
+    // slot 0 to 3.
+    const CVideoChannel& Channel(int slot) const { return m_channel[slot & 3]; }
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
     bool SoundStalled() const { return m_soundStalled.load(); }

@@ -63,6 +63,8 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
     {
         Hold hold(m_pictureLock);
         m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+        m_rgbBehind = false;
+        m_deviceBehind = false;
         m_hasPicture = false;
     }
     m_stopRequested = false;
@@ -99,6 +101,10 @@ void CVideoChannel::Close() {
         Hold hold(m_pictureLock);
         m_rgb.clear();
         m_rgb.shrink_to_fit();
+        m_kept.clear();
+        m_kept.shrink_to_fit();
+        m_rgbBehind = false;
+        m_deviceBehind = false;
         m_hasPicture = false;
     }
     if (m_wakeEvent) {
@@ -218,18 +224,78 @@ void CVideoChannel::Show(const Hi264DecPicture& picture) {
     Hold hold(m_pictureLock);
     if (!AdoptPictureSize(int32_t(picture.Width), int32_t(picture.Height)))
         return;
+    if (m_device && m_device->PresentsOnDemand()) {
+        // Nobody shows the window: the picture is converted only if it is asked for.
+        KeepPlanes(picture);
+        m_hasPicture = true;
+        ++m_shown;
+        return;
+    }
     // Hidden windows are drawn too: the picture is always current for copying out.
     ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
                             int(picture.StrideUV), m_width, m_height, m_rgb.data());
+    ++m_conversions;
+    m_rgbBehind = false;
+    m_deviceBehind = false;
     m_hasPicture = true;
     if (m_device)
         m_device->DrawRgb(m_rgb.data());
+    ++m_shown;
+}
+
+void CVideoChannel::KeepPlanes(const Hi264DecPicture& picture) {
+    const size_t width = size_t(m_width);
+    const size_t height = size_t(m_height);
+    const size_t chromaWidth = (width + 1) / 2;
+    const size_t chromaHeight = (height + 1) / 2;
+    const size_t luma = width * height;
+    const size_t chroma = chromaWidth * chromaHeight;
+    // The conversion's vector steps may load a little past a row's last pixel.
+    m_kept.resize(luma + 2 * chroma + 64);
+    uint8_t* y = m_kept.data();
+    uint8_t* u = y + luma;
+    uint8_t* v = u + chroma;
+    for (size_t row = 0; row < height; ++row)
+        std::memcpy(y + row * width, picture.Y + row * picture.StrideY, width);
+    for (size_t row = 0; row < chromaHeight; ++row) {
+        std::memcpy(u + row * chromaWidth, picture.U + row * picture.StrideUV, chromaWidth);
+        std::memcpy(v + row * chromaWidth, picture.V + row * picture.StrideUV, chromaWidth);
+    }
+    m_rgbBehind = true;
+    m_deviceBehind = true;
+}
+
+void CVideoChannel::ConvertKept() {
+    if (!m_rgbBehind)
+        return;
+    const size_t luma = size_t(m_width) * size_t(m_height);
+    const int chromaWidth = (m_width + 1) / 2;
+    const size_t chroma = size_t(chromaWidth) * size_t((m_height + 1) / 2);
+    const uint8_t* y = m_kept.data();
+    ConvertYuvToBgrBottomUp(y, y + luma, y + luma + chroma, m_width, chromaWidth, m_width, m_height,
+                            m_rgb.data());
+    ++m_conversions;
+    m_rgbBehind = false;
+}
+
+void CVideoChannel::PresentKept() {
+    if (!m_deviceBehind)
+        return;
+    ConvertKept();
+    if (m_device)
+        m_device->DrawRgb(m_rgb.data());
+    m_deviceBehind = false;
 }
 
 BOOL CVideoChannel::Redraw() {
     std::lock_guard lock(m_deviceLock);
-    if (m_window && m_device)
+    if (m_window && m_device) {
+        {
+            Hold hold(m_pictureLock);
+            PresentKept();
+        }
         m_device->Redraw();
+    }
     return TRUE;
 }
 
@@ -237,18 +303,31 @@ BOOL CVideoChannel::DrawToDC(HDC dc, const POINT* at) {
     if (!dc || !at)
         return FALSE;
     std::lock_guard lock(m_deviceLock);
-    return m_device ? m_device->DrawToDC(dc, at) : FALSE;
+    if (!m_device)
+        return FALSE;
+    {
+        Hold hold(m_pictureLock);
+        PresentKept();
+    }
+    return m_device->DrawToDC(dc, at);
 }
 
 BOOL CVideoChannel::SaveSnapshot(const wchar_t* path) {
     std::lock_guard lock(m_deviceLock);
-    return m_device ? m_device->SaveSnapshot(path) : FALSE;
+    if (!m_device)
+        return FALSE;
+    {
+        Hold hold(m_pictureLock);
+        PresentKept();
+    }
+    return m_device->SaveSnapshot(path);
 }
 
 BOOL CVideoChannel::CopyRgb(void* destination, int32_t* length) {
     if (!destination || !length)
         return FALSE;
     Hold hold(m_pictureLock);
+    ConvertKept();
     const int32_t size = static_cast<int32_t>(m_rgb.size());
     const int32_t capacity = *length;
     *length = size;
@@ -264,6 +343,7 @@ bool CVideoChannel::CopyScaledRgb(uint8_t* destination, int32_t width, int32_t h
     Hold hold(m_pictureLock);
     if (!m_hasPicture || m_rgb.empty())
         return false;
+    ConvertKept();
     ScaleBgr(m_rgb.data(), m_width, m_height, destination, width, height);
     return true;
 }

@@ -4,6 +4,10 @@
 // when the window is hidden. The last drawn picture stays in RgbBuffer (blue-green-red, rows from
 // the bottom up) for copying out.
 //
+// A window whose target no display shows (plat::VideoTarget::PresentOnDemand, an export's) gets
+// no picture as it is decoded: the channel keeps the picture's planes and converts them only when
+// the picture is asked for (copied out, drawn into a DC, saved, redrawn), once per picture.
+//
 // A picture whose size differs from the size the channel was opened with is never copied into
 // buffers of the old size: the channel takes the decoded size (buffer and device are remade).
 #pragma once
@@ -63,6 +67,10 @@ public:
     // width x 3 bytes per row). FALSE when there is no picture yet.
     bool CopyScaledRgb(uint8_t* destination, int32_t width, int32_t height);
     bool HasPicture() const { return m_hasPicture.load(); }
+    // Pictures shown (decoded and not tagged decode-only), and pictures converted to 24 bits,
+    // since the channel was made.
+    uint64_t ShownCount() const { return m_shown.load(); }
+    uint64_t ConversionCount() const { return m_conversions.load(); }
 
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
@@ -76,6 +84,13 @@ private:
     void DecodeUnit(CxMemUnit* unit);
     bool AdoptPictureSize(int32_t width, int32_t height);
     void Show(const Hi264DecPicture& picture);
+    // Keeps the picture's planes back for a later conversion. Under the picture lock.
+    void KeepPlanes(const Hi264DecPicture& picture);
+    // The kept picture into RgbBuffer, when it is still waiting. Under the picture lock.
+    void ConvertKept();
+    // The kept picture to the device, when it is still waiting. Under the device lock and then
+    // the picture lock.
+    void PresentKept();
     static void ReleaseUnit(CxMemUnit* unit);
 
     HWND m_window = nullptr;
@@ -93,6 +108,13 @@ private:
     std::vector<uint8_t> m_rgb; // RgbBuffer, Width x Height x 3
     CxMutex m_pictureLock;
     std::atomic<bool> m_hasPicture{false};
+    // The last picture's planes (Y, then U, then V, rows without padding) while it waits for its
+    // conversion; under the picture lock, like the two flags.
+    std::vector<uint8_t> m_kept;
+    bool m_rgbBehind = false;    // RgbBuffer does not hold the last picture yet
+    bool m_deviceBehind = false; // the device has not been given the last picture yet
+    std::atomic<uint64_t> m_shown{0};
+    std::atomic<uint64_t> m_conversions{0};
     // Guards the device against being remade while a caller redraws or saves through it.
     std::recursive_mutex m_deviceLock;
     HANDLE m_wakeEvent = nullptr;

@@ -29,6 +29,10 @@ LiveSinks& Live() {
     return *live;
 }
 
+// How often the thread takes the sound played meanwhile: half a notification quarter (20 ms),
+// about a sound card's cursor step. Each wake costs a context switch, so not more often.
+constexpr std::chrono::milliseconds kStep{10};
+
 } // namespace
 
 struct NullSoundSink::Impl {
@@ -68,7 +72,7 @@ NullSoundSink::NullSoundSink(DWORD bytesPerSecond) : m_impl(std::make_unique<Imp
             const bool playing = AnyPlaying();
             lock.lock();
             if (playing || impl.changes != seen) {
-                impl.wake.wait_for(lock, std::chrono::milliseconds(5), [&] { return impl.stop; });
+                impl.wake.wait_for(lock, kStep, [&] { return impl.stop; });
             } else {
                 // Nothing plays and nothing changed since the look: sleep until Changed.
                 impl.idle = true;

@@ -2,6 +2,7 @@
 
 #include <platform/clock.h>
 #include <platform/media/sound.h>
+#include <platform/media/video_target.h>
 #include <platform/user.h>
 
 #include <cstring>
@@ -10,8 +11,9 @@ namespace {
 
 constexpr UINT kFileEndMessage = WM_APP + 0x125;
 
-// A message-only window of the worker: the decoder draws the channels into such windows' video
-// targets and posts its end message to the first one.
+// A message-only window of the worker: the decoder decodes the channels for such windows and
+// posts its end message to the first one. No display shows their video targets, so the decoder
+// converts a channel's picture only when the mosaic copies it (10 a second, not every picture).
 class WorkerWindow {
 public:
     WorkerWindow() {
@@ -24,10 +26,14 @@ public:
         (void)atom;
         m_hwnd = CreateWindowExW(0, L"QelAviExportWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                  nullptr, nullptr, nullptr);
+        if (m_hwnd)
+            plat::VideoTargetFor(m_hwnd)->SetPresentOnDemand(true);
     }
     ~WorkerWindow() {
-        if (m_hwnd)
+        if (m_hwnd) {
+            plat::RemoveVideoTarget(m_hwnd);
             DestroyWindow(m_hwnd);
+        }
     }
     WorkerWindow(const WorkerWindow&) = delete;
     WorkerWindow& operator=(const WorkerWindow&) = delete;

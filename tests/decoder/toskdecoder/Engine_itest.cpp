@@ -252,6 +252,67 @@ TEST(ToskSyncObjects, MutexAndCriticalSectionLockAndUnlock) {
     EXPECT_TRUE(inner.IsLocked());
 }
 
+// Pictures copied out 10 a second from channels that show 25: a window that no display shows
+// gets its pictures converted only when they are taken (once each, however often), with the
+// same bytes a shown window gets; a shown window gets every picture converted and presented.
+TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
+    const Fixture f = MakeFixture(dir / "taken.rec", FixtureSpec{});
+    constexpr int32_t kCopyBytes = tosk::CMultiChannelPlayer::kCopyBytes;
+    // The pictures a copy 10 times a second finds: the 1st, 3rd, 6th, 8th and 11th of 12; the
+    // 6th is copied twice.
+    const std::vector<uint64_t> takenAfter = {1, 3, 6, 6, 8, 11};
+    struct Row {
+        bool onDemand;
+        uintptr_t firstPane;
+        uint64_t conversions; // per channel after 12 pictures and the copies
+        uint64_t presents;    // per window
+        // Channel 1 after a snapshot of its last picture.
+        uint64_t conversionsWithSnapshot;
+        uint64_t presentsWithSnapshot;
+    };
+    for (const Row& row : {Row{true, 70, 5, 0, 6, 1}, Row{false, 80, 12, 12, 12, 12}}) {
+        SCOPED_TRACE(row.onDemand ? "shown by no display" : "shown");
+        for (uintptr_t n = 0; n < 4; ++n)
+            plat::VideoTargetFor(Pane(row.firstPane + n))->SetPresentOnDemand(row.onDemand);
+        tosk::CMultiChannelPlayer player;
+        ASSERT_TRUE(Open(player, f.path, row.firstPane));
+        ASSERT_TRUE(player.Play());
+        size_t next = 0;
+        for (uint64_t k = 1; k <= 12; ++k) {
+            if (k > 1)
+                time->AdvanceParkedMs(40, 1);
+            ASSERT_TRUE(WaitUntil([&] {
+                for (int slot = 0; slot < 4; ++slot)
+                    if (player.Channel(slot).ShownCount() != k)
+                        return false;
+                return true;
+            })) << "picture "
+                << k;
+            for (; next < takenAfter.size() && takenAfter[next] == k; ++next)
+                for (int c = 1; c <= 4; ++c) {
+                    std::vector<uint8_t> copy(kCopyBytes);
+                    int32_t length = kCopyBytes;
+                    ASSERT_TRUE(player.CopyFrameData(64 + c, copy.data(), &length));
+                    EXPECT_TRUE(copy == f.Picture(c, k - 1))
+                        << "channel " << c << ", picture " << k;
+                }
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(player.Channel(slot).ConversionCount(), row.conversions) << "slot " << slot;
+            EXPECT_EQ(Presents(Pane(row.firstPane + uintptr_t(slot))), row.presents);
+        }
+        // Asked for through the player, the last picture reaches the window's target.
+        const auto snapshot = dir / "snapshot.bmp";
+        ASSERT_TRUE(player.CapturePicture(1, Wide(snapshot).c_str()));
+        EXPECT_TRUE(TargetPicture(Pane(row.firstPane)) == f.Picture(1, 11));
+        EXPECT_EQ(Presents(Pane(row.firstPane)), row.presentsWithSnapshot);
+        EXPECT_EQ(player.Channel(0).ConversionCount(), row.conversionsWithSnapshot);
+        player.Close();
+        for (uintptr_t n = 0; n < 4; ++n)
+            plat::RemoveVideoTarget(Pane(row.firstPane + n));
+    }
+}
+
 TEST(ToskScale, HalvingAveragesEachTwoByTwoBlock) {
     const int w = 8, h = 6;
     std::vector<uint8_t> source(size_t(w) * h * 3);

@@ -6,6 +6,7 @@
 #include "platform/media/avi_tools.h"
 
 #include <platform/media/sound.h>
+#include <platform/media/video_target.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -174,6 +176,8 @@ struct Script {
     QEL_AudioDataCallBack lastAudio = nullptr;
     void* lastAudioUser = nullptr;
     std::shared_ptr<plat::SoundSink> openSink; // where a sound buffer made by OpenFile plays
+    std::vector<HWND> panes;                   // OpenFile's windows
+    int panesOnDemand = 0;                     // of them, windows whose targets no display shows
 
     void Reset() {
         calls.clear();
@@ -188,15 +192,21 @@ struct Script {
         audio = lastAudio = nullptr;
         audioUser = lastAudioUser = nullptr;
         openSink = nullptr;
+        panes.clear();
+        panesOnDemand = 0;
     }
 };
 Script g_script;
 
 AviDecoderCalls ScriptedDecoder() {
     AviDecoderCalls d;
-    d.OpenFile = [](const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) -> BOOL {
+    d.OpenFile = [](const wchar_t*, const VideoMargins*, HWND a, HWND b, HWND c, HWND e) -> BOOL {
         g_script.calls.push_back("OpenFile");
         g_script.openSink = plat::DefaultSoundSink();
+        g_script.panes = {a, b, c, e};
+        for (HWND pane : g_script.panes)
+            if (auto target = plat::FindVideoTarget(pane); target && target->PresentOnDemand())
+                ++g_script.panesOnDemand;
         return g_script.openSucceeds;
     };
     d.CloseFile = [] {
@@ -315,6 +325,23 @@ TEST(AviConversionScripted, TheDecodersSoundGoesToNoSoundServer) {
     EXPECT_EQ(plat::DefaultSoundSink(), programs); // this thread's sink is unchanged
     plat::SetDefaultSoundSink(nullptr);
     g_script.openSink = nullptr;
+}
+
+// The decoder's windows are the conversion's own, shown by no display: the decoder converts only
+// the pictures the mosaic copies. Their targets go with them.
+TEST(AviConversionScripted, TheDecodersWindowsAreShownByNoDisplay) {
+    g_script.Reset();
+    TempDir dir("avi-scripted");
+    CAviConversion conversion(ScriptedDecoder());
+    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(dir / "w.avi"), 1, nullptr, 0, 0, nullptr));
+    for (int i = 0; i < 3000 && !g_script.closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    conversion.Stop();
+    ASSERT_EQ(g_script.panes.size(), 4u);
+    EXPECT_EQ(std::set<HWND>(g_script.panes.begin(), g_script.panes.end()).size(), 4u);
+    EXPECT_EQ(g_script.panesOnDemand, 4);
+    for (HWND pane : g_script.panes)
+        EXPECT_EQ(plat::FindVideoTarget(pane), nullptr);
 }
 
 TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {

@@ -81,7 +81,7 @@ private:
 };
 
 // Plays nothing, at the pace of the platform clock. Under a ManualClock it takes sound exactly
-// when the clock is advanced; under the steady clock a thread of its own keeps time, every 5 ms
+// when the clock is advanced; under the steady clock a thread of its own keeps time, every 10 ms
 // while a buffer plays. While none plays the thread sleeps until a buffer changes, and the time
 // it slept takes nothing.
 class NullSoundSink final : public SoundSink {

@@ -12,6 +12,7 @@
 #include <platform/media/picture_memory.h>
 #include <platform/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +54,11 @@ public:
     RECT ClientRect() const;
     void SetVisible(bool visible);
     bool IsVisible() const;
+    // A target that no display shows (a window kept only for copying its pictures out): a
+    // presenter may keep its pictures back and present one only when it is asked for through the
+    // presenter (copy into a DC, snapshot, redraw). Off unless set.
+    void SetPresentOnDemand(bool onDemand) { m_onDemand.store(onDemand); }
+    bool PresentOnDemand() const { return m_onDemand.load(); }
 
     // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
     // coordinates). A null plane is taken as mid-grey (Y 128 / U,V 128). False for an empty
@@ -112,6 +118,7 @@ private:
     int m_clientWidth = 0;
     int m_clientHeight = 0;
     bool m_visible = true;
+    std::atomic<bool> m_onDemand{false};
     Format m_format = Format::None;
     int m_width = 0;
     int m_height = 0;
