@@ -5,6 +5,10 @@
 // the same D1 channels. Pairs alternate the order (player first in even pairs). Counters:
 //   player_ms, reference_ms   medians of the start-ups (_min, _max)
 //   ratio                      the median of the pairs' ratios, player over reference
+// A second benchmark starts the player on the same D1 recording in a folder that also holds 100
+// or 10,000 other recordings (hard links to one 2 s CIF recording), in alternated pairs:
+//   small_ms, big_ms           medians of the start-ups with 100 and with 10,000 (_min, _max)
+//   big_over_small             the median of the pairs' ratios
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
 #include "RecordingWriter.h"
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +128,73 @@ void BM_PlayerStartOverReference(benchmark::State& state) {
     state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_PlayerStartOverReference)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int kFolderPairs = 5;
+
+// A folder holding `count` recordings of one day (hard links to `cif`) and the D1 recording;
+// returns the D1 recording's path in it.
+std::string RecordingFolder(const std::string& folder, const std::string& cif,
+                            const std::string& d1, int count) {
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "QEL_20240101_%02d%02d%02d_N0_01.h264", i / 3600,
+                      i / 60 % 60, i % 60);
+        fs::create_hard_link(cif, folder + "/" + name);
+    }
+    const std::string opened = folder + "/" + fs::path(d1).filename().string();
+    fs::create_hard_link(d1, opened);
+    return opened;
+}
+
+void BM_PlayerStartBigFolder(benchmark::State& state) {
+    Screen screen;
+    if (!screen.Ready()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    const std::string d1 = screen.Dir() + "/QEL_20240102_083000_N0_01.h264";
+    recwriter::RecordingSpec spec;
+    spec.file.version = recwriter::kVersion300;
+    spec.file.width = 704;
+    spec.file.height = 576;
+    spec.channels = 4;
+    spec.seconds = 10;
+    spec.audio = spec.gps = true;
+    recwriter::WriteRecording(d1, spec);
+    const std::string cif = screen.Dir() + "/cif.h264";
+    recwriter::WriteRecording(cif, recwriter::RecordingSpec{});
+    const std::string small = RecordingFolder(screen.Dir() + "/small", cif, d1, 100);
+    const std::string big = RecordingFolder(screen.Dir() + "/big", cif, d1, 10000);
+    const std::string runtime = screen.Dir() + "/runtime";
+    std::vector<double> smalls, bigs, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kFolderPairs; ++pair) {
+            double s = 0, b = 0;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (pair % 2 == 0))
+                    s = StartUp(screen, {QEL_PLAYER, small}, kPanes, runtime);
+                else
+                    b = StartUp(screen, {QEL_PLAYER, big}, kPanes, runtime);
+            }
+            if (s < 0 || b < 0) {
+                state.SkipWithError("the player showed no pictures");
+                return;
+            }
+            smalls.push_back(s);
+            bigs.push_back(b);
+            ratios.push_back(b / s);
+        }
+    }
+    state.counters["small_ms"] = Median(smalls);
+    state.counters["small_ms_min"] = *std::min_element(smalls.begin(), smalls.end());
+    state.counters["small_ms_max"] = *std::max_element(smalls.begin(), smalls.end());
+    state.counters["big_ms"] = Median(bigs);
+    state.counters["big_ms_min"] = *std::min_element(bigs.begin(), bigs.end());
+    state.counters["big_ms_max"] = *std::max_element(bigs.begin(), bigs.end());
+    state.counters["big_over_small"] = Median(ratios);
+}
+BENCHMARK(BM_PlayerStartBigFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

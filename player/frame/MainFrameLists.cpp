@@ -16,6 +16,11 @@
 
 #include <platform/user_display.h>
 
+#include <map>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace ZeDiruvu;
 using namespace frame_ids;
 
@@ -28,6 +33,9 @@ CString ResText(UINT id) {
 // Column formats of the list control: centred (file and alarm lists), left (GPS list).
 constexpr int kCentred = 4;
 constexpr int kLeft = 1;
+
+// Scheduling niceness of the group-information thread (the lowest).
+constexpr int kGroupInfoNice = 19;
 
 int CompareGroupsByStart(const DXLCROW* first, const DXLCROW* second) {
     const auto* a = reinterpret_cast<const CRecordGroup*>(first->data);
@@ -158,9 +166,10 @@ void CMainFrame::SetGroupsForTesting(RecordGroupList groups) {
 
 void CMainFrame::AddRecordRow(CDxListCtrl* list, CRecordGroup* group, int value,
                               const CString& description) {
+    // The list lays itself out once for all rows (FillRecordLists), not once per row.
     const int row =
         list->InsertItem(list->GetItemCount(),
-                         frame_texts::FormatDate(group->GetDateToken()).GetString(), value, TRUE);
+                         frame_texts::FormatDate(group->GetDateToken()).GetString(), value, FALSE);
     if (row < 0)
         return;
     list->SetItemText(row, 1, frame_texts::FormatTime(group->GetTimeToken()).GetString());
@@ -171,22 +180,33 @@ void CMainFrame::AddRecordRow(CDxListCtrl* list, CRecordGroup* group, int value,
 }
 
 void CMainFrame::FillRecordLists() {
+    // Each description is read from the string table once per fill, not once per row.
+    std::map<UINT, CString> descriptions;
+    const auto description = [&descriptions](UINT id) -> const CString& {
+        auto it = descriptions.find(id);
+        if (it == descriptions.end())
+            it = descriptions.emplace(id, ResText(id)).first;
+        return it->second;
+    };
     for (const auto& owned : m_groups) {
         CRecordGroup* group = owned.get();
         if (group->IsAlarm()) {
-            const CString description =
-                ResText(frame_texts::DescriptionStringId(group->GetAlarmType()));
+            const CString& text =
+                description(frame_texts::DescriptionStringId(group->GetAlarmType()));
             if (m_alarmList)
-                AddRecordRow(m_alarmList, group, 0, description);
+                AddRecordRow(m_alarmList, group, 0, text);
             if (m_fileList)
-                AddRecordRow(m_fileList, group, 0, description);
+                AddRecordRow(m_fileList, group, 0, text);
         } else if (m_fileList) {
-            AddRecordRow(m_fileList, group, -1, ResText(frame_strings::kDescNormal));
+            AddRecordRow(m_fileList, group, -1, description(frame_strings::kDescNormal));
         }
     }
-    for (CDxListCtrl* list : {m_fileList, m_alarmList})
-        if (list)
-            list->SortItems(CompareGroupsByStart);
+    for (CDxListCtrl* list : {m_fileList, m_alarmList}) {
+        if (!list)
+            continue;
+        list->UpdateScrollBars();
+        list->SortItems(CompareGroupsByStart);
+    }
     IndexGroupRows();
     StartGroupInfoThread();
 }
@@ -202,6 +222,9 @@ void CMainFrame::StartGroupInfoThread() {
 }
 
 void CMainFrame::GroupInfoThreadProc() {
+    // The refresh is background work: it yields to the decoders and the window's own thread, so
+    // that a folder of many recordings does not hold back the first pictures.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kGroupInfoNice);
     // The array does not change while the thread runs: ClearGroups joins it first.
     for (size_t i = 0; i < m_groups.size() && m_groupInfoStop.load() == 0; ++i) {
         CRecordGroup* group = m_groups[i].get();

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 struct Entry {
@@ -16,15 +18,41 @@ struct Entry {
     unsigned char type; // DT_*
 };
 
-// The entries of a folder in the order the file system lists them, "." and ".." left out; false
-// when the folder cannot be opened as a folder (missing, unreadable, or a symbolic link).
-bool ReadFolder(const std::string& path, std::vector<Entry>& entries) {
+// An open folder: the files of the folder are looked at through it, not by their full paths.
+class FolderFd {
+public:
+    FolderFd() = default;
+    explicit FolderFd(int fd) : m_fd(fd) {}
+    FolderFd(FolderFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderFd& operator=(FolderFd&& other) noexcept {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~FolderFd() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
+// The entries of a folder in the order the file system lists them, "." and ".." left out, and
+// the folder kept open in `folder`; false when the folder cannot be opened as a folder (missing,
+// unreadable, or a symbolic link).
+bool ReadFolder(const std::string& path, std::vector<Entry>& entries, FolderFd& folder) {
     const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    DIR* dir = fdopendir(fd);
+    folder = FolderFd(fd);
+    const int listed = dup(fd);
+    if (listed < 0)
+        return false;
+    fcntl(listed, F_SETFD, FD_CLOEXEC);
+    DIR* dir = fdopendir(listed);
     if (!dir) {
-        close(fd);
+        close(listed);
         return false;
     }
     while (const dirent* entry = readdir(dir)) {
@@ -50,9 +78,9 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-uint64_t RegularFileSize(const std::string& path) {
+uint64_t RegularFileSize(const FolderFd& folder, const std::string& name) {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return static_cast<uint64_t>(st.st_size);
 }
@@ -95,15 +123,17 @@ BOOL CFolderScanner::Run() {
 BOOL CFolderScanner::ScanFolder(const CString& folder) {
     struct Frame {
         std::string path;
+        std::wstring widePath; // converted when the folder holds a recording
         std::vector<Entry> entries;
         size_t next = 0;
+        FolderFd fd;
     };
     std::vector<Frame> stack;
     const auto enter = [&](std::string path) {
         if (onFolder)
             onFolder(plat::WidePathFromUtf8(path) + (path.ends_with('/') ? L"*.*" : L"/*.*"));
-        Frame frame{std::move(path), {}, 0};
-        ReadFolder(frame.path, frame.entries);
+        Frame frame{std::move(path), {}, {}, 0, {}};
+        ReadFolder(frame.path, frame.entries, frame.fd);
         stack.push_back(std::move(frame));
     };
     std::string root = plat::Utf8Path(folder.GetString());
@@ -127,8 +157,11 @@ BOOL CFolderScanner::ScanFolder(const CString& folder) {
             continue;
         const std::wstring wide = plat::WidePathFromUtf8(entry.name);
         if (IsRecordingFileName(wide) &&
-            RegularFileSize(Join(frame.path, entry.name)) > kRecordingMinimumBytes)
-            AddRecording(plat::WidePathFromUtf8(frame.path), wide);
+            RegularFileSize(frame.fd, entry.name) > kRecordingMinimumBytes) {
+            if (frame.widePath.empty())
+                frame.widePath = plat::WidePathFromUtf8(frame.path);
+            AddRecording(frame.widePath, wide);
+        }
     }
     return TRUE;
 }

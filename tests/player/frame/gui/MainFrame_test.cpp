@@ -30,6 +30,7 @@
 
 #include <QPainter>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -330,7 +331,8 @@ TEST_F(MainFrameTest, ImportFillsBothListsInStartOrderAndTheDurationsFollow) {
     EXPECT_EQ(alarms->GetItemText(0, 1), CStringW(L"09:00:00"));
     EXPECT_EQ(alarms->GetItemText(1, 4), CStringW(L"手动报警"));
     EXPECT_EQ(alarms->GetItemText(1, 2), CStringW(L"0:00:02"));
-    EXPECT_FALSE(m_frame->IsGroupInfoThreadRunning());
+    // The thread ends once it has posted its last message (it runs at the lowest priority).
+    EXPECT_TRUE(Pump(m_loop, [&] { return !m_frame->IsGroupInfoThreadRunning(); }));
 
     // A second import starts again from an empty list.
     m_frame->OnImport();
@@ -618,6 +620,57 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     std::u16string longText(5000, u'a');
     EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+// A folder of many recordings handed over by a second instance: every recording has its row (the
+// alarms in the alarm list too), in start order, the list scrolls down to its last row, the named
+// recording plays and every row's duration arrives.
+TEST_F(MainFrameTest, AHandOverOfAFolderOfManyRecordingsListsEveryOne) {
+    constexpr int kCount = 600;
+    const fs::path folder = fs::path(m_home.path()) / "many";
+    WriteSamples(folder, {{"QEL_20130101_000000_N0_01.h264", false, 2}});
+    const fs::path first = folder / "QEL_20130101_000000_N0_01.h264";
+    int alarms = 0;
+    // Created latest first, so that the folder's order is not the start order.
+    for (int i = kCount - 1; i > 0; --i) {
+        char name[40];
+        const bool alarm = i % 7 == 0;
+        alarms += alarm;
+        std::snprintf(name, sizeof name, "QEL_20130101_%02d%02d%02d_N0_%s.h264", i / 3600,
+                      i / 60 % 60, i % 60, alarm ? "05" : "01");
+        fs::create_hard_link(first, folder / name);
+    }
+    const std::wstring opened =
+        plat::WidePathFromUtf8((folder / "QEL_20130101_000512_N0_01.h264").string());
+    COPYDATASTRUCT cds{0, DWORD((opened.size() + 1) * 2), nullptr};
+    const std::u16string text(opened.begin(), opened.end());
+    cds.lpData = const_cast<char16_t*>(text.c_str());
+    ASSERT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+
+    ASSERT_EQ(Files()->GetItemCount(), kCount);
+    ASSERT_EQ(m_frame->GetAlarmList()->GetItemCount(), alarms);
+    for (int r = 0; r < kCount; ++r) {
+        ASSERT_NE(RowGroup(r), nullptr) << r;
+        EXPECT_EQ(RowGroup(r)->GetStartKey(),
+                  2013000101000000ull + r / 3600 * 10000 + r / 60 % 60 * 100 + r % 60)
+            << r;
+    }
+    EXPECT_TRUE(IsPlaying());
+    EXPECT_EQ(Files()->GetCurSel(), 5 * 60 + 12);
+    for (CDxListCtrl* list : {Files(), m_frame->GetAlarmList()}) {
+        int low = 0, high = 0;
+        list->GetScrollRange(TRUE, &low, &high);
+        EXPECT_EQ(high + 1, list->GetItemCount() * list->GetRowHeight());
+    }
+    EXPECT_TRUE(Pump(
+        m_loop,
+        [&] {
+            for (int r = 0; r < kCount; ++r)
+                if (Files()->GetItemText(r, 2) != L"0:00:02")
+                    return false;
+            return true;
+        },
+        20000));
 }
 
 // A path given on the command line is read as the full, normal path the scan writes: a bare name
