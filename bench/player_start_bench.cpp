@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +77,40 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// `pairs` pairs of one start of each side, the order swapped each pair; each side's start-up
+// times go to the counters `<name>_ms` (median), `_min` and `_max`, and the median of the pairs'
+// ratios (second over first) to `ratioName`. False, with the error set, when a start showed nothing.
+bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firstName,
+                     const std::function<double()>& first, const std::string& secondName,
+                     const std::function<double()>& second, const char* ratioName) {
+    std::vector<double> a, b, ratios;
+    for (int pair = 0; pair < pairs; ++pair) {
+        double x = 0, y = 0;
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (pair % 2 == 0))
+                x = first();
+            else
+                y = second();
+        }
+        if (x < 0 || y < 0) {
+            state.SkipWithError(
+                ("the start of " + (x < 0 ? firstName : secondName) + " showed no pictures")
+                    .c_str());
+            return false;
+        }
+        a.push_back(x);
+        b.push_back(y);
+        ratios.push_back(y / x);
+    }
+    for (const auto& [name, v] : {std::pair{firstName, &a}, std::pair{secondName, &b}}) {
+        state.counters[name + "_ms"] = Median(*v);
+        state.counters[name + "_ms_min"] = *std::min_element(v->begin(), v->end());
+        state.counters[name + "_ms_max"] = *std::max_element(v->begin(), v->end());
+    }
+    state.counters[ratioName] = Median(ratios);
+    return true;
+}
+
 void BM_PlayerStartOverReference(benchmark::State& state) {
     Screen screen;
     if (!screen.Ready()) {
@@ -96,36 +131,21 @@ void BM_PlayerStartOverReference(benchmark::State& state) {
     std::ofstream(stream, std::ios::binary)
         .write(reinterpret_cast<const char*>(es.data()), std::streamsize(es.size()));
     const std::string runtime = screen.Dir() + "/runtime";
-    std::vector<double> player, reference, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < kPairs; ++pair) {
-            double p = 0, r = 0;
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0) == (pair % 2 == 0))
-                    p = StartUp(screen, {QEL_PLAYER, recording}, kPanes, runtime);
-                else
-                    r = StartUp(
-                        screen,
-                        {"ffplay", "-loglevel", "quiet", "-fs", "-an", "-f", "h264", stream},
-                        kReference, runtime);
-            }
-            if (p < 0 || r < 0) {
-                state.SkipWithError(p < 0 ? "the player showed no pictures"
-                                          : "the reference showed no picture");
-                return;
-            }
-            player.push_back(p);
-            reference.push_back(r);
-            ratios.push_back(p / r);
-        }
+        // The ratio is the player's time over the reference's.
+        AlternatedPairs(
+            state, kPairs, "reference",
+            [&] {
+                return StartUp(screen,
+                               {"ffplay", "-loglevel", "quiet", "-fs", "-an", "-f", "h264", stream},
+                               kReference, runtime);
+            },
+            "player",
+            [&] {
+                return StartUp(screen, {QEL_PLAYER, recording}, kPanes, runtime);
+            },
+            "ratio");
     }
-    state.counters["player_ms"] = Median(player);
-    state.counters["player_ms_min"] = *std::min_element(player.begin(), player.end());
-    state.counters["player_ms_max"] = *std::max_element(player.begin(), player.end());
-    state.counters["reference_ms"] = Median(reference);
-    state.counters["reference_ms_min"] = *std::min_element(reference.begin(), reference.end());
-    state.counters["reference_ms_max"] = *std::max_element(reference.begin(), reference.end());
-    state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_PlayerStartOverReference)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -167,32 +187,18 @@ void BM_PlayerStartBigFolder(benchmark::State& state) {
     const std::string small = RecordingFolder(screen.Dir() + "/small", cif, d1, 100);
     const std::string big = RecordingFolder(screen.Dir() + "/big", cif, d1, 10000);
     const std::string runtime = screen.Dir() + "/runtime";
-    std::vector<double> smalls, bigs, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < kFolderPairs; ++pair) {
-            double s = 0, b = 0;
-            for (int side = 0; side < 2; ++side) {
-                if ((side == 0) == (pair % 2 == 0))
-                    s = StartUp(screen, {QEL_PLAYER, small}, kPanes, runtime);
-                else
-                    b = StartUp(screen, {QEL_PLAYER, big}, kPanes, runtime);
-            }
-            if (s < 0 || b < 0) {
-                state.SkipWithError("the player showed no pictures");
-                return;
-            }
-            smalls.push_back(s);
-            bigs.push_back(b);
-            ratios.push_back(b / s);
-        }
+        AlternatedPairs(
+            state, kFolderPairs, "small",
+            [&] {
+                return StartUp(screen, {QEL_PLAYER, small}, kPanes, runtime);
+            },
+            "big",
+            [&] {
+                return StartUp(screen, {QEL_PLAYER, big}, kPanes, runtime);
+            },
+            "big_over_small");
     }
-    state.counters["small_ms"] = Median(smalls);
-    state.counters["small_ms_min"] = *std::min_element(smalls.begin(), smalls.end());
-    state.counters["small_ms_max"] = *std::max_element(smalls.begin(), smalls.end());
-    state.counters["big_ms"] = Median(bigs);
-    state.counters["big_ms_min"] = *std::min_element(bigs.begin(), bigs.end());
-    state.counters["big_ms_max"] = *std::max_element(bigs.begin(), bigs.end());
-    state.counters["big_over_small"] = Median(ratios);
 }
 BENCHMARK(BM_PlayerStartBigFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
