@@ -3,6 +3,8 @@
 #   ./build.sh test    install what is missing, build with AddressSanitizer and UBSan, run every
 #                      test (CI runs this); leaks inside outside libraries are suppressed by
 #                      tests/sanitizers/gui-lsan.supp, nothing of ours is
+#   ./build.sh tsan    the player main frame's tests (tests/player/frame, with its gui/ folder)
+#                      under ThreadSanitizer; races are reported in our code only
 #   ./build.sh bench   build and run the benchmarks
 #   ./build.sh fuzz [seconds]  build the libFuzzer targets with clang and run each one
 #   ./build.sh player  build the player, make sample recordings and run it on them (without a
@@ -32,6 +34,16 @@ test)
   cmake --build build-asan -j "$jobs"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/gui-lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ;;
+tsan)
+  # Only the main frame's two test programs. The outside libraries (Qt, its web engine) are not
+  # built with the sanitizer: their own accesses and locks are not followed, only ours.
+  configure build-tsan -DQEL_TSAN=ON -DQEL_BENCH=OFF -DQEL_GUI_TESTS=ON
+  export TSAN_OPTIONS="ignore_noninstrumented_modules=1${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
+  cmake --build build-tsan -j "$jobs" --target player_frame_tests player_frame_gui_tests
+  for dir in build-tsan/tests/player/frame build-tsan/tests/player/frame/gui; do
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  done
   ;;
 bench)
   configure build -DQEL_BENCH=ON

@@ -370,7 +370,30 @@ TEST_F(MainFrameTest, DoubleClickPlaysTheRowAndStopShowsTheStoppedState) {
     EXPECT_EQ(Playing(), RowGroup(1));
 }
 
+// Lets the decoders' first `passed` ends of a recording reach the frame and holds back the rest:
+// what plays is then decided by the test, not by how long its steps take next to the recordings'
+// two seconds (a slow run, as under a sanitizer, would otherwise see the following rows end too).
+class HoldPlaybackEnd final : public CMessageFilter {
+public:
+    explicit HoldPlaybackEnd(CMessageLoop& loop, int passed = 0) : m_loop(loop), m_passed(passed) {
+        m_loop.AddMessageFilter(this);
+    }
+    ~HoldPlaybackEnd() { m_loop.RemoveMessageFilter(this); }
+    HoldPlaybackEnd(const HoldPlaybackEnd&) = delete;
+    HoldPlaybackEnd& operator=(const HoldPlaybackEnd&) = delete;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message != WM_PLAY_FILE_END)
+            return FALSE;
+        return m_passed-- > 0 ? FALSE : TRUE;
+    }
+
+private:
+    CMessageLoop& m_loop;
+    int m_passed;
+};
+
 TEST_F(MainFrameTest, KeysPauseSeekSpeedPanesAndFullScreen) {
+    const HoldPlaybackEnd holdEnd(m_loop);
     Import();
     // Space while nothing plays does nothing.
     Key(VK_SPACE);
@@ -428,9 +451,8 @@ TEST_F(MainFrameTest, KeysPauseSeekSpeedPanesAndFullScreen) {
     EXPECT_FALSE(Shown(kFullScreenBar));
 
     // Up and Down are the frame's: consumed, they walk the list.
-    // (The two-second recording may have ended meanwhile and the next row taken over.)
     const int row = Files()->GetCurSel();
-    ASSERT_LT(row, 3);
+    ASSERT_EQ(row, 0);
     MSG down{m_frame->m_hWnd, WM_KEYDOWN, VK_DOWN, 0, 0, {}};
     EXPECT_TRUE(m_loop.PreTranslateMessage(&down));
     EXPECT_EQ(Files()->GetCurSel(), row + 1);
@@ -482,20 +504,6 @@ TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {
     m_frame->SelectNext(); // no list: nothing
     EXPECT_EQ(Playing(), RowGroup(2));
 }
-
-// Holds back the decoders' end of a recording: what plays is then decided by the test's clicks,
-// not by how long the test takes next to the recording's two seconds.
-class HoldPlaybackEnd final : public CMessageFilter {
-public:
-    explicit HoldPlaybackEnd(CMessageLoop& loop) : m_loop(loop) { m_loop.AddMessageFilter(this); }
-    ~HoldPlaybackEnd() { m_loop.RemoveMessageFilter(this); }
-    HoldPlaybackEnd(const HoldPlaybackEnd&) = delete;
-    HoldPlaybackEnd& operator=(const HoldPlaybackEnd&) = delete;
-    BOOL PreTranslateMessage(MSG* msg) override { return msg->message == WM_PLAY_FILE_END; }
-
-private:
-    CMessageLoop& m_loop;
-};
 
 TEST_F(MainFrameTest, MouseClicksOnTheControlsReachTheFrame) {
     const HoldPlaybackEnd holdEnd(m_loop);
@@ -577,6 +585,8 @@ TEST_F(MainFrameTest, TheEndOfARecordingPlaysTheNextRowUnlessTheUserStopped) {
 }
 
 TEST_F(MainFrameTest, ARealEndOfPlaybackAdvancesToTheNextRow) {
+    // The first end only: row 1's own end must not move on.
+    const HoldPlaybackEnd holdEnd(m_loop, 1);
     Import();
     DoubleClickRow(0);
     ASSERT_TRUE(IsPlaying());

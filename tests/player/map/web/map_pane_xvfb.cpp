@@ -2,6 +2,7 @@
 // of the screen shows the vehicle's marker at the pixel where the page's projection (spherical
 // Web Mercator, 256-pixel tiles) puts the last position, and the track through earlier points.
 #include "map_page_support.h"
+#include "support/KeepGlDrivers.h"
 #include "support/ScreenPath.h"
 
 #include "platform/qt/xvfb_display.h"
@@ -31,6 +32,7 @@ public:
         g_started = plat::QtDisplayRunning() && AtlAxWinInit();
     }
     void TearDown() override {
+        testsupport::KeepGlDrivers();
         plat::StopQtDisplay();
         delete g_x;
         g_x = nullptr;
