@@ -128,18 +128,46 @@ void CMainFrame::OnSearch() {
         Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
-void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
+namespace {
+
+// The path a command line names (its first argument) in the full, normal form the scan writes;
+// empty without an argument (the program's own folder is no recording folder).
+CString CommandLinePath(LPCWSTR commandLine) {
     const std::vector<std::wstring> args = SplitCommandLine(commandLine);
-    // Without an argument there is nothing to open (the program's own folder is no recording
-    // folder).
     if (args.empty() || args[0].empty())
+        return CString();
+    return CString(FullCommandLinePath(args[0]).c_str());
+}
+
+} // namespace
+
+CString CMainFrame::CommandLineFolder(LPCWSTR commandLine) {
+    const CString path = CommandLinePath(commandLine);
+    return path.IsEmpty() ? CString() : GetFolderOfPath(path);
+}
+
+void CMainFrame::SetScanAhead(std::unique_ptr<CScanAhead> scan) {
+    m_scanAhead = std::move(scan);
+}
+
+void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
+    // A scan started ahead serves only the command line of its folder.
+    std::unique_ptr<CScanAhead> ahead = std::move(m_scanAhead);
+    const CString path = CommandLinePath(commandLine);
+    if (path.IsEmpty())
         return;
-    // The scan writes full, normal paths: the argument is compared in that form.
-    const CString path(FullCommandLinePath(args[0]).c_str());
     ClearGroups();
     ScanCondition condition;
     condition.rootPath = GetFolderOfPath(path);
-    ScanInto(condition);
+    if (ahead && ahead->Root() == condition.rootPath) {
+        if (m_services.showScan)
+            m_services.showScan(GetActiveWindow(), ahead->Worker());
+        m_groups = ahead->TakeGroups();
+        FillRecordLists();
+    } else {
+        ahead.reset(); // stopped: the folder is walked afresh
+        ScanInto(condition);
+    }
     if (!m_currentList)
         return;
     for (int row = 0; row < m_currentList->GetItemCount(); ++row) {
