@@ -97,6 +97,8 @@ public:
 
     // ---- Playback
     BOOL PlayRecordGroup(CRecordGroup* group);
+    // PlayRecordGroup without telling the user when the recording cannot be opened.
+    BOOL StartRecordGroup(CRecordGroup* group);
     CRecordGroup* GetSelectedGroup(BOOL advance);
     BOOL PlaySelected(BOOL advance);
     void StopPlayback() override;

@@ -163,25 +163,48 @@ void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
         if (m_services.showScan)
             m_services.showScan(GetActiveWindow(), ahead->Worker());
         m_groups = ahead->TakeGroups();
-        FillRecordLists();
     } else {
         ahead.reset(); // stopped: the folder is walked afresh
-        ScanInto(condition);
+        if (m_services.scan)
+            m_services.scan(GetActiveWindow(), condition, m_groups);
     }
+    const auto holds = [&path](const CRecordGroup* group) {
+        return group->IsPerChannel() ? group->HasChannelFile(path.GetString()) != FALSE
+                                     : group->GetFilePath() == path;
+    };
+    // The recording the row search below finds (the one group that holds the file, when the
+    // current list shows it) starts before the rows are made: its decoders open and read while
+    // the lists fill. Nothing is drawn in between, so the window shows what the search and play
+    // after the fill show; a recording that cannot be opened is left to that play, which tells.
+    CRecordGroup* started = nullptr;
+    if (m_currentList == m_fileList || m_currentList == m_alarmList) {
+        for (const auto& group : m_groups) {
+            if (!holds(group.get()))
+                continue;
+            if ((m_currentList == m_fileList || group->IsAlarm()) && StartRecordGroup(group.get()))
+                started = group.get();
+            break;
+        }
+    }
+    FillRecordLists();
     if (!m_currentList)
         return;
     for (int row = 0; row < m_currentList->GetItemCount(); ++row) {
         auto* group = reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
         if (!group)
             break;
-        const bool holds = group->IsPerChannel() ? group->HasChannelFile(path.GetString()) != FALSE
-                                                 : group->GetFilePath() == path;
-        if (holds) {
+        if (holds(group)) {
             m_currentList->SetCurSel(row);
-            PlayRecordGroup(group);
+            if (group != started)
+                PlayRecordGroup(group);
             break;
         }
     }
+    // A start the search did not confirm (no list row led to it) does not go on.
+    if (started && (m_currentList->GetCurSel() < 0 ||
+                    reinterpret_cast<CRecordGroup*>(
+                        m_currentList->GetItemData(m_currentList->GetCurSel())) != started))
+        StopPlayback();
 }
 
 void CMainFrame::SetGroupsForTesting(RecordGroupList groups) {

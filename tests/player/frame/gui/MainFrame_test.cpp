@@ -742,6 +742,48 @@ TEST_F(MainFrameTest, ACommandLineScanStartedAheadIsShownAndTaken) {
     }
 }
 
+// The recording a command line names starts while the lists fill, yet the window ends as the row
+// search after the fill gives it: with the alarm list current a normal recording does not play
+// and an alarm plays from its alarm row; one that cannot be opened is told once, with the lists
+// filled and its row selected.
+TEST_F(MainFrameTest, ACommandLineRecordingPlaysOnlyFromARowOfTheCurrentList) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const auto quoted = [&](const char* name) {
+        return L"\"" + plat::WidePathFromUtf8((mixed / name).string()) + L"\"";
+    };
+    int rowsWhenTold = -1;
+    m_frame->Services().messageText = [&](const CString& text, UINT) {
+        m_texts.push_back(text);
+        rowsWhenTold = Files()->GetItemCount();
+        return IDOK;
+    };
+    m_frame->OnTabChanged(1);
+    m_frame->OpenCommandLine(quoted("QEL_20130108_080000_N0_01.h264").c_str());
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), -1);
+    EXPECT_TRUE(m_texts.empty());
+
+    m_frame->OpenCommandLine(quoted("krv_20130107_100000_n0_05.H264").c_str());
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(
+        Playing()->GetFilePath(),
+        CString(
+            plat::WidePathFromUtf8((mixed / "krv_20130107_100000_n0_05.H264").string()).c_str()));
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), 0);
+    m_frame->OnStopClicked();
+
+    m_frame->OnTabChanged(0);
+    m_frame->OpenCommandLine(quoted("QEL_20130108_080000_N0_01.h264").c_str());
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    ASSERT_EQ(m_texts.size(), 1u);
+    EXPECT_EQ(rowsWhenTold, 2);
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+}
+
 // A file handed over while the player is minimised: the window is shown again, at the front.
 TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
     std::u16string file;
