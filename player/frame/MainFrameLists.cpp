@@ -189,21 +189,20 @@ void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
     FillRecordLists();
     if (!m_currentList)
         return;
-    for (int row = 0; row < m_currentList->GetItemCount(); ++row) {
+    bool found = false;
+    for (int row = 0; row < m_currentList->GetItemCount() && !found; ++row) {
         auto* group = reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
         if (!group)
             break;
-        if (holds(group)) {
+        found = holds(group);
+        if (found) {
             m_currentList->SetCurSel(row);
             if (group != started)
                 PlayRecordGroup(group);
-            break;
         }
     }
-    // A start the search did not confirm (no list row led to it) does not go on.
-    if (started && (m_currentList->GetCurSel() < 0 ||
-                    reinterpret_cast<CRecordGroup*>(
-                        m_currentList->GetItemData(m_currentList->GetCurSel())) != started))
+    // A start no row of the list leads to does not go on.
+    if (started && !found)
         StopPlayback();
 }
 
