@@ -4,11 +4,11 @@
 // way). The reference is ffplay (FFmpeg's player) from its exec to its first picture of one of
 // the same D1 channels. Pairs alternate the order (player first in even pairs). Counters:
 //   player_ms, reference_ms   medians of the start-ups (_min, _max)
-//   ratio                      the median of the pairs' ratios, player over reference
+//   ratio                      the median of the pairs' ratios, player over reference (_min, _max)
 // A second benchmark starts the player on the same D1 recording in a folder that also holds 100
 // or 10,000 other recordings (hard links to one 2 s CIF recording), in alternated pairs:
 //   small_ms, big_ms           medians of the start-ups with 100 and with 10,000 (_min, _max)
-//   big_over_small             the median of the pairs' ratios
+//   big_over_small             the median of the pairs' ratios (_min, _max)
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
 #include "RecordingWriter.h"
@@ -79,7 +79,8 @@ double Median(std::vector<double> v) {
 
 // `pairs` pairs of one start of each side, the order swapped each pair; each side's start-up
 // times go to the counters `<name>_ms` (median), `_min` and `_max`, and the median of the pairs'
-// ratios (second over first) to `ratioName`. False, with the error set, when a start showed nothing.
+// ratios (second over first) to `ratioName`, their range to `_min` and `_max`. False, with the
+// error set, when a start showed nothing.
 bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firstName,
                      const std::function<double()>& first, const std::string& secondName,
                      const std::function<double()>& second, const char* ratioName) {
@@ -108,6 +109,10 @@ bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firs
         state.counters[name + "_ms_max"] = *std::max_element(v->begin(), v->end());
     }
     state.counters[ratioName] = Median(ratios);
+    state.counters[std::string(ratioName) + "_min"] =
+        *std::min_element(ratios.begin(), ratios.end());
+    state.counters[std::string(ratioName) + "_max"] =
+        *std::max_element(ratios.begin(), ratios.end());
     return true;
 }
 

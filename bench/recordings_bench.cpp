@@ -1,6 +1,7 @@
 // The folder scan of 10,000 recording files in 500 folders, and `find -name '*.h264'` over the
 // same tree in the same run (the goal: the scan within twice find's time); and grouping 10,000
-// recordings (per-channel files, four to a recording, and single files).
+// recordings (per-channel files, four to a recording, and single files), with the heap the groups
+// hold per recording file (`heap_bytes_per_file`).
 
 #include "player/recordings/FolderScan.h"
 #include "player/recordings/ScanTree.h"
@@ -11,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -62,13 +64,19 @@ void GroupRecordings10000(benchmark::State& state) {
         }
     }
     const std::wstring folder = L"/media/card/2013";
+    double heapPerFile = 0;
     for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
         RecordGroupList groups;
-        CFolderScanner scanner(ScanCondition{}, groups);
-        for (const std::wstring& name : names)
-            scanner.AddRecording(folder, name);
+        {
+            CFolderScanner scanner(ScanCondition{}, groups);
+            for (const std::wstring& name : names)
+                scanner.AddRecording(folder, name);
+        }
+        heapPerFile = double(mallinfo2().uordblks - before) / double(names.size());
         benchmark::DoNotOptimize(groups.data());
     }
+    state.counters["heap_bytes_per_file"] = heapPerFile;
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
 }
 BENCHMARK(GroupRecordings10000)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "player/map/MapCorrect.h"
 #include "player/options/DlgAbout.h"
 #include "player/options/DlgOption.h"
+#include "player/recordings/ScanAhead.h"
 #include "player/settings/AppParam.h"
 #include "player/volume/VolumeWnd.h"
 
@@ -126,6 +127,7 @@ CTOSKPlayerApp::~CTOSKPlayerApp() {
 }
 
 BOOL CTOSKPlayerApp::Fail(int exitCode) {
+    m_scanAhead.reset();
     m_exitCode = exitCode;
     return FALSE;
 }
@@ -155,6 +157,14 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     m_instanceMutex = CreateMutexW(nullptr, FALSE, kMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return HandOver(commandLine);
+
+    // The command line's folder is walked from now on, while the program starts (a folder may
+    // hold thousands of recordings); the frame's scan dialog shows the rest of the walk.
+    if (const CString folder = CMainFrame::CommandLineFolder(commandLine); !folder.IsEmpty()) {
+        ScanCondition condition;
+        condition.rootPath = folder;
+        m_scanAhead = std::make_unique<CScanAhead>(std::move(condition));
+    }
 
     // 2-4. COM, OLE and the common controls need nothing here; the module and ActiveX hosting.
     CAppModule::Init(nullptr, instance);
@@ -223,6 +233,7 @@ int CTOSKPlayerApp::Run(LPCWSTR commandLine, int /*showCommand: always SW_SHOW*/
         result = kExitStartFailed;
     } else {
         ::ShowWindow(m_mainFrame->m_hWnd, SW_SHOW);
+        m_mainFrame->SetScanAhead(std::move(m_scanAhead));
         if (commandLine && commandLine[0])
             m_mainFrame->OpenCommandLine(commandLine);
         // The frame quits with code 1 when its window goes; that is the normal end.

@@ -19,6 +19,7 @@
 #include <platform/cstring.h>
 #include <platform/types.h>
 
+#include <memory>
 #include <string>
 
 namespace ZeDiruvu {
@@ -27,6 +28,7 @@ class CDxZipArchive;
 } // namespace ZeDiruvu
 
 class CMainFrame;
+class CScanAhead;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitStartFailed = 1;
@@ -62,6 +64,8 @@ private:
     ZeDiruvu::CDxSystem* m_system = nullptr;
     ZeDiruvu::CDxZipArchive* m_archive = nullptr;
     HANDLE m_instanceMutex = nullptr;
+    // The walk of the command line's folder, from Init until Run hands it to the frame.
+    std::unique_ptr<CScanAhead> m_scanAhead;
     bool m_decodersStarted = false;
     int m_exitCode = kExitOk;
 };

@@ -74,6 +74,10 @@ FrameServices FrameServices::Default() {
         CDlgWait dialog(condition, groups);
         dialog.DoModal(parent);
     };
+    s.showScan = [](HWND parent, CScanWorker& running) {
+        CDlgWait dialog(running);
+        dialog.DoModal(parent);
+    };
     s.saveSnapshotAs = SaveSnapshotDialog;
     s.message = [](UINT stringId, UINT type) { return ShowMessageById(stringId, type); };
     s.messageText = [](const CString& text, UINT type) { return ShowMessage(text, type); };

@@ -13,6 +13,7 @@
 #include <functional>
 
 class CRecordGroup;
+class CScanWorker;
 class IAviExportFrame;
 
 struct FrameServices {
@@ -27,6 +28,8 @@ struct FrameServices {
     std::function<bool(HWND parent, CString& folder)> browseFolder;
     // Scans a condition into `groups` (the wait dialog).
     std::function<void(HWND parent, const ScanCondition& condition, RecordGroupList& groups)> scan;
+    // Shows a scan started ahead until it ends (the wait dialog on the running scan).
+    std::function<void(HWND parent, CScanWorker& running)> showScan;
     // The save-file dialog for a snapshot: `path` holds the proposed name and receives the
     // chosen path; false when cancelled. An existing file was confirmed by the user.
     std::function<bool(HWND parent, CString& path)> saveSnapshotAs;

@@ -8,34 +8,34 @@ namespace frame_texts {
 namespace {
 
 // Up to `count` characters of `token` from `start` (fewer, or none, past its end).
-CString Piece(const CString& token, int start, int count) {
-    const int length = token.GetLength();
-    if (start >= length || count <= 0)
-        return CString();
-    if (start < 0)
-        start = 0;
-    return token.Mid(start, count);
+std::wstring_view Piece(std::wstring_view token, size_t start, size_t count) {
+    return start >= token.size() ? std::wstring_view() : token.substr(start, count);
 }
 
-CString Last(const CString& token, int count) {
-    const int length = token.GetLength();
-    return Piece(token, length > count ? length - count : 0, count);
+std::wstring_view Last(std::wstring_view token, size_t count) {
+    return Piece(token, token.size() > count ? token.size() - count : 0, count);
+}
+
+// The three pieces with `separator` between them: a list row's text, made with one allocation.
+CString Joined(std::wstring_view a, std::wstring_view b, std::wstring_view c, wchar_t separator) {
+    std::wstring text;
+    text.reserve(a.size() + b.size() + c.size() + 2);
+    text.append(a);
+    text += separator;
+    text.append(b);
+    text += separator;
+    text.append(c);
+    return CString(std::move(text));
 }
 
 } // namespace
 
-CString FormatDate(const CString& token) {
-    CString text;
-    text.Format(L"%s-%s-%s", Piece(token, 0, 4).GetString(), Piece(token, 4, 2).GetString(),
-                Last(token, 2).GetString());
-    return text;
+CString FormatDate(std::wstring_view token) {
+    return Joined(Piece(token, 0, 4), Piece(token, 4, 2), Last(token, 2), L'-');
 }
 
-CString FormatTime(const CString& token) {
-    CString text;
-    text.Format(L"%s:%s:%s", Piece(token, 0, 2).GetString(), Piece(token, 2, 2).GetString(),
-                Last(token, 2).GetString());
-    return text;
+CString FormatTime(std::wstring_view token) {
+    return Joined(Piece(token, 0, 2), Piece(token, 2, 2), Last(token, 2), L':');
 }
 
 CString FormatDuration(uint32_t seconds) {

@@ -6,13 +6,14 @@
 #include <platform/types.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace frame_texts {
 
 // "%s-%s-%s" from a YYYYMMDD token: its first four characters, the next two, the last two.
-CString FormatDate(const CString& token);
+CString FormatDate(std::wstring_view token);
 // "%s:%s:%s" from a HHMMSS token: its first two characters, the next two, the last two.
-CString FormatTime(const CString& token);
+CString FormatTime(std::wstring_view token);
 // "%d:%02d:%02d" from seconds; the hours are not limited to two digits.
 CString FormatDuration(uint32_t seconds);
 // What a reset position or duration label shows.

@@ -17,6 +17,7 @@
 #include "player/panes/PlaybackDecoders.h"
 #include "player/recordings/FolderScan.h"
 #include "player/recordings/RecordGroup.h"
+#include "player/recordings/ScanAhead.h"
 
 #include <ui/host/DxHostWindow.h>
 
@@ -78,6 +79,12 @@ public:
     // The first argument of a command line: its folder is scanned, and the recording holding
     // that file is selected and played. An empty command line changes nothing.
     void OpenCommandLine(LPCWSTR commandLine);
+    // The folder OpenCommandLine scans for a command line (empty without an argument).
+    static CString CommandLineFolder(LPCWSTR commandLine);
+    // A scan of a command line's folder started ahead (at the program's start): the next
+    // OpenCommandLine of that folder shows it and takes its groups instead of walking the folder
+    // again; one of another folder drops it.
+    void SetScanAhead(std::unique_ptr<CScanAhead> scan);
     void OnImport();
     void OnSearch();
     void ClearGroups();
@@ -90,6 +97,8 @@ public:
 
     // ---- Playback
     BOOL PlayRecordGroup(CRecordGroup* group);
+    // PlayRecordGroup without telling the user when the recording cannot be opened.
+    BOOL StartRecordGroup(CRecordGroup* group);
     CRecordGroup* GetSelectedGroup(BOOL advance);
     BOOL PlaySelected(BOOL advance);
     void StopPlayback() override;
@@ -200,6 +209,7 @@ private:
     ZeDiruvu::CDxTabCtrl* m_listTab = nullptr;
 
     RecordGroupList m_groups;
+    std::unique_ptr<CScanAhead> m_scanAhead;
     // Each listed group's row in the file and the alarm list (-1: none), set when the lists are
     // filled; a row found elsewhere is looked for by a walk.
     std::unordered_map<const CRecordGroup*, std::array<int, 2>> m_groupRows;

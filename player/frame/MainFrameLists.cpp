@@ -128,32 +128,82 @@ void CMainFrame::OnSearch() {
         Tell("MESSAGE_NO_RECORDINGS", L"No recordings were found.");
 }
 
-void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
+namespace {
+
+// The path a command line names (its first argument) in the full, normal form the scan writes;
+// empty without an argument (the program's own folder is no recording folder).
+CString CommandLinePath(LPCWSTR commandLine) {
     const std::vector<std::wstring> args = SplitCommandLine(commandLine);
-    // Without an argument there is nothing to open (the program's own folder is no recording
-    // folder).
     if (args.empty() || args[0].empty())
+        return CString();
+    return CString(FullCommandLinePath(args[0]).c_str());
+}
+
+} // namespace
+
+CString CMainFrame::CommandLineFolder(LPCWSTR commandLine) {
+    const CString path = CommandLinePath(commandLine);
+    return path.IsEmpty() ? CString() : GetFolderOfPath(path);
+}
+
+void CMainFrame::SetScanAhead(std::unique_ptr<CScanAhead> scan) {
+    m_scanAhead = std::move(scan);
+}
+
+void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
+    // A scan started ahead serves only the command line of its folder.
+    std::unique_ptr<CScanAhead> ahead = std::move(m_scanAhead);
+    const CString path = CommandLinePath(commandLine);
+    if (path.IsEmpty())
         return;
-    // The scan writes full, normal paths: the argument is compared in that form.
-    const CString path(FullCommandLinePath(args[0]).c_str());
     ClearGroups();
     ScanCondition condition;
     condition.rootPath = GetFolderOfPath(path);
-    ScanInto(condition);
-    if (!m_currentList)
-        return;
-    for (int row = 0; row < m_currentList->GetItemCount(); ++row) {
-        auto* group = reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
-        if (!group)
-            break;
-        const bool holds = group->IsPerChannel() ? group->HasChannelFile(path.GetString()) != FALSE
-                                                 : group->GetFilePath() == path;
-        if (holds) {
-            m_currentList->SetCurSel(row);
-            PlayRecordGroup(group);
+    if (ahead && ahead->Root() == condition.rootPath) {
+        if (m_services.showScan)
+            m_services.showScan(GetActiveWindow(), ahead->Worker());
+        m_groups = ahead->TakeGroups();
+    } else {
+        ahead.reset(); // stopped: the folder is walked afresh
+        if (m_services.scan)
+            m_services.scan(GetActiveWindow(), condition, m_groups);
+    }
+    const auto holds = [&path](const CRecordGroup* group) {
+        return group->IsPerChannel() ? group->HasChannelFile(path.GetString()) != FALSE
+                                     : group->GetFilePath() == path;
+    };
+    // The recording the row search below finds (the one group that holds the file, when the
+    // current list shows it) starts before the rows are made: its decoders open and read while
+    // the lists fill. Nothing is drawn in between, so the window shows what the search and play
+    // after the fill show; a recording that cannot be opened is left to that play, which tells.
+    CRecordGroup* started = nullptr;
+    if (m_currentList == m_fileList || m_currentList == m_alarmList) {
+        for (const auto& group : m_groups) {
+            if (!holds(group.get()))
+                continue;
+            if ((m_currentList == m_fileList || group->IsAlarm()) && StartRecordGroup(group.get()))
+                started = group.get();
             break;
         }
     }
+    FillRecordLists();
+    if (!m_currentList)
+        return;
+    bool found = false;
+    for (int row = 0; row < m_currentList->GetItemCount() && !found; ++row) {
+        auto* group = reinterpret_cast<CRecordGroup*>(m_currentList->GetItemData(row));
+        if (!group)
+            break;
+        found = holds(group);
+        if (found) {
+            m_currentList->SetCurSel(row);
+            if (group != started)
+                PlayRecordGroup(group);
+        }
+    }
+    // A start no row of the list leads to does not go on.
+    if (started && !found)
+        StopPlayback();
 }
 
 void CMainFrame::SetGroupsForTesting(RecordGroupList groups) {

@@ -42,11 +42,17 @@ void CMainFrame::EnableSliders(BOOL enable) {
 BOOL CMainFrame::PlayRecordGroup(CRecordGroup* group) {
     if (!group || !m_videoWnd)
         return FALSE;
-    if (!m_videoWnd->Open(group)) {
+    if (!StartRecordGroup(group)) {
         // The panes show no picture now (of this or an earlier recording): the user is told why.
         Tell("MESSAGE_OPEN_FAILED", L"The recording cannot be opened.");
         return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CMainFrame::StartRecordGroup(CRecordGroup* group) {
+    if (!group || !m_videoWnd || !m_videoWnd->Open(group))
+        return FALSE;
     // Opening may have told the group its duration (a per-channel recording the list's refresh
     // could not read while it played): the rows show it too.
     OnGroupInfoReady(group);

@@ -18,14 +18,19 @@ CString Text(LPCSTR key, LPCWSTR defaultText) {
 
 } // namespace
 
-CDlgWait::CDlgWait(const ScanCondition& condition, RecordGroupList& groups)
-    : m_worker(condition, groups) {}
+CDlgWait::CDlgWait(const ScanCondition& condition, RecordGroupList& groups) {
+    m_worker = &m_own.emplace(condition, groups);
+}
+
+CDlgWait::CDlgWait(CScanWorker& running) : m_worker(&running) {}
 
 LRESULT CDlgWait::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow();
     SetDlgItemText(IDC_WAIT_INFO, Text("STATIC_INFO", L"Scan Folder:").GetString());
     SetDlgItemText(IDCANCEL, Text("BUTTON_CANCEL", L"Cancel").GetString());
-    if (!m_worker.Start(m_hWnd))
+    if (m_worker->Started())
+        m_worker->Tell(m_hWnd);
+    else if (!m_worker->Start(m_hWnd))
         EndDialog(IDCANCEL);
     return TRUE;
 }
@@ -37,13 +42,13 @@ LRESULT CDlgWait::OnScanFolder(UINT, WPARAM wParam, LPARAM, BOOL&) {
 }
 
 LRESULT CDlgWait::OnScanFinished(UINT, WPARAM, LPARAM, BOOL&) {
-    m_worker.Join();
+    m_worker->Join();
     EndDialog(IDCANCEL);
     return 0;
 }
 
 LRESULT CDlgWait::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled) {
-    m_worker.Shutdown();
+    m_worker->Shutdown();
     handled = FALSE;
     return 0;
 }
@@ -52,7 +57,7 @@ LRESULT CDlgWait::OnCancel(WORD, WORD, HWND, BOOL&) {
     const CString question = Text("MESSAGE_STOPSCAN", L"Do you want to stop searching?");
     if (ShowMessage(m_hWnd, question.GetString(), MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
         return 0;
-    m_worker.RequestStop();
-    m_worker.Join();
+    m_worker->RequestStop();
+    m_worker->Join();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <platform/atl_dialog.h>
 
 #include <memory>
+#include <optional>
 
 constexpr int IDD_WAIT = 159;
 constexpr int IDC_WAIT_INFO = 1020;
@@ -19,6 +20,9 @@ public:
 
     // Copies the condition; `groups` (the caller's) receives the recordings found.
     CDlgWait(const ScanCondition& condition, RecordGroupList& groups);
+    // Shows a scan that was started ahead (CScanWorker::StartAhead) from where it is until it
+    // ends; its groups go where its starter chose.
+    explicit CDlgWait(CScanWorker& running);
 
     BEGIN_MSG_MAP(CDlgWait)
     MESSAGE_HANDLER(WM_INITDIALOG, OnInitDialog)
@@ -35,8 +39,9 @@ public:
     LRESULT OnCancel(WORD code, WORD id, HWND control, BOOL& handled);
 
     // FALSE when the scan was stopped (or never ran); valid after the dialog ended.
-    BOOL Completed() const { return m_worker.Completed(); }
+    BOOL Completed() const { return m_worker->Completed(); }
 
 private:
-    CScanWorker m_worker;
+    std::optional<CScanWorker> m_own;
+    CScanWorker* m_worker = nullptr;
 };

@@ -5,6 +5,10 @@
 // The walk keeps its own stack (no recursion), follows no symbolic links (neither to folders nor
 // to files), skips folders it may not read, and checks its stop flag before each entry. It runs
 // on one thread; the stop flag may be set from any thread.
+//
+// A folder may hold thousands of recordings: per file the walk copies no text it does not keep
+// (names are read into one buffer per folder, tokens are looked at in place) and the groups share
+// the folder's path.
 #pragma once
 
 #include "player/recordings/RecordGroup.h"
@@ -42,6 +46,8 @@ public:
     // when it is the recording's first file; nothing when the search filter refuses it. The size
     // is not checked here.
     void AddRecording(const std::wstring& folder, const std::wstring& name);
+    // The same with the folder's shared path (ending in '/').
+    void AddRecording(const SharedFolder& folder, std::wstring_view name);
 
     void RequestStop() { m_stop.store(1, std::memory_order_relaxed); }
     bool StopRequested() const { return m_stop.load(std::memory_order_relaxed) != 0; }
@@ -51,9 +57,10 @@ public:
     uint64_t FilesTaken() const { return m_filesTaken; }
 
 private:
+    // Views of the indexed group's own tokens (a group's title never changes during a scan).
     struct GroupKey {
-        std::wstring date;
-        std::wstring time;
+        std::wstring_view date;
+        std::wstring_view time;
         BOOL perChannel;
         bool operator==(const GroupKey&) const = default;
     };
@@ -66,6 +73,8 @@ private:
     ScanCondition m_condition;
     RecordGroupList& m_groups;
     std::unordered_map<GroupKey, size_t, GroupKeyHash> m_index;
+    // The folder of the last AddRecording with a folder path, for the next one in the same folder.
+    SharedFolder m_lastFolder;
     std::atomic<int> m_stop{0};
     uint64_t m_filesTaken = 0;
 };

@@ -19,44 +19,91 @@ CRecordGroup::CRecordGroup(BOOL perChannel, LPCWSTR title)
     ParseName(m_title.GetString());
 }
 
+CRecordGroup::File CRecordGroup::File::OfPath(LPCWSTR path) {
+    const std::wstring_view all = path ? path : L"";
+    const size_t slash = all.rfind(L'/');
+    const size_t split = slash == std::wstring_view::npos ? 0 : slash + 1;
+    return File{std::make_shared<const std::wstring>(all.substr(0, split)),
+                CString(all.substr(split))};
+}
+
+CString CRecordGroup::File::Path() const {
+    if (!folder)
+        return CString();
+    std::wstring path;
+    path.reserve(folder->size() + size_t(name.GetLength()));
+    path += *folder;
+    path += name.GetString();
+    return CString(std::move(path));
+}
+
+bool CRecordGroup::File::Is(std::wstring_view path) const {
+    return folder && path.size() == folder->size() + size_t(name.GetLength()) &&
+           path.starts_with(*folder) && path.substr(folder->size()) == name.Str();
+}
+
 void CRecordGroup::ParseName(LPCWSTR title) {
-    const std::vector<std::wstring> tokens = SplitRecordingTitle(title ? title : L"");
-    CString* fields[] = {&m_date, &m_time, &m_token3, &m_token4};
-    for (size_t i = 0; i < 4; ++i)
-        *fields[i] = i + 1 < tokens.size() ? tokens[i + 1].c_str() : L"";
-    m_startKey = RecordingStartKey(m_date.GetString(), m_time.GetString());
+    const std::wstring_view text = title ? title : L"";
+    const std::wstring_view own = m_title.Str();
+    if (text == own)
+        m_parsed.clear();
+    else
+        m_parsed.assign(text);
+    const std::wstring_view parsed = m_parsed.empty() ? own : std::wstring_view(m_parsed);
+    std::wstring_view tokens[5];
+    const size_t count = RecordingTitleTokens(parsed, tokens, 5);
+    for (size_t i = 0; i < m_tokens.size(); ++i) {
+        m_tokens[i] = Place{};
+        if (i + 1 < count)
+            m_tokens[i] = Place{uint32_t(tokens[i + 1].data() - parsed.data()),
+                                uint32_t(tokens[i + 1].size())};
+    }
+    m_startKey = RecordingStartKey(GetDateToken(), GetTimeToken());
 }
 
 BOOL CRecordGroup::IsSameRecording(LPCWSTR title) const {
-    const std::vector<std::wstring> tokens = SplitRecordingTitle(title ? title : L"");
-    if (tokens.size() < 3)
+    std::wstring_view tokens[3];
+    if (RecordingTitleTokens(title ? title : L"", tokens, 3) < 3)
         return FALSE;
-    return tokens[1] == m_date.GetString() && tokens[2] == m_time.GetString();
+    return tokens[1] == GetDateToken() && tokens[2] == GetTimeToken();
 }
 
 void CRecordGroup::AddChannelFile(LPCWSTR path) {
-    m_channelFiles.emplace_back(path);
+    m_channelFiles.push_back(File::OfPath(path));
 }
 
 void CRecordGroup::SetFilePath(LPCWSTR path) {
-    m_filePath = path;
+    m_file = File::OfPath(path);
+}
+
+void CRecordGroup::AddChannelFile(const SharedFolder& folder, std::wstring_view name) {
+    m_channelFiles.push_back(File{folder, CString(name)});
+}
+
+void CRecordGroup::SetFilePath(const SharedFolder& folder, std::wstring_view name) {
+    m_file = File{folder, CString(name)};
 }
 
 void CRecordGroup::GetChannelFiles(std::vector<CString>& files) const {
-    files = m_channelFiles;
+    files.clear();
+    files.reserve(m_channelFiles.size());
+    for (const File& file : m_channelFiles)
+        files.push_back(file.Path());
 }
 
 BOOL CRecordGroup::HasChannelFile(LPCWSTR path) const {
-    for (const CString& file : m_channelFiles)
-        if (file == path)
+    const std::wstring_view wanted = path ? path : L"";
+    for (const File& file : m_channelFiles)
+        if (file.Is(wanted))
             return TRUE;
     return FALSE;
 }
 
 int CRecordGroup::GetAlarmType() const {
-    if (m_token4.IsEmpty())
+    const std::wstring_view token4 = Token(3);
+    if (token4.empty())
         return 0;
-    const wchar_t last = m_token4.GetString()[m_token4.GetLength() - 1];
+    const wchar_t last = token4.back();
     return (last >= L'0' && last <= L'9') ? last - L'0' : 0;
 }
 
@@ -76,8 +123,8 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
         bool read = false;
         {
             const auto files = LockFiles();
-            read =
-                reader.channelFile && reader.channelFile(m_channelFiles.front().GetString(), &info);
+            read = reader.channelFile &&
+                   reader.channelFile(m_channelFiles.front().Path().GetString(), &info);
         }
         std::lock_guard<std::mutex> lock(m_infoLock);
         // A play that opened the file meanwhile noted a record this failed read must not undo.
@@ -89,7 +136,7 @@ BOOL CRecordGroup::RefreshFileInfo(const RecordInfoReader& reader) {
     MediaFileInfoEx info{};
     {
         const auto files = LockFiles();
-        if (!reader.singleFile || !reader.singleFile(m_filePath.GetString(), &info))
+        if (!reader.singleFile || !reader.singleFile(m_file.Path().GetString(), &info))
             info = MediaFileInfoEx{};
     }
     std::lock_guard<std::mutex> lock(m_infoLock);

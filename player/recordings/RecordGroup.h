@@ -5,6 +5,10 @@
 // The folder scan creates and fills groups; afterwards only RefreshFileInfo changes a group, on
 // the group-information thread, while the main thread may read the durations and texts: the two
 // information records are guarded by a lock, so a reader never sees a half-written record.
+//
+// A folder of thousands of recordings makes thousands of groups, so a group holds each text once:
+// the tokens are places in the title, and a file is its folder's path (one string shared by every
+// file the scan found in that folder) and its name.
 #pragma once
 
 #include "decoder/common/MediaFormat.h"
@@ -12,11 +16,17 @@
 #include <platform/cstring.h>
 #include <platform/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// A folder's path with its last '/' ("/media/card/2013/"), shared by the files found in it.
+using SharedFolder = std::shared_ptr<const std::wstring>;
 
 // How RefreshFileInfo reads the information records; the default calls the decoder libraries
 // (QELNET_Stream_GetFileInfo, QEL_GetFileInfoEx).
@@ -44,16 +54,20 @@ public:
 
     void AddChannelFile(LPCWSTR path);
     void SetFilePath(LPCWSTR path);
+    // The same with the path as a shared folder and the file's name in it (as the scan adds them).
+    void AddChannelFile(const SharedFolder& folder, std::wstring_view name);
+    void SetFilePath(const SharedFolder& folder, std::wstring_view name);
     // Empties `files` and copies the channel files into it, in the order they were found.
     void GetChannelFiles(std::vector<CString>& files) const;
     BOOL HasChannelFile(LPCWSTR path) const;
-    const CString& GetFilePath() const { return m_filePath; }
+    // The single file's full path (empty when there is none).
+    CString GetFilePath() const { return m_file.Path(); }
     size_t GetChannelFileCount() const { return m_channelFiles.size(); }
     BOOL IsPerChannel() const { return m_perChannel; }
     uint64_t GetStartKey() const { return m_startKey; }
     const CString& GetTitle() const { return m_title; }
-    const CString& GetDateToken() const { return m_date; }
-    const CString& GetTimeToken() const { return m_time; }
+    std::wstring_view GetDateToken() const { return Token(0); }
+    std::wstring_view GetTimeToken() const { return Token(1); }
 
     // The digit that ends token 4 (0 when it is not a digit or the token is empty).
     int GetAlarmType() const;
@@ -88,17 +102,38 @@ public:
     CString GetPlateText() const { return CString(); }
 
 private:
+    // A file: its folder's shared path and its name.
+    struct File {
+        SharedFolder folder;
+        CString name;
+
+        static File OfPath(LPCWSTR path);
+        CString Path() const;
+        bool Is(std::wstring_view path) const;
+    };
+    // Token 1 to 4 of the title ParseName was given: places in it.
+    struct Place {
+        uint32_t at = 0;
+        uint32_t length = 0;
+    };
+
+    // Token 1 + `i`.
+    std::wstring_view Token(size_t i) const {
+        const std::wstring_view parsed =
+            m_parsed.empty() ? std::wstring_view(m_title.Str()) : std::wstring_view(m_parsed);
+        return parsed.substr(m_tokens[i].at, m_tokens[i].length);
+    }
+
     CString m_title;
-    CString m_date;
-    CString m_time;
-    CString m_token3;
-    CString m_token4;
+    // The title ParseName was given when it is not m_title (empty otherwise).
+    std::wstring m_parsed;
+    std::array<Place, 4> m_tokens{};
     mutable std::mutex m_infoLock;
     mutable std::mutex m_fileLock;
     MediaFileInfo m_channelInfo{};
     MediaFileInfoEx m_singleInfo{};
-    CString m_filePath;
-    std::vector<CString> m_channelFiles;
+    File m_file;
+    std::vector<File> m_channelFiles;
     BOOL m_perChannel = FALSE;
     uint64_t m_startKey = 0;
 };

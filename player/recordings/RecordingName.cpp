@@ -42,8 +42,8 @@ bool IsPerChannelFileName(std::wstring_view name) {
     return !EqualNoCase(Part(name, 20, 2), L"N0");
 }
 
-std::vector<std::wstring> SplitRecordingTitle(std::wstring_view title) {
-    std::vector<std::wstring> tokens;
+size_t RecordingTitleTokens(std::wstring_view title, std::wstring_view* tokens, size_t max) {
+    size_t count = 0;
     size_t at = 0;
     while (at < title.size()) {
         while (at < title.size() && title[at] == L'_')
@@ -51,10 +51,19 @@ std::vector<std::wstring> SplitRecordingTitle(std::wstring_view title) {
         const size_t start = at;
         while (at < title.size() && title[at] != L'_')
             ++at;
-        if (at > start)
-            tokens.emplace_back(title.substr(start, at - start));
+        if (at > start) {
+            if (count < max)
+                tokens[count] = title.substr(start, at - start);
+            ++count;
+        }
     }
-    return tokens;
+    return count;
+}
+
+std::vector<std::wstring> SplitRecordingTitle(std::wstring_view title) {
+    std::vector<std::wstring_view> views(RecordingTitleTokens(title, nullptr, 0));
+    RecordingTitleTokens(title, views.data(), views.size());
+    return std::vector<std::wstring>(views.begin(), views.end());
 }
 
 int AtoiPrefix(std::wstring_view text) {

@@ -25,6 +25,9 @@ bool IsPerChannelFileName(std::wstring_view name);
 // The tokens of a title split at '_' as strtok splits: runs of separators count as one and empty
 // tokens are skipped.
 std::vector<std::wstring> SplitRecordingTitle(std::wstring_view title);
+// The same tokens as views into `title`, without copying: the first `max` go to `tokens`; returns
+// how many tokens the title has in all.
+size_t RecordingTitleTokens(std::wstring_view title, std::wstring_view* tokens, size_t max);
 
 // The integer at the start of `text` as atoi reads it (leading blanks, a sign, digits; 0 when
 // there are none). Only short fields are read: more than nine digits are not taken.

@@ -2,6 +2,8 @@
 
 #include "player/recordings/PostedPayload.h"
 
+#include <utility>
+
 CScanWorker::CScanWorker(ScanCondition condition, RecordGroupList& groups)
     : m_scanner(std::move(condition), groups) {}
 
@@ -13,16 +15,43 @@ CScanWorker::~CScanWorker() {
 bool CScanWorker::Start(HWND target) {
     if (m_started)
         return false;
-    m_started = true;
     m_target = target;
-    m_scanner.onFolder = [target](const std::wstring& pattern) {
-        PostOwned(target, WM_SCAN_FOLDER, std::make_unique<std::wstring>(pattern));
-    };
-    m_thread = std::thread([this] {
-        m_completed = m_scanner.Run();
-        PostMessageW(m_target, WM_SCAN_FINISHED, 0, 0);
-    });
+    return StartAhead();
+}
+
+bool CScanWorker::StartAhead() {
+    if (m_started)
+        return false;
+    m_started = true;
+    m_scanner.onFolder = [this](const std::wstring& pattern) { PostFolder(pattern); };
+    m_thread = std::thread([this] { PostFinished(m_scanner.Run()); });
     return true;
+}
+
+void CScanWorker::Tell(HWND target) {
+    std::lock_guard<std::mutex> lock(m_postLock);
+    m_target = target;
+    if (!m_untoldFolder.empty())
+        PostOwned(target, WM_SCAN_FOLDER,
+                  std::make_unique<std::wstring>(std::exchange(m_untoldFolder, {})));
+    if (m_ended)
+        PostMessageW(target, WM_SCAN_FINISHED, 0, 0);
+}
+
+void CScanWorker::PostFolder(const std::wstring& pattern) {
+    std::lock_guard<std::mutex> lock(m_postLock);
+    if (m_target)
+        PostOwned(m_target, WM_SCAN_FOLDER, std::make_unique<std::wstring>(pattern));
+    else
+        m_untoldFolder = pattern;
+}
+
+void CScanWorker::PostFinished(BOOL completed) {
+    std::lock_guard<std::mutex> lock(m_postLock);
+    m_completed = completed;
+    m_ended = true;
+    if (m_target)
+        PostMessageW(m_target, WM_SCAN_FINISHED, 0, 0);
 }
 
 void CScanWorker::Join() {

@@ -7,12 +7,18 @@
 //
 // The groups list belongs to the caller; the thread appends to it until it ends, so the caller
 // reads it only after WM_SCAN_FINISHED or Join.
+//
+// A scan may start before there is a window to tell (StartAhead): it keeps the folder it reads
+// and its end until Tell names the window, which then gets that folder and, once the walk has
+// ended, WM_SCAN_FINISHED.
 #pragma once
 
 #include "player/recordings/FolderScan.h"
 
 #include <platform/types.h>
 
+#include <mutex>
+#include <string>
 #include <thread>
 
 constexpr UINT WM_SCAN_FINISHED = 0x9430;
@@ -28,6 +34,12 @@ public:
 
     // Starts the thread, posting to `target`. False when it already ran.
     bool Start(HWND target);
+    // Starts the thread with no window to post to yet. False when it already ran.
+    bool StartAhead();
+    // The window the thread posts to from now on: it is sent the folder being read (or the last
+    // one read) and, when the walk has ended already, WM_SCAN_FINISHED.
+    void Tell(HWND target);
+    bool Started() const { return m_started; }
     void RequestStop() { m_scanner.RequestStop(); }
     // Waits for the thread's end (no limit: a folder read that hangs holds it).
     void Join();
@@ -41,8 +53,15 @@ public:
     const CFolderScanner& Scanner() const { return m_scanner; }
 
 private:
+    // On the thread: posts to the target, or keeps what it would post until there is one.
+    void PostFolder(const std::wstring& pattern);
+    void PostFinished(BOOL completed);
+
     CFolderScanner m_scanner;
+    std::mutex m_postLock; // the target and what waits for it
     HWND m_target = nullptr;
+    std::wstring m_untoldFolder;
+    bool m_ended = false;
     std::thread m_thread;
     bool m_started = false;
     BOOL m_completed = FALSE;

@@ -32,8 +32,8 @@ TEST(FrameTexts, DatesAndTimesFromTheNameTokens) {
         {L"", L"--", L"::"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FormatDate(CString(c.token)), CString(c.date)) << c.token;
-        EXPECT_EQ(FormatTime(CString(c.token)), CString(c.time)) << c.token;
+        EXPECT_EQ(FormatDate(c.token), CString(c.date)) << c.token;
+        EXPECT_EQ(FormatTime(c.token), CString(c.time)) << c.token;
     }
 }
 

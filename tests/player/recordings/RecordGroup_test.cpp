@@ -55,8 +55,8 @@ TEST(RecordGroup, NamesGiveTokensKeysFormatsAndAlarms) {
         EXPECT_EQ(IsPerChannelFileName(c.name), c.perChannel);
         const std::wstring title = std::wstring(c.name).substr(0, 25);
         CRecordGroup group(c.perChannel, title.c_str());
-        EXPECT_EQ(std::wstring(group.GetDateToken().GetString()), c.date);
-        EXPECT_EQ(std::wstring(group.GetTimeToken().GetString()), c.time);
+        EXPECT_EQ(group.GetDateToken(), c.date);
+        EXPECT_EQ(group.GetTimeToken(), c.time);
         EXPECT_EQ(group.GetStartKey(), c.key);
         EXPECT_EQ(group.GetAlarmType(), c.alarm);
         EXPECT_EQ(group.IsAlarm(), c.alarm >= 2 && c.alarm <= 5);
@@ -92,6 +92,39 @@ TEST(RecordGroup, ChannelFilesKeepTheirOrder) {
     EXPECT_EQ(files[0], CString(L"/card/b/QEL_20130107_080000_C2_05.h264"));
     EXPECT_TRUE(group.HasChannelFile(L"/card/a/QEL_20130107_080000_C1_05.h264"));
     EXPECT_FALSE(group.HasChannelFile(L"/card/a/qel_20130107_080000_C1_05.h264"));
+}
+
+TEST(RecordGroup, TokensOfAnotherTitleAndPathsComeBackAsGiven) {
+    CRecordGroup group(TRUE, L"QEL_20130107_080000_C1_05");
+    group.ParseName(L"KRV__20240229_101010_C2_03");
+    EXPECT_EQ(group.GetTitle(), CString(L"QEL_20130107_080000_C1_05"));
+    EXPECT_EQ(group.GetDateToken(), L"20240229");
+    EXPECT_EQ(group.GetTimeToken(), L"101010");
+    EXPECT_EQ(group.GetAlarmType(), 3);
+    group.ParseName(L"QEL");
+    EXPECT_EQ(group.GetDateToken(), L"");
+    EXPECT_EQ(group.GetStartKey(), 0u);
+
+    for (const wchar_t* path :
+         {L"/c1", L"single", L"/a/b/", L"", L"/card/x/QEL_20130107_080000_N0_01.h264"}) {
+        CRecordGroup single(FALSE, L"QEL_20130107_080000_N0_01");
+        single.SetFilePath(path);
+        EXPECT_EQ(single.GetFilePath(), CString(path));
+        CRecordGroup channels(TRUE, L"QEL_20130107_080000_C1_05");
+        channels.AddChannelFile(path);
+        EXPECT_TRUE(channels.HasChannelFile(path)) << path;
+    }
+    const auto folder = std::make_shared<const std::wstring>(L"/card/a/");
+    group.AddChannelFile(folder, L"QEL_20130107_080000_C1_05.h264");
+    group.AddChannelFile(folder, L"QEL_20130107_080000_C2_05.h264");
+    std::vector<CString> files;
+    group.GetChannelFiles(files);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[1], CString(L"/card/a/QEL_20130107_080000_C2_05.h264"));
+    for (const wchar_t* other :
+         {L"/card/a/", L"/card/a/QEL_20130107_080000_C3_05.h264",
+          L"/card/b/QEL_20130107_080000_C1_05.h264", L"/card/a/QEL_20130107_080000_C1_05.h2644"})
+        EXPECT_FALSE(group.HasChannelFile(other)) << other;
 }
 
 TEST(RecordGroup, CachedDurationsOutsideTheTrustedRangeAreReadAgain) {

@@ -68,6 +68,48 @@ TEST_F(ScanWorkerTest, PostsEachFolderThenTheEnd) {
     EXPECT_EQ(folders.front(), plat::WidePathFromUtf8(m_dir.path()) + L"/*.*");
 }
 
+// A scan started before its window exists finds what a scan with a window finds; the window it is
+// told about later gets the last folder read and then the end, once, whether the walk had ended
+// before or ends after.
+TEST_F(ScanWorkerTest, AScanStartedAheadTellsItsWindowTheLastFolderAndTheEnd) {
+    for (const bool endedFirst : {true, false}) {
+        SCOPED_TRACE(endedFirst);
+        RecordGroupList groups;
+        CScanWorker worker(Condition(), groups);
+        std::vector<std::wstring> folders;
+        int finished = 0;
+        TestWindow window([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+            if (message == WM_SCAN_FOLDER) {
+                EXPECT_EQ(finished, 0);
+                folders.push_back(*TakePosted<std::wstring>(wParam));
+                return 0;
+            }
+            if (message == WM_SCAN_FINISHED) {
+                ++finished;
+                return 0;
+            }
+            return std::nullopt;
+        });
+        ASSERT_TRUE(worker.StartAhead());
+        EXPECT_TRUE(worker.Started());
+        EXPECT_FALSE(worker.Start(window.hwnd()));
+        if (endedFirst)
+            worker.Join();
+        worker.Tell(window.hwnd());
+        Pump([&] { return finished > 0; });
+        worker.Join();
+        MSG msg; // anything still queued reaches the window
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(worker.Completed());
+        EXPECT_EQ(int(groups.size()), m_recordings);
+        ASSERT_FALSE(folders.empty());
+        if (endedFirst)
+            EXPECT_EQ(folders.size(), 1u); // only where the walk was last
+    }
+}
+
 TEST_F(ScanWorkerTest, AWindowThatEndsMidScanFreesWhatIsQueuedForIt) {
     RecordGroupList groups;
     CScanWorker worker(Condition(), groups);

@@ -702,6 +702,88 @@ TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
     fs::current_path(before);
 }
 
+// A scan of the command line's folder started ahead (as the program starts one) is shown and its
+// groups taken: the folder is not walked again, and the lists and the play are those of a scan of
+// its own. One of another folder is dropped and the folder is scanned as always.
+TEST_F(MainFrameTest, ACommandLineScanStartedAheadIsShownAndTaken) {
+    const std::wstring file =
+        plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
+    const std::wstring commandLine = L"\"" + file + L"\"";
+    EXPECT_EQ(CMainFrame::CommandLineFolder(commandLine.c_str()),
+              CString(plat::WidePathFromUtf8(Card().string() + "/").c_str()));
+    EXPECT_TRUE(CMainFrame::CommandLineFolder(L"").IsEmpty());
+    int shown = 0;
+    m_frame->Services().showScan = [&](HWND, CScanWorker& running) {
+        ++shown;
+        EXPECT_TRUE(running.Started());
+        running.Join();
+    };
+    struct Case {
+        fs::path aheadOf;
+        int shown;
+        int scans;
+    };
+    const fs::path elsewhere = fs::path(m_home.path()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const Case& c : {Case{Card(), 1, 0}, Case{elsewhere, 0, 1}}) {
+        SCOPED_TRACE(c.aheadOf.string());
+        shown = m_scans = 0;
+        ScanCondition condition;
+        condition.rootPath = CString(plat::WidePathFromUtf8(c.aheadOf.string() + "/").c_str());
+        m_frame->SetScanAhead(std::make_unique<CScanAhead>(condition));
+        m_frame->OpenCommandLine(commandLine.c_str());
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(m_scans, c.scans);
+        EXPECT_EQ(m_frame->GetGroups().size(), kSamples.size());
+        ASSERT_TRUE(IsPlaying());
+        EXPECT_EQ(Playing()->GetFilePath(), CString(file.c_str()));
+        EXPECT_EQ(Files()->GetCurSel(), 3);
+        m_frame->OnStopClicked();
+    }
+}
+
+// The recording a command line names starts while the lists fill, yet the window ends as the row
+// search after the fill gives it: with the alarm list current a normal recording does not play
+// and an alarm plays from its alarm row; one that cannot be opened is told once, with the lists
+// filled and its row selected.
+TEST_F(MainFrameTest, ACommandLineRecordingPlaysOnlyFromARowOfTheCurrentList) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const auto quoted = [&](const char* name) {
+        return L"\"" + plat::WidePathFromUtf8((mixed / name).string()) + L"\"";
+    };
+    int rowsWhenTold = -1;
+    m_frame->Services().messageText = [&](const CString& text, UINT) {
+        m_texts.push_back(text);
+        rowsWhenTold = Files()->GetItemCount();
+        return IDOK;
+    };
+    m_frame->OnTabChanged(1);
+    m_frame->OpenCommandLine(quoted("QEL_20130108_080000_N0_01.h264").c_str());
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), -1);
+    EXPECT_TRUE(m_texts.empty());
+
+    m_frame->OpenCommandLine(quoted("krv_20130107_100000_n0_05.H264").c_str());
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(
+        Playing()->GetFilePath(),
+        CString(
+            plat::WidePathFromUtf8((mixed / "krv_20130107_100000_n0_05.H264").string()).c_str()));
+    EXPECT_EQ(m_frame->GetAlarmList()->GetCurSel(), 0);
+    m_frame->OnStopClicked();
+
+    m_frame->OnTabChanged(0);
+    m_frame->OpenCommandLine(quoted("QEL_20130108_080000_N0_01.h264").c_str());
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    ASSERT_EQ(m_texts.size(), 1u);
+    EXPECT_EQ(rowsWhenTold, 2);
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+}
+
 // A file handed over while the player is minimised: the window is shown again, at the front.
 TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
     std::u16string file;

@@ -4,6 +4,7 @@
 
 #include "ScriptedShell.h"
 #include "player/recordings/DlgWait.h"
+#include "player/recordings/ScanAhead.h"
 #include "player/recordings/ScanTree.h"
 
 #include "platform/qt/qt_test_support.h"
@@ -81,6 +82,29 @@ TEST_F(DlgWaitTest, YesStopsTheScanAndKeepsWhatWasFound) {
         EXPECT_LT(int(groups.size()), m_recordings);
     for (const auto& g : groups)
         EXPECT_TRUE(g->IsPerChannel() ? g->GetChannelFileCount() > 0 : !g->GetFilePath().IsEmpty());
+}
+
+// A scan started ahead: the dialog ends with it; a "Yes" to the stop question stops it as it
+// stops its own.
+TEST_F(DlgWaitTest, AScanStartedAheadIsShownUntilItEnds) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        m_shell = ScriptedShell{};
+        CScanAhead scan(m_condition);
+        CDlgWait dialog(scan.Worker());
+        m_shell.answers = {answer};
+        QTimer::singleShot(0,
+                           [&] { SendDlgItemMessageW(dialog.m_hWnd, IDCANCEL, BM_CLICK, 0, 0); });
+        EXPECT_EQ(dialog.DoModal(nullptr), 2);
+        EXPECT_EQ(m_shell.boxes.size(), 1u);
+        const RecordGroupList groups = scan.TakeGroups();
+        if (answer == IDNO || dialog.Completed()) {
+            EXPECT_TRUE(dialog.Completed());
+            EXPECT_EQ(int(groups.size()), m_recordings);
+        } else {
+            EXPECT_LT(int(groups.size()), m_recordings);
+        }
+    }
 }
 
 TEST_F(DlgWaitTest, AnEmptyRootScansNothing) {
