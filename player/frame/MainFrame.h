@@ -168,6 +168,8 @@ private:
     void ShowPlaying(BOOL playing);
     void EnableSliders(BOOL enable);
     void SetDuration(uint32_t seconds);
+    // The sliders' range and the duration label, the position kept.
+    void ShowDuration(uint32_t seconds);
     void ResetPosition();
     void StartPosTimer();
     void StopPosTimer();

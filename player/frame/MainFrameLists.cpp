@@ -334,4 +334,10 @@ void CMainFrame::OnGroupInfoReady(CRecordGroup* group) {
         lists[i]->SetItemText(row, 2, group->GetDurationText().GetString());
         lists[i]->SetItemText(row, 3, group->GetFileCountText().GetString());
     }
+    // A recording that started before its duration was read (one a command line names plays
+    // before the list's information thread reaches it): the position bar and the duration label
+    // take the duration now, or the bar would stand still at 0 through the whole play.
+    if (m_videoWnd && group == m_videoWnd->GetCurrentGroup() &&
+        m_videoWnd->GetPlayState() != CVideoWnd::kStopped)
+        ShowDuration(group->GetDuration());
 }

@@ -228,13 +228,17 @@ void CMainFrame::SpeedDown() {
 // ---- Position
 
 void CMainFrame::SetDuration(uint32_t seconds) {
-    const int range = seconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(seconds);
-    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider}) {
-        if (slider) {
-            slider->SetRange(0, range);
+    ShowDuration(seconds);
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
+        if (slider)
             slider->SetPos(0);
-        }
-    }
+}
+
+void CMainFrame::ShowDuration(uint32_t seconds) {
+    const int range = seconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(seconds);
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
+        if (slider)
+            slider->SetRange(0, range);
     SetLabel(kDurationLabel, frame_texts::FormatDuration(seconds).GetString());
 }
 

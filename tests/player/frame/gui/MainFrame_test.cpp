@@ -784,6 +784,26 @@ TEST_F(MainFrameTest, ACommandLineRecordingPlaysOnlyFromARowOfTheCurrentList) {
     EXPECT_EQ(Files()->GetCurSel(), 1);
 }
 
+// A command line's recording plays before the list's information thread has read its duration:
+// once it has, the duration label and the position bar's range show it (the bar stood at 0 through
+// the whole play), and the position the bar has is kept.
+TEST_F(MainFrameTest, ACommandLineRecordingTakesItsDurationWhenItArrives) {
+    const std::wstring file =
+        plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
+    m_frame->OpenCommandLine((L"\"" + file + L"\"").c_str());
+    ASSERT_TRUE(IsPlaying());
+    ASSERT_TRUE(Pump(m_loop, [&] { return Files()->GetItemText(3, 2) == L"0:00:02"; }));
+    PumpFor(m_loop, 30);
+    EXPECT_EQ(m_frame->GetControl(kDurationLabel)->GetText(), CStringW(L"0:00:02"));
+    for (UINT slider : {kPosition, kFullPosition}) {
+        int min = -1, max = 0;
+        static_cast<CDxSliderBar*>(m_frame->GetControl(slider))->GetRange(&min, &max);
+        EXPECT_EQ(min, 0) << slider;
+        EXPECT_EQ(max, 2) << slider;
+    }
+    m_frame->OnStopClicked();
+}
+
 // A file handed over while the player is minimised: the window is shown again, at the front.
 TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
     std::u16string file;
