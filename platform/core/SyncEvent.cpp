@@ -11,7 +11,7 @@ void Event::Set() {
         m_set = true;
         m_cv.notify_all();
     }
-    detail::AnnounceSignal();
+    detail::AnnounceSignal(static_cast<const KernelObject*>(this)); // its SignalKey()
 }
 
 void Event::Reset() {

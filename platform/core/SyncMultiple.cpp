@@ -1,17 +1,20 @@
 // Waiting for several objects at once. The objects keep their own locks; a wait for several of
-// them tries each without waiting and, when that is not enough, sleeps on a board that every
-// object announces its signals to while such a wait runs.
+// them tries each without waiting and, when that is not enough, sleeps on a board where it
+// listens for the signals of its own objects only.
 #include <platform/clock.h>
 #include <platform/sync.h>
 
 #include <algorithm>
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::detail {
 
 struct SignalListener::State {
+    std::vector<const void*> keys; // the objects listened to, by address, each once
     bool signalled = false;
+    std::condition_variable cv;
     std::function<void()> wake;
 };
 
@@ -20,8 +23,9 @@ namespace {
 struct Board {
     std::atomic<int> count{0};
     std::mutex lock;
-    std::condition_variable cv;
-    std::vector<SignalListener::State*> listeners;
+    // The listeners of each object, keyed by its address: never dereferenced, so an object that
+    // is closed while its signal is being announced is harmless.
+    std::unordered_map<const void*, std::vector<SignalListener::State*>> listeners;
 };
 
 Board& TheBoard() {
@@ -34,7 +38,7 @@ thread_local SignalListener::State* t_quiet = nullptr;
 
 } // namespace
 
-void AnnounceSignal() {
+void AnnounceSignal(const void* object) {
     Board& board = TheBoard();
     // A listener registers and arms before it tries its objects; an object announces after its
     // state changed. One of the two sees the other.
@@ -43,24 +47,35 @@ void AnnounceSignal() {
     std::vector<std::function<void()>> wakers;
     {
         std::lock_guard lock(board.lock);
-        for (SignalListener::State* listener : board.listeners) {
+        const auto found = board.listeners.find(object);
+        if (found == board.listeners.end())
+            return;
+        for (SignalListener::State* listener : found->second) {
             if (listener == t_quiet)
                 continue;
             listener->signalled = true;
+            listener->cv.notify_all();
             if (listener->wake)
                 wakers.push_back(listener->wake);
         }
-        board.cv.notify_all();
     }
     for (const auto& wake : wakers)
         wake();
 }
 
-SignalListener::SignalListener(std::function<void()> wake) : m_state(new State) {
+SignalListener::SignalListener(const std::vector<KernelObject*>& objects,
+                               std::function<void()> wake)
+    : m_state(new State) {
     m_state->wake = std::move(wake);
+    for (const KernelObject* object : objects) {
+        const void* key = object->SignalKey();
+        if (std::find(m_state->keys.begin(), m_state->keys.end(), key) == m_state->keys.end())
+            m_state->keys.push_back(key);
+    }
     Board& board = TheBoard();
     std::lock_guard lock(board.lock);
-    board.listeners.push_back(m_state);
+    for (const void* key : m_state->keys)
+        board.listeners[key].push_back(m_state);
     board.count.fetch_add(1);
 }
 
@@ -69,7 +84,12 @@ SignalListener::~SignalListener() {
     {
         std::lock_guard lock(board.lock);
         board.count.fetch_sub(1);
-        std::erase(board.listeners, m_state);
+        for (const void* key : m_state->keys) {
+            const auto found = board.listeners.find(key);
+            std::erase(found->second, m_state);
+            if (found->second.empty())
+                board.listeners.erase(found);
+        }
     }
     delete m_state;
 }
@@ -88,7 +108,7 @@ bool SignalListener::Signalled() {
 
 bool SignalListener::Wait(DWORD milliseconds) {
     Board& board = TheBoard();
-    return WaitOn(board.lock, board.cv, milliseconds, [this] { return m_state->signalled; });
+    return WaitOn(board.lock, m_state->cv, milliseconds, [this] { return m_state->signalled; });
 }
 
 void SignalListener::Quietly(const std::function<void()>& undo) {
@@ -172,7 +192,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     if (CollectWaitObjects(count, handles, waitAll, &objects) == WAIT_FAILED)
         return WAIT_FAILED;
     const uint64_t deadline = WaitDeadline(milliseconds);
-    SignalListener listener;
+    SignalListener listener(objects);
     for (;;) {
         listener.Arm();
         const DWORD result = TryWaitObjects(objects, waitAll != FALSE, listener);

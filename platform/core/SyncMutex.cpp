@@ -32,7 +32,7 @@ bool Mutex::Release() {
         m_owner = 0;
         m_cv.notify_all(); // under the lock, as for events
     }
-    detail::AnnounceSignal();
+    detail::AnnounceSignal(static_cast<const KernelObject*>(this)); // its SignalKey()
     return true;
 }
 

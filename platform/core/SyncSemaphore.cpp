@@ -24,7 +24,7 @@ bool Semaphore::Release(LONG count, LONG* previous) {
         m_count += count;
         m_cv.notify_all();
     }
-    detail::AnnounceSignal();
+    detail::AnnounceSignal(static_cast<const KernelObject*>(this)); // its SignalKey()
     return true;
 }
 

@@ -117,6 +117,10 @@ DWORD Thread::Wait(DWORD milliseconds) {
     return m_state->done.Wait(milliseconds);
 }
 
+const void* Thread::SignalKey() const {
+    return m_state ? m_state->done.SignalKey() : this;
+}
+
 DWORD Thread::ExitCode() const {
     return m_state ? m_state->exitCode.load() : STILL_ACTIVE;
 }

@@ -29,8 +29,9 @@ LiveSinks& Live() {
     return *live;
 }
 
-// How often the thread takes the sound played meanwhile: half a notification quarter (20 ms),
-// about a sound card's cursor step. Each wake costs a context switch, so not more often.
+// How often the thread takes the sound played meanwhile from buffers without notification
+// positions: about a sound card's cursor step. Buffers with positions are woken for when the next
+// one is due, no more often: each wake costs a context switch.
 constexpr std::chrono::milliseconds kStep{10};
 
 } // namespace
@@ -64,15 +65,32 @@ NullSoundSink::NullSoundSink(DWORD bytesPerSecond) : m_impl(std::make_unique<Imp
     }
     m_impl->thread = std::thread([this] {
         Impl& impl = *m_impl;
+        // How long until the clock has `bytes` more due than was taken (at least a millisecond);
+        // a step when the clock was changed (the next look starts its time again). Lock held.
+        const auto untilTaken = [&impl](DWORD bytes) -> std::chrono::microseconds {
+            const IClock& clock = Clock();
+            if (&clock != impl.clock)
+                return kStep;
+            const uint64_t due =
+                impl.originMicros +
+                ((impl.taken + bytes) * 1'000'000 + impl.bytesPerSecond - 1) / impl.bytesPerSecond;
+            const uint64_t now = clock.NowMicros();
+            return std::chrono::microseconds(std::max<uint64_t>(due > now ? due - now : 0, 1000));
+        };
         std::unique_lock<std::mutex> lock(impl.lock);
         while (!impl.stop) {
             const uint64_t seen = impl.changes;
             lock.unlock();
             Catch();
             const bool playing = AnyPlaying();
+            const DWORD toNotification = playing ? BytesToNotification() : 0;
             lock.lock();
             if (playing || impl.changes != seen) {
-                impl.wake.wait_for(lock, kStep, [&] { return impl.stop; });
+                std::chrono::microseconds step = kStep;
+                if (playing && impl.changes == seen &&
+                    toNotification != SoundBuffer::kNoNotification)
+                    step = untilTaken(toNotification);
+                impl.wake.wait_for(lock, step, [&] { return impl.stop || impl.changes != seen; });
             } else {
                 // Nothing plays and nothing changed since the look: sleep until Changed.
                 impl.idle = true;

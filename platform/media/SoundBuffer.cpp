@@ -205,6 +205,21 @@ void SoundBuffer::MovePlay(DWORD bytes, std::vector<HANDLE>& reached) {
     }
 }
 
+DWORD SoundBuffer::BytesToNotification() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const DWORD size = DWORD(m_ring.size());
+    DWORD nearest = kNoNotification;
+    if (!m_playing || size == 0)
+        return nearest;
+    for (const auto& n : m_notify) {
+        if (n.dwOffset == DSBPN_OFFSETSTOP)
+            continue;
+        const DWORD distance = (n.dwOffset + size - m_play) % size;
+        nearest = std::min(nearest, distance == 0 ? size : distance);
+    }
+    return nearest;
+}
+
 void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
     out.assign(bytes, 0);
     std::vector<HANDLE> reached;
@@ -309,6 +324,14 @@ bool SoundSink::AnyPlaying() {
             return true;
     }
     return false;
+}
+
+DWORD SoundSink::BytesToNotification() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    DWORD nearest = SoundBuffer::kNoNotification;
+    for (SoundBuffer* b : m_buffers)
+        nearest = std::min(nearest, b->BytesToNotification());
+    return nearest;
 }
 
 std::vector<uint8_t> ManualSoundSink::Pull(DWORD bytes) {

@@ -1,5 +1,5 @@
 // Waiting for objects or a message: the thread sleeps in its queue's pump, which an object's
-// signal wakes through the signal board.
+// objects' signals wake through the signal board.
 #include "ThreadQueue.h"
 
 #include <platform/clock.h>
@@ -23,7 +23,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         return WAIT_FAILED;
     std::shared_ptr<ThreadQueue> queue = plat::user::CurrentQueueShared();
     std::weak_ptr<ThreadQueue> weak = queue;
-    SignalListener listener([weak] {
+    SignalListener listener(objects, [weak] {
         if (auto q = weak.lock())
             q->WakeIfWaiting();
     });

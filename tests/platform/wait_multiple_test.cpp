@@ -166,6 +166,105 @@ TEST(WaitMultiple, TimesOutOnTheManualClockAndWhenAThreadEnds) {
     CloseHandle(thread);
 }
 
+TEST(WaitMultiple, ASignalReachesOnlyTheListenersOfItsObject) {
+    // A listener for the auto event and the semaphore; every other kind of object is signalled
+    // around it and must neither mark it nor run its wake.
+    Handles h;
+    HANDLE other = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE otherSemaphore = CreateSemaphoreW(nullptr, 0, 100, nullptr);
+    const HANDLE mine[] = {h.autoEvent, h.semaphore};
+    std::vector<plat::KernelObject*> objects;
+    ASSERT_EQ(plat::detail::CollectWaitObjects(2, mine, FALSE, &objects), WAIT_OBJECT_0);
+    int wakes = 0;
+    plat::detail::SignalListener listener(objects, [&] { ++wakes; });
+    listener.Arm();
+    for (int i = 0; i < 50; ++i) {
+        SetEvent(other);
+        SetEvent(h.manualEvent);
+        ReleaseSemaphore(otherSemaphore, 1, nullptr);
+        WaitForSingleObject(h.mutex, 0);
+        ReleaseMutex(h.mutex);
+    }
+    EXPECT_EQ(wakes, 0);
+    EXPECT_FALSE(listener.Signalled());
+    EXPECT_FALSE(listener.Wait(0));
+
+    SetEvent(h.autoEvent);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(listener.Signalled());
+    listener.Arm();
+    ReleaseSemaphore(h.semaphore, 1, nullptr);
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(listener.Wait(INFINITE));
+    CloseHandle(other);
+    CloseHandle(otherSemaphore);
+}
+
+// A waiter for two objects while a third is signalled all the time: it still ends when its own
+// objects are signalled, for any and for all.
+struct NoiseCase {
+    const char* name;
+    BOOL waitAll;
+    DWORD expected;
+};
+void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WaitMultipleAmidOtherSignals : public ::testing::TestWithParam<NoiseCase> {};
+
+TEST_P(WaitMultipleAmidOtherSignals, EndsOnItsOwnObjects) {
+    const NoiseCase& c = GetParam();
+    Handles h;
+    const HANDLE pair[] = {h.autoEvent, h.semaphore};
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD result = WAIT_FAILED;
+    std::thread waiter([&] {
+        SetEvent(started);
+        result = WaitForMultipleObjects(2, pair, c.waitAll, INFINITE);
+    });
+    WaitForSingleObject(started, INFINITE);
+    for (int i = 0; i < 200; ++i)
+        SetEvent(h.manualEvent);
+    if (c.waitAll)
+        SetEvent(h.autoEvent);
+    for (int i = 0; i < 200; ++i)
+        SetEvent(h.manualEvent);
+    ReleaseSemaphore(h.semaphore, 1, nullptr);
+    waiter.join();
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(WaitForSingleObject(h.semaphore, 0), WAIT_TIMEOUT);
+    CloseHandle(started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WaitMultipleAmidOtherSignals,
+                         ::testing::Values(NoiseCase{"any", FALSE, WAIT_OBJECT_0 + 1},
+                                           NoiseCase{"all", TRUE, WAIT_OBJECT_0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaitMultiple, AWaiterMayCloseWhatWokeItWhileTheSignalIsStillAnnounced) {
+    // The waiter closes the event (and the thread handle) as soon as its wait ends, often while
+    // the signalling thread is still telling the board.
+    for (int round = 0; round < 300; ++round) {
+        HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE worker = CreateThread(
+            nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+        const HANDLE set[] = {never, event};
+        const HANDLE ends[] = {never, worker};
+        std::thread waiter([&] {
+            EXPECT_EQ(WaitForMultipleObjects(2, set, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+            CloseHandle(event);
+            EXPECT_EQ(WaitForMultipleObjects(2, ends, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+            CloseHandle(worker);
+        });
+        SetEvent(event);
+        ResumeThread(worker);
+        waiter.join();
+        CloseHandle(never);
+    }
+}
+
 TEST(MsgWaitMultiple, EndsForAnObjectAMessageOrTheTime) {
     usertest::DrainQueue();
     Handles h;

@@ -19,6 +19,8 @@ public:
     // Gives back what a successful Wait took, for a wait for several objects that could not take
     // them all (an auto-reset event is set again, a semaphore count or a mutex released).
     virtual void UndoWait() {}
+    // The address this object's signals are announced under to waits for several objects.
+    virtual const void* SignalKey() const { return this; }
 };
 
 // The handle of an object is its address; INVALID_HANDLE_VALUE and nullptr name none.

@@ -58,14 +58,16 @@ bool WaitOn(std::mutex& mutex, std::condition_variable& cv, DWORD milliseconds,
 // has taken its deadline).
 size_t ManualClockWaiters();
 
-// Waits for several objects at once listen on one board: while a listener exists, every object
-// that becomes signalled (an event set, a semaphore or mutex released, a thread ended) tells
-// every listener.
-void AnnounceSignal();
+// Waits for several objects at once listen on one board: an object that becomes signalled (an
+// event set, a semaphore or mutex released, a thread ended) tells the listeners of that object
+// only. `object` is the object's KernelObject::SignalKey(), an address never dereferenced.
+void AnnounceSignal(const void* object);
 class SignalListener {
 public:
-    // `wake` (may be empty) runs on every announcement, for listeners that sleep elsewhere.
-    explicit SignalListener(std::function<void()> wake = {});
+    // Listens to the signals of `objects`; `wake` (may be empty) runs on each announcement of
+    // one of them, for listeners that sleep elsewhere.
+    explicit SignalListener(const std::vector<KernelObject*>& objects,
+                            std::function<void()> wake = {});
     ~SignalListener();
     SignalListener(const SignalListener&) = delete;
     SignalListener& operator=(const SignalListener&) = delete;
@@ -180,6 +182,8 @@ public:
     // Lowers the suspend count; the routine starts when it reaches 0. Returns the previous count.
     DWORD Resume();
     DWORD Wait(DWORD milliseconds) override;
+    // Its end is announced by the event that a wait on it waits for.
+    const void* SignalKey() const override;
     // STILL_ACTIVE until the routine has returned, then its result.
     DWORD ExitCode() const;
     DWORD Id() const { return m_id; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -218,6 +219,35 @@ TEST(NullSinkOnSteadyClock, SleepsWhileNothingPlays) {
     DWORD later = 0;
     r.buffer.GetCurrentPosition(&later, nullptr);
     EXPECT_EQ(later, play);
+}
+
+// While a buffer with notification positions plays, the thread wakes when the next one is due,
+// not more often, and never takes sound ahead of the clock; a buffer without positions still moves.
+TEST(NullSinkOnSteadyClock, WakesWhenANotificationIsDue) {
+    auto sink = std::make_shared<plat::NullSoundSink>(16000);
+    Ring r(sink);
+    const uint64_t before = SettledWakes(*sink);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    constexpr int kNotifications = 8; // two turns of the ring, 160 ms
+    for (int i = 1; i <= kNotifications; ++i)
+        ASSERT_EQ(WaitForSingleObject(r.events.handles[i % 4], 5000), WAIT_OBJECT_0) << i;
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const uint64_t wakes = sink->WakeCount() - before;
+    ASSERT_EQ(r.buffer.Stop(), DS_OK);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(155));
+    // One wake for the start, one per notification, and one spare.
+    EXPECT_LE(wakes, uint64_t(kNotifications + 2));
+
+    plat::SoundBuffer plain(Pcm8k(), 1280, sink);
+    ASSERT_EQ(plain.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    DWORD play = 0;
+    for (int i = 0; i < 500 && play == 0; ++i) {
+        Sleep(10);
+        plain.GetCurrentPosition(&play, nullptr);
+    }
+    EXPECT_NE(play, 0u);
+    plain.Stop();
 }
 
 // A buffer that already plays when it is attached (a stream moved off a sound server that went

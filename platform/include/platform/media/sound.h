@@ -74,6 +74,9 @@ protected:
     void RenderAll(DWORD bytes, std::vector<uint8_t>* out);
     // Whether an attached buffer plays.
     bool AnyPlaying();
+    // Bytes the playing attached buffers have left to play until the nearest of their
+    // notification positions; SoundBuffer::kNoNotification when none plays or has any.
+    DWORD BytesToNotification();
 
 private:
     std::mutex m_lock;
@@ -81,9 +84,10 @@ private:
 };
 
 // Plays nothing, at the pace of the platform clock. Under a ManualClock it takes sound exactly
-// when the clock is advanced; under the steady clock a thread of its own keeps time, every 10 ms
-// while a buffer plays. While none plays the thread sleeps until a buffer changes, and the time
-// it slept takes nothing.
+// when the clock is advanced; under the steady clock a thread of its own keeps time while a buffer
+// plays: it wakes when the next notification position is due (every 10 ms for buffers without
+// any). While none plays the thread sleeps until a buffer changes, and the time it slept takes
+// nothing.
 class NullSoundSink final : public SoundSink {
 public:
     // bytesPerSecond: the rate at which sound is taken (16000 for 8 kHz 16-bit mono).
@@ -171,6 +175,11 @@ public:
     // (resized to `bytes`); moves the play cursor and signals the positions it reaches. A
     // stopped buffer gives silence and does not move.
     void Render(DWORD bytes, std::vector<uint8_t>& out);
+    // Bytes Render has to take before the play cursor reaches the next notification position
+    // (a whole ring for the position it is on); kNoNotification while the buffer is stopped or
+    // has no positions.
+    static constexpr DWORD kNoNotification = 0xFFFFFFFFu;
+    DWORD BytesToNotification() const;
 
     // For sinks that hold sound: takes `bytes` bytes from the end of what the sink holds into
     // `out` (resized to `bytes`), unscaled (the sink applies the volume), and adds them to what it
