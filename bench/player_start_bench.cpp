@@ -103,17 +103,27 @@ bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firs
         b.push_back(y);
         ratios.push_back(y / x);
     }
-    for (const auto& [name, v] : {std::pair{firstName, &a}, std::pair{secondName, &b}}) {
-        state.counters[name + "_ms"] = Median(*v);
-        state.counters[name + "_ms_min"] = *std::min_element(v->begin(), v->end());
-        state.counters[name + "_ms_max"] = *std::max_element(v->begin(), v->end());
-    }
-    state.counters[ratioName] = Median(ratios);
-    state.counters[std::string(ratioName) + "_min"] =
-        *std::min_element(ratios.begin(), ratios.end());
-    state.counters[std::string(ratioName) + "_max"] =
-        *std::max_element(ratios.begin(), ratios.end());
+    const auto medianAndRange = [&state](const std::string& name, const std::vector<double>& v) {
+        state.counters[name] = Median(v);
+        state.counters[name + "_min"] = *std::min_element(v.begin(), v.end());
+        state.counters[name + "_max"] = *std::max_element(v.begin(), v.end());
+    };
+    medianAndRange(firstName + "_ms", a);
+    medianAndRange(secondName + "_ms", b);
+    medianAndRange(ratioName, ratios);
     return true;
+}
+
+// The D1 recording both benchmarks open: four channels with voice and GPS, 10 s.
+recwriter::Layout WriteD1Recording(const std::string& path) {
+    recwriter::RecordingSpec spec;
+    spec.file.version = recwriter::kVersion300;
+    spec.file.width = 704;
+    spec.file.height = 576;
+    spec.channels = 4;
+    spec.seconds = 10;
+    spec.audio = spec.gps = true;
+    return recwriter::WriteRecording(path, spec);
 }
 
 void BM_PlayerStartOverReference(benchmark::State& state) {
@@ -124,14 +134,7 @@ void BM_PlayerStartOverReference(benchmark::State& state) {
     }
     const std::string recording = screen.Dir() + "/QEL_20240102_083000_N0_01.h264";
     const std::string stream = screen.Dir() + "/channel1.h264";
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.file.width = 704;
-    spec.file.height = 576;
-    spec.channels = 4;
-    spec.seconds = 10;
-    spec.audio = spec.gps = true;
-    const auto layout = recwriter::WriteRecording(recording, spec);
+    const auto layout = WriteD1Recording(recording);
     const auto es = recwriter::ElementaryStream(layout, 1);
     std::ofstream(stream, std::ios::binary)
         .write(reinterpret_cast<const char*>(es.data()), std::streamsize(es.size()));
@@ -179,14 +182,7 @@ void BM_PlayerStartBigFolder(benchmark::State& state) {
         return;
     }
     const std::string d1 = screen.Dir() + "/QEL_20240102_083000_N0_01.h264";
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.file.width = 704;
-    spec.file.height = 576;
-    spec.channels = 4;
-    spec.seconds = 10;
-    spec.audio = spec.gps = true;
-    recwriter::WriteRecording(d1, spec);
+    WriteD1Recording(d1);
     const std::string cif = screen.Dir() + "/cif.h264";
     recwriter::WriteRecording(cif, recwriter::RecordingSpec{});
     const std::string small = RecordingFolder(screen.Dir() + "/small", cif, d1, 100);
