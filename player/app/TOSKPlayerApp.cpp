@@ -150,6 +150,15 @@ BOOL CTOSKPlayerApp::HandOver(LPCWSTR commandLine) {
     return Fail(kExitOk);
 }
 
+void CTOSKPlayerApp::ScanAhead(LPCWSTR commandLine) {
+    m_scanAhead.reset();
+    if (const CString folder = CMainFrame::CommandLineFolder(commandLine); !folder.IsEmpty()) {
+        ScanCondition condition;
+        condition.rootPath = folder;
+        m_scanAhead = std::make_unique<CScanAhead>(std::move(condition));
+    }
+}
+
 BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     SetMessageBoxCaption(L"TOSKPlayer");
 
@@ -157,14 +166,6 @@ BOOL CTOSKPlayerApp::Init(HINSTANCE instance, LPCWSTR commandLine) {
     m_instanceMutex = CreateMutexW(nullptr, FALSE, kMutexName);
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return HandOver(commandLine);
-
-    // The command line's folder is walked from now on, while the program starts (a folder may
-    // hold thousands of recordings); the frame's scan dialog shows the rest of the walk.
-    if (const CString folder = CMainFrame::CommandLineFolder(commandLine); !folder.IsEmpty()) {
-        ScanCondition condition;
-        condition.rootPath = folder;
-        m_scanAhead = std::make_unique<CScanAhead>(std::move(condition));
-    }
 
     // 2-4. COM, OLE and the common controls need nothing here; the module and ActiveX hosting.
     CAppModule::Init(nullptr, instance);

@@ -38,6 +38,11 @@ public:
     CTOSKPlayerApp();
     ~CTOSKPlayerApp() override;
 
+    // Starts the walk of the command line's folder (a folder may hold thousands of recordings),
+    // before anything else, so that it runs while the program starts; the frame's scan dialog
+    // shows the rest of it. A second start stops it at Init's single-instance check; an empty
+    // command line only stops a walk started before.
+    void ScanAhead(LPCWSTR commandLine);
     // Start-up; FALSE ends the program with ExitCode() (Term is not run then).
     BOOL Init(HINSTANCE instance, LPCWSTR commandLine);
     // Creates and shows the main frame, opens the command line in it and runs the message loop.
@@ -64,7 +69,7 @@ private:
     ZeDiruvu::CDxSystem* m_system = nullptr;
     ZeDiruvu::CDxZipArchive* m_archive = nullptr;
     HANDLE m_instanceMutex = nullptr;
-    // The walk of the command line's folder, from Init until Run hands it to the frame.
+    // The walk of the command line's folder, from ScanAhead until Run hands it to the frame.
     std::unique_ptr<CScanAhead> m_scanAhead;
     bool m_decodersStarted = false;
     int m_exitCode = kExitOk;

@@ -10,7 +10,12 @@
 CTOSKPlayerApp _Module;
 
 int main(int argc, char** argv) {
+    // The folder of a recording named on the command line is walked while the display opens.
+    // The display takes its own options (they start with '-') out of the arguments: those wait.
+    if (argc > 1 && argv[1][0] != '-')
+        _Module.ScanAhead(CommandLineOfArgument(argv[1]).c_str());
     if (!plat::StartQtDisplay(argc, argv)) {
+        _Module.ScanAhead(nullptr); // stops the walk
         std::fprintf(stderr, "TOSKPlayer: no display could be opened\n");
         return kExitStartFailed;
     }
