@@ -192,7 +192,10 @@ bool StartDisplay() {
                 setenv("PULSE_SERVER", sound.Address().c_str(), 1);
             g_servers = screen.Processes();
             g_servers.push_back(sound.Process());
-            setenv("DISPLAY", screen.Display().c_str(), 1);
+            for (const std::string& var : screen.Environment()) {
+                const size_t eq = var.find('=');
+                setenv(var.substr(0, eq).c_str(), var.substr(eq + 1).c_str(), 1);
+            }
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             unsetenv("WAYLAND_DISPLAY");
         } else {

@@ -54,9 +54,11 @@ double StartUp(const Screen& screen, const std::vector<std::string>& argv, const
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
     const auto start = Clock::now();
-    pid_t pid = Spawn(argv, {"DISPLAY=" + screen.Display(), "QT_QPA_PLATFORM=xcb",
-                             "XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + runtime + "/cfg",
-                             "QEL_SOUND_OUTPUT=null", "SDL_AUDIODRIVER=dummy"});
+    std::vector<std::string> env = screen.Environment();
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime,
+                           "XDG_CONFIG_HOME=" + runtime + "/cfg", "QEL_SOUND_OUTPUT=null",
+                           "SDL_AUDIODRIVER=dummy"});
+    pid_t pid = Spawn(argv, env);
     double ms = -1;
     while (pid > 0 && Clock::now() - start < std::chrono::milliseconds(kTimeoutMs)) {
         if (std::all_of(std::begin(regions), std::end(regions),

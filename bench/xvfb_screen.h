@@ -1,6 +1,10 @@
 // A private X server for the benchmarks that look at the screen: Xvfb with its screen as a file
-// (-fbdir) and openbox, and what is on that screen read straight from the file (no X client in
-// the way, so reading costs the X server nothing).
+// (-fbdir), openbox and a session bus, as a desktop has them, and what is on that screen read
+// straight from the file (no X client in the way, so reading costs the X server nothing).
+//
+// Programs are started with the bus (Environment()): without one, the first D-Bus client in a
+// program (Qt's accessibility bridge in any Qt program) forks a bus launcher, and after that fork
+// every page the program had is copied on its next write, which no desktop start pays.
 //
 // ScreenChanges counts picture changes in regions of the screen: a thread reads each region
 // every `pollMs` (every fourth row, whole rows) and counts a change when what it read differs
@@ -107,6 +111,10 @@ public:
         m_display = ":" + std::string(text, size_t(n));
         m_display.erase(m_display.find_last_not_of(" \n") + 1);
         m_wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_display});
+        const std::string bus = m_dir + "/bus";
+        m_bus = Spawn(
+            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
+            {});
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window manager settles
         const std::string file = m_dir + "/Xvfb_screen0";
         struct stat st {};
@@ -120,6 +128,10 @@ public:
         }
         if (m_fd < 0 || st.st_size == 0)
             return;
+        for (int i = 0; i < 200 && m_bus > 0 && !std::filesystem::exists(bus); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_bus > 0 && std::filesystem::exists(bus))
+            m_busAddress = "unix:path=" + bus;
         m_size = size_t(st.st_size);
         void* p = mmap(nullptr, m_size, PROT_READ, MAP_SHARED, m_fd, 0);
         if (p == MAP_FAILED)
@@ -140,6 +152,7 @@ public:
             munmap(const_cast<uint8_t*>(m_map), m_size);
         if (m_fd >= 0)
             close(m_fd);
+        End(m_bus);
         End(m_wm);
         End(m_xvfb);
         if (!m_dir.empty())
@@ -150,11 +163,18 @@ public:
 
     bool Ready() const { return m_map != nullptr; }
     const std::string& Display() const { return m_display; }
+    // What a program started on this screen is given: the display and the session bus.
+    std::vector<std::string> Environment() const {
+        std::vector<std::string> env{"DISPLAY=" + m_display};
+        if (!m_busAddress.empty())
+            env.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_busAddress);
+        return env;
+    }
     const std::string& Dir() const { return m_dir; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    // The X server's and the window manager's processes.
-    std::vector<pid_t> Processes() const { return {m_xvfb, m_wm}; }
+    // The X server's, the window manager's and the bus's processes.
+    std::vector<pid_t> Processes() const { return {m_xvfb, m_wm, m_bus}; }
 
     // The 32-bit pixel at (x, y), 0 outside the screen.
     uint32_t Pixel(int x, int y) const {
@@ -192,8 +212,8 @@ public:
     }
 
 private:
-    std::string m_dir, m_display;
-    pid_t m_xvfb = -1, m_wm = -1;
+    std::string m_dir, m_display, m_busAddress;
+    pid_t m_xvfb = -1, m_wm = -1, m_bus = -1;
     int m_fd = -1;
     size_t m_size = 0;
     const uint8_t* m_map = nullptr;
