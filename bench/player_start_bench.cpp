@@ -9,6 +9,9 @@
 // or 10,000 other recordings (hard links to one 2 s CIF recording), in alternated pairs:
 //   small_ms, big_ms           medians of the start-ups with 100 and with 10,000 (_min, _max)
 //   big_over_small             the median of the pairs' ratios (_min, _max)
+// Each benchmark starts with one pair that is not counted (the first start of a program on the
+// screen also starts what the desktop starts on demand); QEL_BENCH_PAIRS sets the number of
+// counted pairs (3 and 5 by default).
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
 #include "RecordingWriter.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -86,8 +90,10 @@ double Median(std::vector<double> v) {
 bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firstName,
                      const std::function<double()>& first, const std::string& secondName,
                      const std::function<double()>& second, const char* ratioName) {
+    if (const char* n = std::getenv("QEL_BENCH_PAIRS"))
+        pairs = std::max(1, std::atoi(n));
     std::vector<double> a, b, ratios;
-    for (int pair = 0; pair < pairs; ++pair) {
+    for (int pair = -1; pair < pairs; ++pair) { // pair -1: the warm-up
         double x = 0, y = 0;
         for (int side = 0; side < 2; ++side) {
             if ((side == 0) == (pair % 2 == 0))
@@ -101,6 +107,8 @@ bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firs
                     .c_str());
             return false;
         }
+        if (pair < 0)
+            continue;
         a.push_back(x);
         b.push_back(y);
         ratios.push_back(y / x);
