@@ -10,7 +10,7 @@
 //   small_ms, big_ms           medians of the start-ups with 100 and with 10,000 (_min, _max)
 //   big_over_small             the median of the pairs' ratios (_min, _max)
 // Each benchmark starts with one pair that is not counted (the first start of a program on the
-// screen also starts what the desktop starts on demand); QEL_BENCH_PAIRS sets the number of
+// screen also starts what the desktop starts on demand); QEL_START_PAIRS sets the number of
 // counted pairs (3 and 5 by default).
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
@@ -90,7 +90,7 @@ double Median(std::vector<double> v) {
 bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firstName,
                      const std::function<double()>& first, const std::string& secondName,
                      const std::function<double()>& second, const char* ratioName) {
-    if (const char* n = std::getenv("QEL_BENCH_PAIRS"))
+    if (const char* n = std::getenv("QEL_START_PAIRS"))
         pairs = std::max(1, std::atoi(n));
     std::vector<double> a, b, ratios;
     for (int pair = -1; pair < pairs; ++pair) { // pair -1: the warm-up
