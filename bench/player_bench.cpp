@@ -30,6 +30,7 @@
 #include "player/panes/VideoWnd.h"
 
 #include "RecordingWriter.h"
+#include "d1_recording.h"
 #include "decode_reference.h"
 #include "private_sound_server.h"
 #include "xvfb_screen.h"
@@ -157,16 +158,8 @@ const std::string& SampleFile() {
         const fs::path dir = fs::temp_directory_path() / "qel-player-bench";
         fs::create_directories(dir);
         path = (dir / "QEL_20240102_083000_N0_01.h264").string();
-        if (!fs::exists(path)) {
-            recwriter::RecordingSpec spec;
-            spec.file.version = recwriter::kVersion300;
-            spec.file.width = 704;
-            spec.file.height = 576;
-            spec.channels = 4;
-            spec.seconds = 30;
-            spec.audio = spec.gps = true;
-            recwriter::WriteRecording(path, spec);
-        }
+        if (!fs::exists(path))
+            recwriter::WriteRecording(path, D1RecordingSpec(30));
     }
     return path;
 }

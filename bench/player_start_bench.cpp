@@ -15,6 +15,7 @@
 // A pane shows a picture when 12 x 12 samples of it hold more than 8 colours (the panes are black
 // or one colour before). The panes' places are the player's layout on a 1280 x 800 screen.
 #include "RecordingWriter.h"
+#include "d1_recording.h"
 #include "xvfb_screen.h"
 
 #include <benchmark/benchmark.h>
@@ -126,14 +127,7 @@ bool AlternatedPairs(benchmark::State& state, int pairs, const std::string& firs
 
 // The D1 recording both benchmarks open: four channels with voice and GPS, 10 s.
 recwriter::Layout WriteD1Recording(const std::string& path) {
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.file.width = 704;
-    spec.file.height = 576;
-    spec.channels = 4;
-    spec.seconds = 10;
-    spec.audio = spec.gps = true;
-    return recwriter::WriteRecording(path, spec);
+    return recwriter::WriteRecording(path, D1RecordingSpec(10));
 }
 
 void BM_PlayerStartOverReference(benchmark::State& state) {
