@@ -15,8 +15,6 @@
 
 #include <platform/media/vfw.h>
 
-#include <string>
-
 // The writer's error after a failed Open.
 enum AviWriterError {
     AVIWRITER_OK = 0,
@@ -52,7 +50,7 @@ public:
     int GetVideoFramesWritten() const { return m_videoFrames; }
     // Samples written so far.
     int GetAudioSamplesWritten() const { return m_audioSamples; }
-    // Writes that failed (and a failed finish at Close) since Open.
+    // Writes that failed (and a failed finish or move into place at Close) since Open.
     int GetFailedWrites() const { return m_failedWrites; }
     // The Win32 error of the failed Open or of the first failed write since Open, the finish and
     // the move into place included (for example ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND,
