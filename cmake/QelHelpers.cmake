@@ -62,8 +62,12 @@ function(qel_add_gtests)
         endif()
         target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
         target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+        # Discovery lists the program's tests when ctest starts (once per build of it). A
+        # sanitized program that links Qt can take more than the default 5 s to start on a
+        # loaded two-core machine, and a listing that times out drops all of its tests.
         gtest_discover_tests(${exe}
             DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
             TEST_LIST ${exe}_TESTS
             PROPERTIES LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
         if(ARG_LABELS OR ARG_ENVIRONMENT)

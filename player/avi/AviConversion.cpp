@@ -189,7 +189,12 @@ void CAviConversion::Run() {
     }
     {
         CScopedSectionLock hold(&m_lock);
-        m_writer.Close();
+        // What was written takes the output's place only when nothing failed; a recording that
+        // could not be opened gave nothing to keep. Otherwise the output stays as it was.
+        if (opened)
+            m_writer.Close();
+        else
+            m_writer.Discard();
         m_result.videoFrames = m_writer.GetVideoFramesWritten();
         m_result.audioSamples = m_writer.GetAudioSamplesWritten();
         m_result.failedWrites = m_writer.GetFailedWrites();
@@ -201,11 +206,6 @@ void CAviConversion::Run() {
         else
             m_result.outcome =
                 reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
-        // A failed conversion leaves no file: what is there is no complete recording (and on a
-        // full disk it takes the space that is missing).
-        if (m_result.outcome == AviConversionOutcome::OpenFailed ||
-            m_result.outcome == AviConversionOutcome::WriteFailed)
-            m_writer.Discard();
     }
     m_frame = {};
     m_channel = {};

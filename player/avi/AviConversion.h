@@ -4,7 +4,9 @@
 // left, 68 bottom right) and written as one video frame; every sound block the decoder plays is
 // written as it comes (the decoder's audio callback). The conversion ends at the recording's end
 // (the decoder's end message; the video is cut or padded to the recording's duration, 10 frames a
-// second) or when stopped.
+// second) or when stopped. The file is written beside the output under a temporary name and
+// takes the output's place when the conversion finished or was stopped with everything written;
+// a failed conversion (or one that never ends: a killed program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the
@@ -42,8 +44,8 @@ enum class AviConversionOutcome {
     None,        // nothing ran
     Finished,    // the recording was converted to its end
     Stopped,     // stopped before the end, what was written is a valid file
-    WriteFailed, // writes failed: the incomplete file was deleted
-    OpenFailed,  // the decoder could not open the recording: the empty file was deleted
+    WriteFailed, // writes failed: the incomplete file was deleted, the output left as it was
+    OpenFailed,  // the decoder could not open the recording: nothing written, output as it was
 };
 
 struct AviConversionResult {

@@ -3,7 +3,6 @@
 #include <platform/files.h>
 
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -19,17 +18,25 @@ BOOL CAviWriter::Open(const wchar_t* path, int width, int height) {
     m_error = AVIWRITER_OK;
     m_videoFrames = m_audioSamples = m_failedWrites = 0;
     m_systemError = 0;
-    m_path.clear();
     SetLastError(ERROR_SUCCESS);
-    if (!path || width <= 0 || height <= 0 ||
-        AVIFileOpenW(&m_file, path, OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+    const auto refuse = [this] {
         m_systemError = GetLastError();
         m_file = nullptr;
         m_error = AVIWRITER_CREATE_FAILED;
         AVIFileExit();
         return FALSE;
+    };
+    if (!path || width <= 0 || height <= 0)
+        return refuse();
+    if (const int err = m_staged.Create(plat::Utf8Path(path)); err != 0) {
+        SetLastError(Win32ErrorFromErrno(err));
+        return refuse();
     }
-    m_path = plat::Utf8Path(path);
+    if (AVIFileOpenW(&m_file, plat::WidePathFromUtf8(m_staged.Path()).c_str(), OF_WRITE | OF_CREATE,
+                     nullptr) != AVIERR_OK) {
+        m_staged.Remove();
+        return refuse();
+    }
     if (CreateVideoStream(width, height) && CreateAudioStream()) {
         m_error = AVIWRITER_OK;
         m_complete = true;
@@ -40,10 +47,8 @@ BOOL CAviWriter::Open(const wchar_t* path, int width, int height) {
 }
 
 void CAviWriter::Discard() {
-    Close();
-    if (!m_path.empty())
-        unlink(m_path.c_str());
-    m_path.clear();
+    Release();
+    m_staged.Remove();
 }
 
 void CAviWriter::NoteFailure() {
@@ -112,6 +117,20 @@ BOOL CAviWriter::CreateAudioStream() {
 }
 
 void CAviWriter::Close() {
+    if (!m_file && !m_compressed && !m_video && !m_audio)
+        return;
+    Release();
+    if (m_failedWrites > 0) {
+        m_staged.Remove(); // not all of it is there: the path keeps what it had
+        return;
+    }
+    if (const int err = m_staged.Commit(); err != 0) {
+        ++m_failedWrites;
+        m_systemError = Win32ErrorFromErrno(err);
+    }
+}
+
+void CAviWriter::Release() {
     if (!m_file && !m_compressed && !m_video && !m_audio)
         return;
     if (m_compressed) {

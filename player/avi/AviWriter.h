@@ -1,16 +1,19 @@
 // Writes an AVI file of two streams: video frames (24-bit bottom-up BGR pictures, compressed to
 // MPEG-4 Part 2 with the XVID tag, 10 a second) and 16-bit mono PCM sound at 8000 Hz.
 //
-// Calls that add data must be serialised by the caller (both streams belong to one file). A closed
-// writer refuses writes. The audio position counts samples (2 bytes each), so the sound track
-// lasts as long as the sound written. Failed writes are counted; a file whose rest could not be
-// written at Close counts as one more failure. GetSystemError says why the open or the first
-// failed write failed; Discard deletes a file that must not be kept.
+// The file is written beside the path it is opened with, under a temporary name (CStagedFile),
+// and takes the path's place at Close only when all of it was written; until then a file at the
+// path stays as it was. Calls that add data must be serialised by the caller (both streams belong
+// to one file). A closed writer refuses writes. The audio position counts samples (2 bytes each),
+// so the sound track lasts as long as the sound written. Failed writes are counted; a file whose
+// rest could not be written at Close, or that could not take the path's place, counts as one more
+// failure. GetSystemError says why the open or the first failed write failed; Discard deletes the
+// file without putting it in place.
 #pragma once
 
-#include <platform/media/vfw.h>
+#include "player/avi/StagedFile.h"
 
-#include <string>
+#include <platform/media/vfw.h>
 
 // The writer's error after a failed Open.
 enum AviWriterError {
@@ -31,8 +34,10 @@ public:
     CAviWriter& operator=(const CAviWriter&) = delete;
 
     BOOL Open(const wchar_t* path, int width, int height);
+    // Finishes the file; without a failed write it replaces what was at the path, otherwise it is
+    // deleted and the path keeps what it had.
     void Close();
-    // Closes the file and deletes it (a failed conversion leaves no half-written file behind).
+    // Closes the file and deletes it; the path keeps what it had.
     void Discard();
     int GetError() const { return m_error; }
     BOOL IsOpen() const { return m_file != nullptr; }
@@ -45,17 +50,18 @@ public:
     int GetVideoFramesWritten() const { return m_videoFrames; }
     // Samples written so far.
     int GetAudioSamplesWritten() const { return m_audioSamples; }
-    // Writes that failed (and a failed finish at Close) since Open.
+    // Writes that failed (and a failed finish or move into place at Close) since Open.
     int GetFailedWrites() const { return m_failedWrites; }
-    // The Win32 error of the failed Open or of the first failed write since Open (for example
-    // ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND, ERROR_DISK_FULL); 0 when there was none or it is
-    // not known.
+    // The Win32 error of the failed Open or of the first failed write since Open, the finish and
+    // the move into place included (for example ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND,
+    // ERROR_DISK_FULL); 0 when there was none or it is not known.
     DWORD GetSystemError() const { return m_systemError; }
 
 private:
     BOOL CreateVideoStream(int width, int height);
     BOOL CreateAudioStream();
     void NoteFailure();
+    void Release(); // releases the streams and the file, finishing a complete one
 
     PAVIFILE m_file = nullptr;
     int m_error = AVIWRITER_OK;
@@ -66,7 +72,7 @@ private:
     int m_audioSamples = 0;
     int m_failedWrites = 0;
     DWORD m_systemError = 0;
-    std::string m_path; // the file of the last Open
+    CStagedFile m_staged; // the file being written, until it takes its path's place
     int m_frameBytes = 0;
     bool m_complete = false; // opened with both streams
 };

@@ -13,9 +13,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -27,6 +30,17 @@ std::wstring Wide(const std::filesystem::path& path) {
     const std::string s = path.string();
     return std::wstring(s.begin(), s.end());
 }
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<uint8_t> kEarlierExport(300000, 0x5A);
 
 // A small file system of its own (a tmpfs mounted with `options`), for a full or read-only disk.
 // Needs root; Mounted() is false where it cannot be had.
@@ -96,7 +110,54 @@ TEST(AviWriter, AFileThatCannotBeCreatedIsErrorOneAndLeavesNothing) {
     EXPECT_FALSE(writer.IsOpen());
     // An odd size cannot be compressed: the file is removed again.
     EXPECT_FALSE(writer.Open(Wide(dir / "odd.avi").c_str(), 703, 576));
-    EXPECT_FALSE(std::filesystem::exists(dir / "odd.avi"));
+    EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{});
+    // A folder at the path is not replaced.
+    std::filesystem::create_directory(dir / "folder.avi");
+    EXPECT_FALSE(writer.Open(Wide(dir / "folder.avi").c_str(), 704, 576));
+    EXPECT_EQ(writer.GetError(), AVIWRITER_CREATE_FAILED);
+    EXPECT_EQ(writer.GetSystemError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{"folder.avi"});
+}
+
+// The file is written beside its path and takes the path's place only when it is closed whole:
+// an earlier file there stays as it was while the new one is written, and after a discard. The
+// new file keeps the earlier one's permissions; a symbolic link at the path stays and names the
+// new file.
+TEST(AviWriter, AnEarlierFileStaysUntilTheNewOneIsClosed) {
+    struct Case {
+        const char* name;
+        bool link;
+        bool close; // else discard
+    };
+    for (const Case c : {Case{"closed", false, true}, Case{"discarded", false, false},
+                         Case{"closed through a link", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("avi-writer");
+        const auto file = dir / "out.avi";
+        ASSERT_TRUE(WriteFile(file, kEarlierExport));
+        chmod(file.c_str(), 0640);
+        const auto path = c.link ? dir / "link.avi" : file;
+        if (c.link)
+            std::filesystem::create_symlink("out.avi", path);
+        const std::vector<std::string> names = NamesIn(dir.path);
+        CAviWriter writer;
+        ASSERT_TRUE(writer.Open(Wide(path).c_str(), 704, 576));
+        std::vector<BYTE> frame(704 * 576 * 3, 0x40);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(writer.WriteVideoFrame(frame.data(), int(frame.size())));
+        EXPECT_EQ(ReadFile(file), kEarlierExport);
+        c.close ? writer.Close() : writer.Discard();
+        EXPECT_EQ(NamesIn(dir.path), names);
+        if (!c.close) {
+            EXPECT_EQ(ReadFile(file), kEarlierExport);
+            continue;
+        }
+        EXPECT_EQ(ProbeAvi(file)["v.nb_read_frames"], "5");
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.link);
+    }
 }
 
 TEST(AviWriter, AFileThatCannotBeCreatedSaysWhy) {
@@ -166,7 +227,7 @@ struct Script {
     int duration = 2;
     int framesBeforeEnd = 5;
     bool openSucceeds = true;
-    int copies = 0;
+    std::atomic<int> copies{0};
     bool noise = false; // pictures that do not compress (large frames)
     std::atomic<bool> closed{false};
     HWND endWindow = nullptr;
@@ -273,6 +334,19 @@ AviDecoderCalls ScriptedDecoder() {
     return d;
 }
 
+// Runs a scripted conversion onto `path` until it ends by itself (noise: pictures that do not
+// compress).
+AviConversionResult ConvertScripted(const std::filesystem::path& path, bool noise = false) {
+    g_script.Reset();
+    g_script.noise = noise;
+    CAviConversion conversion(ScriptedDecoder());
+    if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
+        return {};
+    for (int i = 0; i < 3000 && !g_script.closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return conversion.Stop();
+}
+
 size_t IndexOf(const std::vector<std::string>& calls, const std::string& call) {
     return size_t(std::find(calls.begin(), calls.end(), call) - calls.begin());
 }
@@ -356,29 +430,88 @@ TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {
     EXPECT_EQ(g_script.calls, std::vector<std::string>{"OpenFile"});
 }
 
-// A disk that fills up: with no room at all, or room for a part of the file. The conversion
-// fails, says that the disk is full, and leaves no file behind.
-TEST(AviConversionScripted, AFullDiskFailsAndLeavesNoFile) {
-    for (const char* size : {"8k", "1m"}) {
-        SmallDisk disk(std::string("size=") + size);
+// A disk that fills up: with no room at all, or room for a part of the file, empty or holding an
+// earlier export at the output's path. The conversion fails and says that the disk is full; the
+// folder is left as it was.
+TEST(AviConversionScripted, AFullDiskFailsAndLeavesTheFolderAsItWas) {
+    struct Case {
+        const char* size;
+        bool earlier;
+    };
+    for (const Case c : {Case{"8k", false}, Case{"1m", false}, Case{"1m", true}}) {
+        SCOPED_TRACE(std::string(c.size) + (c.earlier ? " with an earlier export" : ""));
+        SmallDisk disk(std::string("size=") + c.size);
         if (!disk.Mounted())
             GTEST_SKIP() << "no small disk can be mounted here (needs root)";
-        g_script.Reset();
-        g_script.noise = true;
         const auto path = disk.Path() / "out.avi";
+        std::vector<uint8_t> earlier;
+        if (c.earlier) {
+            ASSERT_EQ(ConvertScripted(path).outcome, AviConversionOutcome::Finished);
+            earlier = ReadFile(path);
+        }
+        const AviConversionResult result = ConvertScripted(path, true);
+        EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed);
+        EXPECT_GT(result.failedWrites, 0);
+        EXPECT_LT(result.videoFrames, 20);
+        EXPECT_EQ(result.systemError, DWORD(ERROR_DISK_FULL));
+        EXPECT_EQ(NamesIn(disk.Path()),
+                  c.earlier ? std::vector<std::string>{"out.avi"} : std::vector<std::string>{});
+        if (c.earlier) {
+            EXPECT_EQ(ReadFile(path), earlier);
+        }
+    }
+}
+
+// Runs a conversion onto `path` in a child process and kills the child with SIGKILL once it has
+// written 10 frames.
+void KillConversionHalfWay(const std::filesystem::path& path) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    g_script.Reset();
+    g_script.duration = 60;
+    g_script.framesBeforeEnd = 600;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        alarm(120); // never outlives a test that lost it
         CAviConversion conversion(ScriptedDecoder());
-        int error = -1;
-        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, &error))
-            << size;
-        for (int i = 0; i < 3000 && !g_script.closed; ++i) // the worker ends by itself
+        if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
+            _exit(1);
+        while (g_script.copies < 4 * 11) // the 11th mosaic is taken once the 10th is written
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const AviConversionResult result = conversion.Stop();
-        EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed) << size;
-        EXPECT_GT(result.failedWrites, 0) << size;
-        EXPECT_LT(result.videoFrames, 20) << size;
-        EXPECT_EQ(result.systemError, DWORD(ERROR_DISK_FULL)) << size;
-        EXPECT_FALSE(std::filesystem::exists(path)) << size;
-        EXPECT_TRUE(disk.Empty()) << size;
+        (void)!write(ready[1], "w", 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    pollfd wait{ready[0], POLLIN, 0};
+    char byte = 0;
+    const bool written = poll(&wait, 1, 60000) == 1 && read(ready[0], &byte, 1) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    EXPECT_TRUE(written) << "the conversion wrote no frames";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// A conversion whose program is killed half-way leaves the output as it was: an earlier export
+// stays whole, a new path stays free.
+TEST(AviConversionScripted, AKilledConversionLeavesTheOutputAsItWas) {
+    for (const bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "onto an earlier export" : "onto a new path");
+        TempDir dir("avi-killed");
+        const auto path = dir / "out.avi";
+        if (earlier) {
+            ASSERT_TRUE(WriteFile(path, kEarlierExport));
+        }
+        KillConversionHalfWay(path);
+        if (earlier) {
+            EXPECT_EQ(ReadFile(path), kEarlierExport);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 }
 

@@ -243,7 +243,7 @@ TEST_F(AviConversionReal, ARecordingThatCannotBeOpenedIsReported) {
                                  listener.hwnd, kProgress, kEnd, nullptr));
     ASSERT_TRUE(listener.WaitEnd());
     EXPECT_EQ(conversion.Stop().outcome, AviConversionOutcome::OpenFailed);
-    EXPECT_FALSE(std::filesystem::exists(m_out / "x.avi")); // no empty file left behind
+    EXPECT_TRUE(std::filesystem::is_empty(m_out.path)); // no empty file left behind
 }
 
 TEST_F(AviConversionReal, AnOutputThatCannotBeCreatedIsRefusedAtStart) {
@@ -274,7 +274,7 @@ TEST_F(AviConversionReal, AFullDiskEndsTheConversionAsAFailure) {
     EXPECT_EQ(result.outcome, AviConversionOutcome::WriteFailed);
     EXPECT_GT(result.failedWrites, 0);
     EXPECT_LT(result.videoFrames, kSeconds * 10);
-    EXPECT_FALSE(std::filesystem::exists(out)); // the unfinished file is deleted
+    EXPECT_TRUE(std::filesystem::is_empty(m_out.path)); // the unfinished file is deleted
 }
 
 } // namespace

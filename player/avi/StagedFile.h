@@ -1,0 +1,34 @@
+// A file written beside its target under a name of its own and moved over the target only when it
+// is complete, so that the target is never a part of a file: until the move a reader (and a crash)
+// finds the target as it was, or no target.
+//
+// The temporary file is the target's name followed by ".tmp-" and six random characters, made
+// with O_EXCL in the target's folder (one file system, so the move is one rename). A target that
+// exists must be a file that may be written; its permission bits go to the new file, and a
+// symbolic link is followed to the file it names (the new file replaces that file, not the link).
+#pragma once
+
+#include <string>
+
+class CStagedFile {
+public:
+    CStagedFile() = default;
+    ~CStagedFile() { Remove(); }
+    CStagedFile(const CStagedFile&) = delete;
+    CStagedFile& operator=(const CStagedFile&) = delete;
+
+    // Makes the empty temporary file for `target` (a UTF-8 path); 0, or the errno of the step
+    // that failed (EISDIR for a folder at the target).
+    int Create(const std::string& target);
+    // The temporary file's path; empty when none is staged.
+    const std::string& Path() const { return m_temp; }
+    // Flushes the temporary file to the disk and renames it over the target; 0, or the errno of
+    // the step that failed, after removing the temporary file.
+    int Commit();
+    // Deletes the temporary file; the target stays as it was.
+    void Remove();
+
+private:
+    std::string m_target;
+    std::string m_temp;
+};
