@@ -29,6 +29,7 @@
 #include <platform/web_browser.h>
 
 #include <QPainter>
+#include <QTest>
 
 #include <cstdio>
 #include <cstring>
@@ -960,6 +961,63 @@ TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
         EXPECT_TRUE(reaches(dropped + 2)) << "playback stands at " << Video()->GetPos();
         EXPECT_TRUE(IsPlaying());
         m_frame->OnStopClicked();
+    }
+}
+
+// A pane enlarged (double-clicked) after its recording has ended shows the recording's last
+// picture over the whole of its new size, as it does while playing or paused, for a recording
+// in per-channel files and one in a single file.
+TEST_F(MainFrameTest, APaneEnlargedAfterTheEndShowsItsLastPictureAtItsNewSize) {
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {{"per-channel", "QEL_20130106_230000_C2_01.h264"},
+                          {"single-file", "krv_20130107_100000_n0_05.H264"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The one recording of a folder: after its end nothing further plays.
+        m_importFolder = fs::path(m_home.path()) / c.name;
+        fs::create_directories(m_importFolder);
+        const std::string file = c.file;
+        if (file.find("_C2_") != std::string::npos) {
+            for (int channel = 1; channel <= 4; ++channel) {
+                std::string name = file;
+                name.replace(name.find("_C2_"), 4, "_C" + std::to_string(channel) + "_");
+                fs::copy_file(Card() / name, m_importFolder / name);
+            }
+        } else {
+            fs::copy_file(Card() / file, m_importFolder / file);
+        }
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 1);
+        DoubleClickRow(0);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(Pump(
+            m_loop, [&] { return Video()->GetPlayState() == CVideoWnd::kStopped; }, 30000));
+        CVideoItem* pane = Video()->GetPane(2);
+        const auto target = plat::FindVideoTarget(pane->m_hWnd);
+        ASSERT_TRUE(target->HasPicture());
+        const RECT quarter = target->LastDestination();
+
+        QWindow* window = plat::QtWindowOf(pane->m_hWnd);
+        ASSERT_TRUE(window);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_TRUE(Pump(m_loop, [&] { return Video()->GetMaximisedPane() == pane; }));
+        RECT client{};
+        GetClientRect(pane->m_hWnd, &client);
+        ASSERT_GT(client.right, 2 * (quarter.right - quarter.left));
+        const RECT inside{2, 15, client.right - 2, client.bottom - 2};
+        EXPECT_TRUE(Pump(m_loop,
+                         [&] {
+                             const RECT shown = target->LastDestination();
+                             return EqualRect(&shown, &inside) != FALSE;
+                         }))
+            << "the picture stays at " << target->LastDestination().right << " x "
+            << target->LastDestination().bottom;
+        SaveScreenshot((std::string("mainframe-enlarged-after-end-") + c.name + ".png").c_str());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_TRUE(Pump(m_loop, [&] { return Video()->GetMaximisedPane() == nullptr; }));
     }
 }
 
