@@ -76,10 +76,12 @@ public:
     BOOL IsFullScreen() const { return m_fullScreen; }
 
     // ---- Recordings
-    // The first argument of a command line: its folder is scanned, and the recording holding
-    // that file is selected and played. An empty command line changes nothing.
+    // The first argument of a command line: the folder it names, or the folder of the file it
+    // names, is scanned, and the recording holding that file is selected and played. An empty
+    // command line changes nothing.
     void OpenCommandLine(LPCWSTR commandLine);
-    // The folder OpenCommandLine scans for a command line (empty without an argument).
+    // The folder OpenCommandLine scans for a command line: the folder its argument names, or the
+    // folder of the file it names (empty without an argument).
     static CString CommandLineFolder(LPCWSTR commandLine);
     // A scan of a command line's folder started ahead (at the program's start): the next
     // OpenCommandLine of that folder shows it and takes its groups instead of walking the folder

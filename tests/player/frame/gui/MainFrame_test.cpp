@@ -703,6 +703,26 @@ TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
     fs::current_path(before);
 }
 
+// A command line that names a folder is that folder, with or without a separator at its end: its
+// recordings are listed, not those of the folders beside it, and nothing plays.
+TEST_F(MainFrameTest, AFolderOnTheCommandLineIsScannedItself) {
+    const fs::path card = fs::path(m_home.path()) / "card";
+    WriteSamples(card / "one", {{"QEL_20130110_080000_N0_01.h264", false, 1}});
+    WriteSamples(card / "two", {{"QEL_20130111_080000_N0_01.h264", false, 1},
+                                {"QEL_20130111_090000_N0_01.h264", false, 1}});
+    const CString one(plat::WidePathFromUtf8((card / "one").string() + "/").c_str());
+    for (const std::string& argument : {(card / "one").string(), (card / "one").string() + "/",
+                                        (card / "two" / ".." / "one").string()}) {
+        SCOPED_TRACE(argument);
+        const std::wstring commandLine = L"\"" + plat::WidePathFromUtf8(argument) + L"\"";
+        EXPECT_EQ(CMainFrame::CommandLineFolder(commandLine.c_str()), one);
+        m_frame->OpenCommandLine(commandLine.c_str());
+        ASSERT_EQ(Files()->GetItemCount(), 1);
+        EXPECT_EQ(RowGroup(0)->GetDateToken(), std::wstring_view(L"20130110"));
+        EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    }
+}
+
 // A scan of the command line's folder started ahead (as the program starts one) is shown and its
 // groups taken: the folder is not walked again, and the lists and the play are those of a scan of
 // its own. One of another folder is dropped and the folder is scanned as always.
