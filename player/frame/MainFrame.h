@@ -144,7 +144,10 @@ private:
     void OnClose();
     void OnDestroy();
     void OnTimer(UINT_PTR id);
+    // A second instance's command line: the window comes to the front and playback stops at
+    // once; the command line is opened from a posted message, after the sender has its answer.
     BOOL OnCopyData(const COPYDATASTRUCT* data);
+    void OnOpenHandedOver();
     LRESULT OnDxNotify(const ZeDiruvu::DXNMHDR* notify, BOOL& handled);
     BOOL OnClick(UINT id);
     void OnGpsData(void* record);
@@ -214,6 +217,8 @@ private:
 
     RecordGroupList m_groups;
     std::unique_ptr<CScanAhead> m_scanAhead;
+    // A second instance's command line waiting for WM_OPEN_HANDED_OVER (empty: none).
+    CString m_handedOver;
     // Each listed group's row in the file and the alarm list (-1: none), set when the lists are
     // filled; a row found elsewhere is looked for by a walk.
     std::unordered_map<const CRecordGroup*, std::array<int, 2>> m_groupRows;

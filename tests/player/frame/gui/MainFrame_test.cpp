@@ -144,6 +144,16 @@ protected:
         PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, key, 0);
         PumpFor(m_loop, 30);
     }
+    // Handles what is queued now (the frame opens a hand-over from its queue).
+    void HandleQueued() {
+        Pump(m_loop, [] { return true; });
+    }
+    // What a second instance sends: `text` as UTF-16 with its terminating NUL.
+    LRESULT HandOver(const std::wstring& text) {
+        std::u16string units(text.begin(), text.end());
+        COPYDATASTRUCT cds{0, DWORD((units.size() + 1) * 2), units.data()};
+        return SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    }
     // A double click on a row of the file list, as the mouse makes it.
     void DoubleClickRow(int row) {
         const RECT area = Files()->GetRowsArea();
@@ -616,12 +626,15 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
         quoted.push_back(char16_t(c));
     quoted += u"\"";
     EXPECT_EQ(send(quoted.data(), DWORD(quoted.size() * 2 - 1)), TRUE);
+    HandleQueued();
     EXPECT_EQ(m_scans, 0);
 
     // The text without a terminator, followed by garbage the size does not cover: the folder is
-    // scanned and the recording holding the file plays.
+    // scanned and the recording holding the file plays, after the sender has its answer.
     std::u16string block = quoted + u"XXXX";
     EXPECT_EQ(send(block.data(), DWORD(quoted.size() * 2)), TRUE);
+    EXPECT_EQ(m_scans, 0);
+    HandleQueued();
     EXPECT_EQ(m_scans, 1);
     ASSERT_TRUE(IsPlaying());
     EXPECT_EQ(Playing()->GetFilePath(), CString(file.c_str()));
@@ -630,7 +643,43 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     // A text longer than the buffer is cut: no recording has that name, nothing plays.
     std::u16string longText(5000, u'a');
     EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
+    HandleQueued();
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+// A second instance waits for the answer to its hand-over: it has it as soon as the playback has
+// stopped, before the folder is scanned and before a recording that cannot be opened is told (a
+// message box the user may leave open). Two hand-overs before the frame's queue runs open the
+// later one.
+TEST_F(MainFrameTest, AHandOverIsAnsweredBeforeItsRecordingIsOpened) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const auto file = [&](const char* name) {
+        return plat::WidePathFromUtf8((mixed / name).string());
+    };
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(HandOver(file("QEL_20130108_080000_N0_01.h264")), TRUE);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(m_scans, 1); // the import's
+    EXPECT_TRUE(m_texts.empty());
+    HandleQueued();
+    EXPECT_EQ(m_scans, 2);
+    EXPECT_EQ(Files()->GetItemCount(), 2);
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+    EXPECT_EQ(m_texts.size(), 1u);
+
+    EXPECT_EQ(HandOver(file("QEL_20130108_080000_N0_01.h264")), TRUE);
+    EXPECT_EQ(HandOver(file("krv_20130107_100000_n0_05.H264")), TRUE);
+    HandleQueued();
+    EXPECT_EQ(m_scans, 3);
+    EXPECT_EQ(m_texts.size(), 1u);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing()->GetFilePath(), CString(file("krv_20130107_100000_n0_05.H264").c_str()));
 }
 
 // A folder of many recordings handed over by a second instance: every recording has its row (the
@@ -657,6 +706,7 @@ TEST_F(MainFrameTest, AHandOverOfAFolderOfManyRecordingsListsEveryOne) {
     const std::u16string text(opened.begin(), opened.end());
     cds.lpData = const_cast<char16_t*>(text.c_str());
     ASSERT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    HandleQueued();
 
     ASSERT_EQ(Files()->GetItemCount(), kCount);
     ASSERT_EQ(m_frame->GetAlarmList()->GetItemCount(), alarms);
@@ -838,6 +888,7 @@ TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
         COPYDATASTRUCT cds{0, DWORD((text.size() + 1) * 2), const_cast<char16_t*>(text.data())};
         EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
                   TRUE);
+        HandleQueued();
         qttest::PumpPending();
         EXPECT_FALSE(IsIconic(m_frame->m_hWnd));
         EXPECT_TRUE(IsWindowVisible(m_frame->m_hWnd));
@@ -1061,6 +1112,7 @@ TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
         [&] { // a second instance hands over its file
             COPYDATASTRUCT cds{0, DWORD(text.size() * 2), const_cast<char16_t*>(text.data())};
             SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            HandleQueued();
         },
     };
     Import();
