@@ -1035,6 +1035,38 @@ TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
     }
 }
 
+// Paused, the position bar does not seek, and it looks so: its groove is grey instead of the
+// colour it has while playing (the full-screen bar likewise).
+TEST_F(MainFrameTest, ThePositionBarLooksDisabledWhilePaused) {
+    const HoldPlaybackEnd holdEnd(m_loop);
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    auto* slider = static_cast<CDxSliderBar*>(m_frame->GetControl(kPosition));
+    const RECT groove = slider->GetPartRect(CDxSliderBar::PART_GROOVE);
+    // The groove's far end: not filled while a two-second recording starts.
+    const QPoint at(groove.right - 6, (groove.top + groove.bottom) / 2);
+    const auto grooveColour = [&] {
+        PumpFor(m_loop, 50);
+        return QColor(BackingStore(m_frame->m_hWnd).pixel(at)).name().toStdString();
+    };
+    EXPECT_EQ(grooveColour(), "#0095ff");
+    Key(VK_SPACE);
+    ASSERT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
+    EXPECT_EQ(grooveColour(), "#505050");
+    SaveScreenshot("mainframe-paused.png");
+    // A click on it does not seek.
+    const int position = Video()->GetPos();
+    const LPARAM click = MAKELPARAM(groove.left + 4, at.y());
+    SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, click);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, click);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, click);
+    EXPECT_EQ(Video()->GetPos(), position);
+    Key(VK_SPACE);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(grooveColour(), "#0095ff");
+}
+
 // A pane enlarged (double-clicked) after its recording has ended shows the recording's last
 // picture over the whole of its new size, as it does while playing or paused, for a recording
 // in per-channel files and one in a single file.
