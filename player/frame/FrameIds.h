@@ -62,6 +62,8 @@ constexpr UINT kMapLoadPeriod = 1000;
 
 // Posted by the group-information thread: wParam the group.
 constexpr UINT WM_GROUP_INFO_READY = 0x1600;
+// Posted by the frame to itself: open the command line a second instance handed over.
+constexpr UINT WM_OPEN_HANDED_OVER = 0x1601;
 // The About box's command.
 constexpr UINT ID_APP_ABOUT = 128;
 

@@ -206,6 +206,9 @@ BOOL CMainFrame::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LP
     case WM_GROUP_INFO_READY:
         OnGroupInfoReady(reinterpret_cast<CRecordGroup*>(wParam));
         return TRUE;
+    case WM_OPEN_HANDED_OVER:
+        OnOpenHandedOver();
+        return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_APP_ABOUT) {
             ShowAbout();
@@ -287,8 +290,21 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
     if (text.IsEmpty())
         return TRUE; // an empty hand-off only raises the window
     StopPlayback();
-    OpenCommandLine(text.GetString());
+    // The second instance waits for this answer: the scan, the lists and the play, with any
+    // message box they bring, come after it, from the frame's own queue. A text handed over
+    // while one waits there takes its place.
+    const bool queued = !m_handedOver.IsEmpty();
+    m_handedOver = text;
+    if (!queued && !PostMessageW(m_hWnd, WM_OPEN_HANDED_OVER, 0, 0))
+        OnOpenHandedOver();
     return TRUE;
+}
+
+void CMainFrame::OnOpenHandedOver() {
+    const CString text = m_handedOver;
+    m_handedOver.Empty();
+    if (!text.IsEmpty())
+        OpenCommandLine(text.GetString());
 }
 
 void CMainFrame::Tell(LPCSTR key, LPCWSTR fallback) {

@@ -76,10 +76,12 @@ public:
     BOOL IsFullScreen() const { return m_fullScreen; }
 
     // ---- Recordings
-    // The first argument of a command line: its folder is scanned, and the recording holding
-    // that file is selected and played. An empty command line changes nothing.
+    // The first argument of a command line: the folder it names, or the folder of the file it
+    // names, is scanned, and the recording holding that file is selected and played. An empty
+    // command line changes nothing.
     void OpenCommandLine(LPCWSTR commandLine);
-    // The folder OpenCommandLine scans for a command line (empty without an argument).
+    // The folder OpenCommandLine scans for a command line: the folder its argument names, or the
+    // folder of the file it names (empty without an argument).
     static CString CommandLineFolder(LPCWSTR commandLine);
     // A scan of a command line's folder started ahead (at the program's start): the next
     // OpenCommandLine of that folder shows it and takes its groups instead of walking the folder
@@ -142,7 +144,10 @@ private:
     void OnClose();
     void OnDestroy();
     void OnTimer(UINT_PTR id);
+    // A second instance's command line: the window comes to the front and playback stops at
+    // once; the command line is opened from a posted message, after the sender has its answer.
     BOOL OnCopyData(const COPYDATASTRUCT* data);
+    void OnOpenHandedOver();
     LRESULT OnDxNotify(const ZeDiruvu::DXNMHDR* notify, BOOL& handled);
     BOOL OnClick(UINT id);
     void OnGpsData(void* record);
@@ -212,6 +217,8 @@ private:
 
     RecordGroupList m_groups;
     std::unique_ptr<CScanAhead> m_scanAhead;
+    // A second instance's command line waiting for WM_OPEN_HANDED_OVER (empty: none).
+    CString m_handedOver;
     // Each listed group's row in the file and the alarm list (-1: none), set when the lists are
     // filled; a row found elsewhere is looked for by a walk.
     std::unordered_map<const CRecordGroup*, std::array<int, 2>> m_groupRows;

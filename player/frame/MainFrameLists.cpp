@@ -14,6 +14,7 @@
 #include <foundations/LanguageMgr.h>
 #include <foundations/PathNames.h>
 
+#include <platform/files.h>
 #include <platform/user_display.h>
 
 #include <map>
@@ -139,11 +140,21 @@ CString CommandLinePath(LPCWSTR commandLine) {
     return CString(FullCommandLinePath(args[0]).c_str());
 }
 
+// The folder a command line's path is scanned in: the path itself when it names a folder (with or
+// without a separator at its end), else the folder the file lies in.
+CString ScanFolderOf(const CString& path) {
+    const DWORD attributes = GetFileAttributesW(path.GetString());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return GetFolderOfPath(path);
+    const wchar_t last = path[path.GetLength() - 1];
+    return last == L'/' || last == L'\\' ? path : path + L"/";
+}
+
 } // namespace
 
 CString CMainFrame::CommandLineFolder(LPCWSTR commandLine) {
     const CString path = CommandLinePath(commandLine);
-    return path.IsEmpty() ? CString() : GetFolderOfPath(path);
+    return path.IsEmpty() ? CString() : ScanFolderOf(path);
 }
 
 void CMainFrame::SetScanAhead(std::unique_ptr<CScanAhead> scan) {
@@ -158,7 +169,7 @@ void CMainFrame::OpenCommandLine(LPCWSTR commandLine) {
         return;
     ClearGroups();
     ScanCondition condition;
-    condition.rootPath = GetFolderOfPath(path);
+    condition.rootPath = ScanFolderOf(path);
     if (ahead && ahead->Root() == condition.rootPath) {
         if (m_services.showScan)
             m_services.showScan(GetActiveWindow(), ahead->Worker());

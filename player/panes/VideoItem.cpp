@@ -45,11 +45,11 @@ BOOL CVideoItem::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LP
         return TRUE;
     case WM_ERASEBKGND:
         CAtlWnd::ProcessWindowMessage(hwnd, message, wParam, lParam, result);
-        if (m_owner) {
+        if (m_owner)
             m_owner->RefreshPlay(m_index);
-            if (m_owner->GetPlayState() != CVideoWnd::kStopped)
-                RedrawPicture();
-        }
+        // Also once the recording has ended or was stopped: the pane keeps its last picture,
+        // and no decoder draws it at the pane's new size any more.
+        RedrawPicture();
         result = 1;
         return TRUE;
     case WM_CREATE:

@@ -58,7 +58,8 @@ private:
     // Invalidates the frame and title areas only (with erasing), never the picture.
     void InvalidateFrame();
     // Shows the last picture again inside the margins of the pane's present size (an expose or
-    // a resize while paused: not every decoder redraws by itself).
+    // a resize while paused or stopped: not every decoder redraws by itself, and after the end
+    // of a recording none does).
     void RedrawPicture();
 
     CVideoWnd* m_owner;

@@ -129,19 +129,30 @@ void CDxSliderBar::OnPaintSlider(HDC dc) {
     CDxDCState state;
     SetupDC(dc, &state);
     // The fills keep the alpha below them, so the bar stays visible on a translucent host.
+    // A disabled bar takes no input: it is drawn in greys, with the thumb's disabled image.
+    const bool disabled = IsDisabled(TRUE) != FALSE;
     RECT groove = GetPartRect(PART_GROOVE);
     InflateRect(&groove, -nInset, -nInset);
     if (!IsRectEmpty(&groove))
-        DxFillSolidRect(dc, groove, crGroove);
+        DxFillSolidRect(dc, groove, disabled ? kDisabledGroove : crGroove);
     if (HasRange() && ClampedPos() != nMin) {
         RECT filled = GetPartRect(PART_FILLED);
         InflateRect(&filled, -nInset, -nInset);
         if (!IsRectEmpty(&filled))
-            DxFillSolidRect(dc, filled, crFill);
+            DxFillSolidRect(dc, filled, disabled ? kDisabledFill : crFill);
     }
-    int image = bDragging ? 1 : (nHotPart == PART_THUMB ? 2 : 0);
-    DxDrawSkinImage(pThumbSkin, dc, GetPartRect(PART_THUMB), image);
+    DrawThumb(dc, GetPartRect(PART_THUMB), bDragging ? 1 : (nHotPart == PART_THUMB ? 2 : 0));
     RestoreDCState(dc, state);
+}
+
+void CDxSliderBar::DrawThumb(HDC dc, const RECT& thumb, int image) {
+    if (!IsDisabled(TRUE)) {
+        DxDrawSkinImage(pThumbSkin, dc, thumb, image);
+        return;
+    }
+    // A thumb skin without a disabled image shows its normal one faded.
+    if (!DxDrawSkinImage(pThumbSkin, dc, thumb, kThumbDisabledImage))
+        DxDrawSkinImage(pThumbSkin, dc, thumb, 0, kFadedThumbAlpha);
 }
 
 void CDxSliderBar::RedrawThumb(int image) {
@@ -151,7 +162,7 @@ void CDxSliderBar::RedrawThumb(int image) {
     HDC dc = GetDC(&thumb, DXDC_OVERLAP, FALSE);
     if (!dc)
         return;
-    DxDrawSkinImage(pThumbSkin, dc, thumb, image);
+    DrawThumb(dc, thumb, image);
     ReleaseDC(dc);
 }
 

@@ -1,7 +1,8 @@
 // "sliderbar": a progress bar with a draggable thumb. The groove and the filled part are colour
 // fills as thick as the background skin; the thumb is a skin (0 normal, 1 hot or dragged, 2 hot
-// after a full repaint). A click into the groove or a thumb drag sets the position and reports it
-// with DXN_SLIDER, sub-code 2.
+// after a full repaint, 3 disabled). A click into the groove or a thumb drag sets the position and
+// reports it with DXN_SLIDER, sub-code 2. A disabled slider (which gets no input) is drawn with
+// grey fills and the thumb's disabled image, or its normal image faded when the skin has none.
 //
 // A degenerate range (max not above min) or a slider too short for a groove ignores clicks and
 // drags and fills nothing.
@@ -48,6 +49,8 @@ private:
     void OnMouseMoveAt(int x, int y);
     void OnLButtonUpAt(int x, int y);
     void OnMouseLeaveSlider();
+    // Draws the thumb with `image`, or with its disabled look while the slider is disabled.
+    void DrawThumb(HDC dc, const RECT& thumb, int image);
     // Draws the thumb with `image` and puts it on the screen at once.
     void RedrawThumb(int image);
     void Notify();
@@ -61,6 +64,11 @@ private:
     int nInset = 2;
     COLORREF crGroove = 0x00FF9500;
     COLORREF crFill = 0x000071E4;
+    // Disabled: grey groove and fill, the thumb's image 3 (or image 0 faded without one).
+    static constexpr COLORREF kDisabledGroove = 0x00505050;
+    static constexpr COLORREF kDisabledFill = 0x00909090;
+    static constexpr int kThumbDisabledImage = 3;
+    static constexpr BYTE kFadedThumbAlpha = 96;
     CDxSkinBase* pThumbSkin = nullptr; // not owned
 };
 

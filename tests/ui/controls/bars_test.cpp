@@ -304,4 +304,70 @@ TEST_F(BarsTest, GrooveFillAndThumbImages) {
     SaveBack(host, "bars.png");
 }
 
+// A thumb skin that keeps the opacity of each image it draws.
+class FadingSkin : public ColorSkin {
+public:
+    using ColorSkin::ColorSkin;
+    void Draw(HDC dc, const RECT& rect, UINT state, BYTE opacity) override {
+        opacities.push_back(opacity);
+        ColorSkin::Draw(dc, rect, state, opacity);
+    }
+    std::vector<BYTE> opacities;
+};
+
+// A disabled slider (the player's position bar while paused) takes no input and looks it: grey
+// groove and fill, and the thumb's disabled image (image 3), or its normal image faded when the
+// skin has none; hovering changes nothing. Enabled again, it looks as before.
+TEST_F(BarsTest, ADisabledSliderIsDrawnDisabled) {
+    constexpr COLORREF kGreyGroove = RGB(0x50, 0x50, 0x50);
+    constexpr COLORREF kGreyFill = RGB(0x90, 0x90, 0x90);
+    struct Case {
+        int thumbImages;
+        UINT shownImage;
+        bool faded;
+    };
+    for (const Case& c : {Case{4, 3, false}, Case{3, 0, true}}) {
+        SCOPED_TRACE(c.thumbImages);
+        auto* thumb = new FadingSkin(c.thumbImages);
+        thumb->size = SIZE{16, 16};
+        m_framework.managers.AddSkin(c.thumbImages == 4 ? "Thumb4" : "Thumb3", thumb);
+        thumb->Release();
+        const std::string layout =
+            std::string(R"(<window width="240" height="100"><body crbg="202020">
+                <sliderbar id="3" pos="10,60,218,76" bgskin="Bg" thumbskin=")") +
+            (c.thumbImages == 4 ? "Thumb4" : "Thumb3") +
+            R"(" min="10" max="20" value="15"/></body></window>)";
+        NoteHost host;
+        Open(host, layout.c_str());
+        auto* slider = Find<CDxSliderBar>(host, 3);
+        ASSERT_TRUE(slider);
+        slider->EnableWindow(FALSE, TRUE);
+        Paint(host);
+        EXPECT_EQ(BackPixel(host, 60, 68), kGreyFill);
+        EXPECT_EQ(BackPixel(host, 150, 68), kGreyGroove);
+        EXPECT_EQ(thumb->drawn.back(), c.shownImage);
+        EXPECT_EQ(thumb->opacities.back() < 255, c.faded);
+        if (!c.faded) {
+            EXPECT_EQ(BackPixel(host, 116, 62), ColorSkin::ColorOf(3));
+        }
+        // The pointer over the thumb and a click into the groove: nothing changes.
+        host.notes.clear();
+        Move(host, 116, 68);
+        Click(host, 150, 68);
+        Paint(host);
+        EXPECT_TRUE(host.notes.empty());
+        EXPECT_EQ(slider->GetPos(), 15);
+        EXPECT_EQ(thumb->drawn.back(), c.shownImage);
+        SaveBack(host, "slider-disabled-" + std::to_string(c.thumbImages) + ".png");
+
+        slider->EnableWindow(TRUE, TRUE);
+        Move(host, 150, 30);
+        Paint(host);
+        EXPECT_EQ(BackPixel(host, 60, 68), kFill);
+        EXPECT_EQ(BackPixel(host, 150, 68), kGroove);
+        EXPECT_EQ(thumb->drawn.back(), 0u);
+        EXPECT_EQ(thumb->opacities.back(), 255);
+    }
+}
+
 } // namespace

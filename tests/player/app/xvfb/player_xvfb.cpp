@@ -5,7 +5,8 @@
 // saves a picture through the save dialog; a second start hands its file over and ends with 0, a
 // second start without a file only raises the window; the close button ends the program with 0.
 // A bare file name and a relative path handed over from another folder open their recordings, and
-// a hand-over shows a minimised player again.
+// a hand-over shows a minimised player again. A folder argument lists that folder's recordings
+// only; a second start handed a damaged recording ends while the player tells of it.
 // Without the map database or the skin archive the start shows why and ends with 1.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // The About, Options and Format dialogs are transient for the main window: a click on the main
@@ -491,6 +492,67 @@ TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// The row shows a recording: the file list's row has text (more than one colour), not only its
+// background.
+bool RowListed(const QImage& shot, int row) {
+    if (shot.isNull())
+        return false;
+    const QRgb background = shot.pixel(12, RowY(row));
+    for (int y = RowY(row) - 5; y <= RowY(row) + 5; ++y)
+        for (int x = 12; x < 330; ++x)
+            if (shot.pixel(x, y) != background)
+                return true;
+    return false;
+}
+
+// The windows titled "TOSKPlayer" that are shown: the main window and the program's message boxes.
+int WindowsShown() {
+    const fs::path out = g_work / "windows.txt";
+    Shell("xdotool search --onlyvisible --name '^TOSKPlayer$' > " + out.string() + " 2>/dev/null");
+    std::ifstream in(out);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        count += !line.empty();
+    return count;
+}
+
+// A folder named on the command line without a separator at its end is that folder: the
+// recordings of the folder beside it are not listed. A second start handed a damaged recording
+// ends as soon as the running player has taken it, while the player's box that says the recording
+// cannot be opened is still open.
+TEST(PlayerXvfb, AFolderArgumentAndTheHandOverOfADamagedRecording) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path card = g_work / "card";
+    for (const char* folder : {"one", "two", "bad"})
+        fs::create_directories(card / folder);
+    fs::create_hard_link(Sample("QEL_20240102_091500_N0_03"),
+                         card / "one" / "QEL_20240102_091500_N0_03.h264");
+    for (const char* title : {"QEL_20240102_083000_N0_01", "QEL_20240103_140000_N0_01"})
+        fs::create_hard_link(Sample(title), card / "two" / (std::string(title) + ".h264"));
+    const fs::path damaged = card / "bad" / "QEL_20240104_080000_N0_01.h264";
+    std::ofstream(damaged) << std::string(4096, 'x');
+
+    Process player({(card / "one").string()});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 0); }, 30000));
+    Wait(1500);
+    const QImage listed = Shot("player-folder-argument.png");
+    EXPECT_TRUE(RowListed(listed, 0));
+    EXPECT_FALSE(RowListed(listed, 1));
+
+    Process second({damaged.string()});
+    EXPECT_EQ(second.WaitExit(20000), 0);
+    ASSERT_TRUE(Until([] { return WindowsShown() == 2; }, 30000)) << "no message box";
+    Shot("player-damaged-handed-over.png");
+    Shell("xdotool search --onlyvisible --name '^TOSKPlayer$' windowactivate --sync key Return "
+          ">/dev/null 2>&1");
+    EXPECT_TRUE(Until([] { return WindowsShown() == 1; }));
+    EXPECT_EQ(second.WaitExit(5000), 0);
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+    fs::remove_all(card);
 }
 
 // A copy of the program folder without one of its parts.

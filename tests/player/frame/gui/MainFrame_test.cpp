@@ -29,6 +29,7 @@
 #include <platform/web_browser.h>
 
 #include <QPainter>
+#include <QTest>
 
 #include <cstdio>
 #include <cstring>
@@ -142,6 +143,16 @@ protected:
     void Key(UINT key) {
         PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, key, 0);
         PumpFor(m_loop, 30);
+    }
+    // Handles what is queued now (the frame opens a hand-over from its queue).
+    void HandleQueued() {
+        Pump(m_loop, [] { return true; });
+    }
+    // What a second instance sends: `text` as UTF-16 with its terminating NUL.
+    LRESULT HandOver(const std::wstring& text) {
+        std::u16string units(text.begin(), text.end());
+        COPYDATASTRUCT cds{0, DWORD((units.size() + 1) * 2), units.data()};
+        return SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     }
     // A double click on a row of the file list, as the mouse makes it.
     void DoubleClickRow(int row) {
@@ -615,12 +626,15 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
         quoted.push_back(char16_t(c));
     quoted += u"\"";
     EXPECT_EQ(send(quoted.data(), DWORD(quoted.size() * 2 - 1)), TRUE);
+    HandleQueued();
     EXPECT_EQ(m_scans, 0);
 
     // The text without a terminator, followed by garbage the size does not cover: the folder is
-    // scanned and the recording holding the file plays.
+    // scanned and the recording holding the file plays, after the sender has its answer.
     std::u16string block = quoted + u"XXXX";
     EXPECT_EQ(send(block.data(), DWORD(quoted.size() * 2)), TRUE);
+    EXPECT_EQ(m_scans, 0);
+    HandleQueued();
     EXPECT_EQ(m_scans, 1);
     ASSERT_TRUE(IsPlaying());
     EXPECT_EQ(Playing()->GetFilePath(), CString(file.c_str()));
@@ -629,7 +643,43 @@ TEST_F(MainFrameTest, ASecondInstanceHandsOverAFileWithinTheSizeItSent) {
     // A text longer than the buffer is cut: no recording has that name, nothing plays.
     std::u16string longText(5000, u'a');
     EXPECT_EQ(send(longText.data(), DWORD(longText.size() * 2)), TRUE);
+    HandleQueued();
     EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+}
+
+// A second instance waits for the answer to its hand-over: it has it as soon as the playback has
+// stopped, before the folder is scanned and before a recording that cannot be opened is told (a
+// message box the user may leave open). Two hand-overs before the frame's queue runs open the
+// later one.
+TEST_F(MainFrameTest, AHandOverIsAnsweredBeforeItsRecordingIsOpened) {
+    const fs::path mixed = fs::path(m_home.path()) / "mixed";
+    fs::create_directories(mixed);
+    fs::copy_file(Card() / "krv_20130107_100000_n0_05.H264",
+                  mixed / "krv_20130107_100000_n0_05.H264");
+    std::ofstream(mixed / "QEL_20130108_080000_N0_01.h264") << std::string(4096, 'x');
+    const auto file = [&](const char* name) {
+        return plat::WidePathFromUtf8((mixed / name).string());
+    };
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(HandOver(file("QEL_20130108_080000_N0_01.h264")), TRUE);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    EXPECT_EQ(m_scans, 1); // the import's
+    EXPECT_TRUE(m_texts.empty());
+    HandleQueued();
+    EXPECT_EQ(m_scans, 2);
+    EXPECT_EQ(Files()->GetItemCount(), 2);
+    EXPECT_EQ(Files()->GetCurSel(), 1);
+    EXPECT_EQ(m_texts.size(), 1u);
+
+    EXPECT_EQ(HandOver(file("QEL_20130108_080000_N0_01.h264")), TRUE);
+    EXPECT_EQ(HandOver(file("krv_20130107_100000_n0_05.H264")), TRUE);
+    HandleQueued();
+    EXPECT_EQ(m_scans, 3);
+    EXPECT_EQ(m_texts.size(), 1u);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing()->GetFilePath(), CString(file("krv_20130107_100000_n0_05.H264").c_str()));
 }
 
 // A folder of many recordings handed over by a second instance: every recording has its row (the
@@ -656,6 +706,7 @@ TEST_F(MainFrameTest, AHandOverOfAFolderOfManyRecordingsListsEveryOne) {
     const std::u16string text(opened.begin(), opened.end());
     cds.lpData = const_cast<char16_t*>(text.c_str());
     ASSERT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    HandleQueued();
 
     ASSERT_EQ(Files()->GetItemCount(), kCount);
     ASSERT_EQ(m_frame->GetAlarmList()->GetItemCount(), alarms);
@@ -700,6 +751,26 @@ TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
         m_frame->OnStopClicked();
     }
     fs::current_path(before);
+}
+
+// A command line that names a folder is that folder, with or without a separator at its end: its
+// recordings are listed, not those of the folders beside it, and nothing plays.
+TEST_F(MainFrameTest, AFolderOnTheCommandLineIsScannedItself) {
+    const fs::path card = fs::path(m_home.path()) / "card";
+    WriteSamples(card / "one", {{"QEL_20130110_080000_N0_01.h264", false, 1}});
+    WriteSamples(card / "two", {{"QEL_20130111_080000_N0_01.h264", false, 1},
+                                {"QEL_20130111_090000_N0_01.h264", false, 1}});
+    const CString one(plat::WidePathFromUtf8((card / "one").string() + "/").c_str());
+    for (const std::string& argument : {(card / "one").string(), (card / "one").string() + "/",
+                                        (card / "two" / ".." / "one").string()}) {
+        SCOPED_TRACE(argument);
+        const std::wstring commandLine = L"\"" + plat::WidePathFromUtf8(argument) + L"\"";
+        EXPECT_EQ(CMainFrame::CommandLineFolder(commandLine.c_str()), one);
+        m_frame->OpenCommandLine(commandLine.c_str());
+        ASSERT_EQ(Files()->GetItemCount(), 1);
+        EXPECT_EQ(RowGroup(0)->GetDateToken(), std::wstring_view(L"20130110"));
+        EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+    }
 }
 
 // A scan of the command line's folder started ahead (as the program starts one) is shown and its
@@ -817,6 +888,7 @@ TEST_F(MainFrameTest, AHandOverRestoresAMinimisedWindow) {
         COPYDATASTRUCT cds{0, DWORD((text.size() + 1) * 2), const_cast<char16_t*>(text.data())};
         EXPECT_EQ(SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
                   TRUE);
+        HandleQueued();
         qttest::PumpPending();
         EXPECT_FALSE(IsIconic(m_frame->m_hWnd));
         EXPECT_TRUE(IsWindowVisible(m_frame->m_hWnd));
@@ -963,6 +1035,95 @@ TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
     }
 }
 
+// Paused, the position bar does not seek, and it looks so: its groove is grey instead of the
+// colour it has while playing (the full-screen bar likewise).
+TEST_F(MainFrameTest, ThePositionBarLooksDisabledWhilePaused) {
+    const HoldPlaybackEnd holdEnd(m_loop);
+    Import();
+    DoubleClickRow(0);
+    ASSERT_TRUE(IsPlaying());
+    auto* slider = static_cast<CDxSliderBar*>(m_frame->GetControl(kPosition));
+    const RECT groove = slider->GetPartRect(CDxSliderBar::PART_GROOVE);
+    // The groove's far end: not filled while a two-second recording starts.
+    const QPoint at(groove.right - 6, (groove.top + groove.bottom) / 2);
+    const auto grooveColour = [&] {
+        PumpFor(m_loop, 50);
+        return QColor(BackingStore(m_frame->m_hWnd).pixel(at)).name().toStdString();
+    };
+    EXPECT_EQ(grooveColour(), "#0095ff");
+    Key(VK_SPACE);
+    ASSERT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
+    EXPECT_EQ(grooveColour(), "#505050");
+    SaveScreenshot("mainframe-paused.png");
+    // A click on it does not seek.
+    const int position = Video()->GetPos();
+    const LPARAM click = MAKELPARAM(groove.left + 4, at.y());
+    SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, click);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, click);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, click);
+    EXPECT_EQ(Video()->GetPos(), position);
+    Key(VK_SPACE);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(grooveColour(), "#0095ff");
+}
+
+// A pane enlarged (double-clicked) after its recording has ended shows the recording's last
+// picture over the whole of its new size, as it does while playing or paused, for a recording
+// in per-channel files and one in a single file.
+TEST_F(MainFrameTest, APaneEnlargedAfterTheEndShowsItsLastPictureAtItsNewSize) {
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {{"per-channel", "QEL_20130106_230000_C2_01.h264"},
+                          {"single-file", "krv_20130107_100000_n0_05.H264"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The one recording of a folder: after its end nothing further plays.
+        m_importFolder = fs::path(m_home.path()) / c.name;
+        fs::create_directories(m_importFolder);
+        const std::string file = c.file;
+        if (file.find("_C2_") != std::string::npos) {
+            for (int channel = 1; channel <= 4; ++channel) {
+                std::string name = file;
+                name.replace(name.find("_C2_"), 4, "_C" + std::to_string(channel) + "_");
+                fs::copy_file(Card() / name, m_importFolder / name);
+            }
+        } else {
+            fs::copy_file(Card() / file, m_importFolder / file);
+        }
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 1);
+        DoubleClickRow(0);
+        ASSERT_TRUE(IsPlaying());
+        ASSERT_TRUE(Pump(
+            m_loop, [&] { return Video()->GetPlayState() == CVideoWnd::kStopped; }, 30000));
+        CVideoItem* pane = Video()->GetPane(2);
+        const auto target = plat::FindVideoTarget(pane->m_hWnd);
+        ASSERT_TRUE(target->HasPicture());
+        const RECT quarter = target->LastDestination();
+
+        QWindow* window = plat::QtWindowOf(pane->m_hWnd);
+        ASSERT_TRUE(window);
+        QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_TRUE(Pump(m_loop, [&] { return Video()->GetMaximisedPane() == pane; }));
+        RECT client{};
+        GetClientRect(pane->m_hWnd, &client);
+        ASSERT_GT(client.right, 2 * (quarter.right - quarter.left));
+        const RECT inside{2, 15, client.right - 2, client.bottom - 2};
+        EXPECT_TRUE(Pump(m_loop,
+                         [&] {
+                             const RECT shown = target->LastDestination();
+                             return EqualRect(&shown, &inside) != FALSE;
+                         }))
+            << "the picture stays at " << target->LastDestination().right << " x "
+            << target->LastDestination().bottom;
+        SaveScreenshot((std::string("mainframe-enlarged-after-end-") + c.name + ".png").c_str());
+        QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(30, 30));
+        ASSERT_TRUE(Pump(m_loop, [&] { return Video()->GetMaximisedPane() == nullptr; }));
+    }
+}
+
 TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
     // While the scan's wait dialog runs, the panes repaint: what they ask about must still exist.
     std::vector<CRecordGroup*> currentDuringScan;
@@ -983,6 +1144,7 @@ TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
         [&] { // a second instance hands over its file
             COPYDATASTRUCT cds{0, DWORD(text.size() * 2), const_cast<char16_t*>(text.data())};
             SendMessageW(m_frame->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            HandleQueued();
         },
     };
     Import();
