@@ -6,16 +6,13 @@
 #include "foundations/FolderDialogs.h"
 
 #include "platform/qt/ControlAdapter.h"
-#include "platform/qt/qt_test_support.h"
+#include "platform/qt/modal_dialog_steps.h"
 #include "support/ScreenPath.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QFileSystemModel>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QTreeView>
 
 #include <filesystem>
@@ -170,43 +167,23 @@ struct Result {
     std::wstring folder;
 };
 
-// Calls BrowseForFolderEx and runs the steps in turn on the open dialog; the dialog's own loop
-// runs between two steps (so Enter and Esc, which it handles, take effect before the next). A
-// dialog still open after the last step is closed like its close box does.
+// Calls BrowseForFolderEx with the steps run on the open dialog (modal_dialog_steps.h).
 Result Browse(const Call& call, const std::vector<Step>& steps) {
-    QObject timers; // no step outlives the call
-    size_t next = 0;
-    int waits = 0;
-    std::function<void()> tick = [&] {
-        HWND dialog = FindWindowW(L"#32770", nullptr);
-        if (!dialog || !IsWindowVisible(dialog)) {
-            if (next > 0)
-                return; // ended
-            if (++waits < 200) {
-                QTimer::singleShot(10, &timers, tick);
-            } else if (QWidget* other = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "no folder tree dialog";
-                other->close();
-            }
-            return;
-        }
-        OpenDialog open(dialog);
-        if (next < steps.size()) {
-            steps[next++](open);
-            QTimer::singleShot(0, &timers, tick);
-        } else {
-            ++next;
-            PostMessageW(dialog, WM_CLOSE, 0, 0);
-        }
-    };
-    QTimer::singleShot(0, &timers, tick);
+    std::vector<qttest::DialogStep> dialogSteps;
+    for (const Step& step : steps)
+        dialogSteps.push_back([step](HWND dialog) {
+            OpenDialog open(dialog);
+            step(open);
+        });
     const UINT_PTR initial = call.initialCsidl >= 0
                                  ? static_cast<UINT_PTR>(call.initialCsidl)
                                  : reinterpret_cast<UINT_PTR>(call.initialPath.c_str());
     wchar_t out[MAX_PATH] = L"not cleared";
     Result result;
-    result.chosen = BrowseForFolderEx(nullptr, initial, call.rootCsidl, call.title.c_str(), out,
-                                      MAX_PATH, call.editBox);
+    result.chosen = qttest::WithModalDialog(dialogSteps, [&] {
+        return BrowseForFolderEx(nullptr, initial, call.rootCsidl, call.title.c_str(), out,
+                                 MAX_PATH, call.editBox);
+    });
     result.folder = out;
     return result;
 }
