@@ -2,7 +2,7 @@
 // BIF_STATUSTEXT, the tree, an edit box with BIF_EDITBOX, OK and Cancel; never a new-folder
 // button), the chosen item kept beside the tree, and the callback told of every change of it.
 // What OK returns is checked here whatever the callback does: an existing folder within the
-// root, reached through no symbolic link.
+// root that is no symbolic link and is reached through none.
 
 #include "FolderBrowser.h"
 
@@ -186,8 +186,9 @@ private:
         if (!m_chosen)
             return;
         const QString& root = Tree()->Root();
+        const QFileInfo folder(*m_chosen);
         if (!IsWithinFolder(*m_chosen, root) || IsBelowLink(*m_chosen, root) ||
-            !QFileInfo(*m_chosen).isDir())
+            folder.isSymLink() || !folder.isDir())
             return;
         m_result = ToWide(*m_chosen);
         EndDialog(m_dialog, IDOK);

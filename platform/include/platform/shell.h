@@ -129,8 +129,9 @@ inline int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 //   to with BFFM_SETSELECTIONW, BFFM_ENABLEOK, BFFM_SETSTATUSTEXTW, SetWindowTextW and the window
 //   calls on its controls (the tree "SysTreeView32", with BIF_EDITBOX the "Edit", OK 1, Cancel 2).
 //   pidlRoot names the tree's root (the whole file system when null): nothing outside it is shown
-//   or returned. The edit box shows the chosen folder's path; a typed path is taken from the root
-//   when relative and becomes the chosen item (a missing one included, which OK never returns).
+//   or returned, nor a symbolic link (shown, never opened). The edit box shows the chosen folder's
+//   path; a typed path is taken from the root when relative and becomes the chosen item (a missing
+//   one included, which OK never returns).
 // - without one, the toolkit's folder dialog: pidlRoot, when given, names the folder where it
 //   opens, and the user may go anywhere.
 LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info);

@@ -47,6 +47,7 @@ protected:
         m_root = fs::canonical(pattern);
         fs::create_directories(m_root / "a");
         fs::create_directories(m_root / "b");
+        fs::create_directory_symlink("/", m_root / "link");
     }
     void TearDown() override {
         std::error_code ec;
@@ -126,6 +127,40 @@ TEST_F(QtFolderBrowserTest, TheCallbackTalksToTheDialogWindowAndHearsOfEveryItem
         {BFFM_SELCHANGED, L"-"}, // "/" lies outside the root
     };
     EXPECT_EQ(seen.calls, expected);
+}
+
+// Whatever the callback leaves enabled, OK returns only a folder within the root that is no
+// symbolic link: a link, a path outside the root and a missing folder keep the dialog open.
+TEST_F(QtFolderBrowserTest, OkReturnsOnlyARealFolderWithinTheRoot) {
+    const std::wstring root = m_root.wstring();
+    BROWSEINFOW info{};
+    info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(root.c_str());
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    info.lpfn = [](HWND, UINT, LPARAM, LPARAM) { return 0; };
+    const char* const refused[] = {"link", "/", "link/tmp", "missing"};
+    std::vector<std::string> stayedOpen;
+    std::vector<qttest::DialogStep> steps;
+    auto type = [](HWND dialog, const char* text) {
+        QWindow* edit = WidgetOf(FindWindowExW(dialog, nullptr, L"Edit", nullptr))->windowHandle();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(edit, *c);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+    for (const char* typed : refused) {
+        steps.push_back([=](HWND dialog) { type(dialog, typed); });
+        steps.push_back([&, typed](HWND dialog) {
+            if (IsWindowVisible(dialog))
+                stayedOpen.push_back(typed);
+        });
+    }
+    steps.push_back([=](HWND dialog) { type(dialog, "a"); });
+    LPITEMIDLIST item = qttest::WithModalDialog(steps, [&] { return SHBrowseForFolderW(&info); });
+    wchar_t path[MAX_PATH] = {};
+    EXPECT_TRUE(SHGetPathFromIDListW(item, path));
+    CoTaskMemFree(item);
+    EXPECT_EQ(std::wstring(path), (m_root / "a").wstring());
+    EXPECT_EQ(stayedOpen, std::vector<std::string>(std::begin(refused), std::end(refused)));
 }
 
 } // namespace
