@@ -431,7 +431,10 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
             return nullptr;
         ++it;
     }
-    const auto cls = className && className[0] ? FindWindowClass(className) : nullptr;
+    const bool anyClass = !className || !className[0];
+    const auto cls = anyClass ? nullptr : FindWindowClass(className);
+    if (!anyClass && !cls)
+        return nullptr; // no window has a class that does not exist
     for (; it != candidates.end(); ++it) {
         auto window = FindWindowByHandle(*it);
         if (!window || (cls && window->cls != cls))
