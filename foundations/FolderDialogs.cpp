@@ -45,13 +45,10 @@ struct FolderDialogSettings {
     UINT flags = 0;
 };
 
-std::pair<RECT, SIZE> ClientBox(HWND dialog, HWND control) {
+SIZE SizeOf(HWND window) {
     RECT r{};
-    GetWindowRect(control, &r);
-    POINT p{r.left, r.top};
-    ScreenToClient(dialog, &p);
-    return {RECT{p.x, p.y, p.x + r.right - r.left, p.y + r.bottom - r.top},
-            SIZE{r.right - r.left, r.bottom - r.top}};
+    GetWindowRect(window, &r);
+    return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
 // The extended dialog's arrangement: the edit box (when wanted) across the top, the tree below
@@ -65,16 +62,14 @@ void LayOut(HWND dialog, UINT flags) {
     HWND edit = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
     LONG editHeight = 0;
     if (edit && (flags & BIF_EDITBOX)) {
-        editHeight = ClientBox(dialog, edit).second.cy;
+        editHeight = SizeOf(edit).cy;
     } else if (edit) {
         MoveWindow(edit, 20000, 20000, 10, 10, FALSE);
         ShowWindow(edit, SW_HIDE);
         edit = nullptr;
     }
-    RECT window{};
-    GetWindowRect(dialog, &window);
-    SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left + 40,
-                 window.bottom - window.top + (edit ? editHeight + 35 : 30),
+    const SIZE window = SizeOf(dialog);
+    SetWindowPos(dialog, nullptr, 0, 0, window.cx + 40, window.cy + (edit ? editHeight + 35 : 30),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(dialog, nullptr, TRUE);
 
@@ -83,7 +78,7 @@ void LayOut(HWND dialog, UINT flags) {
     const int side = (flags & BIF_NEWDIALOGSTYLE) ? GetSystemMetrics(SM_CXVSCROLL) : 10;
     const int top = 10, bottom = 10;
     HWND cancel = GetDlgItem(dialog, IDCANCEL);
-    const SIZE button = ClientBox(dialog, cancel).second;
+    const SIZE button = SizeOf(cancel);
     const int buttonTop = client.bottom - bottom - button.cy;
     const int cancelLeft = client.right - side - button.cx;
     MoveWindow(cancel, cancelLeft, buttonTop, button.cx, button.cy, TRUE);
