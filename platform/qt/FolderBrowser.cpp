@@ -141,6 +141,7 @@ private:
     }
 
     void OnInit() {
+        CenterWindow(m_dialog); // on its owner, as the toolkit's dialogs open
         Tree()->SetRoot(m_info.pidlRoot ? FromWide(reinterpret_cast<LPCWSTR>(m_info.pidlRoot))
                                         : QStringLiteral("/"));
         OnTreeChanged();
