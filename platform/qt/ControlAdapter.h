@@ -96,6 +96,7 @@ std::unique_ptr<ControlAdapter> MakeComboBox(HWND hwnd, DWORD style);
 std::unique_ptr<ControlAdapter> MakeListView(HWND hwnd, DWORD style);
 std::unique_ptr<ControlAdapter> MakeProgress(HWND hwnd, DWORD style);
 std::unique_ptr<ControlAdapter> MakeDateTime(HWND hwnd, DWORD style);
+std::unique_ptr<ControlAdapter> MakeFolderTree(HWND hwnd, DWORD style); // "SysTreeView32"
 
 // Registers the control classes (once; on the GUI thread after the QApplication exists).
 void RegisterStandardControls();

@@ -34,6 +34,7 @@ constexpr ControlClass kClasses[] = {
     {L"SysListView32", MakeListView},
     {L"msctls_progress32", MakeProgress},
     {L"SysDateTimePick32", MakeDateTime},
+    {L"SysTreeView32", MakeFolderTree},
 };
 
 // Esc and Enter typed in a widget: the dialog's keys, not the widget's.

@@ -1,5 +1,6 @@
 #include "QtShellUi.h"
 
+#include "FolderBrowser.h"
 #include "InputMessages.h"
 #include "QtBackend.h"
 #include "QtPump.h"
@@ -117,6 +118,10 @@ public:
             return false;
         *folder = ToWide(dialog.selectedFiles().first());
         return true;
+    }
+
+    bool BrowseForFolder(const BROWSEINFOW& info, std::wstring* folder) override {
+        return RunFolderBrowser(info, folder);
     }
 
     bool ChooseSaveFile(const SaveFileRequest& r, std::wstring* path, int* filterIndex) override {

@@ -129,44 +129,8 @@ HWND FirstTabStop(HWND dialog) {
     return nullptr;
 }
 
-} // namespace
-} // namespace plat::user
-
-using namespace plat::user;
-
-HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-    plat::DialogTemplate t;
-    std::string error;
-    if (!RegisterDialogClass() || !plat::LoadDialogTemplate(TemplateId(name), &t, &error)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    auto state = std::make_shared<DialogState>();
-    state->proc = proc;
-    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, t.title.c_str(), kDialogStyle,
-                                  0, 0, t.size.cx, t.size.cy, owner, nullptr, instance, &state);
-    if (!dialog)
-        return nullptr;
-    for (const auto& item : t.items) {
-        HWND control = CreateWindowExW(
-            0, item.className.c_str(), item.text.c_str(), item.style, item.rect.left, item.rect.top,
-            item.rect.right - item.rect.left, item.rect.bottom - item.rect.top, dialog,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
-        if (!control) {
-            DestroyWindow(dialog);
-            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
-            return nullptr;
-        }
-        SendMessageW(control, WM_SETFONT, 0, FALSE); // the dialog's font (the system's here)
-    }
-    HWND first = FirstTabStop(dialog);
-    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
-        SetFocus(first);
-    return IsWindow(dialog) ? dialog : nullptr;
-}
-
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
-    HWND dialog = CreateDialogParamW(instance, name, owner, proc, param);
+// Runs a dialog just made modally on our loop, the owner disabled meanwhile; destroys it.
+INT_PTR RunModal(HWND dialog, HWND owner) {
     if (!dialog)
         return -1;
     auto state = StateOf(dialog);
@@ -198,6 +162,25 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
     return state->ended ? state->result : -1;
+}
+
+} // namespace
+} // namespace plat::user
+
+using namespace plat::user;
+
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    plat::DialogTemplate t;
+    std::string error;
+    if (!plat::LoadDialogTemplate(TemplateId(name), &t, &error)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return plat::CreateDialogFromTemplate(instance, t, owner, proc, param);
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+    return RunModal(CreateDialogParamW(instance, name, owner, proc, param), owner);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -321,6 +304,41 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 }
 
 namespace plat {
+
+HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                              LPARAM param) {
+    if (!RegisterDialogClass()) {
+        SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+        return nullptr;
+    }
+    auto state = std::make_shared<DialogState>();
+    state->proc = proc;
+    HWND dialog = CreateWindowExW(WS_EX_DLGMODALFRAME, kDialogClass, t.title.c_str(), kDialogStyle,
+                                  0, 0, t.size.cx, t.size.cy, owner, nullptr, instance, &state);
+    if (!dialog)
+        return nullptr;
+    for (const auto& item : t.items) {
+        HWND control = CreateWindowExW(
+            0, item.className.c_str(), item.text.c_str(), item.style, item.rect.left, item.rect.top,
+            item.rect.right - item.rect.left, item.rect.bottom - item.rect.top, dialog,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, nullptr);
+        if (!control) {
+            DestroyWindow(dialog);
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        SendMessageW(control, WM_SETFONT, 0, FALSE); // the dialog's font (the system's here)
+    }
+    HWND first = FirstTabStop(dialog);
+    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
+        SetFocus(first);
+    return IsWindow(dialog) ? dialog : nullptr;
+}
+
+INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                              LPARAM param) {
+    return RunModal(CreateDialogFromTemplate(instance, t, owner, proc, param), owner);
+}
 
 BOOL CenterWindow(HWND hwnd, HWND over) {
     RECT self;

@@ -107,15 +107,13 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info) {
     plat::IShellUi* s = plat::ShellUi();
     if (!info || !s)
         return nullptr;
-    std::wstring initial;
-    if (info->pidlRoot)
-        initial = reinterpret_cast<const wchar_t*>(info->pidlRoot);
-    if (info->lpfn)
-        info->lpfn(nullptr, BFFM_INITIALIZED, 0, info->lParam);
     std::wstring folder;
-    if (!s->ChooseFolder(info->hwndOwner, Text(info->lpszTitle), initial,
-                         (info->ulFlags & BIF_EDITBOX) != 0, &folder) ||
-        folder.empty())
+    const bool chosen = info->lpfn
+                            ? s->BrowseForFolder(*info, &folder)
+                            : s->ChooseFolder(info->hwndOwner, Text(info->lpszTitle),
+                                              Text(reinterpret_cast<LPCWSTR>(info->pidlRoot)),
+                                              (info->ulFlags & BIF_EDITBOX) != 0, &folder);
+    if (!chosen || folder.empty())
         return nullptr;
     if (info->pszDisplayName) {
         size_t slash = folder.find_last_of(L'/');

@@ -416,6 +416,36 @@ BOOL IsWindow(HWND hwnd) {
     return FindWindowByHandle(hwnd) ? TRUE : FALSE;
 }
 
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName) {
+    const std::vector<HWND> candidates = [&] {
+        if (!parent)
+            return TopLevelWindows();
+        std::shared_lock lock(WindowLock());
+        const Window* w = FindWindowLocked(parent);
+        return w ? w->children : std::vector<HWND>{};
+    }();
+    auto it = candidates.begin();
+    if (childAfter) {
+        it = std::find(candidates.begin(), candidates.end(), childAfter);
+        if (it == candidates.end())
+            return nullptr;
+        ++it;
+    }
+    const bool anyClass = !className || !className[0];
+    const auto cls = anyClass ? nullptr : FindWindowClass(className);
+    if (!anyClass && !cls)
+        return nullptr; // no window has a class that does not exist
+    for (; it != candidates.end(); ++it) {
+        auto window = FindWindowByHandle(*it);
+        if (!window || (cls && window->cls != cls))
+            continue;
+        std::shared_lock lock(WindowLock());
+        if (!windowName || window->title == windowName)
+            return *it;
+    }
+    return nullptr;
+}
+
 BOOL IsWindowVisible(HWND hwnd) {
     std::shared_lock lock(WindowLock());
     const Window* w = FindWindowLocked(hwnd);

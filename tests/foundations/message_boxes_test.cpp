@@ -29,6 +29,7 @@ struct ScriptedShell : plat::IShellUi {
     };
     std::vector<Box> boxes;
     std::vector<std::wstring> folderTitles, folderStarts, opened;
+    std::vector<UINT> treeDialogFlags;
     std::vector<plat::SaveFileRequest> saves;
     std::vector<bool> waitCursor;
 
@@ -41,6 +42,12 @@ struct ScriptedShell : plat::IShellUi {
                       std::wstring* out) override {
         folderTitles.push_back(title);
         folderStarts.push_back(initial);
+        if (folder)
+            *out = *folder;
+        return folder.has_value();
+    }
+    bool BrowseForFolder(const BROWSEINFOW& info, std::wstring* out) override {
+        treeDialogFlags.push_back(info.ulFlags);
         if (folder)
             *out = *folder;
         return folder.has_value();
@@ -138,16 +145,18 @@ TEST_F(ShellUiTest, BrowseForFolderExChecksTheBufferBeforeShowingAnything) {
                                    MAX_PATH - 1, 0));
     EXPECT_FALSE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"t", nullptr,
                                    MAX_PATH, 0));
-    EXPECT_TRUE(shell.folderTitles.empty());
+    EXPECT_TRUE(shell.treeDialogFlags.empty());
 
-    EXPECT_TRUE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"Pick", out,
-                                  MAX_PATH, 1));
-    EXPECT_EQ(std::wstring(out), m_dir.wstring());
-    EXPECT_EQ(shell.folderTitles.back(), L"Pick");
-    EXPECT_EQ(shell.folderStarts.back(), L"/tmp");
-    // A special-folder number opens in that folder.
-    BrowseForFolderEx(nullptr, 0x0028, -1, L"", out, MAX_PATH, 0);
-    EXPECT_EQ(shell.folderStarts.back(), SpecialFolderPath(0x0028).GetString());
+    // The folder tree dialog, with the edit box only when asked for and never a new-folder button.
+    for (UINT editBox : {0u, 1u}) {
+        EXPECT_TRUE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"Pick",
+                                      out, MAX_PATH, editBox));
+        EXPECT_EQ(std::wstring(out), m_dir.wstring());
+        EXPECT_EQ(shell.treeDialogFlags.back(),
+                  static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON |
+                                    (editBox ? BIF_EDITBOX : 0)));
+    }
+    EXPECT_TRUE(shell.folderTitles.empty());
 }
 
 TEST_F(ShellUiTest, SaveDialogAddsTheDefaultExtensionAndRespectsTheBuffer) {

@@ -188,6 +188,38 @@ TEST_F(UserWindow, ChildWithoutParentIsRefused) {
     EXPECT_EQ(w.hwnd(), nullptr);
 }
 
+TEST_F(UserWindow, FindWindowExWalksTheChildrenByClassAndTitle) {
+    TestWindow parent;
+    TestWindow first({}, parent.hwnd(), WS_CHILD), second({}, parent.hwnd(), WS_CHILD);
+    TestWindow stranger;
+    const WNDCLASSW other{0,       DefaultOnly, 0,       0,       nullptr,
+                          nullptr, nullptr,     nullptr, nullptr, L"UserTestOther"};
+    RegisterClassW(&other);
+    HWND third = CreateWindowExW(0, L"UserTestOther", L"third", WS_CHILD, 0, 0, 1, 1, parent.hwnd(),
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(third);
+    struct Case {
+        HWND after;
+        const wchar_t* className;
+        const wchar_t* title;
+        HWND found;
+    };
+    const Case cases[] = {
+        {nullptr, L"UserTestWindow", nullptr, first.hwnd()},
+        {first.hwnd(), L"UserTestWindow", nullptr, second.hwnd()},
+        {second.hwnd(), L"UserTestWindow", nullptr, nullptr},
+        {nullptr, L"usertestother", nullptr, third}, // class names ignore case
+        {nullptr, nullptr, L"third", third},
+        {first.hwnd(), nullptr, nullptr, second.hwnd()},
+        {nullptr, L"NoSuchClass", nullptr, nullptr},
+        {stranger.hwnd(), nullptr, nullptr, nullptr}, // not a child of the parent
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindWindowExW(parent.hwnd(), c.after, c.className, c.title), c.found)
+            << (&c - cases);
+    DestroyWindow(third);
+}
+
 // ---------------------------------------------------------------- destruction
 
 TEST_F(UserWindow, DestroySendsDestroyToParentFirstAndNcDestroyToChildrenFirst) {

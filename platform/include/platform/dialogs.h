@@ -4,9 +4,10 @@
 // resources/dialogs/README.md): DialogBoxParamW runs it modally on our nested message loop,
 // CreateDialogParamW makes it modeless. Its controls are child windows of the standard classes
 // ("Static", "Button", "Edit", "ComboBox", "SysListView32", "msctls_progress32",
-// "SysDateTimePick32"), which the display backend registers and shows as toolkit widgets; they
-// answer the control messages below and tell the dialog what the user did through WM_COMMAND and
-// WM_NOTIFY. Without a display backend those classes are missing and a dialog cannot be made.
+// "SysDateTimePick32", and "SysTreeView32" as the folder dialog's tree of folders), which the
+// display backend registers and shows as toolkit widgets; they answer the control messages below
+// and tell the dialog what the user did through WM_COMMAND and WM_NOTIFY. Without a display backend
+// those classes are missing and a dialog cannot be made.
 #pragma once
 
 #include <platform/user.h>
@@ -24,6 +25,7 @@
 #define DM_GETDEFID (WM_USER + 0)
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
+#define DS_CONTEXTHELP 0x2000L
 #define DWLP_MSGRESULT 0
 // Offsets of pointer-sized slots in the dialog window: 64-bit ones.
 #define DWLP_DLGPROC 8
@@ -166,6 +168,10 @@ struct NMLISTVIEW {
     LPARAM lParam;
 };
 
+// ---- Tree view ----
+#define TVN_FIRST (0U - 400U)
+#define TVN_SELCHANGEDW (TVN_FIRST - 51)
+
 // ---- Date and time picker ----
 #define DTS_SHORTDATEFORMAT 0x0000
 #define DTS_TIMEFORMAT 0x0009
@@ -246,6 +252,11 @@ bool ParseDialogTemplate(const std::string& text, DialogTemplate* out, std::stri
 // Where templates are looked up as "<id>.dlg": the program's "Dialogs" folder unless set.
 void SetDialogTemplateFolder(const std::filesystem::path& folder);
 bool LoadDialogTemplate(int id, DialogTemplate* out, std::string* error);
+// CreateDialogParamW and DialogBoxParamW on a template made by the program.
+HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                              LPARAM param);
+INT_PTR DialogBoxFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC proc,
+                              LPARAM param);
 
 // Centres `hwnd` on `over` (its owner when null; the work area of its screen without one), kept
 // inside that work area.

@@ -56,7 +56,9 @@
 #define BIF_NONEWFOLDERBUTTON 0x00000200
 #define BFFM_INITIALIZED 1
 #define BFFM_SELCHANGED 2
+#define BFFM_ENABLEOK (WM_USER + 101)
 #define BFFM_SETSELECTIONW (WM_USER + 103)
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)
 
 // An item list here is a wide path in memory from CoTaskMemAlloc.
 struct ITEMIDLIST;
@@ -121,9 +123,17 @@ inline int MessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return MessageBoxW(owner, text, caption, type);
 }
 // A folder chosen by the user, as an item list to pass to SHGetPathFromIDListW and free with
-// CoTaskMemFree; null when cancelled. There is no tree root here: pidlRoot, when given, names
-// the folder where the dialog opens (a wide path). The callback gets BFFM_INITIALIZED with a
-// null window (the dialog's controls are the toolkit's own) and may send nothing to it.
+// CoTaskMemFree; null when cancelled. Two dialogs:
+// - with a callback (lpfn), the folder tree dialog, a dialog window of ours that the callback
+//   gets with BFFM_INITIALIZED and BFFM_SELCHANGED (lParam: the new item, null for none) and talks
+//   to with BFFM_SETSELECTIONW, BFFM_ENABLEOK, BFFM_SETSTATUSTEXTW, SetWindowTextW and the window
+//   calls on its controls (the tree "SysTreeView32", with BIF_EDITBOX the "Edit", OK 1, Cancel 2).
+//   pidlRoot names the tree's root (the whole file system when null): nothing outside it is shown
+//   or returned, nor a symbolic link (shown, never opened). The edit box shows the chosen folder's
+//   path; a typed path is taken from the root when relative and becomes the chosen item (a missing
+//   one included, which OK never returns).
+// - without one, the toolkit's folder dialog: pidlRoot, when given, names the folder where it
+//   opens, and the user may go anywhere.
 LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info);
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST item, LPWSTR path); // path: MAX_PATH characters
 void* CoTaskMemAlloc(size_t size);
@@ -158,6 +168,9 @@ public:
     virtual bool ChooseFolder(HWND owner, const std::wstring& title,
                               const std::wstring& initialFolder, bool editBox,
                               std::wstring* folder) = 0;
+    // The folder tree dialog of SHBrowseForFolderW with a callback; true with the chosen folder.
+    // A service without one shows nothing (false).
+    virtual bool BrowseForFolder(const BROWSEINFOW&, std::wstring*) { return false; }
     // True with the chosen path (the default extension already added) and the filter used.
     virtual bool ChooseSaveFile(const SaveFileRequest& request, std::wstring* path,
                                 int* filterIndex) = 0;

@@ -253,6 +253,9 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 // SendMessageW delivers WM_COPYDATA to such a window and nothing else: the block is UTF-16 text
 // (cbData / 2 units), UTF-8 on the way (at most 64 KiB), UTF-16 again at the receiver.
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
+// The next child of `parent` (a top-level window when null) after `childAfter` (from the first
+// when null) with the class and the title, either of them when null.
+HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
