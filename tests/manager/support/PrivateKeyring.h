@@ -17,7 +17,11 @@
 //   if (keyring.Started()) ... keyring.Lookup("admin") ...
 #pragma once
 
+// Qt's "signals" keyword would break GLib's headers (a member of that name).
+#pragma push_macro("signals")
+#undef signals
 #include <gio/gio.h>
+#pragma pop_macro("signals")
 
 #include <fcntl.h>
 #include <signal.h>
