@@ -135,9 +135,11 @@ public:
         ErrorHolder error;
         ValuePtr value(secret_service_lookup_sync(m_service, Schema(), Attributes(account).get(),
                                                   nullptr, &error));
-        if (!value)
+        // Not text (an item some other program stored under the client's name): none.
+        const gchar* text = value ? secret_value_get_text(value.get()) : nullptr;
+        if (!text)
             return false;
-        password = CString(plat::Utf8ToWide(secret_value_get_text(value.get())));
+        password = CString(plat::Utf8ToWide(text));
         return true;
     }
 
