@@ -6,9 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -85,6 +89,41 @@ struct ValueFree {
 using AttributesPtr = std::unique_ptr<GHashTable, AttributesFree>;
 using ValuePtr = std::unique_ptr<SecretValue, ValueFree>;
 
+// A keyring that stops answering holds no call up for longer than this: the call is cancelled.
+constexpr std::chrono::seconds kCallLimit(3);
+
+// The cancellable of one call, cancelled once the call has run for kCallLimit.
+class CallDeadline {
+public:
+    CallDeadline() {
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_for(lock, kCallLimit, [this] { return m_done; }))
+                g_cancellable_cancel(m_cancellable);
+        });
+    }
+    ~CallDeadline() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        g_object_unref(m_cancellable);
+    }
+    CallDeadline(const CallDeadline&) = delete;
+    CallDeadline& operator=(const CallDeadline&) = delete;
+
+    GCancellable* Get() const { return m_cancellable; }
+
+private:
+    GCancellable* m_cancellable = g_cancellable_new();
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 class ErrorHolder {
 public:
     ~ErrorHolder() {
@@ -93,6 +132,7 @@ public:
     }
     GError** operator&() { return &m_error; }
     explicit operator bool() const { return m_error != nullptr; }
+    bool TimedOut() const { return g_error_matches(m_error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
 private:
     GError* m_error = nullptr;
@@ -123,18 +163,24 @@ public:
             secret_value_new(secret.c_str(), static_cast<gssize>(secret.size()), "text/plain"));
         WipeString(secret);
         ErrorHolder error;
-        return secret_service_store_sync(m_service, Schema(), Attributes(account).get(),
-                                         SECRET_COLLECTION_DEFAULT, "ZORClient password",
-                                         value.get(), nullptr, &error) &&
-               !error;
+        CallDeadline deadline;
+        const bool stored =
+            secret_service_store_sync(m_service, Schema(), Attributes(account).get(),
+                                      SECRET_COLLECTION_DEFAULT, "ZORClient password", value.get(),
+                                      deadline.Get(), &error) &&
+            !error;
+        GiveUpWhenSilent(error);
+        return stored;
     }
 
     bool Lookup(const CString& account, CString& password) override {
         if (!IsAvailable(nullptr))
             return false;
         ErrorHolder error;
+        CallDeadline deadline;
         ValuePtr value(secret_service_lookup_sync(m_service, Schema(), Attributes(account).get(),
-                                                  nullptr, &error));
+                                                  deadline.Get(), &error));
+        GiveUpWhenSilent(error);
         // Not text (an item some other program stored under the client's name): none.
         const gchar* text = value ? secret_value_get_text(value.get()) : nullptr;
         if (!text)
@@ -148,7 +194,9 @@ public:
             return false;
         AttributesPtr all(secret_attributes_build(Schema(), nullptr));
         ErrorHolder error;
-        secret_service_clear_sync(m_service, Schema(), all.get(), nullptr, &error);
+        CallDeadline deadline;
+        secret_service_clear_sync(m_service, Schema(), all.get(), deadline.Get(), &error);
+        GiveUpWhenSilent(error);
         return !error;
     }
 
@@ -157,6 +205,15 @@ private:
         volatile char* p = text.data();
         for (size_t i = 0; i < text.size(); ++i)
             p[i] = 0;
+    }
+
+    // A keyring that did not answer in time is not asked again.
+    void GiveUpWhenSilent(const ErrorHolder& error) {
+        if (!error.TimedOut() || !m_service)
+            return;
+        g_object_unref(m_service);
+        m_service = nullptr;
+        m_why = L"The desktop keyring does not answer.";
     }
 
     static AttributesPtr Attributes(const CString& account) {
@@ -177,23 +234,34 @@ private:
             return;
         }
         ErrorHolder error;
-        SecretService* service = secret_service_open_sync(
-            no_prompt_service_get_type(), nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+        SecretService* service = nullptr;
+        {
+            CallDeadline deadline;
+            service = secret_service_open_sync(no_prompt_service_get_type(), nullptr,
+                                               SECRET_SERVICE_OPEN_SESSION, deadline.Get(), &error);
+        }
         if (!service) {
             m_why = L"No desktop keyring (Secret Service) answers: the password cannot be kept "
                     L"safely.";
             return;
         }
         ErrorHolder aliasError;
-        SecretCollection* collection = secret_collection_for_alias_sync(
-            service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &aliasError);
+        SecretCollection* collection = nullptr;
+        {
+            CallDeadline deadline;
+            collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                          SECRET_COLLECTION_NONE, deadline.Get(),
+                                                          &aliasError);
+        }
         const bool locked = collection && secret_collection_get_locked(collection);
         if (collection)
             g_object_unref(collection);
         if (!collection || locked) {
-            m_why = collection ? L"The desktop keyring is locked: unlocking it needs a prompt."
-                               : L"The desktop keyring has no default keyring yet: making one "
-                                 L"needs a prompt.";
+            m_why = locked ? L"The desktop keyring is locked: unlocking it needs "
+                             L"a prompt."
+                    : aliasError.TimedOut() ? L"The desktop keyring does not answer."
+                                            : L"The desktop keyring has no default keyring yet: "
+                                              L"making one needs a prompt.";
             g_object_unref(service);
             return;
         }

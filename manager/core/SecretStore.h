@@ -8,6 +8,8 @@
 // ZORCLIENT_KEYRING=off makes it unreachable. The client never raises a prompt of the keyring
 // (to make a first keyring or to unlock one): a keyring that would need one counts as
 // unreachable, and a call that would need one fails at once instead of waiting for the user.
+// No call waits more than 3 s for a keyring that does not answer; after such a call the keyring
+// counts as unreachable for the rest of the process.
 #pragma once
 
 #include <platform/cstring.h>

@@ -76,7 +76,7 @@ TEST_P(ConfigKeyringNeedingAPrompt, IsNotUsedAndAsksForNoPrompt) {
     PrivateKeyring keyring(GetParam());
     if (!keyring.Started())
         GTEST_SKIP() << "gnome-keyring-daemon could not start";
-    keyring.StopPrompterAfter(std::chrono::seconds(10));
+    keyring.UnblockAfter(std::chrono::seconds(10));
     const std::string folder = keyring.Folder() + "/config";
     ASSERT_EQ(0, std::system(("mkdir -p '" + folder + "'").c_str()));
     std::ofstream(folder + "/zormanager.cfg")

@@ -564,6 +564,30 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr));
 }
 
+// A keyring that stops answering after the dialog asked it: the login clicked through Qt's input
+// still ends (the password is then not kept) while the keyring is silent.
+TEST_F(LoginDialogTest, AKeyringThatStopsAnsweringHoldsNoLoginUp) {
+    if (!g_keyring->Started())
+        GTEST_SKIP() << "gnome-keyring-daemon could not start";
+    ScriptedLogin dialog;
+    bool usable = false;
+    dialog.script = [&](ScriptedLogin& d) {
+        usable = CConfigData::GetInstance()->CanRememberPassword();
+        d.Fill(L"127.0.0.1", L"admin", L"admin123");
+        d.FindChildById(CDlgLogin::kIdRemember)->SetCheck(TRUE);
+        g_keyring->Freeze();
+        g_keyring->UnblockAfter(std::chrono::seconds(20));
+        ClickOn(d, CDlgLogin::kIdLogin);
+    };
+    EXPECT_EQ(1, dialog.DoModal(nullptr, nullptr));
+    EXPECT_TRUE(usable);
+    EXPECT_FALSE(g_keyring->Unblocked()) << "the login waited for the silent keyring";
+    g_keyring->Thaw();
+    EXPECT_NE(std::string::npos, ReadConfigFile().find("<Account>admin</Account>"));
+    EXPECT_EQ("", g_keyring->Lookup("admin"));
+    EXPECT_TRUE(shell.texts.empty());
+}
+
 // A keyring that could only be used after a prompt (none made yet, or locked): the dialog says
 // that only the account is remembered; a login typed and clicked through Qt's input completes,
 // and cancel during the last list fetch cancels; no prompt is ever asked for.
@@ -580,7 +604,7 @@ protected:
 TEST_P(LoginWithAKeyringNeedingAPrompt, LogsInAndCancelsWithoutAPrompt) {
     if (!g_keyring->Started())
         GTEST_SKIP() << "gnome-keyring-daemon could not start";
-    g_keyring->StopPrompterAfter(std::chrono::seconds(10));
+    g_keyring->UnblockAfter(std::chrono::seconds(10));
     std::ofstream(CConfigData::GetInstance()->GetFilePath())
         << "<ZORManagerConfig><ServerList><Server><IP>127.0.0.1</IP></Server></ServerList>"
            "<LastServer>127.0.0.1</LastServer><Account>admin</Account></ZORManagerConfig>";

@@ -11,7 +11,8 @@
 //              for "admin": reading it needs it unlocked (a prompt).
 // The desktop's prompter on the bus is a stand-in that answers no call, as a prompt left open on
 // the screen does, and counts the prompts asked for (PromptsAsked()); no window ever shows.
-// The bus activates no desktop service, so no real prompter ever starts.
+// The bus activates no desktop service, so no real prompter ever starts. Freeze() makes the
+// daemon stop answering, as a stuck one does.
 //
 //   PrivateKeyring keyring;
 //   if (keyring.Started()) ... keyring.Lookup("admin") ...
@@ -180,19 +181,31 @@ public:
 
     // Prompts the keyring asked the desktop's prompter for.
     int PromptsAsked() const { return m_prompter.Asked(); }
-    // A prompt the stand-in leaves unanswered would keep the test waiting for good: after
-    // `limit` the prompter leaves the bus (the waiting call then fails), unless the keyring has
-    // gone first. Not a measure of speed: only so that a test fails rather than hangs.
-    void StopPrompterAfter(std::chrono::seconds limit) {
-        m_watchdog = std::thread([this, limit] {
-            std::unique_lock<std::mutex> lock(m_watchdogMutex);
-            if (!m_watchdogWake.wait_for(lock, limit, [this] { return m_ending; }))
-                m_prompter.Stop();
-        });
+    // The daemon stops answering (as a stuck one does) until Thaw().
+    void Freeze() {
+        if (m_keyring > 0)
+            ::kill(m_keyring, SIGSTOP);
+    }
+    void Thaw() {
+        if (m_keyring > 0)
+            ::kill(m_keyring, SIGCONT);
     }
 
-    PrivateKeyring(const PrivateKeyring&) = delete;
-    PrivateKeyring& operator=(const PrivateKeyring&) = delete;
+    // A prompt the stand-in leaves unanswered, or a frozen daemon, would keep the test waiting
+    // for good: after `limit` the prompter leaves the bus (a waiting call then fails) and the
+    // daemon thaws, unless the keyring has gone first. Unblocked() tells whether that happened.
+    // Not a measure of speed: only so that a test fails rather than hangs.
+    void UnblockAfter(std::chrono::seconds limit) {
+        m_watchdog = std::thread([this, limit] {
+            std::unique_lock<std::mutex> lock(m_watchdogMutex);
+            if (m_watchdogWake.wait_for(lock, limit, [this] { return m_ending; }))
+                return;
+            m_unblocked = true;
+            m_prompter.Stop();
+            Thaw();
+        });
+    }
+    bool Unblocked() const { return m_unblocked.load(); }
 
     bool Started() const { return m_started; }
     const std::string& Folder() const { return m_folder; }
@@ -237,6 +250,7 @@ private:
         if (m_keyring <= 0)
             return;
         ::kill(m_keyring, SIGTERM);
+        ::kill(m_keyring, SIGCONT); // a frozen daemon ends too
         int status = 0;
         ::waitpid(m_keyring, &status, 0);
         m_keyring = -1;
@@ -311,6 +325,7 @@ private:
     std::mutex m_watchdogMutex;
     std::condition_variable m_watchdogWake;
     bool m_ending = false;
+    std::atomic<bool> m_unblocked{false};
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_saved;
 };
 
