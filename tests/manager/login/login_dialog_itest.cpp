@@ -594,11 +594,13 @@ TEST_F(LoginDialogTest, AKeyringThatStopsAnsweringHoldsNoLoginUp) {
 class LoginWithAKeyringNeedingAPrompt
     : public LoginDialogTest,
       public ::testing::WithParamInterface<PrivateKeyring::State> {
-protected:
-    PrivateKeyring::State KeyringState() const override { return GetParam(); }
+public:
     static std::string Name(PrivateKeyring::State state) {
         return state == PrivateKeyring::kEmpty ? "NoKeyringYet" : "Locked";
     }
+
+protected:
+    PrivateKeyring::State KeyringState() const override { return GetParam(); }
 };
 
 TEST_P(LoginWithAKeyringNeedingAPrompt, LogsInAndCancelsWithoutAPrompt) {
@@ -656,8 +658,7 @@ TEST_P(LoginWithAKeyringNeedingAPrompt, LogsInAndCancelsWithoutAPrompt) {
 INSTANTIATE_TEST_SUITE_P(States, LoginWithAKeyringNeedingAPrompt,
                          ::testing::Values(PrivateKeyring::kEmpty, PrivateKeyring::kLocked),
                          [](const auto& info) {
-                             return info.param == PrivateKeyring::kEmpty ? "NoKeyringYet"
-                                                                         : "Locked";
+                             return LoginWithAKeyringNeedingAPrompt::Name(info.param);
                          });
 
 } // namespace
