@@ -3,8 +3,13 @@
 // time, under the account it belongs to.
 //
 // The keyring counts as reachable only when a session bus is named in the environment
-// (DBUS_SESSION_BUS_ADDRESS, or the "bus" socket in XDG_RUNTIME_DIR) and a Secret Service session
-// opens on it; nothing starts a bus. ZORCLIENT_KEYRING=off makes it unreachable.
+// (DBUS_SESSION_BUS_ADDRESS, or the "bus" socket in XDG_RUNTIME_DIR), a Secret Service session
+// opens on it, and its default keyring exists and is unlocked; nothing starts a bus.
+// ZORCLIENT_KEYRING=off makes it unreachable. The client never raises a prompt of the keyring
+// (to make a first keyring or to unlock one): a keyring that would need one counts as
+// unreachable, and a call that would need one fails at once instead of waiting for the user.
+// No call waits more than 3 s for a keyring that does not answer; after such a call the keyring
+// counts as unreachable for the rest of the process.
 #pragma once
 
 #include <platform/cstring.h>

@@ -146,7 +146,10 @@ void CMainFrame::RefreshDevices() {
         }
         if (m_pages)
             m_pages->HideDevicePage();
+        // The new tree keeps the old one's expanded items and selection where they still are.
+        const TreeViewState view = m_deviceTree->GetViewState();
         m_deviceTree->BuildDeviceTree(info->GetDepartList(), info->GetDevCamList());
+        m_deviceTree->RestoreViewState(view);
         m_deviceTree->Invalidate();
     }
     TellFullLists(true);

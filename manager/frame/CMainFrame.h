@@ -86,7 +86,8 @@ public:
     // Both trees from the lists cached by the login.
     void FillTrees();
     // The department and device lists asked for again and the device tree built anew from them
-    // (the refresh command of the device menu); its page is hidden. On a failure the tree stays.
+    // (the refresh command of the device menu), keeping the expanded items and the selection
+    // where their records still are; its page is hidden. On a failure the tree stays.
     void RefreshDevices();
     // One message naming the cached lists that filled their buffers; nothing when none did.
     void TellFullLists(bool devicesOnly);

@@ -59,6 +59,77 @@ HTREEITEM CIndexTree::FindChannel(const char* devNum, uint8_t channel) const {
     return nullptr;
 }
 
+HTREEITEM CIndexTree::FindItem(const ItemKey& key) const {
+    switch (key.kind) {
+    case kItemRoot:
+        return GetRootItem();
+    case kItemDepart:
+        return FindDepart(key.id);
+    case kItemDevice:
+        return FindDevice(key.devNum.c_str());
+    case kItemChannel:
+        return FindChannel(key.devNum.c_str(), key.channel);
+    case kItemRole:
+        return FindRole(key.id);
+    case kItemUser:
+        return FindUser(key.id);
+    default:
+        return nullptr;
+    }
+}
+
+std::optional<ItemKey> CIndexTree::KeyOf(const ItemDescriptor* descriptor) {
+    if (!descriptor)
+        return std::nullopt;
+    ItemKey key;
+    key.kind = descriptor->kind;
+    if (const DepartCopy* copy = descriptor->Depart()) {
+        key.id = copy->id;
+    } else if (const DevCamCopy* copy = descriptor->DevCam()) {
+        key.devNum = DevNumKey(copy->devNum, sizeof copy->devNum);
+        key.channel = descriptor->kind == kItemChannel ? copy->channel : 0;
+    } else if (const RoleCopy* copy = descriptor->Role()) {
+        key.id = copy->id;
+    } else if (const UserCopy* copy = descriptor->User()) {
+        key.id = copy->id;
+    } else if (descriptor->kind != kItemRoot) {
+        return std::nullopt;
+    }
+    return key;
+}
+
+TreeViewState CIndexTree::GetViewState() const {
+    TreeViewState state;
+    // Parents before their children, so that restoring expands from the top down.
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item))
+        pending.push_back(item);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        HTREEITEM item = pending[i];
+        if (ItemHasChildren(item)) {
+            if (std::optional<ItemKey> key = KeyOf(GetItemDescriptor(item)))
+                state.branches.push_back({*key, IsExpanded(item) != FALSE});
+        }
+        for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
+            pending.push_back(child);
+    }
+    state.selected = KeyOf(GetSelectedDescriptor());
+    state.scrollY = GetOrigin().y;
+    return state;
+}
+
+bool CIndexTree::RestoreViewState(const TreeViewState& state) {
+    for (const TreeViewState::Branch& branch : state.branches) {
+        if (HTREEITEM item = FindItem(branch.key))
+            Expand(item, branch.expanded ? TVE_EXPAND : TVE_COLLAPSE);
+    }
+    HTREEITEM selected = state.selected ? FindItem(*state.selected) : nullptr;
+    if (selected)
+        SelectItem(selected);
+    OnScroll(TRUE, SB_THUMBPOSITION, state.scrollY);
+    return selected != nullptr;
+}
+
 BOOL CIndexTree::AddDeviceIndex(const char* devNum, HTREEITEM item) {
     if (!devNum || !item)
         return FALSE;

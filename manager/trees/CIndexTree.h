@@ -11,7 +11,30 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
+
+// An item named by its record: the kind, and the department, role or user id, the device
+// number, or the device number and channel number of a channel (the root is its kind alone).
+struct ItemKey {
+    int16_t kind = kItemRoot;
+    int32_t id = 0;
+    std::string devNum;
+    uint8_t channel = 0;
+};
+
+// What a tree built anew keeps of the old one, by record keys: which items with children were
+// expanded and which collapsed, the selected item, and how far the rows were scrolled.
+struct TreeViewState {
+    struct Branch {
+        ItemKey key;
+        bool expanded = false;
+    };
+    std::vector<Branch> branches;
+    std::optional<ItemKey> selected;
+    int scrollY = 0;
+};
 
 class CIndexTree : public ZeDiruvu::CDxTreeCtrl {
 public:
@@ -38,6 +61,18 @@ public:
     HTREEITEM FindDepart(int32_t id) const { return Find(m_departs, id); }
     HTREEITEM FindRole(int32_t id) const { return Find(m_roles, id); }
     HTREEITEM FindUser(int32_t id) const { return Find(m_users, id); }
+
+    // The item of that record key, or null.
+    HTREEITEM FindItem(const ItemKey& key) const;
+    // The record key of an item with a descriptor.
+    static std::optional<ItemKey> KeyOf(const ItemDescriptor* descriptor);
+
+    TreeViewState GetViewState() const;
+    // Expands and collapses the items of the state that the tree holds as they were (items new
+    // to the tree stay as built), selects the selected one (without a notification) and
+    // scrolls back; false, with the selection left as it is, when the tree does not hold the
+    // selected item.
+    bool RestoreViewState(const TreeViewState& state);
 
     size_t GetIndexedCount() const {
         return m_devices.size() + m_departs.size() + m_roles.size() + m_users.size();

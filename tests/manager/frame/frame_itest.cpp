@@ -2,11 +2,13 @@
 // fill both trees (Chinese names shown right), device-state notices change the right icon, also
 // while an SDK call waits in its nested loop; the version text, the minimum size, the caption
 // buttons after maximise and restore, the tab selectors, the pages shown for a selection and a
-// menu command, and what WM_DESTROY leaves behind.
+// menu command, a refresh that keeps the tree's open branches and selection, and what
+// WM_DESTROY leaves behind.
 
 #include "client_session.h"
 
 #include "platform/qt/qt_test_support.h"
+#include "ui/host/host_support.h"
 
 #include "manager/frame/CMainFrame.h"
 #include "manager/trees/ClientMenus.h"
@@ -381,6 +383,75 @@ TEST_F(MainFrameTest, RefreshDeviceListsTheServersDevicesAgain) {
     SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
     EXPECT_EQ(shell.boxes, std::vector<std::wstring>{TableText(CMainFrame::kTextRefreshFailed)});
     EXPECT_TRUE(devices->FindDevice("B0041"));
+    plat::SetShellUi(previous);
+}
+
+TEST_F(MainFrameTest, RefreshKeepsTheExpandedItemsAndTheSelection) {
+    RecordingShell shell;
+    plat::IShellUi* previous = plat::SetShellUi(&shell);
+    plat::SetMenuTracker(&ChooseFromMenu);
+    g_menuChoice = ID_DEVICE_REFRESH;
+    QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+    auto doubleClick = [&](HTREEITEM item) {
+        ASSERT_GE(devices->GetVisibleIndex(item), 0);
+        const POINT p = RowPoint(devices, item);
+        QTest::mouseDClick(qt, Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
+        qttest::PumpPending();
+    };
+    auto refreshFrom = [&](const char* device) {
+        const POINT p = RowPoint(devices, devices->FindDevice(device));
+        QTest::mousePress(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+        QTest::mouseRelease(qt, Qt::RightButton, Qt::NoModifier, QPoint(p.x, p.y));
+        qttest::PumpPending();
+    };
+    // Opened by double clicks: the head office, the north fleet, its device T001, and the
+    // Beijing branch; the south fleet stays closed.
+    doubleClick(devices->FindDepart(1));
+    doubleClick(devices->FindDepart(2));
+    doubleClick(devices->FindDevice("T001"));
+    doubleClick(devices->FindDepart(40));
+    const struct {
+        HTREEITEM (*find)(CDevCamTree&);
+        bool expanded;
+    } branches[] = {
+        {[](CDevCamTree& t) { return t.GetRootItem(); }, true},
+        {[](CDevCamTree& t) { return t.FindDepart(1); }, true},
+        {[](CDevCamTree& t) { return t.FindDepart(2); }, true},
+        {[](CDevCamTree& t) { return t.FindDevice("T001"); }, true},
+        {[](CDevCamTree& t) { return t.FindDepart(40); }, true},
+        {[](CDevCamTree& t) { return t.FindDepart(3); }, false},
+        {[](CDevCamTree& t) { return t.FindDevice("B0040"); }, false},
+    };
+    auto expectBranches = [&](const char* when) {
+        for (const auto& branch : branches) {
+            HTREEITEM item = branch.find(*devices);
+            ASSERT_TRUE(item) << when;
+            EXPECT_EQ(branch.expanded, devices->IsExpanded(item) != FALSE)
+                << when << ": " << devices->GetVisibleIndex(item);
+        }
+    };
+    expectBranches("opened");
+    ASSERT_EQ(devices->GetSelectedItem(), devices->FindDepart(40));
+
+    // "Refresh" from the menu of a device: the branches stay open, the device stays selected.
+    refreshFrom("T0002");
+    ASSERT_EQ(g_menuShown, (std::vector<UINT>{ID_DEVICE_DELETE, ID_DEVICE_REFRESH}));
+    expectBranches("refreshed");
+    EXPECT_EQ(devices->GetSelectedItem(), devices->FindDevice("T0002"));
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), 0);
+    devices->Invalidate();
+    qttest::PumpPending();
+    EXPECT_TRUE(hosttest::SaveShown(frame->m_hWnd, "client-refreshed-tree.png"));
+
+    // The selected device deleted on the server meanwhile: the tree selects its root, as a new
+    // tree does, and keeps the rest.
+    ASSERT_TRUE(session.server.Ok(R"({"cmd":"delete","table":"devices","id":40})"));
+    refreshFrom("B0040");
+    EXPECT_FALSE(devices->FindDevice("B0040"));
+    EXPECT_EQ(devices->GetSelectedItem(), devices->GetRootItem());
+    EXPECT_TRUE(devices->IsExpanded(devices->FindDepart(2)));
+    EXPECT_TRUE(devices->IsExpanded(devices->FindDevice("T001")));
+    EXPECT_TRUE(shell.boxes.empty());
     plat::SetShellUi(previous);
 }
 

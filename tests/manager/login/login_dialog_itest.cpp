@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -40,14 +41,25 @@ using namespace ZeDiruvu;
 const std::string kSeed = QEL_SOURCE_DIR "/tools/fleet_server/client_seed.json";
 const std::string kShots = QEL_BINARY_DIR "/tests/manager/login/shots";
 
-qeltest::PrivateKeyring* g_keyring = nullptr;
+using qeltest::PrivateKeyring;
+
+PrivateKeyring* g_keyring = nullptr;
+PrivateKeyring::State g_keyringState = PrivateKeyring::kUnlocked;
+
+// Starts the process's keyring in that state before anything asks it (the client asks once per
+// process); false when the process runs one in another state (ctest runs each test alone).
+bool UseKeyring(PrivateKeyring::State state) {
+    if (!g_keyring) {
+        g_keyring = new PrivateKeyring(state);
+        g_keyringState = state;
+    }
+    return g_keyringState == state;
+}
 
 class Environment : public ::testing::Environment {
 public:
     void SetUp() override {
         qttest::EnsureDisplay();
-        // Before anything asks the keyring (once per process).
-        g_keyring = new qeltest::PrivateKeyring;
         ASSERT_EQ(1, QELNET_Client_Init());
         std::system(("mkdir -p '" + kShots + "'").c_str());
     }
@@ -125,6 +137,8 @@ public:
 class LoginDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!UseKeyring(KeyringState()))
+            GTEST_SKIP() << "this process runs a keyring in another state";
         ASSERT_TRUE(server.Running());
         ::setenv("ZORCLIENT_PORT", std::to_string(server.Port()).c_str(), 1);
         ASSERT_TRUE(
@@ -171,6 +185,16 @@ protected:
         if (result)
             *result = r;
         return status;
+    }
+
+    virtual PrivateKeyring::State KeyringState() const { return PrivateKeyring::kUnlocked; }
+
+    // The settings as the next start reads them.
+    void ReloadConfig() {
+        CSingleton<CConfigData>::DestroyInstance();
+        CSingleton<CConfigData>::CreateInstance();
+        CConfigData::GetInstance()->SetFolder(folder);
+        ASSERT_TRUE(CConfigData::GetInstance()->Load());
     }
 
     std::string ReadConfigFile() const {
@@ -360,6 +384,21 @@ void TypeKeys(ScriptedLogin& d, const char* text) {
         QTest::keyClick(plat::QtWindowOf(d.m_hWnd), *text);
 }
 
+// A left click on the control, through Qt's input.
+void ClickOn(ScriptedLogin& d, UINT id) {
+    CDxWindow* control = d.FindChildById(id);
+    ASSERT_TRUE(control);
+    RECT rc;
+    control->GetWindowRect(&rc);
+    const QPoint at((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    QWindow* qt = plat::QtWindowOf(d.m_hWnd);
+    ASSERT_TRUE(qt);
+    QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
+    qttest::PumpPending();
+    QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
+    qttest::PumpPending();
+}
+
 TEST_F(LoginDialogTest, OpensWithTheFirstEmptyFieldFocused) {
     struct Case {
         const wchar_t* server;
@@ -524,5 +563,102 @@ TEST_F(LoginDialogTest, FillsFromTheSettingsAndMasksThePassword) {
     };
     EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr));
 }
+
+// A keyring that stops answering after the dialog asked it: the login clicked through Qt's input
+// still ends (the password is then not kept) while the keyring is silent.
+TEST_F(LoginDialogTest, AKeyringThatStopsAnsweringHoldsNoLoginUp) {
+    if (!g_keyring->Started())
+        GTEST_SKIP() << "gnome-keyring-daemon could not start";
+    ScriptedLogin dialog;
+    bool usable = false;
+    dialog.script = [&](ScriptedLogin& d) {
+        usable = CConfigData::GetInstance()->CanRememberPassword();
+        d.Fill(L"127.0.0.1", L"admin", L"admin123");
+        d.FindChildById(CDlgLogin::kIdRemember)->SetCheck(TRUE);
+        g_keyring->Freeze();
+        g_keyring->UnblockAfter(std::chrono::seconds(20));
+        ClickOn(d, CDlgLogin::kIdLogin);
+    };
+    EXPECT_EQ(1, dialog.DoModal(nullptr, nullptr));
+    EXPECT_TRUE(usable);
+    EXPECT_FALSE(g_keyring->Unblocked()) << "the login waited for the silent keyring";
+    g_keyring->Thaw();
+    EXPECT_NE(std::string::npos, ReadConfigFile().find("<Account>admin</Account>"));
+    EXPECT_EQ("", g_keyring->Lookup("admin"));
+    EXPECT_TRUE(shell.texts.empty());
+}
+
+// A keyring that could only be used after a prompt (none made yet, or locked): the dialog says
+// that only the account is remembered; a login typed and clicked through Qt's input completes,
+// and cancel during the last list fetch cancels; no prompt is ever asked for.
+class LoginWithAKeyringNeedingAPrompt
+    : public LoginDialogTest,
+      public ::testing::WithParamInterface<PrivateKeyring::State> {
+public:
+    static std::string Name(PrivateKeyring::State state) {
+        return state == PrivateKeyring::kEmpty ? "NoKeyringYet" : "Locked";
+    }
+
+protected:
+    PrivateKeyring::State KeyringState() const override { return GetParam(); }
+};
+
+TEST_P(LoginWithAKeyringNeedingAPrompt, LogsInAndCancelsWithoutAPrompt) {
+    if (!g_keyring->Started())
+        GTEST_SKIP() << "gnome-keyring-daemon could not start";
+    g_keyring->UnblockAfter(std::chrono::seconds(10));
+    std::ofstream(CConfigData::GetInstance()->GetFilePath())
+        << "<ZORManagerConfig><ServerList><Server><IP>127.0.0.1</IP></Server></ServerList>"
+           "<LastServer>127.0.0.1</LastServer><Account>admin</Account></ZORManagerConfig>";
+    ReloadConfig();
+
+    // Cancel while the last list is on its way ("fetching users"), then a login to the end.
+    for (const char* how : {"cancel", "login"}) {
+        const bool cancel = std::string(how) == "cancel";
+        if (cancel)
+            ASSERT_TRUE(server.Ok(R"({"stall":"0x2023","count":1})"));
+        ScriptedLogin dialog;
+        UINT opened = 0, whenCancelled = 0;
+        bool ticked = false;
+        CStringW password, tip;
+        dialog.script = [&](ScriptedLogin& d) {
+            opened = d.GetStatusTextId();
+            ticked = d.FindChildById(CDlgLogin::kIdRemember)->IsChecked();
+            tip = d.FindChildById(CDlgLogin::kIdRemember)->GetTip();
+            password = d.Edit(CDlgLogin::kIdPassword)->GetWindowText();
+            d.Shot("keyring_needs_prompt_" + Name(GetParam()));
+            TypeKeys(d, "admin123"); // the password field has the focus
+            if (cancel)
+                ::SetTimer(d.m_hWnd, 77, 600, nullptr);
+            ClickOn(d, CDlgLogin::kIdLogin);
+        };
+        dialog.onTimer = [&](ScriptedLogin& d) {
+            whenCancelled = d.GetStatusTextId();
+            ClickOn(d, CDlgLogin::kIdCancel);
+        };
+        EXPECT_EQ(cancel ? 2 : 1, dialog.DoModal(nullptr, nullptr)) << how;
+        EXPECT_EQ(static_cast<UINT>(CDlgLogin::kTextAccountOnly), opened) << how;
+        EXPECT_TRUE(ticked) << how;
+        EXPECT_FALSE(tip.IsEmpty()) << how;
+        EXPECT_TRUE(password.IsEmpty()) << how;
+        if (cancel) {
+            EXPECT_EQ(static_cast<UINT>(CDlgLogin::kTextFetchUsers), whenCancelled);
+            EXPECT_TRUE(CUserInfo::GetInstance()->GetDepartList().empty());
+            ASSERT_TRUE(server.Ok(R"({"clear":"*"})"));
+        }
+    }
+    EXPECT_EQ(5u, CUserInfo::GetInstance()->GetDepartList().size());
+    const std::string file = ReadConfigFile();
+    EXPECT_NE(std::string::npos, file.find("<Account>admin</Account>"));
+    EXPECT_EQ(std::string::npos, file.find("admin123"));
+    EXPECT_EQ(0, g_keyring->PromptsAsked());
+    EXPECT_TRUE(shell.texts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, LoginWithAKeyringNeedingAPrompt,
+                         ::testing::Values(PrivateKeyring::kEmpty, PrivateKeyring::kLocked),
+                         [](const auto& info) {
+                             return LoginWithAKeyringNeedingAPrompt::Name(info.param);
+                         });
 
 } // namespace

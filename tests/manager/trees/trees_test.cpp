@@ -292,6 +292,48 @@ TEST_F(TreesTest, LookupsAfterDeletesAndRebuildsAreNull) {
     EXPECT_FALSE(users->SetUserText(20, L"x"));
 }
 
+TEST_F(TreesTest, ViewStateFollowsRecordKeysIntoANewTree) {
+    const std::vector<DepartItem> departs{Depart(1, 0, "A"), Depart(2, 1, "B"), Depart(3, 0, "C")};
+    const std::vector<DevCamItem> devcams{Device(10, 2, "T1", "d1"), Channel(100, "T1", 1, "c1"),
+                                          Channel(101, "T1", 2, "c2"), Device(11, 3, "T2", "d2"),
+                                          Channel(110, "T2", 1, "c")};
+    devices->BuildDeviceTree(departs, devcams);
+    for (int id : {1, 2})
+        devices->Expand(devices->FindDepart(id), TVE_EXPAND);
+    devices->Expand(devices->FindDevice("T1"), TVE_EXPAND);
+    devices->Expand(devices->GetRootItem(), TVE_COLLAPSE);
+    devices->SelectItem(devices->FindChannel("T1", 2));
+    const TreeViewState state = devices->GetViewState();
+
+    // Built anew with one department more: open and closed as before, the channel selected.
+    std::vector<DepartItem> more = departs;
+    more.push_back(Depart(4, 1, "D"));
+    devices->BuildDeviceTree(more, devcams);
+    EXPECT_TRUE(devices->RestoreViewState(state));
+    EXPECT_EQ(Shape(*devices),
+              "所有设备[0](A[0]+(B[0]+(d1[2]+(c1[4],c2[4])),D[0]),C[0](d2[2](c[4])))");
+    EXPECT_EQ(devices->GetSelectedItem(), devices->FindChannel("T1", 2));
+
+    // Without T1 the selection is the new tree's; the rest is kept.
+    devices->BuildDeviceTree(departs, std::vector<DevCamItem>{devcams.begin() + 3, devcams.end()});
+    EXPECT_FALSE(devices->RestoreViewState(state));
+    EXPECT_EQ(devices->GetSelectedItem(), devices->GetRootItem());
+    EXPECT_EQ(Shape(*devices), "所有设备[0](A[0]+(B[0]),C[0](d2[2](c[4])))");
+
+    // The user tree's keys: a role opened, a user selected.
+    const std::vector<RoleItem> roles{Role(5, 1, "r", 0)};
+    const std::vector<UserItem> people{User(20, 1, 5, "u", "U"), User(21, 1, 5, "v", "V")};
+    users->BuildUserTree(departs, roles, people);
+    users->Expand(users->FindDepart(1), TVE_EXPAND);
+    users->Expand(users->FindRole(5), TVE_EXPAND);
+    users->SelectItem(users->FindUser(21));
+    const TreeViewState userState = users->GetViewState();
+    users->BuildUserTree(departs, roles, people);
+    EXPECT_TRUE(users->RestoreViewState(userState));
+    EXPECT_TRUE(users->IsExpanded(users->FindRole(5)));
+    EXPECT_EQ(users->GetSelectedItem(), users->FindUser(21));
+}
+
 TEST_F(TreesTest, DeviceStateChangesTheDeviceIconOnly) {
     devices->BuildDeviceTree(
         std::vector<DepartItem>{Depart(1, 0, "A")},
