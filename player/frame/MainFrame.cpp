@@ -243,6 +243,7 @@ LRESULT CMainFrame::OnInitLayout() {
     ShowMapPage();
     ShowVideoPage();
     ApplyLanguageTexts();
+    FitListColumns();
     ::SetTimer(m_hWnd, IDT_MAP_LOAD, kMapLoadPeriod, nullptr);
     return result;
 }
