@@ -632,6 +632,7 @@ TEST(PlayerXvfb, TheChosenLanguageShowsFromTheNextStart) {
         Click(kCloseButton);
         EXPECT_EQ(player.WaitExit(20000), 0) << player.Stderr();
     }
+    fs::remove_all(g_work / "config"); // the next tests start in Chinese again
 }
 
 // A copy of the program folder without one of its parts.
