@@ -146,6 +146,7 @@ BOOL CLanguageMgr::Load() {
     XmlFree(m_document);
     m_document = document;
     m_formData = XmlGetPath(m_document, "FORM_DATA", -1);
+    m_path = path;
     return TRUE;
 }
 
@@ -157,6 +158,7 @@ void CLanguageMgr::Unload() {
     XmlFree(m_document);
     m_document = nullptr;
     m_formData = nullptr;
+    m_path.Empty();
 }
 
 CString CLanguageMgr::GetString(LPCSTR form, LPCSTR key, LPCWSTR defaultText) const {

@@ -40,6 +40,8 @@ public:
     // FORM_DATA of the document, looked up afresh; NULL without a document.
     XmlNode* GetFormData() const;
     XmlNode* GetDocument() const { return m_document; }
+    // The file the texts come from; empty without a document.
+    const CString& GetPath() const { return m_path; }
 
     // The text of an id in the program's string table, read as LoadStringW reads it into a buffer
     // of 4096 characters (longer texts are cut to 4095); empty when the id has no text. While a
@@ -59,4 +61,5 @@ private:
 
     XmlNode* m_document = nullptr;
     XmlNode* m_formData = nullptr;
+    CString m_path;
 };

@@ -5,8 +5,12 @@
 #include "manager/core/UserInfo.h"
 #include "manager/login/DlgLogin.h"
 
+#include <foundations/LanguageMgr.h>
+
 #include <ui/core/DxWindowFactory.h>
 #include <ui/core/resources/DxSingleton.h>
+
+#include <platform/qt_display.h>
 
 // The main window and the tree windows come from the frame and trees libraries; a build
 // without them (ZORCLIENT_WITH_FRAME undefined) ends after the login.
@@ -38,6 +42,7 @@ CString CZORManagerApp::ArchivePath() {
 
 BOOL CZORManagerApp::Init(HINSTANCE instance) {
     UseClientMessageCaption();
+    plat::SetToolkitLanguage(CLanguageMgr::LoadResString(kTextLocale).GetString());
     m_instanceLock = std::make_unique<CInstanceLock>(kInstanceName);
     if (!m_instanceLock->IsHeld() && m_instanceLock->IsHeldElsewhere()) {
         m_exitCode = kExitNormal; // the first instance goes on; this one says nothing

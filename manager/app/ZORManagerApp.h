@@ -1,7 +1,8 @@
 // The management client's application object: start-up, the login dialog, the main window and
 // its message loop, and the two shutdown roads.
 //
-// Start-up: the single-instance lock "CZORManagerApp" (a second instance ends at once with exit
+// Start-up: Qt's own texts (message box buttons, file dialogs) in the language of the string
+// table, the single-instance lock "CZORManagerApp" (a second instance ends at once with exit
 // code 0 and shows nothing), the SDK, the settings (an unreadable file is reported and the
 // program goes on with empty settings), the SDK client object, the framework and the skin
 // archive "Skins/zormanager.zip" beside the program with its strings, font, skins and styles,
@@ -29,6 +30,8 @@ public:
         kTextSkinMissing = 32001,
         kTextSettingsUnreadable = 32201,
         kTextSdkFailed = 32205,
+        // The locale of the table's texts ("zh_CN"), for Qt's own texts.
+        kTextLocale = 32206,
     };
     static constexpr int kExitNormal = 0;
     static constexpr int kExitFailedStart = 1;

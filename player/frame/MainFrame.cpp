@@ -13,6 +13,7 @@
 #include "player/map/WebMapWnd.h"
 #include "player/panes/GpsCallbacks.h"
 #include "player/panes/VideoWnd.h"
+#include "player/settings/AppParam.h"
 
 #include <ui/controls/DxIconWnd.h>
 #include <ui/controls/DxListCtrl.h>
@@ -242,6 +243,7 @@ LRESULT CMainFrame::OnInitLayout() {
     ShowMapPage();
     ShowVideoPage();
     ApplyLanguageTexts();
+    FitListColumns();
     ::SetTimer(m_hWnd, IDT_MAP_LOAD, kMapLoadPeriod, nullptr);
     return result;
 }
@@ -490,6 +492,9 @@ BOOL CMainFrame::OnClick(UINT id) {
     case kOptions:
         if (m_services.options)
             m_services.options(GetActiveWindow());
+        // The map's trails follow the "GPS track" switch at once.
+        if (m_mapWnd)
+            m_mapWnd->ShowTrack(GpsTrackEnabled());
         return TRUE;
     case kFormat:
         if (m_services.format)

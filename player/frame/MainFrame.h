@@ -163,6 +163,9 @@ private:
 
     // ---- Lists
     void InitListColumns();
+    // Widens the lists' columns to their titles and texts in the chosen language (the default
+    // widths suit the Chinese texts): after the language texts.
+    void FitListColumns();
     void AddRecordRow(ZeDiruvu::CDxListCtrl* list, CRecordGroup* group, int value,
                       const CString& description);
     void StartGroupInfoThread();

@@ -8,8 +8,10 @@
 
 #include "player/panes/VideoWnd.h"
 
+#include <ui/controls/DxHeaderCtrl.h>
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxSliderBar.h>
+#include <ui/core/resources/DxAlpha.h>
 
 #include <foundations/LanguageMgr.h>
 #include <foundations/PathNames.h>
@@ -17,7 +19,9 @@
 #include <platform/files.h>
 #include <platform/user_display.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,6 +38,46 @@ CString ResText(UINT id) {
 // Column formats of the list control: centred (file and alarm lists), left (GPS list).
 constexpr int kCentred = 4;
 constexpr int kLeft = 1;
+// The record lists' column of the description texts.
+constexpr int kDescriptionColumn = 4;
+// Room a text keeps in its column on each side.
+constexpr int kColumnPadding = 4;
+
+// The width `window` draws `text` with, in its own font.
+int TextWidth(CDxWindow* window, const CString& text) {
+    if (text.IsEmpty())
+        return 0;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return 0;
+    CDxDCState state;
+    window->SetupDC(dc, &state);
+    RECT r{0, 0, 0, 0};
+    DxDrawText(dc, text.GetString(), text.GetLength(), &r, DT_SINGLELINE | DT_CALCRECT);
+    window->RestoreDCState(dc, state);
+    DeleteDC(dc);
+    return r.right - r.left;
+}
+
+// Widens `column` of `list` (never narrows it) so that its title, what its rows show now and
+// `texts` fit.
+void FitColumn(CDxListCtrl* list, int column, const std::vector<CString>& texts) {
+    CDxHeaderCtrl* header = list->GetHeader();
+    wchar_t title[256] = {};
+    DXHDITEM item{};
+    item.mask = DXHDI_TEXT;
+    item.text = title;
+    item.textMax = 256;
+    header->GetItem(column, &item);
+    int needed = TextWidth(header, title);
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        needed = std::max(needed, TextWidth(list, list->GetItemText(row, column)));
+    for (const CString& text : texts)
+        needed = std::max(needed, TextWidth(list, text));
+    needed += 2 * kColumnPadding;
+    if (needed > header->GetItemWidth(column))
+        header->SetItemWidth(column, needed);
+}
 
 // Scheduling niceness of the group-information thread (the lowest).
 constexpr int kGroupInfoNice = 19;
@@ -79,6 +123,23 @@ void CMainFrame::InitListColumns() {
     EnableSliders(FALSE);
     if (m_fullBar)
         m_fullBar->ShowWindow(FALSE, TRUE);
+}
+
+void CMainFrame::FitListColumns() {
+    std::vector<CString> descriptions;
+    for (UINT id :
+         {frame_strings::kDescFrontDoor, frame_strings::kDescBackDoor, frame_strings::kDescBrake,
+          frame_strings::kDescManual, frame_strings::kDescNormal})
+        descriptions.push_back(ResText(id));
+    for (CDxListCtrl* list : {m_fileList, m_alarmList, m_gpsList}) {
+        if (!list || !list->GetHeader())
+            continue;
+        const bool records = list != m_gpsList;
+        for (int c = 0; c < list->GetColumnCount(); ++c)
+            FitColumn(list, c,
+                      records && c == kDescriptionColumn ? descriptions : std::vector<CString>{});
+        list->UpdateScrollBars();
+    }
 }
 
 // ---- Scans

@@ -4,6 +4,7 @@
 #include "foundations/TextParse.h"
 #include "player/map/MapCorrect.h"
 #include "player/map/MapSettings.h"
+#include "player/settings/AppParam.h"
 
 #include <platform/format.h>
 #include <platform/numbers.h>
@@ -31,13 +32,14 @@ enum class Fn {
     TrackDeleteTrack,
     TrackUpdateVehicle,
     TrackInsertVehicle,
+    ShowTrack,
     Resize,
 };
 constexpr const wchar_t* kFunctionNames[] = {
     L"isLoadMapSuc",       L"insertVehicle",      L"setVehiName",      L"deleteVehicle",
     L"selectVehicleEx",    L"setCenter",          L"updateVehicle",    L"trackPushPoint",
     L"trackDrawPoint",     L"trackSetColor",      L"trackInsertTrack", L"trackDeleteTrack",
-    L"trackUpdateVehicle", L"trackInsertVehicle", L"resize",
+    L"trackUpdateVehicle", L"trackInsertVehicle", L"showTrack",        L"resize",
 };
 static_assert(std::size(kFunctionNames) == static_cast<size_t>(Fn::Resize) + 1);
 
@@ -178,6 +180,10 @@ void CWebMapWnd::TrackInsertVehicle(LPCSTR id, LPCSTR name) {
     CallScript(NameOf(Fn::TrackInsertVehicle), {Text(id), Text(name), L"0"});
 }
 
+void CWebMapWnd::ShowTrack(BOOL show) {
+    CallScript(NameOf(Fn::ShowTrack), {show ? L"1" : L"0"});
+}
+
 double CWebMapWnd::RawToDegrees(double raw) {
     CString text;
     text.Format(L"%f", raw);
@@ -218,7 +224,8 @@ std::wstring CWebMapWnd::UrlHost(const std::wstring& url) {
     return authority;
 }
 
-std::wstring CWebMapWnd::PageUrl(const CString& programFolder, const std::wstring& tileUrl) {
+std::wstring CWebMapWnd::PageUrl(const CString& programFolder, const std::wstring& tileUrl,
+                                 bool showTrack) {
     std::wstring folder = programFolder.GetString();
     for (wchar_t& c : folder)
         if (c == L'\\')
@@ -226,7 +233,7 @@ std::wstring CWebMapWnd::PageUrl(const CString& programFolder, const std::wstrin
     if (!folder.empty() && folder.back() != L'/')
         folder += L'/';
     return L"file://" + PercentEncode(folder + L"Map/Web/map.html", "/") + L"?tiles=" +
-           PercentEncode(tileUrl, "");
+           PercentEncode(tileUrl, "") + L"&track=" + (showTrack ? L"1" : L"0");
 }
 
 void CWebMapWnd::LoadMap() {
@@ -242,7 +249,7 @@ BOOL CWebMapWnd::LoadMap(const CString& programFolder) {
             hosts.push_back(host);
         browser->put_AllowedHosts(hosts);
     }
-    return Navigate(PageUrl(programFolder, tiles).c_str());
+    return Navigate(PageUrl(programFolder, tiles, GpsTrackEnabled()).c_str());
 }
 
 BOOL CWebMapWnd::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,

@@ -37,10 +37,13 @@ public:
     void TrackDeleteTrack(LPCSTR id);
     void TrackUpdateVehicle(LPCSTR id, double lng, double lat, int value);
     void TrackInsertVehicle(LPCSTR id, LPCSTR name);
+    // Shows or hides the vehicles' trails (the "GPS track" setting).
+    void ShowTrack(BOOL show);
 
     // Navigates to "Map/Web/map.html" in the program's folder, or in `programFolder` (with its
-    // trailing separator). The page gets the tile server of the settings ("MapTileUrl") in its
-    // query, and the browser may reach that server's host and no other.
+    // trailing separator). The page gets the tile server of the settings ("MapTileUrl") and the
+    // "GPS track" switch ("GPSTrack") in its query, and the browser may reach that server's host
+    // and no other.
     void LoadMap();
     BOOL LoadMap(const CString& programFolder);
 
@@ -56,8 +59,9 @@ public:
     // A raw GPS value as the page gets it: "%f", degrees and minutes to degrees ("%.4f"), read
     // back as a double.
     static double RawToDegrees(double raw);
-    // The page's URL for a program folder and a tile URL template.
-    static std::wstring PageUrl(const CString& programFolder, const std::wstring& tileUrl);
+    // The page's URL for a program folder, a tile URL template and the track switch.
+    static std::wstring PageUrl(const CString& programFolder, const std::wstring& tileUrl,
+                                bool showTrack);
     // The host of an http or https URL ("" for anything else).
     static std::wstring UrlHost(const std::wstring& url);
 

@@ -1,6 +1,7 @@
 #include "player/options/DlgAbout.h"
 
 #include "foundations/AppPaths.h"
+#include "foundations/LanguageMgr.h"
 
 #include <platform/dialogs.h>
 #include <platform/gdiplus.h>
@@ -13,7 +14,22 @@ CString AboutIconPath() {
 
 LRESULT CDlgAbout::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     CenterWindow(::GetParent(m_hWnd));
+    ApplyLanguage();
     return TRUE;
+}
+
+void CDlgAbout::ApplyLanguage() {
+    const CLanguageMgr* lang = CSingleton<CLanguageMgr>::GetInstance();
+    if (!lang)
+        return;
+    // A text the file lacks stays the template's.
+    auto text = [&](HWND window, LPCSTR key) {
+        wchar_t shown[256] = {};
+        ::GetWindowTextW(window, shown, 256);
+        ::SetWindowTextW(window, lang->GetString("FORM_ABOUT", key, shown).GetString());
+    };
+    text(m_hWnd, "WINDOW_TITLE");
+    text(GetDlgItem(IDOK), "BUTTON_OK");
 }
 
 LRESULT CDlgAbout::OnPaint(UINT, WPARAM, LPARAM, BOOL& handled) {

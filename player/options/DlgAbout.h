@@ -1,5 +1,7 @@
 // The about dialog (dialog 166): the program icon, "TOSKPlayer" and "Ver: 3.40". Button 1 ends it
-// with IDOK, Esc with IDCANCEL; it opens centred on its parent.
+// with IDOK, Esc with IDCANCEL; it opens centred on its parent. Its title and button take the
+// texts of the language file's form "FORM_ABOUT" ("WINDOW_TITLE", "BUTTON_OK"); without them they
+// keep the template's.
 #pragma once
 
 #include <platform/atl_dialog.h>
@@ -30,4 +32,7 @@ public:
 
     // Where the icon is drawn, in the dialog's client area.
     static constexpr RECT kIconRect{20, 24, 68, 72};
+
+private:
+    void ApplyLanguage();
 };

@@ -85,6 +85,7 @@ LRESULT CDlgOption::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
         m_gpsCalib = param->m_gpsCalib;
         m_gpsTrack = param->m_gpsTrack;
     }
+    m_storedLanguage = param ? param->m_language : CString();
     if (!m_languagePaths.empty()) {
         const int entry = param ? FindLanguageEntry(m_languagePaths, param->m_language) : 0;
         SendDlgItemMessageW(m_hWnd, IDC_OPTION_LANGUAGE, CB_SETCURSEL, entry, 0);
@@ -153,9 +154,23 @@ LRESULT CDlgOption::OnSave(WORD, WORD, HWND, BOOL&) {
             param->m_language = m_languagePaths[static_cast<size_t>(language)];
         if (!param->Save())
             ShowMessageById(m_hWnd, IDS_SAVE_SETTINGS_FAILED, MB_ICONWARNING);
+        // The texts were read at start-up: another language shows from the next start.
+        if (param->m_language != LanguageInUse())
+            ShowMessage(m_hWnd,
+                        Text("MESSAGE_RESTART",
+                             L"The new language is used from the next start of the player.")
+                            .GetString(),
+                        MB_ICONINFORMATION);
     }
     EndDialog(IDOK);
     return 0;
+}
+
+CString CDlgOption::LanguageInUse() const {
+    const CLanguageMgr* lang = CSingleton<CLanguageMgr>::GetInstance();
+    if (lang && !lang->GetPath().IsEmpty())
+        return lang->GetPath();
+    return m_storedLanguage;
 }
 
 LRESULT CDlgOption::OnCancel(WORD, WORD, HWND, BOOL&) {

@@ -2,6 +2,8 @@
 // GPS correction and GPS track switches and the file association of recordings. Save (IDOK)
 // writes the settings (CAppParam) and tells the user when they could not be stored; Cancel or
 // Esc changes nothing. The audio channel list, its group and the DirectX switch are hidden.
+// Saving another language than the one the texts come from says that it shows from the next
+// start (the language file is read once, at start-up).
 //
 // The ".h264" box is ticked when the dialog opens; saving with it ticked makes the player the
 // opener of ".h264" recordings for this user (RegisterFileType: a MIME type, a desktop entry and
@@ -69,6 +71,10 @@ private:
     void FillLanguages();
     void FillAudioChannels(int selected);
     void ApplyLanguage();
+    // The language file the player's texts come from: the one loaded at start-up, or the stored
+    // choice when none was loaded.
+    CString LanguageInUse() const;
 
     OptionDialogServices m_services;
+    CString m_storedLanguage; // as the dialog opened
 };

@@ -91,3 +91,11 @@ bool GpsCalibrationEnabled() {
     defaults.Load();
     return defaults.m_gpsCalib != 0;
 }
+
+bool GpsTrackEnabled() {
+    if (const CAppParam* param = CSingleton<CAppParam>::GetInstance())
+        return param->m_gpsTrack != 0;
+    CAppParam defaults;
+    defaults.Load();
+    return defaults.m_gpsTrack != 0;
+}

@@ -7,8 +7,8 @@
 //   "AudioCHN"  REG_DWORD  audio channel choice: 0 automatic, 1..4 that channel (default 0)
 //
 // Start-up creates and loads the instance, the options dialog changes and saves it, shutdown
-// destroys it. The map correction asks GpsCalibrationEnabled(), which falls back to the store
-// while no instance exists.
+// destroys it. The map correction asks GpsCalibrationEnabled() and the map page GpsTrackEnabled(),
+// which fall back to the store while no instance exists.
 #pragma once
 
 #include "foundations/Singleton.h"
@@ -43,3 +43,6 @@ public:
 // The GPS-correction setting: the instance's value when it exists, otherwise read from the store
 // (default on).
 bool GpsCalibrationEnabled();
+// The GPS-track setting (the map's trails): the instance's value when it exists, otherwise read
+// from the store (default off).
+bool GpsTrackEnabled();

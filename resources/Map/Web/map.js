@@ -3,11 +3,18 @@
 // ("?tiles=<URL template>"); without them (offline, or no server) it still shows a coordinate
 // grid, the vehicles with their names and speeds, and their tracks. Names are shown as text,
 // never as markup. Nothing else is loaded from outside.
+//
+// Each vehicle's trail (the line of its positions) is shown only while the player's "GPS track"
+// switch is on: "&track=1" in the query, then showTrack("1"/"0"). Speeds come in knots, as the
+// recorder gives them, and are shown in km/h, as the player's GPS list shows them.
 (function () {
   'use strict';
 
   var params = new URLSearchParams(window.location.search);
   var tiles = params.get('tiles') || '';
+  var trackShown = params.get('track') === '1';
+  // Knots to km/h, with the factors of the player's GPS list (knots to miles to kilometres).
+  var KMH_PER_KNOT = 1.150779 * 1.609344;
 
   var map = L.map('map', {
     center: [30, 114],
@@ -112,7 +119,7 @@
       iconAnchor: [8, 8] });
   }
   function labelText(v) {
-    return v.speed === null ? v.name : v.name + '  ' + v.speed.toFixed(1) + ' kn';
+    return v.speed === null ? v.name : v.name + '  ' + (v.speed * KMH_PER_KNOT).toFixed(1) + 'km/h';
   }
   function refresh(v) {
     if (v.marker) v.marker.setIcon(vehicleIcon(v));
@@ -122,9 +129,13 @@
     if (!vehicles[id]) {
       vehicles[id] = { id: id, name: id, lng: null, lat: null, speed: null, marker: null,
         trail: L.polyline([], { color: '#1060e0', weight: 3, opacity: 0.8, interactive: false }) };
-      vehicles[id].trail.addTo(map);
+      showTrail(vehicles[id]);
     }
     return vehicles[id];
+  }
+  function showTrail(v) {
+    if (trackShown) v.trail.addTo(map);
+    else map.removeLayer(v.trail);
   }
   function removeVehicle(id) {
     var v = vehicles[id];
@@ -209,6 +220,13 @@
     return true;
   };
 
+  // The "GPS track" switch: "1" shows every vehicle's trail, "0" hides it (the points are kept).
+  window.showTrack = function (shown) {
+    trackShown = text(shown) === '1';
+    Object.keys(vehicles).forEach(function (k) { showTrail(vehicles[k]); });
+    return true;
+  };
+
   window.resize = function () {
     resizes++;
     map.invalidateSize({ animate: false });
@@ -288,6 +306,7 @@
   window.qelMapState = function () {
     var out = { zoom: map.getZoom(), center: { lng: map.getCenter().lng, lat: map.getCenter().lat },
       size: { x: map.getSize().x, y: map.getSize().y }, selected: selectedId, resizes: resizes,
+      trackShown: trackShown,
       tiles: document.querySelectorAll('.leaflet-tile-pane img').length > 0,
       vehicles: [], tracks: [] };
     Object.keys(vehicles).forEach(function (k) {
@@ -298,7 +317,8 @@
       out.vehicles.push({ id: v.id, name: v.name, lng: v.lng, lat: v.lat, speed: v.speed,
         label: label ? label.textContent : null,
         labelElements: label ? label.getElementsByTagName('*').length : 0,
-        x: point ? point.x : null, y: point ? point.y : null, trail: v.trail.getLatLngs().length });
+        x: point ? point.x : null, y: point ? point.y : null, trail: v.trail.getLatLngs().length,
+        trailShown: map.hasLayer(v.trail) });
     });
     Object.keys(tracks).forEach(function (k) {
       var t = tracks[k];

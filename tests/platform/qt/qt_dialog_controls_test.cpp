@@ -9,12 +9,15 @@
 #include <platform/dialogs.h>
 
 #include <QAbstractButton>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QImage>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -327,6 +330,31 @@ TEST_F(DialogControlsTest, DateAndTimePickers) {
     SYSTEMTIME bad{2026, 2, 0, 30, 0, 0, 0, 0};
     EXPECT_EQ(Send(kDate, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&bad)), FALSE);
     EXPECT_TRUE(m_seen.notifications.empty()); // set by the program: no notification
+}
+
+// The date picker's calendar names its month in the program's language, in English without one.
+TEST_F(DialogControlsTest, TheDatePickersCalendarNamesMonthsInTheToolkitLanguage) {
+    const struct {
+        const wchar_t* locale;
+        QString december;
+    } cases[] = {
+        {L"zh_CN", QString::fromUtf8("十二月")},
+        {L"en", QStringLiteral("December")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
+        ASSERT_TRUE(Open());
+        SYSTEMTIME set{2026, 12, 0, 14, 0, 0, 0, 0};
+        ASSERT_EQ(Send(kDate, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&set)), TRUE);
+        auto* edit = WidgetOf<QDateTimeEdit>(kDate);
+        ASSERT_TRUE(edit && edit->calendarWidget());
+        auto* month = edit->calendarWidget()->findChild<QToolButton*>("qt_calendar_monthbutton");
+        ASSERT_TRUE(month);
+        EXPECT_EQ(month->text(), c.december) << month->text().toStdString();
+        DestroyWindow(m_dialog);
+        m_dialog = nullptr;
+    }
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 
 // Runs `proc` as a modal dialog, with `whenOpen` posted into its loop.

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -204,6 +205,44 @@ TEST_F(QtShellUiTest, StandardButtonsFollowTheToolkitLanguage) {
                 << t.toStdString() << " in " << seen.join(',').toStdString();
     }
     EXPECT_FALSE(plat::SetToolkitLanguage(L"xx_NOWHERE"));
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
+}
+
+// The folder dialog names a folder's kind in the program's language too: Qt 6 asks for that text in
+// a context that Qt's Chinese catalogue lacks, under which the catalogue's own text is found.
+TEST_F(QtShellUiTest, TheFolderDialogNamesFoldersInTheToolkitLanguage) {
+    const struct {
+        const wchar_t* locale;
+        QString folder;
+    } cases[] = {
+        {L"zh_CN", QString::fromUtf8("文件夹")},
+        {L"en", QStringLiteral("Folder")},
+    };
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("sub");
+    const std::wstring start = dir.path().toStdWString();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
+        QString kind;
+        WhenModal([&](QWidget* w) {
+            auto* model = w->findChild<QFileSystemModel*>();
+            ASSERT_TRUE(model);
+            // The model reads the folder in the background.
+            const QString sub = dir.path() + "/sub";
+            for (int i = 0; i < 500 && kind.isEmpty(); ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+                const QModelIndex index = model->index(sub, 2);
+                if (index.isValid())
+                    kind = model->data(index).toString();
+            }
+            static_cast<QDialog*>(w)->reject();
+        });
+        BROWSEINFOW info{};
+        info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(start.c_str());
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+        EXPECT_EQ(kind, c.folder) << kind.toStdString();
+    }
     ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 

@@ -1,5 +1,6 @@
 // The language files beside the player: every text of the string table has its entry in each
-// file, the English file is English throughout, and both files name the same forms and keys.
+// file, the English file is English throughout, both files name the same forms and keys, and the
+// file list calls its columns what the alarm list (the string table's texts) calls them.
 #include "foundations/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,26 @@ TEST(LanguageFiles, EveryStringTableTextIsInEachFileAndEnglishIsEnglish) {
     EXPECT_EQ(englishKeys, chineseKeys);
     EXPECT_EQ(english.at("FORM_LANGUAGE/LOCALE"), "en");
     EXPECT_EQ(chinese.at("FORM_LANGUAGE/LOCALE"), "zh_CN");
+}
+
+// The file list's titles are the language form's, the alarm list's the string table's: one column
+// has one name in both lists.
+TEST(LanguageFiles, BothRecordListsNameTheirColumnsAlike) {
+    const struct {
+        const char* fileList;
+        unsigned stringId;
+    } columns[] = {
+        {"FILELIST_DATE", 31001},    {"FILELIST_TIME", 31002},   {"FILELIST_DURATION", 31003},
+        {"FILELIST_CHNFILE", 31004}, {"FILELIST_REMARK", 31005},
+    };
+    for (const char* name : {"eng.lng", "chs.lng"}) {
+        const Texts texts = ReadLanguageFile(name);
+        ASSERT_FALSE(texts.empty()) << name;
+        for (const auto& c : columns)
+            EXPECT_EQ(texts.at(std::string("FORM_MAIN/") + c.fileList),
+                      texts.at("FORM_STRINGS/ID_" + std::to_string(c.stringId)))
+                << name << " " << c.fileList;
+    }
 }
 
 } // namespace

@@ -98,6 +98,8 @@ TEST(WebMapWndTest, EachOperationCallsItsFunctionWithItsArguments) {
          [](CWebMapWnd& m) { m.TrackInsertVehicle("T", "Bus 7"); },
          L"trackInsertVehicle",
          {L"T", L"Bus 7", L"0"}},
+        {"trails shown", [](CWebMapWnd& m) { m.ShowTrack(TRUE); }, L"showTrack", {L"1"}},
+        {"trails hidden", [](CWebMapWnd& m) { m.ShowTrack(FALSE); }, L"showTrack", {L"0"}},
         // A name is data: quotes and markup reach the page unchanged, as one argument.
         {"name with quotes",
          [](CWebMapWnd& m) { m.SetVehicleName("Car", "a'b\"c</script><b>x"); },
@@ -184,14 +186,14 @@ TEST(WebMapWndTest, AnAnswerAfterTheWindowWentIsDropped) {
     late(ScriptAnswer{true, "true"}); // must not touch the destroyed window
 }
 
-TEST(WebMapWndTest, PageUrlCarriesTheTileServerAsData) {
-    EXPECT_EQ(CWebMapWnd::PageUrl(L"/opt/qel player/", kDefaultMapTileUrl),
+TEST(WebMapWndTest, PageUrlCarriesTheTileServerAsDataAndTheTrackSwitch) {
+    EXPECT_EQ(CWebMapWnd::PageUrl(L"/opt/qel player/", kDefaultMapTileUrl, false),
               L"file:///opt/qel%20player/Map/Web/map.html?tiles="
-              L"https%3A%2F%2Ftile.openstreetmap.org%2F%7Bz%7D%2F%7Bx%7D%2F%7By%7D.png");
-    EXPECT_EQ(CWebMapWnd::PageUrl(L"C:\\Qel\\", L"none"),
-              L"file://C%3A/Qel/Map/Web/map.html?tiles=none");
-    EXPECT_EQ(CWebMapWnd::PageUrl(L"/p", L"a&b=#"),
-              L"file:///p/Map/Web/map.html?tiles=a%26b%3D%23");
+              L"https%3A%2F%2Ftile.openstreetmap.org%2F%7Bz%7D%2F%7Bx%7D%2F%7By%7D.png&track=0");
+    EXPECT_EQ(CWebMapWnd::PageUrl(L"C:\\Qel\\", L"none", true),
+              L"file://C%3A/Qel/Map/Web/map.html?tiles=none&track=1");
+    EXPECT_EQ(CWebMapWnd::PageUrl(L"/p", L"a&b=#", false),
+              L"file:///p/Map/Web/map.html?tiles=a%26b%3D%23&track=0");
 }
 
 TEST(WebMapWndTest, OnlyTheTileServersHostIsReached) {

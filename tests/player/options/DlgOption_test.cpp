@@ -1,10 +1,13 @@
 // The options dialog: the language list from a folder (case-insensitive ".lng", folders and
 // other files left out), the entry of the stored path (exact, not by prefix), the switches from
 // and into the settings, the hidden audio list, the file-type box, a save that cannot be written
-// (the user is told), cancel; and the about dialog's texts.
+// (the user is told), cancel, the note that another language shows from the next start; and the
+// about dialog's texts in the chosen language.
 #include "player/options/DlgAbout.h"
 #include "player/options/DlgOption.h"
 #include "player/settings/AppParam.h"
+
+#include "foundations/LanguageMgr.h"
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/temp_folder.h"
@@ -38,12 +41,31 @@ protected:
         m_services.registerFileType = [this] { ++m_registered; };
     }
     void TearDown() override {
+        CSingleton<CLanguageMgr>::DestroyInstance();
         CSingleton<CAppParam>::DestroyInstance();
         plat::SetShellUi(m_previous);
         plat::SetSettingsRootForTesting("");
     }
 
     void Touch(const std::string& name) { std::ofstream(m_dir / ("Language/" + name)) << "x"; }
+    // The program's language files in the dialog's folder, and the player's texts from `name`
+    // (as start-up loads them: the stored choice); empty: no texts loaded.
+    void UseLanguage(const std::string& name) {
+        for (const char* file : {"chs.lng", "eng.lng"})
+            std::filesystem::copy_file(std::filesystem::path(QEL_SOURCE_DIR "/resources/Language") /
+                                           file,
+                                       m_dir / ("Language/" + std::string(file)),
+                                       std::filesystem::copy_options::overwrite_existing);
+        CSingleton<CLanguageMgr>::DestroyInstance();
+        if (name.empty())
+            return;
+        CAppParam* param = CSingleton<CAppParam>::GetInstance();
+        param->m_language = LanguagePath(name);
+        ASSERT_TRUE(param->Save());
+        CSingleton<CLanguageMgr>::CreateInstance();
+        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+        ASSERT_EQ(CLanguageMgr::GetInstance()->GetPath(), LanguagePath(name));
+    }
     CString LanguagePath(const std::string& name) {
         return CString(
             (m_dir.wide("Language") + L"/" + std::wstring(name.begin(), name.end())).c_str());
@@ -224,17 +246,74 @@ TEST_F(DlgOptionTest, CancelChangesNothing) {
     EXPECT_FALSE(stored.Load()); // nothing was written
 }
 
-TEST_F(DlgOptionTest, AboutShowsTheNameAndVersion) {
-    CDlgAbout about;
-    std::wstring name, version;
-    const INT_PTR result = Run(about, [&](HWND d) {
-        name = ItemText(d, IDC_ABOUT_NAME);
-        version = ItemText(d, IDC_ABOUT_VERSION);
-        Click(d, IDOK);
-    });
-    EXPECT_EQ(result, IDOK);
-    EXPECT_EQ(name, L"TOSKPlayer");
-    EXPECT_EQ(version, L"Ver: 3.40");
+// Saving the language the texts come from says nothing more; another one is told to show from the
+// next start, in the language of the texts shown now.
+TEST_F(DlgOptionTest, AnotherLanguageIsToldToShowFromTheNextStart) {
+    const struct {
+        const char* loaded; // "": none loaded, the stored choice counts
+        const char* chosen;
+        const wchar_t* told; // nullptr: nothing
+    } cases[] = {
+        {"chs.lng", "chs.lng", nullptr},
+        {"chs.lng", "eng.lng", L"新的语言在下次启动播放器时生效。"},
+        {"eng.lng", "chs.lng", L"The new language is used from the next start of the player."},
+        {"eng.lng", "eng.lng", nullptr},
+        {"", "chs.lng", L"The new language is used from the next start of the player."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.loaded) + " -> " + c.chosen);
+        UseLanguage(c.loaded);
+        m_shell.boxes.clear();
+        CDlgOption dialog(m_services);
+        Run(dialog, [&](HWND d) {
+            const std::vector<std::wstring> names = ComboItems(d, IDC_OPTION_LANGUAGE);
+            const std::wstring chosen(c.chosen, c.chosen + 3);
+            const auto entry = std::find(names.begin(), names.end(), chosen) - names.begin();
+            SendDlgItemMessageW(d, IDC_OPTION_LANGUAGE, CB_SETCURSEL, WPARAM(entry), 0);
+            Click(d, IDOK);
+        });
+        EXPECT_EQ(CSingleton<CAppParam>::GetInstance()->m_language, LanguagePath(c.chosen));
+        if (!c.told) {
+            EXPECT_TRUE(m_shell.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text, c.told);
+    }
+}
+
+// The name and version are the program's; the title and the button follow the language file
+// (without one they keep the template's).
+TEST_F(DlgOptionTest, AboutShowsTheNameAndVersionInTheChosenLanguage) {
+    const struct {
+        const char* language;
+        const wchar_t* title;
+        const wchar_t* button;
+    } cases[] = {
+        {"", L"关于", L"确定"},
+        {"chs.lng", L"关于", L"确定"},
+        {"eng.lng", L"About", L"OK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UseLanguage(c.language);
+        CDlgAbout about;
+        std::wstring name, version, title, button;
+        const INT_PTR result = Run(about, [&](HWND d) {
+            name = ItemText(d, IDC_ABOUT_NAME);
+            version = ItemText(d, IDC_ABOUT_VERSION);
+            wchar_t text[64];
+            GetWindowTextW(d, text, 64);
+            title = text;
+            button = ItemText(d, IDOK);
+            Click(d, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(name, L"TOSKPlayer");
+        EXPECT_EQ(version, L"Ver: 3.40");
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(button, c.button);
+    }
 }
 
 } // namespace

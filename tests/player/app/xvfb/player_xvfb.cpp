@@ -11,6 +11,7 @@
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // The About, Options and Format dialogs are transient for the main window: a click on the main
 // window (disabled while one is open) leaves the dialog above it and active.
+// A language chosen in the options shows from the next start (the options say so).
 // Screenshots go to the test's output folder (player-*.png).
 #include "platform/qt/xvfb_display.h"
 
@@ -25,6 +26,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -553,6 +555,84 @@ TEST(PlayerXvfb, AFolderArgumentAndTheHandOverOfADamagedRecording) {
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
     fs::remove_all(card);
+}
+
+// The title of a window, as the window manager shows it.
+std::string Title(unsigned long window) {
+    return Output("xdotool getwindowname " + std::to_string(window));
+}
+
+// A click at `x`, `y` of a window's client area (where xwininfo says it is on the screen).
+void ClickIn(unsigned long window, int x, int y) {
+    const std::string info = Output("xwininfo -id " + std::to_string(window));
+    auto value = [&](const char* name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? 0 : std::stoi(info.substr(at + std::strlen(name)));
+    };
+    Click(QPoint(value("Absolute upper-left X:") + x, value("Absolute upper-left Y:") + y));
+}
+
+// The player speaks the language of the file chosen in its options from the next start on: the
+// options dialog says so on saving, and after the restart the lists, the About box and the
+// options are in English (screenshots of each, in both languages).
+TEST(PlayerXvfb, TheChosenLanguageShowsFromTheNextStart) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    fs::remove_all(g_work / "config"); // no language chosen yet: Chinese
+    const QPoint kAlarmTab(147, 140), kFileTab(55, 140), kOptions(302, 20);
+    struct Language {
+        const char* name;
+        const char* about;
+        const char* options;
+    };
+    const Language languages[] = {{"chs", "关于", "系统设置"}, {"eng", "About", "Settings"}};
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.name);
+        Process player({Sample("QEL_20240102_091500_N0_03")});
+        ASSERT_TRUE(WindowShown()) << player.Stderr();
+        unsigned long main = 0;
+        ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+        const std::string name = language.name;
+        Wait(1500);
+        Shot("player-language-" + name + "-files.png");
+        Click(kAlarmTab);
+        Shot("player-language-" + name + "-alarms.png");
+        Click(kFileTab);
+
+        Key("F1");
+        unsigned long about = 0;
+        ASSERT_TRUE(Until([&] { return (about = ActiveWindow()) != main && about != 0; }));
+        Wait(300);
+        EXPECT_EQ(Title(about), language.about);
+        Shot("player-language-" + name + "-about.png");
+        Key("Escape");
+        ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+
+        Click(kOptions);
+        unsigned long options = 0;
+        ASSERT_TRUE(Until([&] { return (options = ActiveWindow()) != main && options != 0; }));
+        Wait(300);
+        EXPECT_EQ(Title(options), language.options);
+        Shot("player-language-" + name + "-options.png");
+        if (name == "eng") {
+            Key("Escape");
+        } else {
+            // The language list (at 100, 32 of the dialog, 230 wide): English, then Save.
+            ClickIn(options, 215, 45);
+            Key("e");
+            Key("Return");
+            ClickIn(options, 212, 272);
+            unsigned long told = 0;
+            ASSERT_TRUE(Until([&] { return (told = ActiveWindow()) != options && told != 0; }));
+            Wait(300);
+            EXPECT_EQ(TransientFor(told), options);
+            Shot("player-language-" + name + "-restart.png");
+            Key("Return");
+        }
+        ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+        Click(kCloseButton);
+        EXPECT_EQ(player.WaitExit(20000), 0) << player.Stderr();
+    }
+    fs::remove_all(g_work / "config"); // the next tests start in Chinese again
 }
 
 // A copy of the program folder without one of its parts.

@@ -123,7 +123,8 @@ TEST_F(MapPageTest, CallsShowInThePagesState) {
              EXPECT_DOUBLE_EQ(v["lng"].toDouble(), 113.2521);
              EXPECT_DOUBLE_EQ(v["lat"].toDouble(), 22.5);
              EXPECT_DOUBLE_EQ(v["speed"].toDouble(), 12.3);
-             EXPECT_EQ(v["label"].toString(), "Car  12.3 kn");
+             // Knots from the recorder, km/h on the map as in the GPS list.
+             EXPECT_EQ(v["label"].toString(), "Car  22.8km/h");
              EXPECT_EQ(v["trail"].toInt(), 1);
          }},
         {"update with correction",
@@ -149,7 +150,7 @@ TEST_F(MapPageTest, CallsShowInThePagesState) {
          [&](const QJsonObject& s) {
              const QJsonObject v = Vehicle(s, "Bus");
              EXPECT_EQ(v["name"].toString(), QString::fromUtf8(tricky));
-             EXPECT_EQ(v["label"].toString(), QString::fromUtf8(tricky) + "  5.0 kn");
+             EXPECT_EQ(v["label"].toString(), QString::fromUtf8(tricky) + "  9.3km/h");
              EXPECT_EQ(v["labelElements"].toInt(), 0); // shown as text, not parsed
          }},
         {"select", [&] { m_map.SelectVehicle("Bus", TRUE); },
@@ -198,6 +199,35 @@ TEST_F(MapPageTest, CallsShowInThePagesState) {
         step.call();
         step.check(State(m_map));
     }
+}
+
+// A vehicle's trail shows only while the "GPS track" setting is on: as the page loads, and when
+// the player switches it afterwards; the points are kept either way.
+TEST_F(MapPageTest, TheTrailsFollowTheTrackSwitch) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored on" : "stored off");
+        maptest::SetGpsTrack(stored);
+        Load();
+        m_map.UpdateVehicle("Car", 11315.1234, 2230.0, 10.0, FALSE);
+        m_map.UpdateVehicle("Car", 11316.0, 2231.0, 10.0, FALSE);
+        auto expectShown = [&](bool shown) {
+            const QJsonObject s = State(m_map);
+            EXPECT_EQ(s["trackShown"].toBool(), shown);
+            const QJsonObject v = Vehicle(s, "Car");
+            EXPECT_EQ(v["trailShown"].toBool(), shown);
+            EXPECT_EQ(v["trail"].toInt(), 2);
+        };
+        expectShown(stored); // as loaded
+        m_map.ShowTrack(!stored);
+        expectShown(!stored);
+        m_map.ShowTrack(stored);
+        expectShown(stored);
+        // A vehicle that comes later follows the switch too.
+        m_map.ShowTrack(FALSE);
+        m_map.UpdateVehicle("Bus", 11400.0, 2200.0, 5.0, FALSE);
+        EXPECT_FALSE(Vehicle(State(m_map), "Bus")["trailShown"].toBool());
+    }
+    maptest::SetGpsTrack(false);
 }
 
 TEST_F(MapPageTest, ACallBeforeTheLoadFailsQuietly) {

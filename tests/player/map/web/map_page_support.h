@@ -41,6 +41,18 @@ inline void PrepareEngine() {
     }
 }
 
+// The player's "GPS track" switch in the settings store (no settings object: the store counts).
+inline void SetGpsTrack(bool on) {
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kPlayerSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD value = on ? 1 : 0;
+    RegSetValueExW(key, L"GPSTrack", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(key);
+}
+
 // The build folder of the player, where the page was copied.
 inline CString PlayerFolder() {
     return CString(plat::Utf8ToWide(QEL_BINARY_DIR "/player/").c_str());

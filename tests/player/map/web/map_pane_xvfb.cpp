@@ -69,6 +69,8 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 7));
     ASSERT_TRUE(qttest::PumpUntil(
         [&] { return parent.window().qt() && parent.window().qt()->isExposed(); }, 10000));
+    // The "GPS track" switch on: the vehicle's trail shows.
+    maptest::SetGpsTrack(true);
     map.LoadMap(maptest::PlayerFolder());
     ASSERT_TRUE(maptest::WaitLoaded(map));
 
@@ -127,11 +129,26 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
     EXPECT_FALSE(IsMarkerRed(shot.pixelColor(markerAt + QPoint(0, 10))));
     EXPECT_FALSE(IsMarkerRed(shot.pixelColor(markerAt - QPoint(10, 0))));
     // The track (3 pixels wide) runs through the earlier points.
-    bool blue = false;
-    for (int dx = -1; dx <= 1 && !blue; ++dx)
-        for (int dy = -1; dy <= 1 && !blue; ++dy)
-            blue = IsTrackBlue(shot.pixelColor(trackAt + QPoint(dx, dy)));
-    EXPECT_TRUE(blue) << "track expected at " << trackAt.x() << "," << trackAt.y();
+    auto trackShown = [&](const QImage& image) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (IsTrackBlue(image.pixelColor(trackAt + QPoint(dx, dy))))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(trackShown(shot)) << "track expected at " << trackAt.x() << "," << trackAt.y();
+    // The switch turned off: the trail goes, the marker stays.
+    map.ShowTrack(FALSE);
+    const std::string off = testsupport::ScreenPath("map-pane-xvfb-no-track.png");
+    qttest::PumpUntil(
+        [&] {
+            shot = Screenshot(off);
+            return !shot.isNull() && !trackShown(shot);
+        },
+        30000);
+    EXPECT_FALSE(trackShown(shot)) << "no track expected at " << trackAt.x() << "," << trackAt.y();
+    EXPECT_TRUE(IsMarkerRed(shot.pixelColor(markerAt)));
+    maptest::SetGpsTrack(false);
     DestroyWindow(map.m_hWnd);
 }
 
