@@ -83,16 +83,17 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// Polls the monitor's file until the tone has started and then stayed away for a second, or
-// `ms` passed.
+// Looks at the monitor's file every 100 ms until the tone has started and then stayed away for a
+// second, or `ms` passed.
 void WaitForToneToEnd(const std::filesystem::path& raw, int ms) {
-    PollUntil(
-        [&] {
-            const auto pcm = ReadPcm(raw);
-            const Span tone = LoudSpan(pcm, kLoud);
-            return tone.end > 0 && pcm.size() > tone.end + kRate;
-        },
-        ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        const auto pcm = ReadPcm(raw);
+        const Span tone = LoudSpan(pcm, kLoud);
+        if (tone.end > 0 && pcm.size() > tone.end + kRate)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 class PlayerSound : public ::testing::TestWithParam<Case> {};
