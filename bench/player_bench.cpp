@@ -16,12 +16,18 @@
 // (children of one frameless window, 2 x 2) are shown for the counting only. The goal is 25
 // pictures per pane per second, the recording's rate.
 //
+// The voice must reach the sound server: while CPU is measured the server's sink is recorded, and
+// each run reports the share of the measured seconds in which the voice was heard
+// ("heard_percent"). The program exits with 1 when a run heard less than kHeardPercentMin (or no
+// sound server could be started).
+//
 // BM_PlayerOverDecoders takes the two side by side: pairs of one player run and one decoders
 // run, the order swapped each pair, and reports the ratio of their CPU pair by pair ("ratio",
 // median with _min/_max), each side's CPU ("player_cpu_percent", "decoders_cpu_percent", of one
 // core), the GUI thread's and the web engine's share, each side's pictures shown per pane per
 // second ("player_shown_per_s", "decoders_shown_per_s") and the pictures handed to the panes
-// ("pictures_per_s", the slower side's slowest pane). The single runs report "startup_ms",
+// ("pictures_per_s", the slower side's slowest pane) and each side's "heard_percent". The single
+// runs report "startup_ms",
 // "cpu_percent", "shown_per_s" and the sound sink's thread: "sound_thread_percent" (of one core)
 // and "sound_wakeups_per_s" (its voluntary context switches).
 #include "player/app/TOSKPlayerApp.h"
@@ -48,6 +54,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -71,6 +78,8 @@ constexpr int kPairs = 5;
 // within the recording's 30 s for both settles the benchmark uses).
 constexpr int kCountSeconds = 5;
 constexpr int kPollMs = 3;
+// The least share of the measured seconds in which the voice must be heard.
+constexpr double kHeardPercentMin = 90;
 
 // The private servers the benchmark started (X server, window manager, sound server): their
 // CPU is not the program's.
@@ -165,26 +174,36 @@ const std::string& SampleFile() {
 }
 
 // The private X server, when one could be started (kept for the whole program: Qt stays
-// connected to it).
+// connected to it), and the private sound server.
 xvfb_screen::Screen* g_screen = nullptr;
+xvfb_screen::SoundServer* g_sound = nullptr;
+// A run heard less of its voice than kHeardPercentMin: the program fails.
+bool g_voiceLost = false;
 
-// Starts the private X server with a private runtime folder and sound server (the voice plays
-// as on a desktop); offscreen without Xvfb.
+// Starts the private sound server in a private runtime folder (the voice plays as on a desktop).
+void StartSound(const std::string& runtime) {
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    static xvfb_screen::SoundServer sound(runtime);
+    if (!sound.Ready()) {
+        std::fprintf(stderr, "player_bench: the sound server did not start\n");
+        return;
+    }
+    g_sound = &sound;
+    setenv("PULSE_SERVER", sound.Address().c_str(), 1);
+    g_servers.push_back(sound.Process());
+}
+
+// Starts the private X server and the sound server; offscreen without Xvfb.
 bool StartDisplay() {
     static bool started = false;
     if (!started) {
         static xvfb_screen::Screen screen;
         if (screen.Ready()) {
             g_screen = &screen;
-            const std::string runtime = screen.Dir() + "/runtime";
-            fs::create_directories(runtime);
-            fs::permissions(runtime, fs::perms::owner_all);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            static xvfb_screen::SoundServer sound(runtime);
-            if (sound.Ready())
-                setenv("PULSE_SERVER", sound.Address().c_str(), 1);
             g_servers = screen.Processes();
-            g_servers.push_back(sound.Process());
+            StartSound(screen.Dir() + "/runtime");
             for (const std::string& var : screen.Environment()) {
                 const size_t eq = var.find('=');
                 setenv(var.substr(0, eq).c_str(), var.substr(eq + 1).c_str(), 1);
@@ -192,6 +211,22 @@ bool StartDisplay() {
             setenv("QT_QPA_PLATFORM", "xcb", 1);
             unsetenv("WAYLAND_DISPLAY");
         } else {
+            // A folder of its own, removed at the end (after the server, made after it).
+            static struct Folder {
+                Folder() {
+                    std::string pattern =
+                        (fs::temp_directory_path() / "qel-player-sound-XXXXXX").string();
+                    if (mkdtemp(pattern.data()))
+                        path = pattern;
+                }
+                ~Folder() {
+                    std::error_code ec;
+                    if (!path.empty())
+                        fs::remove_all(path, ec);
+                }
+                std::string path;
+            } folder;
+            StartSound(folder.path + "/runtime");
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         started = plat::StartQtDisplay(g_argc, g_argv);
@@ -248,6 +283,7 @@ struct Measured {
     double shownPerS = 0;        // reaching the screen, the slowest pane's
     double soundPercent = 0;     // the sound sink's thread ("sound-server"), of one core
     double soundWakeupsPerS = 0; // the times that thread slept and was woken
+    double heardPercent = 0;     // of the measured seconds, those in which the voice was heard
 };
 
 // CPU seconds and voluntary context switches (wake-ups) of this process's sound sink thread.
@@ -274,8 +310,14 @@ TaskUse SoundThreadUse() {
     return use;
 }
 
-// The CPU while the loop runs for the measured seconds.
+// The CPU while the loop runs for the measured seconds, and what of the voice the sound server's
+// sink played meanwhile (its recorder's CPU is not the program's).
 Measured MeasurePlaying(const std::vector<HWND>& panes) {
+    std::optional<xvfb_screen::SinkRecorder> sink;
+    if (g_sound) {
+        sink.emplace(*g_sound);
+        g_servers.push_back(sink->Process());
+    }
     const double k0 = ChildrenCpuSeconds();
     const double c0 = ProcessCpuSeconds(), g0 = ThreadCpuSeconds();
     const TaskUse s0 = SoundThreadUse();
@@ -293,7 +335,20 @@ Measured MeasurePlaying(const std::vector<HWND>& panes) {
     m.childrenPercent = 100.0 * children / wall;
     m.guiPercent = 100.0 * gui / wall;
     m.picturesPerS = double(FewestPresented(panes) - p0) / wall;
+    if (sink) {
+        std::erase(g_servers, sink->Process());
+        m.heardPercent = 100.0 * sink->HeardShare();
+    }
     return m;
+}
+
+// Tells a run whose voice did not reach the sound server, and fails the program.
+void CheckHeard(const char* run, double heardPercent) {
+    if (heardPercent >= kHeardPercentMin)
+        return;
+    g_voiceLost = true;
+    std::fprintf(stderr, "player_bench: %s: the voice was heard in %.0f%% of the measured time\n",
+                 run, heardPercent);
 }
 
 struct PlayerRun {
@@ -410,6 +465,8 @@ void BM_PlayerStartupAndPlayback(benchmark::State& state) {
         state.counters["shown_per_s"] = run.playing.shownPerS;
         state.counters["sound_thread_percent"] = run.playing.soundPercent;
         state.counters["sound_wakeups_per_s"] = run.playing.soundWakeupsPerS;
+        state.counters["heard_percent"] = run.playing.heardPercent;
+        CheckHeard("the player", run.playing.heardPercent);
     }
 }
 
@@ -432,6 +489,8 @@ void BM_DecodersAlone(benchmark::State& state) {
         state.counters["shown_per_s"] = m.shownPerS;
         state.counters["sound_thread_percent"] = m.soundPercent;
         state.counters["sound_wakeups_per_s"] = m.soundWakeupsPerS;
+        state.counters["heard_percent"] = m.heardPercent;
+        CheckHeard("the decoders", m.heardPercent);
     }
 }
 
@@ -445,7 +504,7 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
         return;
     }
     std::vector<double> ratio, player, decoders, playerGui, decodersGui, children, startup,
-        pictures, playerShown, decodersShown;
+        pictures, playerShown, decodersShown, playerHeard, decodersHeard;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair) {
             PlayerRun p;
@@ -472,6 +531,10 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
             pictures.push_back(std::min(p.playing.picturesPerS, d.picturesPerS));
             playerShown.push_back(p.playing.shownPerS);
             decodersShown.push_back(d.shownPerS);
+            playerHeard.push_back(p.playing.heardPercent);
+            decodersHeard.push_back(d.heardPercent);
+            CheckHeard("the player", p.playing.heardPercent);
+            CheckHeard("the decoders", d.heardPercent);
         }
         state.SetIterationTime(2.0 * kPairs * kMeasureSeconds);
     }
@@ -485,6 +548,8 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
     decode_reference::SetSpread(state, "pictures_per_s", pictures);
     decode_reference::SetSpread(state, "player_shown_per_s", playerShown);
     decode_reference::SetSpread(state, "decoders_shown_per_s", decodersShown);
+    decode_reference::SetSpread(state, "player_heard_percent", playerHeard);
+    decode_reference::SetSpread(state, "decoders_heard_percent", decodersHeard);
     if (!g_screen)
         state.SetLabel("no Xvfb: nothing shown");
 }
@@ -503,4 +568,11 @@ BENCHMARK(BM_PlayerStartupAndPlayback)
     ->UseManualTime()
     ->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return g_voiceLost ? 1 : 0;
+}

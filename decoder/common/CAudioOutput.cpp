@@ -36,6 +36,7 @@ BOOL CAudioOutput::Init() {
     }
     m_writeCursor = 0;
     m_written = 0;
+    m_startPlayed = 0;
     m_playing = false;
     LONG volume = 0;
     m_buffer->GetVolume(&volume);
@@ -55,6 +56,7 @@ void CAudioOutput::Release() {
     m_savedVolume = 0;
     m_writeCursor = 0;
     m_written = 0;
+    m_startPlayed = 0;
 }
 
 void CAudioOutput::Start() {
@@ -62,6 +64,7 @@ void CAudioOutput::Start() {
     if (m_playing || !m_buffer)
         return;
     m_playing = true;
+    m_startPlayed = m_buffer->PlayedBytes();
     m_buffer->SetCurrentPosition(0);
     m_buffer->Play(0, 0, DSBPLAY_LOOPING);
     DWORD play = 0, write = 0;
@@ -172,6 +175,10 @@ BOOL CAudioOutput::WaitNotification(DWORD milliseconds) {
 
 uint64_t CAudioOutput::PlayedBytes() const {
     return m_buffer ? m_buffer->PlayedBytes() : 0;
+}
+
+bool CAudioOutput::ConsumedSinceStart() const {
+    return PlayedBytes() > m_startPlayed;
 }
 
 void CAudioOutput::Drain() {

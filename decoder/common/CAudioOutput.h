@@ -17,6 +17,10 @@ public:
     static constexpr DWORD kBufferBytes = 1280;
     static constexpr DWORD kNotifyStep = 320;
     static constexpr DWORD kDrainWaitMs = 100;
+    // The most a sound server may take after Start before it plays the first sound: a server
+    // renders ahead what it had in hand before the stream came (an idle null sink up to two
+    // seconds), and a suspended device wakes up first.
+    static constexpr DWORD kStartWaitMs = 3000;
 
     CAudioOutput();
     ~CAudioOutput();
@@ -40,6 +44,9 @@ public:
     // Bytes the output has consumed since it was made (0 without a buffer): a value that stands
     // still while sound is written tells a stalled output.
     uint64_t PlayedBytes() const;
+    // The output has consumed sound since the last Start: a server that has not yet is still
+    // starting, not stalled.
+    bool ConsumedSinceStart() const;
     // Where the end of the sound written lies on the PlayedBytes scale.
     uint64_t WrittenBytes() const { return m_written; }
     // At the end of the sound: waits until what was written has been played, for at most one
@@ -72,6 +79,8 @@ private:
     // Bytes written and the play total they are measured against, to tell a writer that fell
     // behind the play cursor from one that is ahead of it across the end of the ring.
     uint64_t m_written = 0;
+    // PlayedBytes at the last Start.
+    uint64_t m_startPlayed = 0;
 };
 
 // Called with each decoded frame before it is played (optional).

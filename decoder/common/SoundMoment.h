@@ -27,7 +27,8 @@ struct SoundMoment {
 // Waits until at most one notification period of the sound written is left to play (or until
 // `running` turns false), calling `release` with the moment's ReachedAt as the output plays.
 // False when the output consumed nothing for `stallMs` while sound was still ahead: a stalled or
-// lost sound server. `outputLock` guards the output.
+// lost sound server. An output that has consumed nothing since its Start is a server still
+// starting: it is waited for up to CAudioOutput::kStartWaitMs. `outputLock` guards the output.
 template <class Lock>
 bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMoment& moment,
                         DWORD stallMs, const std::function<bool()>& running,
@@ -40,6 +41,10 @@ bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMomen
         std::lock_guard lock(outputLock);
         return output.AheadOfPlay();
     };
+    const auto patience = [&] {
+        std::lock_guard lock(outputLock);
+        return output.ConsumedSinceStart() ? stallMs : CAudioOutput::kStartWaitMs;
+    };
     uint64_t last = played();
     release(moment.ReachedAt(last));
     DWORD since = GetTickCount();
@@ -50,7 +55,7 @@ bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMomen
         if (now != last) {
             last = now;
             since = GetTickCount();
-        } else if (GetTickCount() - since >= stallMs && ahead()) {
+        } else if (GetTickCount() - since >= patience() && ahead()) {
             return false;
         }
     }

@@ -605,6 +605,7 @@ void CSyncGroup::PacerLoop() {
         }
         if (!m_paused) {
             const uint32_t count = m_speedLevel == 0 ? 1 : n;
+            TakeSoundBack();
             if (!ReadAll(count))
                 break;
             DeliverGps();
@@ -675,6 +676,7 @@ bool CSyncGroup::WaitForSound(const SoundMoment& moment) {
 }
 
 void CSyncGroup::FallBackToClock() {
+    m_stalledAt = SoundPlayed();
     m_soundStalled = true;
     m_audioUnits.Clear();
     {
@@ -683,6 +685,11 @@ void CSyncGroup::FallBackToClock() {
             f->ReleaseHeld(0, true);
     }
     HandBackToPacer();
+}
+
+void CSyncGroup::TakeSoundBack() {
+    if (m_soundStalled && SoundPlayed() != m_stalledAt)
+        m_soundStalled = false;
 }
 
 void CSyncGroup::AudioLoop() {

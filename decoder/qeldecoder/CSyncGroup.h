@@ -16,7 +16,9 @@
 // While the sound drives, the pictures read with the voice wait in their files until the sound
 // reaches their moment (with a voice frame of timestamp t written, those up to t, then those up
 // to t plus what of it has played), so each is shown at its own time whatever the length of the
-// voice frames. An output that consumes nothing for kSoundStallMs hands the pacing to the clock.
+// voice frames. An output that consumes nothing for kSoundStallMs (one that has played nothing
+// since it started: CAudioOutput::kStartWaitMs) hands the pacing to the clock until it consumes
+// again; the next voice frame the pacer meets then hands the pacing back to the sound.
 //
 // Stop from a callback (on the pacer or the audio thread) does not wait for its own thread: it
 // asks both threads to end, and the stop is finished (threads joined, files closed, group reset)
@@ -121,7 +123,7 @@ public:
     bool AudioOutputPlaying() const { return m_audio.IsPlaying(); }
     bool SoundDrives() const { return m_soundDrives.load(); }
     // The output stopped consuming what was written: the pacer plays on by the clock, without
-    // sound, until the next Play, seek, SetActive or Resume.
+    // sound, until the output consumes again or the next Play, seek, SetActive or Resume.
     bool SoundStalled() const { return m_soundStalled.load(); }
     // Milliseconds of the clock without any sound consumed, while sound waits to be played,
     // after which the output counts as stalled.
@@ -155,6 +157,8 @@ private:
     // kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
     void FallBackToClock();
+    // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
+    void TakeSoundBack();
     void CloseEvents();
     void Reset();
     // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.
@@ -193,6 +197,7 @@ private:
     std::atomic<bool> m_activeHasAudio{false};
     std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};
+    std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};

@@ -354,6 +354,7 @@ DWORD CMultiChannelPlayer::PacerMain() {
         if (!m_paused) {
             if (level == 0)
                 n = 1;
+            TakeSoundBack();
             if (!ReadVideo(n, true)) {
                 readFailed = true;
                 break;
@@ -478,6 +479,7 @@ bool CMultiChannelPlayer::WaitForSound(const SoundMoment& moment) {
 }
 
 void CMultiChannelPlayer::FallBackToClock() {
+    m_stalledAt = SoundPlayed();
     m_soundStalled = true;
     m_soundDrives = false;
     ReleaseAudioList();
@@ -486,6 +488,11 @@ void CMultiChannelPlayer::FallBackToClock() {
         ReleaseHeldVideo(0, true);
     }
     WakePacerIdle();
+}
+
+void CMultiChannelPlayer::TakeSoundBack() {
+    if (m_soundStalled && SoundPlayed() != m_stalledAt)
+        m_soundStalled = false;
 }
 
 void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {

@@ -15,8 +15,10 @@
 // When the active channel's voice stops coming (a channel without voice, a header that claims sound
 // the file does not carry), the audio thread hands the pacing back to the pacer after a few video
 // frames; nothing reads the file ahead. When the output stops consuming what was written (a
-// stalled or lost sound server) for kSoundStallMs, the pacer plays on by the clock without sound
-// until the next Play, seek, active port, PlaySound or Resume. Ticks wait on the platform clock, so
+// stalled or lost sound server) for kSoundStallMs (a server that has not played anything since
+// the output started: CAudioOutput::kStartWaitMs), the pacer plays on by the clock without sound
+// until the output consumes again (the next voice frame it meets then hands the pacing back), or
+// the next Play, seek, active port, PlaySound or Resume. Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
 // pacer whose sound drives until the mode changes, an idle audio thread until a control or a
 // hand-over wakes it, an audio thread that waits for the channels until a channel's queue runs
@@ -187,6 +189,8 @@ private:
     bool WaitForSound(const SoundMoment& moment);
     // The output stalled: the pacer plays on by the clock.
     void FallBackToClock();
+    // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
+    void TakeSoundBack();
     // Pictures read by the audio thread, waiting for the sound to reach them (file lock).
     void HoldVideo(CxMemUnit* unit);
     // Hands the held pictures before `until` (ms) to their channels; `all`: every one.
@@ -217,6 +221,7 @@ private:
     std::atomic<bool> m_endPosted{false};
     std::atomic<bool> m_soundDrives{false};  // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false}; // the output stopped consuming: the clock paces
+    std::atomic<uint64_t> m_stalledAt{0};    // the output's PlayedBytes when it stalled
     std::atomic<DWORD> m_pacerId{0};
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};

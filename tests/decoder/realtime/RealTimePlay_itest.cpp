@@ -4,7 +4,9 @@
 // must take the recording's time (within one notification period), keep its position with the
 // clock, show every picture of every recorded channel in order, each at its own time (no two
 // pictures of a pane within one notification period), and keep its memory bounded. A sound output
-// that stops consuming hands the pacing to the clock.
+// that stops consuming hands the pacing to the clock, and takes it back, with the voice heard
+// again, once it consumes again; an output that starts consuming late (a sound server still
+// starting) is waited for, and the voice is heard from its first frame.
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
@@ -51,6 +53,8 @@ struct Row {
     bool deadChannel;     // one more channel enabled that never has a frame
     bool claimsSound;     // the header says sound even without voice frames
     int stallAfterMs = 0; // > 0: the sound output stops consuming after this much play
+    int stallForMs = 0;   // > 0: ... and consumes again after this long
+    int startAfterMs = 0; // the sound output consumes nothing for this long after the start
 };
 
 using IP = recwriter::IndexPlace;
@@ -68,6 +72,10 @@ const Row kRows[] = {
      true, true},
     {"tosk_v200_sound_stalls", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40, false, true,
      1000},
+    {"tosk_v200_sound_stalls_and_comes_back", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40,
+     false, true, 1000, 600},
+    {"tosk_v200_sound_starts_late", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40, false,
+     true, 0, 0, 1500},
     {"tosk_v200_voice_other_channel", Library::Tosk, 0x200, true, IP::None, 2, 0x2, 40, false,
      true},
     {"tosk_v200_voice_none", Library::Tosk, 0x200, false, IP::None, 2, 0x0, 40, false, false},
@@ -85,6 +93,10 @@ const Row kRows[] = {
     {"qel_v300_voice_all_60ms", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 60, false, true},
     {"qel_v300_sound_stalls", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true,
      1000},
+    {"qel_v300_sound_stalls_and_comes_back", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40,
+     false, true, 1000, 600},
+    {"qel_v300_sound_starts_late", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true,
+     0, 0, 1500},
     {"qel_v300_side_file_voice_20ms", Library::Qel, 0x300, false, IP::SideFile, 2, 0x1, 20, false,
      true},
     {"qel_v300_bare_voice_second", Library::Qel, 0x300, false, IP::None, 2, 0x2, 40, false, true},
@@ -101,6 +113,25 @@ const Row kRows[] = {
 uint64_t StallMs(const Row& row) {
     return row.library == Library::Tosk ? tosk::CMultiChannelPlayer::kSoundStallMs
                                         : CSyncGroup::kSoundStallMs;
+}
+
+// Whether the output consumes after `played` ms of the clock.
+bool Consuming(const Row& row, uint64_t played) {
+    if (played < uint64_t(row.startAfterMs))
+        return false;
+    if (row.stallAfterMs == 0 || played < uint64_t(row.stallAfterMs))
+        return true;
+    return row.stallForMs > 0 && played >= uint64_t(row.stallAfterMs + row.stallForMs);
+}
+
+// From when on the voice must be heard to the end: from the start of a late output, one step
+// of the pacer's clock after an output that stalled came back; -1: not checked.
+int64_t HeardFromMs(const Row& row) {
+    if (row.startAfterMs > 0)
+        return row.startAfterMs;
+    if (row.stallForMs > 0)
+        return row.stallAfterMs + row.stallForMs + 2 * int64_t(StallMs(row));
+    return -1;
 }
 
 // One file to write: the channels it records and which of them speak.
@@ -231,6 +262,7 @@ protected:
                        size_t* peak) {
         const size_t base = HeapInUse();
         *peak = 0;
+        heard.clear();
         uint64_t played = 0;
         std::vector<size_t> counts(recorders.size(), 0);
         for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
@@ -247,14 +279,19 @@ protected:
                 counts[i] = now;
             }
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
-            const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0);
+            const int64_t slack =
+                kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) + row.startAfterMs;
             const int64_t pos = position();
             const int64_t at = int64_t(played);
             EXPECT_GE(pos, std::max<int64_t>(at - slack, 0) / 1000) << "at " << played << " ms";
             EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
             clock.AdvanceMs(kStepMs);
-            if (!stalled)
-                sink->Pull(kStepBytes);
+            bool sound = false;
+            if (Consuming(row, played)) {
+                const auto pcm = sink->Pull(kStepBytes);
+                sound = std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; });
+            }
+            heard.push_back(sound);
             played += kStepMs;
         }
         return played;
@@ -275,7 +312,16 @@ protected:
         }
     }
 
+    // The share of the steps from `fromMs` to the last but two that took sound from the output.
+    double HeardShare(int64_t fromMs) const {
+        size_t steps = 0, loud = 0;
+        for (size_t i = size_t(fromMs / int64_t(kStepMs)); i + 2 < heard.size(); ++i, ++steps)
+            loud += heard[i];
+        return steps ? double(loud) / double(steps) : 0;
+    }
+
     std::shared_ptr<plat::ManualSoundSink> sink = std::make_shared<plat::ManualSoundSink>();
+    std::vector<bool> heard; // per step of the last play: the output gave sound
     plat::ManualClock clock;
     MessageWindow end;
     std::vector<std::unique_ptr<qeltest::PaneRecorder>> recorders;
@@ -341,12 +387,16 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
         }
         const uint64_t length = uint64_t(kSeconds) * 1000;
         EXPECT_GE(played + kStepMs, length);
-        // An output that stops consuming is waited for kSoundStallMs before the clock paces.
-        const uint64_t stall = row.stallAfterMs ? StallMs(row) : 0;
+        // An output that stops consuming is waited for kSoundStallMs before the clock paces; one
+        // that starts late is waited for.
+        const uint64_t stall = (row.stallAfterMs ? StallMs(row) : 0) + uint64_t(row.startAfterMs);
         // The end is posted once the channels have taken the last picture, which on a busy
         // machine can be the step after the one that showed it: two steps at most.
         EXPECT_LE(played, length + 2 * kStepMs + stall);
         EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
+        if (const int64_t from = HeardFromMs(row); from >= 0) {
+            EXPECT_GT(HeardShare(from), 0.95) << "the voice is not heard from " << from << " ms";
+        }
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
                     static_cast<unsigned long long>(played), peak >> 10);
     }

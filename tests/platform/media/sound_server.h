@@ -76,12 +76,22 @@ inline void EndChild(pid_t& pid, int sig) {
     pid = -1;
 }
 
+// How the server's null sink keeps time.
+enum class SinkPace {
+    // A recorder at 10 ms keeps it rendering in short blocks: a new stream is heard at once.
+    Quick,
+    // As a desktop's server that nothing records at a short latency: the sink renders ahead in
+    // blocks of up to two seconds, and a new stream is heard only after the block it came in.
+    Desktop,
+};
+
 class SoundServer {
 public:
     // `sharedMemory`: the server offers its clients shared memory, as a desktop's server does
     // (off by default).
-    explicit SoundServer(const std::string& tag, bool sharedMemory = false)
-        : m_dir(tag), m_sharedMemory(sharedMemory) {}
+    explicit SoundServer(const std::string& tag, bool sharedMemory = false,
+                         SinkPace pace = SinkPace::Quick)
+        : m_dir(tag), m_sharedMemory(sharedMemory), m_pace(pace) {}
     ~SoundServer() { Stop(); }
 
     // Starts the server and waits until its socket takes connections.
@@ -100,7 +110,7 @@ public:
             return false;
         for (int i = 0; i < 1000; ++i) {
             if (Answers())
-                return KeepSinkQuick();
+                return m_pace == SinkPace::Desktop || KeepSinkQuick();
             int status = 0;
             if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
                 m_pid = -1;
@@ -165,17 +175,23 @@ private:
     pid_t m_pid = -1;
     pid_t m_keeper = -1;
     bool m_sharedMemory = false;
+    SinkPace m_pace = SinkPace::Quick;
 };
 
-// Records the null sink's monitor (16-bit mono at 8000 Hz) into a file while it lives.
+// Records the null sink's monitor (16-bit mono at 8000 Hz) into a file while it lives. A
+// recorder at a short latency sets the sink's pace too; one at kDesktopLatencyMs leaves a
+// desktop pace as it is (its sound comes in blocks: Finish only once the last one is in).
 class MonitorRecorder {
 public:
-    MonitorRecorder(const SoundServer& server, const std::string& name)
+    static constexpr int kDesktopLatencyMs = 2000;
+
+    MonitorRecorder(const SoundServer& server, const std::string& name, int latencyMs = 10)
         : m_path(server.Folder() / name) {
         m_pid = Spawn({"parec", "-d", "test.monitor", "--raw", "--format=s16le", "--rate=8000",
-                       "--channels=1", "--latency-msec=10"},
+                       "--channels=1", "--latency-msec=" + std::to_string(latencyMs)},
                       server.Env(), m_path.string());
     }
+    const std::filesystem::path& Path() const { return m_path; }
     ~MonitorRecorder() { EndChild(m_pid, SIGTERM); }
     bool Running() const { return m_pid > 0; }
     // Waits until the recording has started, so that nothing played afterwards is missed.
