@@ -250,6 +250,10 @@ void FollowFocusWindow(QWindow* window) {
         if (hwnd == GetFocus()) {
             if (QApplication::activeWindow() != widget)
                 QApplication::setActiveWindow(widget);
+            // The widget is a window of its own, in which the toolkit saw no Tab: its focus is
+            // shown as the keyboard's (a frame), as the dialog's focus is.
+            widget->setAttribute(Qt::WA_KeyboardFocusChange);
+            widget->update();
             return;
         }
         break; // a widget the window system activated by itself: the focus stays ours
