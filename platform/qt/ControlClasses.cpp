@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -41,17 +42,22 @@ constexpr ControlClass kClasses[] = {
     {L"SysDateTimePick32", MakeDateTime},
 };
 
+// How long the window system is given to move its focus to a widget's window before it is asked
+// again.
+constexpr int kFocusRetryMs = 30;
+
 // Esc, Enter and Tab typed in a widget: the dialog's keys, not the widget's. A click into a widget
 // that takes the focus by clicks gives its control our focus, as on Windows.
 class DialogKeys final : public QObject {
 public:
-    DialogKeys(HWND hwnd, bool multiline) : m_hwnd(hwnd), m_multiline(multiline) {}
+    DialogKeys(HWND hwnd, QWidget* widget, bool multiline)
+        : m_hwnd(hwnd), m_widget(widget), m_multiline(multiline) {}
 
 protected:
-    bool eventFilter(QObject* object, QEvent* e) override {
+    bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::MouseButtonPress) {
-            const auto* widget = qobject_cast<QWidget*>(object);
-            if (widget && (widget->focusPolicy() & Qt::ClickFocus) && GetFocus() != m_hwnd) {
+            // Anywhere in the control (a list's rows are a part of it that takes no focus).
+            if ((m_widget->focusPolicy() & Qt::ClickFocus) && GetFocus() != m_hwnd) {
                 ProcedureScope scope;
                 SetFocus(m_hwnd);
             }
@@ -81,6 +87,7 @@ protected:
 
 private:
     const HWND m_hwnd;
+    QWidget* const m_widget;
     const bool m_multiline;
 };
 
@@ -133,16 +140,24 @@ void Unhost(Control& control) {
 }
 
 // Gives the control's widget the toolkit's focus, and its window the window system's when the
-// control's dialog has it (keys go to the window system's focus window).
-void FocusWidget(HWND hwnd, Control& control) {
+// control's dialog has it (keys go to the window system's focus window). The window system may
+// pass over the request (X does, when the window manager has just focused the dialog with a later
+// time than ours): it is made again a few times, shortly after, until the focus is there.
+void FocusWidget(HWND hwnd, Control& control, int tries = 10) {
     QWidget* widget = control.adapter->Widget();
     widget->setFocus(Qt::OtherFocusReason);
     QWindow* top = QtWindowOf(TopLevelOf(hwnd));
     QWindow* focus = QGuiApplication::focusWindow();
     QWindow* own = widget->windowHandle();
-    if (control.hosted && top && focus && own && own != focus &&
-        (focus == top || top->isAncestorOf(focus)))
-        own->requestActivate();
+    if (!control.hosted || !top || !focus || !own || own == focus ||
+        (focus != top && !top->isAncestorOf(focus)))
+        return;
+    own->requestActivate();
+    if (tries > 1)
+        QTimer::singleShot(kFocusRetryMs, own, [hwnd, tries] {
+            if (auto it = Controls().find(hwnd); it != Controls().end() && GetFocus() == hwnd)
+                FocusWidget(hwnd, it->second, tries - 1);
+        });
 }
 
 LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -158,8 +173,8 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                 return -1;
             const bool multiline =
                 (cs->style & ES_MULTILINE) && CompareNoCase(c.name, L"Edit") == 0;
-            control.keys = std::make_unique<DialogKeys>(hwnd, multiline);
             QWidget* widget = control.adapter->Widget();
+            control.keys = std::make_unique<DialogKeys>(hwnd, widget, multiline);
             widget->installEventFilter(control.keys.get());
             for (QWidget* child : widget->findChildren<QWidget*>())
                 child->installEventFilter(control.keys.get());

@@ -77,7 +77,7 @@ private:
         }
         m_waits = 0;
         m_look(dialog);
-        if (m_next == m_keys.size() || !QGuiApplication::focusWindow()) {
+        if (m_next == m_keys.size()) {
             EndDialog(dialog, m_end);
             return;
         }

@@ -313,27 +313,30 @@ TEST_F(XvfbTest, MinimisedFromMaximisedComesBackMaximised) {
 }
 
 // A dialog on the real X server, driven with xdotool: it opens with the focus on its first tab
-// stop, Tab and Shift+Tab walk its tab stops, a click moves the focus, and what is typed reaches
-// the focused control.
+// stop, Tab and Shift+Tab walk its tab stops (a list view among them), a click moves the focus,
+// and what is typed reaches the focused control.
 TEST_F(XvfbTest, DialogTabStopsAndTypingWithTheKeyboard) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("xvfb-dialog-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    std::ofstream(folder / "501.dlg") << R"(dialog 501 "Keys" 320 160
+    std::ofstream(folder / "501.dlg") << R"(dialog 501 "Keys" 320 220
 static 10 "Name" 16 20 60 20
 edit 11 "" 80 16 200 24
 checkbox 12 "Keep" 80 48 120 22
 edit 13 "" 80 80 200 24
-defbutton 1 "OK" 120 120 80 26
-button 2 "Cancel" 220 120 80 26
+listview 14 "" 80 112 200 60
+defbutton 1 "OK" 120 184 80 26
+button 2 "Cancel" 220 184 80 26
 )";
     plat::SetDialogTemplateFolder(folder);
-    // A click on the second edit, where it is on the screen.
-    const auto clickSecond = [] {
-        RECT r{};
-        GetWindowRect(GetDlgItem(GetActiveWindow(), 13), &r);
-        return "mousemove " + std::to_string(r.left + 20) + " " + std::to_string(r.top + 8) +
-               " click 1";
+    // A click on a control, where it is on the screen.
+    const auto clickOn = [](int id) {
+        return [id] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(GetActiveWindow(), id), &r);
+            return "mousemove --sync " + std::to_string(r.left + 20) + " " +
+                   std::to_string(r.bottom - 8) + " click 1";
+        };
     };
     const auto command = [](const char* text) { return [text] { return std::string(text); }; };
     struct Step {
@@ -341,6 +344,9 @@ button 2 "Cancel" 220 120 80 26
         int focus; // afterwards
     };
     const Step steps[] = {
+        // The window manager may keep the focus from a window mapped while it settles (the
+        // first of the session): the dialog is activated as a click on it would.
+        {command("search --name ^Keys$ windowactivate"), 11},
         {command("type ab"), 11},
         {command("key Tab"), 12},
         {command("key Tab"), 13},
@@ -349,13 +355,15 @@ button 2 "Cancel" 220 120 80 26
         {command("key shift+Tab"), 11},
         {command("key shift+Tab"), 2},
         {command("key Tab"), 11},
-        {clickSecond, 13},
+        {clickOn(13), 13},
         {command("type e"), 13},
+        {clickOn(14), 14}, // into the list's rows, which take no focus themselves
+        {command("key Tab"), 1},
     };
     std::vector<qttest::KeyPress> presses;
     for (const Step& step : steps)
         presses.push_back([&step] { Xdo(step.xdotool()); });
-    std::vector<int> focus;
+    std::vector<int> focus; // when it opened (not asked: the window manager's), after each step
     std::wstring first, second;
     qttest::DialogKeyScript script(
         presses,
@@ -375,7 +383,6 @@ button 2 "Cancel" 220 120 80 26
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(501), nullptr, procedure, 0), IDCANCEL);
     std::filesystem::remove_all(folder);
     ASSERT_EQ(focus.size(), std::size(steps) + 1);
-    EXPECT_EQ(focus[0], 11) << "the first tab stop when it opens";
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
     EXPECT_EQ(first, L"ab");
