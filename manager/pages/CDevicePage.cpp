@@ -25,11 +25,6 @@ void SetComboSelection(CDxWindow* control, int index) {
         static_cast<CDxComboBox*>(control)->SetCurSel(index);
 }
 
-void SetReadOnly(CDxWindow* control, bool readOnly) {
-    if (control && control->IsKindOf(CDxRichEdit::GetTagName()))
-        static_cast<CDxRichEdit*>(control)->SetReadOnly(readOnly);
-}
-
 } // namespace
 
 CDevicePage::CDevicePage(CDxTabCtrl* tab, const PageContext& context, IDevicePageTree* tree)
@@ -47,7 +42,7 @@ void CDevicePage::Show(LPCWSTR parentText, const PageItem& item) {
     SetData(kDeviceNumber, record.ID);
     SetText(kDeviceDepart, parentText);
     SetData(kDeviceDepart, record.DepID);
-    SetReadOnly(Control(kDeviceNumber), true);
+    SetFieldReadOnly(Control(kDeviceNumber), true);
     SetMode(Mode::Existing);
 }
 
@@ -63,7 +58,7 @@ void CDevicePage::ShowNew(const PageItem& depart) {
         SetMode(Mode::None);
         return;
     }
-    SetReadOnly(Control(kDeviceNumber), false);
+    SetFieldReadOnly(Control(kDeviceNumber), false);
     ClearFields(Page(), kDeviceFields);
     SetData(kDeviceNumber, 0);
     SetComboSelection(Control(kDeviceCombo1), 1);

@@ -45,8 +45,10 @@ void CRecordPages::InitFields() {
         {&m_user, kUserFields},     {&m_role, kRoleFields},
     };
     for (const auto& table : tables)
-        if (CDxWindow* page = table.page->Page())
+        if (CDxWindow* page = table.page->Page()) {
+            MarkReadOnlyFields(page);
             LimitFields(page, table.fields);
+        }
     // The confirmation takes what the password field takes.
     PageField again = kUserFields[2];
     again.id = kUserPasswordAgain;

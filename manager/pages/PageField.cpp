@@ -75,13 +75,33 @@ void ClearFields(CDxWindow* page, PageFields fields) {
         SetFieldText(page->FindChildById(field.id), L"");
 }
 
+void SetFieldReadOnly(CDxWindow* control, bool readOnly) {
+    CDxRichEdit* edit = AsEdit(control);
+    if (!edit)
+        return;
+    edit->SetReadOnly(readOnly);
+    edit->SetAttribute("tabstop", readOnly ? "0" : "1", FALSE);
+    // Opaque, the edit covers its background with the window colour of an editable field.
+    edit->SetAttribute("transparent", readOnly ? "1" : "0", FALSE);
+    edit->Invalidate();
+}
+
+void MarkReadOnlyFields(CDxWindow* page) {
+    for (CDxWindow* child = page ? page->GetWindow(0) : nullptr; child;
+         child = child->GetWindow(3)) {
+        if (CDxRichEdit* edit = AsEdit(child); edit && edit->IsReadOnly())
+            SetFieldReadOnly(edit, true);
+        MarkReadOnlyFields(child);
+    }
+}
+
 void LimitFields(CDxWindow* page, PageFields fields) {
     for (const PageField& field : fields) {
         CDxRichEdit* edit = AsEdit(page->FindChildById(field.id));
         if (!edit)
             continue;
         if (field.access == kShown)
-            edit->SetReadOnly(TRUE);
+            SetFieldReadOnly(edit, true);
         if (field.kind == PageFieldKind::Text)
             edit->SetLimitText(field.size - 1);
     }

@@ -61,8 +61,15 @@ void FillFields(ZeDiruvu::CDxWindow* page, PageFields fields, const void* record
 // Every field of the table emptied.
 void ClearFields(ZeDiruvu::CDxWindow* page, PageFields fields);
 // The text fields' edits take at most as many characters as the member holds bytes (the byte
-// check of ReadFields covers the characters of more than one byte).
+// check of ReadFields covers the characters of more than one byte); kShown fields are read-only.
 void LimitFields(ZeDiruvu::CDxWindow* page, PageFields fields);
+
+// A field's edit made read-only or editable, with the look and the keys of it: read-only, it
+// shows its own background (the layout gives read-only fields their colour) where an editable
+// edit shows the window colour, and Tab passes it by.
+void SetFieldReadOnly(ZeDiruvu::CDxWindow* control, bool readOnly);
+// SetFieldReadOnly for every edit of the page that is read-only already (as its layout made it).
+void MarkReadOnlyFields(ZeDiruvu::CDxWindow* page);
 
 // Reads the fields into the record. With `baseline` (the record as it was shown), only editable
 // fields are read, and a text field whose text is still what the baseline shows keeps the

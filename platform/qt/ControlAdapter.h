@@ -83,6 +83,14 @@ private:
 
 // The adapter of a control window (null for other windows).
 ControlAdapter* AdapterOf(HWND hwnd);
+// When `hwnd` is a control and its dialog has the window system's focus: its widget takes it.
+void FocusControlWidget(HWND hwnd);
+// The window system's focus went to `window` (a peer, or a widget's window inside one). The
+// focused control's widget has it: that widget becomes the toolkit's active window (the toolkit
+// makes none active for a widget hosted in a peer, which is no widget) and its focus widget gets
+// the focus. Any other window of a dialog hands it on to the focused control's widget, so that
+// keys reach it.
+void FollowFocusWindow(QWindow* window);
 // Answers a control message through the adapter's typed operations; false for a message that is
 // not a control message.
 bool HandleControlMessage(ControlAdapter& control, UINT message, WPARAM wParam, LPARAM lParam,

@@ -1,17 +1,23 @@
 // The standard control classes: one table from class name to the adapter that makes its widget,
 // and one window procedure for all of them. The widget lives in the control window's Qt peer (a
-// native child window of the dialog's peer), sized to the control's client area; Esc and Enter
-// pressed in a widget come back to our queue as WM_KEYDOWN for the dialog's keyboard interface.
+// native child window of the dialog's peer), sized to the control's client area; Esc, Enter and
+// Tab pressed in a widget come back to our queue as WM_KEYDOWN for the dialog's keyboard
+// interface. The toolkit's keyboard focus follows ours: the focused control's widget gets it while
+// its dialog is active, and a widget the user clicks into makes its control the focus.
 
 #include "ControlAdapter.h"
+#include "QtBackend.h"
 #include "QtPump.h"
 
 #include <platform/qt_display.h>
 #include <platform/text.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 
 #include <map>
@@ -37,29 +43,52 @@ constexpr ControlClass kClasses[] = {
     {L"SysTreeView32", MakeFolderTree},
 };
 
-// Esc and Enter typed in a widget: the dialog's keys, not the widget's.
+// How long the window system is given to move its focus to a widget's window before it is asked
+// again.
+constexpr int kFocusRetryMs = 30;
+
+// Esc, Enter and Tab typed in a widget: the dialog's keys, not the widget's. A click into a widget
+// that takes the focus by clicks gives its control our focus, as on Windows.
 class DialogKeys final : public QObject {
 public:
-    DialogKeys(HWND hwnd, bool multiline) : m_hwnd(hwnd), m_multiline(multiline) {}
+    DialogKeys(HWND hwnd, QWidget* widget, bool multiline)
+        : m_hwnd(hwnd), m_widget(widget), m_multiline(multiline) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress) {
+            // Anywhere in the control (a list's rows are a part of it that takes no focus).
+            if ((m_widget->focusPolicy() & Qt::ClickFocus) && GetFocus() != m_hwnd) {
+                ProcedureScope scope;
+                SetFocus(m_hwnd);
+            }
+            return false;
+        }
         if (e->type() != QEvent::KeyPress)
             return false;
-        const int key = static_cast<QKeyEvent*>(e)->key();
+        const auto* keyEvent = static_cast<QKeyEvent*>(e);
+        const int key = keyEvent->key();
+        const Qt::KeyboardModifiers modifiers = keyEvent->modifiers();
         UINT vk = 0;
         if (key == Qt::Key_Escape)
             vk = VK_ESCAPE;
         else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_multiline)
             vk = VK_RETURN;
+        else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+                 !(modifiers & Qt::ControlModifier))
+            vk = VK_TAB;
         if (!vk)
             return false;
+        // The dialog reads Shift for Tab from the key state, as it was when the key came.
+        SetKeyDown(VK_SHIFT, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
+        SetKeyDown(VK_CONTROL, modifiers & Qt::ControlModifier);
         PostMessageW(m_hwnd, WM_KEYDOWN, vk, 1);
         return true;
     }
 
 private:
     const HWND m_hwnd;
+    QWidget* const m_widget;
     const bool m_multiline;
 };
 
@@ -111,6 +140,27 @@ void Unhost(Control& control) {
     control.hosted = false;
 }
 
+// Gives the control's widget the toolkit's focus, and its window the window system's when the
+// control's dialog has it (keys go to the window system's focus window). The window system may
+// pass over the request (X does, when the window manager has just focused the dialog with a later
+// time than ours): it is made again a few times, shortly after, until the focus is there.
+void FocusWidget(HWND hwnd, Control& control, int tries = 10) {
+    QWidget* widget = control.adapter->Widget();
+    widget->setFocus(Qt::OtherFocusReason);
+    QWindow* top = QtWindowOf(TopLevelOf(hwnd));
+    QWindow* focus = QGuiApplication::focusWindow();
+    QWindow* own = widget->windowHandle();
+    if (!control.hosted || !top || !focus || !own || own == focus ||
+        (focus != top && !top->isAncestorOf(focus)))
+        return;
+    own->requestActivate();
+    if (tries > 1)
+        QTimer::singleShot(kFocusRetryMs, own, [hwnd, tries] {
+            if (auto it = Controls().find(hwnd); it != Controls().end() && GetFocus() == hwnd)
+                FocusWidget(hwnd, it->second, tries - 1);
+        });
+}
+
 LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& controls = Controls();
     if (message == WM_CREATE) {
@@ -124,8 +174,8 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                 return -1;
             const bool multiline =
                 (cs->style & ES_MULTILINE) && CompareNoCase(c.name, L"Edit") == 0;
-            control.keys = std::make_unique<DialogKeys>(hwnd, multiline);
             QWidget* widget = control.adapter->Widget();
+            control.keys = std::make_unique<DialogKeys>(hwnd, widget, multiline);
             widget->installEventFilter(control.keys.get());
             for (QWidget* child : widget->findChildren<QWidget*>())
                 child->installEventFilter(control.keys.get());
@@ -153,7 +203,7 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
     case WM_SETFOCUS:
-        control.adapter->Widget()->setFocus(Qt::OtherFocusReason);
+        FocusWidget(hwnd, control);
         break;
     case WM_SIZE:
     case WM_SHOWWINDOW:
@@ -201,6 +251,30 @@ void UncheckGroupRadios(HWND hwnd) {
         if (other != hwnd && IsAutoRadio(other))
             AdapterOf(other)->SetCheck(BST_UNCHECKED);
     }
+}
+
+void FocusControlWidget(HWND hwnd) {
+    if (auto it = Controls().find(hwnd); it != Controls().end())
+        FocusWidget(hwnd, it->second);
+}
+
+void FollowFocusWindow(QWindow* window) {
+    for (auto& [hwnd, control] : Controls()) {
+        QWidget* widget = control.adapter->Widget();
+        if (!window || widget->windowHandle() != window)
+            continue;
+        if (hwnd == GetFocus()) {
+            if (QApplication::activeWindow() != widget)
+                QApplication::setActiveWindow(widget);
+            // The widget is a window of its own, in which the toolkit saw no Tab: its focus is
+            // shown as the keyboard's (a frame), as the dialog's focus is.
+            widget->setAttribute(Qt::WA_KeyboardFocusChange);
+            widget->update();
+            return;
+        }
+        break; // a widget the window system activated by itself: the focus stays ours
+    }
+    FocusControlWidget(GetFocus());
 }
 
 ControlAdapter* AdapterOf(HWND hwnd) {

@@ -400,17 +400,19 @@ bool StartQtDisplay(int& argc, char** argv) {
     InstallThreadPump(CreateQtPump());
     display->backend = std::make_unique<QtBackend>(GetCurrentThreadId());
     // Activation as the window system sees it: a peer's top-level window got or lost focus. A
-    // widget hosted in a peer (a dialog control, the browser) counts as its peer's window.
+    // widget hosted in a peer (a dialog control, the browser) counts as its peer's window; the
+    // focused control of a dialog takes the focus on, so that the keys typed reach its widget.
     display->focusWatch =
         QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [](QWindow* window) {
             WindowPeer* peer = nullptr;
             for (QWindow* w = window; w && !peer; w = w->parent())
                 peer = dynamic_cast<WindowPeer*>(w);
             HWND top = peer ? TopLevelOf(peer->Hwnd()) : nullptr;
-            if (top == GetActiveWindow())
-                return;
             ProcedureScope scope;
-            DisplayActivated(top);
+            if (top != GetActiveWindow())
+                DisplayActivated(top);
+            if (peer)
+                FollowFocusWindow(window);
         });
     g_display = display.release();
     SetBackingStoreListener([](HWND hwnd, const RECT& area) {

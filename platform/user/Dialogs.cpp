@@ -1,5 +1,5 @@
 // Dialog boxes: windows of the dialog class made from a template, their modal loop on our queue,
-// the keyboard interface (Esc, Enter) and the calls that reach their controls by id.
+// the keyboard interface (Esc, Enter, Tab) and the calls that reach their controls by id.
 
 #include "WindowTable.h"
 
@@ -73,6 +73,11 @@ int DefaultButtonId(HWND dialog) {
     return 0;
 }
 
+bool IsTabStop(HWND hwnd) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
 // WM_COMMAND as a click of button `id` (when it exists, it must be enabled).
 void PressButton(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
@@ -118,15 +123,6 @@ int TemplateId(LPCWSTR name) {
     if (value <= 0xFFFF)
         return static_cast<int>(value);
     return static_cast<int>(std::wcstol(name, nullptr, 10));
-}
-
-HWND FirstTabStop(HWND dialog) {
-    for (HWND child : ChildrenOf(dialog)) {
-        const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
-        if ((style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED))
-            return child;
-    }
-    return nullptr;
 }
 
 // Runs a dialog just made modally on our loop, the owner disabled meanwhile; destroys it.
@@ -219,9 +215,33 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
             return TRUE;
         }
     }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB &&
+        !(GetKeyState(VK_CONTROL) & 0x8000)) {
+        HWND focus = GetFocus();
+        if (!IsWithin(dialog, focus))
+            focus = msg->hwnd;
+        if (HWND next = GetNextDlgTabItem(dialog, focus, GetKeyState(VK_SHIFT) & 0x8000))
+            SetFocus(next);
+        return TRUE;
+    }
     TranslateMessage(msg);
     DispatchMessageW(msg);
     return TRUE;
+}
+
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
+    std::vector<HWND> order = ChildrenOf(dialog);
+    if (previous)
+        std::reverse(order.begin(), order.end());
+    // From the control's place in the order (it need not be a tab stop itself), round once.
+    const auto at = std::find(order.begin(), order.end(), control);
+    const size_t start = at == order.end() ? 0 : static_cast<size_t>(at - order.begin()) + 1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        HWND child = order[(start + i) % order.size()];
+        if (IsTabStop(child))
+            return child;
+    }
+    return nullptr;
 }
 
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -329,9 +349,13 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
         }
         SendMessageW(control, WM_SETFONT, 0, FALSE); // the dialog's font (the system's here)
     }
-    HWND first = FirstTabStop(dialog);
-    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first)
-        SetFocus(first);
+    // The focus goes to the first tab stop as the initialisation left the controls (it may hide
+    // or disable some).
+    HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE);
+    if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) &&
+        IsWindow(dialog))
+        if (HWND focus = GetNextDlgTabItem(dialog, nullptr, FALSE))
+            SetFocus(focus);
     return IsWindow(dialog) ? dialog : nullptr;
 }
 

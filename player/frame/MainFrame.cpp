@@ -396,11 +396,15 @@ BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
         return FALSE;
     switch (msg->wParam) {
     case VK_SPACE:
-        if (m_videoWnd) {
-            if (m_videoWnd->GetPlayState() == CVideoWnd::kPaused)
-                OnPlayClicked();
-            else if (m_videoWnd->GetPlayState() == CVideoWnd::kPlaying)
-                OnPauseClicked();
+        // Space pauses and resumes; that is all it does then (it does not also press the
+        // button that has the focus). While nothing plays it goes on to the focused window.
+        if (m_videoWnd && m_videoWnd->GetPlayState() == CVideoWnd::kPaused) {
+            OnPlayClicked();
+            return TRUE;
+        }
+        if (m_videoWnd && m_videoWnd->GetPlayState() == CVideoWnd::kPlaying) {
+            OnPauseClicked();
+            return TRUE;
         }
         return FALSE;
     case VK_UP:

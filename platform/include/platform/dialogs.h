@@ -204,8 +204,13 @@ INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC pr
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 // Esc, Enter and Tab for the dialog: Esc sends WM_COMMAND IDCANCEL, Enter the default button's id
-// (IDOK without one). TRUE when the message was the dialog's, handled here or dispatched.
+// (IDOK without one), Tab and Shift+Tab (not with Ctrl) move the focus to the next or previous
+// tab stop. TRUE when the message was the dialog's, handled here or dispatched.
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
+// The tab stop (WS_TABSTOP, visible, enabled) after `control` in the dialog's order, or before it
+// when `previous`; the order wraps around. Without a control (or one not in the dialog): the
+// first (last) tab stop. Null when the dialog has none.
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, int id);

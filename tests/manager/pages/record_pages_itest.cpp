@@ -498,6 +498,60 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
     EXPECT_EQ(m_userTree.calls.back(), "DeleteUser 2");
 }
 
+// Read-only fields look read-only (their own grey, not an edit's white) and Tab and Shift+Tab,
+// typed into the window, pass them by; the device number is read-only for a device shown and
+// editable for a new one.
+TEST_F(RecordPagesTest, ReadOnlyFieldsLookSoAndTabPassesThemBy) {
+    auto focused = [&] {
+        CDxWindow* w = DxWindowFromId(m_host.GetFocus());
+        return w ? w->GetID() : 0u;
+    };
+    auto tab = [&](bool back) {
+        if (back)
+            QTest::keyClick(ctltest::QtOf(m_host), Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(ctltest::QtOf(m_host), Qt::Key_Tab);
+        qttest::PumpPending();
+        return focused();
+    };
+    // The colour inside a field, right of its text.
+    auto ground = [&](CRecordPage& page, UINT id) {
+        ctltest::Paint(m_host);
+        const RECT r = page.Control(id)->GetRect();
+        return hosttest::ShownPixel(m_host.m_hWnd, r.right - 6, (r.top + r.bottom) / 2);
+    };
+    constexpr COLORREF kEditable = RGB(0xFF, 0xFF, 0xFF), kReadOnly = RGB(0xEC, 0xEF, 0xF2);
+
+    CUserPage& user = m_pages->User();
+    user.Show(L"Dispatchers", Item(PageItem::kUser, 2, "North dispatcher", "north", 2));
+    user.Control(20401)->SetFocus();
+    std::vector<UINT> forward, backward;
+    for (int i = 0; i < 8; ++i)
+        forward.push_back(tab(false));
+    for (int i = 0; i < 3; ++i)
+        backward.push_back(tab(true));
+    plat::SetKeyDown(VK_SHIFT, false);
+    // 20405 login count, 20410 expiry, 20411 role, 20413 creator and 20414 date are passed by.
+    EXPECT_EQ(forward, (std::vector<UINT>{20402, 20403, 20404, 20406, 20408, 20409, 20412, 20432}));
+    EXPECT_EQ(backward, (std::vector<UINT>{20412, 20409, 20408}));
+    for (UINT id : {20405u, 20410u, 20411u, 20413u, 20414u})
+        EXPECT_EQ(ground(user, id), kReadOnly) << id;
+    for (UINT id : {20401u, 20406u, 20412u})
+        EXPECT_EQ(ground(user, id), kEditable) << id;
+    hosttest::SaveShown(m_host.m_hWnd, "cpages-user-read-only.png");
+
+    CDevicePage& device = m_pages->Device();
+    device.Show(L"北区车场", Item(PageItem::kDevice, 2, "Bus 102", "T0002"));
+    EXPECT_EQ(ground(device, 20201), kReadOnly);
+    device.Control(20202)->SetFocus();
+    EXPECT_NE(tab(true), 20201u);
+    device.ShowNew(Item(PageItem::kDepart, 2, "North depot"));
+    EXPECT_EQ(ground(device, 20201), kEditable);
+    device.Control(20202)->SetFocus();
+    EXPECT_EQ(tab(true), 20201u);
+    plat::SetKeyDown(VK_SHIFT, false);
+}
+
 TEST_F(RecordPagesTest, RoleAddKeepsTheTickedBitsOnly) {
     CRolePage& page = m_pages->Role();
     page.ShowNew(Item(PageItem::kDepart, 3, "South depot"), false);

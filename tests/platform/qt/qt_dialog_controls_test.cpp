@@ -1,8 +1,9 @@
 // Dialogs on the Qt display: the standard controls behind their messages, the notifications they
-// send back, modal runs on our loop with Esc and Enter, the ATL-shaped dialog class, and a
+// send back, modal runs on our loop with Esc, Enter and Tab, the ATL-shaped dialog class, and a
 // screenshot of a dialog.
 
 #include "platform/qt/ControlAdapter.h"
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <platform/atl_dialog.h>
@@ -402,6 +403,45 @@ TEST_F(DialogControlsTest, ModalRunsOnOurLoopAndKeysEndIt) {
         EXPECT_FALSE(ownerEnabled);
         EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
     }
+}
+
+// The dialog opens with the focus on its first tab stop; Tab and Shift+Tab walk the tab stops in
+// the template's order (round), and what is typed reaches the control that has the focus.
+TEST_F(DialogControlsTest, TabWalksTheTabStopsAndTypingReachesTheFocusedControl) {
+    struct Step {
+        qttest::DialogKey key;
+        int focus; // afterwards
+    };
+    const Step steps[] = {
+        {{Qt::Key_X}, kEdit},
+        {{Qt::Key_Tab}, kCheck},
+        {{Qt::Key_Tab}, kRadioA},
+        {{Qt::Key_Backtab, Qt::ShiftModifier}, kCheck},
+        {{Qt::Key_Tab, Qt::ShiftModifier}, kEdit},
+        {{Qt::Key_Y}, kEdit},
+        {{Qt::Key_Tab, Qt::ShiftModifier}, IDCANCEL}, // round to the last
+        {{Qt::Key_Tab}, kEdit},                       // and back to the first
+    };
+    std::vector<qttest::DialogKey> keys;
+    for (const Step& step : steps)
+        keys.push_back(step.key);
+    std::vector<int> focus; // where the keys went, when it opened and after each step
+    std::wstring typed;
+    qttest::DialogKeyScript script(keys, [&](HWND dialog) {
+        focus.push_back(qttest::KeyboardControlId());
+        wchar_t text[32];
+        GetDlgItemTextW(dialog, kEdit, text, 32);
+        typed = text;
+    });
+    script.Start();
+    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kTemplate), nullptr, Recording,
+                              reinterpret_cast<LPARAM>(&m_seen)),
+              IDCANCEL);
+    ASSERT_EQ(focus.size(), std::size(steps) + 1);
+    EXPECT_EQ(focus[0], kEdit) << "the first tab stop when it opens";
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+    EXPECT_EQ(typed, L"startxy");
 }
 
 TEST_F(DialogControlsTest, QuitInsideAModalDialogEndsItAndIsPostedAgain) {

@@ -2,9 +2,10 @@
 // with ImageMagick's import), activation, a topmost popup that never takes activation, moving a
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
 // a window minimised from maximised coming back maximised, a dialog that stays above the owner it
-// disabled (transient for it, brought back by a click on the owner), all driven with xdotool as a
-// user would.
+// disabled (transient for it, brought back by a click on the owner), a dialog's tab stops and
+// typing, all driven with xdotool as a user would.
 
+#include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
 #include "support/ScreenPath.h"
@@ -309,6 +310,83 @@ TEST_F(XvfbTest, MinimisedFromMaximisedComesBackMaximised) {
         EXPECT_EQ(r.right - r.left, normal.right - normal.left);
         EXPECT_EQ(r.bottom - r.top, normal.bottom - normal.top);
     }
+}
+
+// A dialog on the real X server, driven with xdotool: it opens with the focus on its first tab
+// stop, Tab and Shift+Tab walk its tab stops (a list view among them), a click moves the focus,
+// and what is typed reaches the focused control.
+TEST_F(XvfbTest, DialogTabStopsAndTypingWithTheKeyboard) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("xvfb-dialog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "501.dlg") << R"(dialog 501 "Keys" 320 220
+static 10 "Name" 16 20 60 20
+edit 11 "" 80 16 200 24
+checkbox 12 "Keep" 80 48 120 22
+edit 13 "" 80 80 200 24
+listview 14 "" 80 112 200 60
+defbutton 1 "OK" 120 184 80 26
+button 2 "Cancel" 220 184 80 26
+)";
+    plat::SetDialogTemplateFolder(folder);
+    // A click on a control, where it is on the screen.
+    const auto clickOn = [](int id) {
+        return [id] {
+            RECT r{};
+            GetWindowRect(GetDlgItem(GetActiveWindow(), id), &r);
+            return "mousemove --sync " + std::to_string(r.left + 20) + " " +
+                   std::to_string(r.bottom - 8) + " click 1";
+        };
+    };
+    const auto command = [](const char* text) { return [text] { return std::string(text); }; };
+    struct Step {
+        std::function<std::string()> xdotool;
+        int focus; // afterwards
+    };
+    const Step steps[] = {
+        // The window manager may keep the focus from a window mapped while it settles (the
+        // first of the session): the dialog is activated as a click on it would.
+        {command("search --name ^Keys$ windowactivate"), 11},
+        {command("type ab"), 11},
+        {command("key Tab"), 12},
+        {command("key Tab"), 13},
+        {command("type cd"), 13},
+        {command("key shift+Tab"), 12},
+        {command("key shift+Tab"), 11},
+        {command("key shift+Tab"), 2},
+        {command("key Tab"), 11},
+        {clickOn(13), 13},
+        {command("type e"), 13},
+        {clickOn(14), 14}, // into the list's rows, which take no focus themselves
+        {command("key Tab"), 1},
+    };
+    std::vector<qttest::KeyPress> presses;
+    for (const Step& step : steps)
+        presses.push_back([&step] { Xdo(step.xdotool()); });
+    std::vector<int> focus; // when it opened (not asked: the window manager's), after each step
+    std::wstring first, second;
+    qttest::DialogKeyScript script(
+        presses,
+        [&](HWND dialog) {
+            focus.push_back(qttest::KeyboardControlId());
+            wchar_t text[32];
+            GetDlgItemTextW(dialog, 11, text, 32);
+            first = text;
+            GetDlgItemTextW(dialog, 13, text, 32);
+            second = text;
+        },
+        IDCANCEL, 300);
+    script.Start();
+    auto procedure = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(501), nullptr, procedure, 0), IDCANCEL);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(focus.size(), std::size(steps) + 1);
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+    EXPECT_EQ(first, L"ab");
+    EXPECT_EQ(second, L"cde");
 }
 
 } // namespace

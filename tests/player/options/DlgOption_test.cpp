@@ -1,17 +1,20 @@
 // The options dialog: the language list from a folder (case-insensitive ".lng", folders and
 // other files left out), the entry of the stored path (exact, not by prefix), the switches from
 // and into the settings, the hidden audio list, the file-type box, a save that cannot be written
-// (the user is told), cancel, the note that another language shows from the next start; and the
-// about dialog's texts in the chosen language.
+// (the user is told), cancel, the note that another language shows from the next start, the
+// keyboard's way through the dialog; and the about dialog's texts in the chosen language.
 #include "player/options/DlgAbout.h"
 #include "player/options/DlgOption.h"
 #include "player/settings/AppParam.h"
 
 #include "foundations/LanguageMgr.h"
-
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/temp_folder.h"
+#include "player/app/PlayerLanguage.h"
 #include "player/recordings/dialogs/ScriptedShell.h"
+#include "support/ScreenPath.h"
 
 #include <platform/commctrl.h>
 #include <platform/dialogs.h>
@@ -313,6 +316,57 @@ TEST_F(DlgOptionTest, AboutShowsTheNameAndVersionInTheChosenLanguage) {
         EXPECT_EQ(version, L"Ver: 3.40");
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(button, c.button);
+    }
+}
+
+// The keyboard, in both languages: the dialog opens with the focus on the language list, Tab and
+// Shift+Tab walk the shown tab stops (the hidden audio list and DirectX box are left out), and
+// Space on a focused check box ticks it.
+TEST_F(DlgOptionTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
+    Touch("eng.lng");
+    struct Step {
+        qttest::DialogKey key;
+        int focus; // afterwards
+    };
+    const Step steps[] = {
+        {{Qt::Key_Tab}, IDC_OPTION_GPSCALIB},
+        {{Qt::Key_Space}, IDC_OPTION_GPSCALIB},
+        {{Qt::Key_Tab}, IDC_OPTION_GPSTRACK},
+        {{Qt::Key_Tab}, IDC_OPTION_FILETYPE},
+        {{Qt::Key_Tab}, IDOK},
+        {{Qt::Key_Tab}, IDCANCEL},
+        {{Qt::Key_Tab}, IDC_OPTION_LANGUAGE},
+        {{Qt::Key_Backtab, Qt::ShiftModifier}, IDCANCEL},
+    };
+    std::vector<qttest::DialogKey> keys;
+    for (const Step& step : steps)
+        keys.push_back(step.key);
+    for (const char* language : {"eng.lng", "chs.lng"}) {
+        SCOPED_TRACE(language);
+        playertest::PlayerLanguage texts(language);
+        ASSERT_TRUE(texts.Loaded());
+        CDlgOption dialog(m_services);
+        std::vector<int> focus;
+        UINT calibAfterSpace = 9;
+        qttest::DialogKeyScript script(keys, [&](HWND d) {
+            focus.push_back(qttest::KeyboardControlId());
+            if (focus.size() == 1)
+                EXPECT_TRUE(qttest::SaveDialogPicture(
+                    d,
+                    {IDC_OPTION_SYSPARM, IDC_OPTION_SYSLANG, IDC_OPTION_LANGUAGE,
+                     IDC_OPTION_MAPPARM, IDC_OPTION_GPSCALIB, IDC_OPTION_GPSTRACK,
+                     IDC_OPTION_FILEASSOC, IDC_OPTION_FILETYPE, IDOK, IDCANCEL},
+                    testsupport::ScreenPath(std::string("dialog-options-") + language + ".png")));
+            if (focus.size() == 3)
+                calibAfterSpace = IsDlgButtonChecked(d, IDC_OPTION_GPSCALIB);
+        });
+        script.Start();
+        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+        ASSERT_EQ(focus.size(), std::size(steps) + 1);
+        EXPECT_EQ(focus[0], IDC_OPTION_LANGUAGE) << "the first tab stop when it opens";
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        EXPECT_EQ(calibAfterSpace, UINT(BST_UNCHECKED)); // it was ticked
     }
 }
 

@@ -10,8 +10,9 @@
 // Without the map database or the skin archive the start shows why and ends with 1.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // The About, Options and Format dialogs are transient for the main window: a click on the main
-// window (disabled while one is open) leaves the dialog above it and active.
-// A language chosen in the options shows from the next start (the options say so).
+// window (disabled while one is open) leaves the dialog above it and active. The options dialog
+// works from the keyboard alone. A language chosen in the options shows from the next start (the
+// options say so).
 // Screenshots go to the test's output folder (player-*.png).
 #include "platform/qt/xvfb_display.h"
 
@@ -633,6 +634,32 @@ TEST(PlayerXvfb, TheChosenLanguageShowsFromTheNextStart) {
         EXPECT_EQ(player.WaitExit(20000), 0) << player.Stderr();
     }
     fs::remove_all(g_work / "config"); // the next tests start in Chinese again
+}
+
+// The options dialog from the keyboard alone: it opens with the focus on the language list, Tab
+// goes on to the GPS correction box, Space unticks it and Enter saves.
+TEST(PlayerXvfb, TheOptionsDialogFromTheKeyboard) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path settings = g_work / "config" / "qel-suite" / "settings.conf";
+    fs::remove(settings);
+    Process player({});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+    Click(QPoint(302, 20)); // the options button
+    ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
+    Wait(500);
+    Key("Tab");
+    Key("space");
+    Shot("player-options-from-the-keyboard.png");
+    Key("Return");
+    ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+    std::ifstream file(settings);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"GPSCalib\"=dword:00000000"), std::string::npos) << text;
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
 // A copy of the program folder without one of its parts.

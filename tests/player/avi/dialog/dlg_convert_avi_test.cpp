@@ -1,11 +1,16 @@
 // The AVI export dialog driven through its controls with a scripted shell and a stand-in main
 // frame: what it shows, the refusals, the folder and file choices, and conversions of a real
-// recording that finish, are stopped by the user or by closing the dialog.
+// recording that finish, are stopped by the user or by closing the dialog; the keyboard's way
+// through the dialog.
 #include "platform/qt/ControlAdapter.h"
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
 #include "player/avi/DlgConvertAVI.h"
 
+#include "player/app/PlayerLanguage.h"
 #include "player/avi/export_fixtures.h"
+#include "support/ScreenPath.h"
 
 #include <platform/media/sound.h>
 #include <platform/shell.h>
@@ -520,6 +525,83 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
         EXPECT_FALSE(dialog.IsConverting());
         EXPECT_EQ(DecodeErrors(m_out / "out.avi"), "");
     }
+}
+
+// The keyboard, in both languages: the dialog opens with the focus on the channel list, Tab and
+// Shift+Tab walk the shown and enabled tab stops (the read-only fields among them; not the
+// disabled range pickers and Stop), and the arrow keys change the sound's channel.
+TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
+    TempDir settings("avi-dialog-settings");
+    plat::SetSettingsRootForTesting(settings.path.string());
+    struct Step {
+        qttest::DialogKey key;
+        int focus; // afterwards
+    };
+    const Step steps[] = {
+        {{Qt::Key_Tab}, IDC_CONVERT_DURATION},
+        {{Qt::Key_Tab}, IDC_CONVERT_AUDIO},
+        {{Qt::Key_Down}, IDC_CONVERT_AUDIO},
+        {{Qt::Key_Tab}, IDC_CONVERT_FOLDER},
+        {{Qt::Key_Tab}, IDC_CONVERT_BROWSE_FOLDER},
+        {{Qt::Key_Tab}, IDC_CONVERT_OPEN_FOLDER},
+        {{Qt::Key_Tab}, IDC_CONVERT_FILE},
+        {{Qt::Key_Tab}, IDC_CONVERT_CHOOSE_FILE},
+        {{Qt::Key_Tab}, IDC_CONVERT_START},
+        {{Qt::Key_Tab}, IDC_CONVERT_CLOSE},
+        {{Qt::Key_Tab}, IDC_CONVERT_CHANNELS},
+        {{Qt::Key_Backtab, Qt::ShiftModifier}, IDC_CONVERT_CLOSE},
+    };
+    std::vector<qttest::DialogKey> keys;
+    for (const Step& step : steps)
+        keys.push_back(step.key);
+    for (const char* language : {"eng.lng", "chs.lng"}) {
+        SCOPED_TRACE(language);
+        playertest::PlayerLanguage texts(language);
+        ASSERT_TRUE(texts.Loaded());
+        CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame,
+                              InfoOnly(2, 3725, L"/home/u/Videos"));
+        std::vector<int> focus;
+        LRESULT audio = -1;
+        qttest::DialogKeyScript script(keys, [&](HWND d) {
+            focus.push_back(qttest::KeyboardControlId());
+            audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
+            if (focus.size() == 1)
+                EXPECT_TRUE(qttest::SaveDialogPicture(
+                    d,
+                    {IDC_CONVERT_STATIC_FILELIST,
+                     IDC_CONVERT_CHANNELS,
+                     IDC_CONVERT_STATIC_FILETIME,
+                     IDC_CONVERT_DURATION,
+                     IDC_CONVERT_STATIC_SELTIME,
+                     IDC_CONVERT_FROM,
+                     IDC_CONVERT_STATIC_TOTIME,
+                     IDC_CONVERT_TO,
+                     IDC_CONVERT_STATIC_SELAUDIO,
+                     IDC_CONVERT_AUDIO,
+                     IDC_CONVERT_STATIC_PROGRESS,
+                     IDC_CONVERT_PROGRESS,
+                     IDC_CONVERT_STATIC_FOLDER,
+                     IDC_CONVERT_FOLDER,
+                     IDC_CONVERT_BROWSE_FOLDER,
+                     IDC_CONVERT_OPEN_FOLDER,
+                     IDC_CONVERT_STATIC_FILE,
+                     IDC_CONVERT_FILE,
+                     IDC_CONVERT_CHOOSE_FILE,
+                     IDC_CONVERT_START,
+                     IDC_CONVERT_STOP,
+                     IDC_CONVERT_CLOSE},
+                    testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
+                                            ".png")));
+        });
+        script.Start();
+        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+        ASSERT_EQ(focus.size(), std::size(steps) + 1);
+        EXPECT_EQ(focus[0], IDC_CONVERT_CHANNELS) << "the first tab stop when it opens";
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        EXPECT_EQ(audio, 1); // the second channel's sound, from the arrow key
+    }
+    plat::SetSettingsRootForTesting("");
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -471,12 +472,60 @@ TEST_F(MainFrameTest, KeysPauseSeekSpeedPanesAndFullScreen) {
     MSG up{m_frame->m_hWnd, WM_KEYDOWN, VK_UP, 0, 0, {}};
     EXPECT_TRUE(m_loop.PreTranslateMessage(&up));
     EXPECT_EQ(Files()->GetCurSel(), row);
+    // Space pauses (or resumes) and does nothing else: consumed.
     MSG space{m_frame->m_hWnd, WM_KEYDOWN, VK_SPACE, 0, 0, {}};
-    EXPECT_FALSE(m_loop.PreTranslateMessage(&space));
+    EXPECT_TRUE(m_loop.PreTranslateMessage(&space));
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
 
     // F1 opens the About box.
     Key(VK_F1);
     EXPECT_EQ(m_abouts, 1);
+}
+
+// A click leaves the focus on the button clicked (the snapshot's, here): Space typed afterwards
+// pauses or resumes the playback and does not press the button too. While nothing plays, Space
+// is the focused button's.
+TEST_F(MainFrameTest, SpaceAfterAClickOnAButtonOnlyPausesOrResumes) {
+    const HoldPlaybackEnd holdEnd(m_loop);
+    Import();
+    DoubleClickRow(3);
+    ASSERT_TRUE(IsPlaying());
+    ASSERT_TRUE(Pump(m_loop, [&] {
+        return Video()->CapturePicture(
+            plat::WidePathFromUtf8((fs::path(m_home.path()) / "probe.bmp").string()).c_str());
+    }));
+    int snapshots = 0; // what asked for a file name or said there is no picture
+    auto asked = [&] { return int(!m_proposed.IsEmpty()) + int(m_messages.size()); };
+    auto clickSnapshot = [&] {
+        const RECT r = m_frame->GetControl(kSnapshot)->GetRect();
+        const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, at);
+        PumpFor(m_loop, 20);
+        snapshots = asked();
+        m_proposed.Empty();
+        m_messages.clear();
+    };
+    // The key comes while the loop waits, as the window system's keys do.
+    auto space = [&] {
+        QTimer::singleShot(
+            0, [&] { QTest::keyClick(plat::QtWindowOf(m_frame->m_hWnd), Qt::Key_Space); });
+        PumpFor(m_loop, 50);
+        return asked();
+    };
+    clickSnapshot(); // the save dialog is cancelled
+    ASSERT_EQ(snapshots, 1);
+    EXPECT_EQ(space(), 0);
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kPaused);
+    EXPECT_EQ(space(), 0);
+    EXPECT_TRUE(IsPlaying());
+
+    m_frame->StopPlayback();
+    clickSnapshot(); // no picture now: said so
+    ASSERT_EQ(snapshots, 1);
+    EXPECT_EQ(space(), 1); // the button's
+    EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
 }
 
 TEST_F(MainFrameTest, PreviousAndNextWalkTheCurrentList) {

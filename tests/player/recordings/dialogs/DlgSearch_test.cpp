@@ -1,13 +1,18 @@
 // The search dialog on the offscreen display with a made-up volume list and a fixed clock: its
 // first state, the condition a search fills (the chosen volume's root, the day, the times and the
-// ticked alarm types), select all, cancel, and a search without any volume.
+// ticked alarm types), select all, cancel, a search without any volume, and the keyboard's way
+// through the dialog.
 
 #include "ScriptedShell.h"
+#include "player/app/PlayerLanguage.h"
 #include "player/recordings/DlgSearch.h"
 #include "player/recordings/FolderScan.h"
 #include "player/recordings/ScanTree.h"
+#include "support/ScreenPath.h"
 
 #include "platform/qt/ControlAdapter.h"
+#include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/temp_folder.h"
 
@@ -222,6 +227,65 @@ TEST_F(DlgSearchTest, Screenshot) {
         EXPECT_TRUE(image.save(QEL_BINARY_DIR "/dialog-search.png"));
         SendDlgItemMessageW(hwnd, IDCANCEL, BM_CLICK, 0, 0);
     });
+}
+
+// The keyboard, in both languages: the dialog opens with the focus on the disk list, whose choice
+// the arrow keys change, and Tab and Shift+Tab walk the tab stops in the template's order.
+TEST_F(DlgSearchTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
+    testing_support::TempFolder settings;
+    plat::SetSettingsRootForTesting(settings.path());
+    struct Step {
+        qttest::DialogKey key;
+        int focus; // afterwards
+    };
+    const Step steps[] = {
+        {{Qt::Key_Down}, IDC_SEARCH_DISK},
+        {{Qt::Key_Tab}, IDC_SEARCH_DATE},
+        {{Qt::Key_Tab}, IDC_SEARCH_START},
+        {{Qt::Key_Tab}, IDC_SEARCH_END},
+        {{Qt::Key_Tab}, IDC_SEARCH_TYPES},
+        {{Qt::Key_Tab}, IDC_SEARCH_SELECTALL},
+        {{Qt::Key_Tab}, IDOK},
+        {{Qt::Key_Tab}, IDCANCEL},
+        {{Qt::Key_Tab}, IDC_SEARCH_DISK},
+        {{Qt::Key_Backtab, Qt::ShiftModifier}, IDCANCEL},
+        {{Qt::Key_Backtab, Qt::ShiftModifier}, IDOK},
+    };
+    std::vector<qttest::DialogKey> keys;
+    for (const Step& step : steps)
+        keys.push_back(step.key);
+    for (const char* language : {"eng.lng", "chs.lng"}) {
+        SCOPED_TRACE(language);
+        playertest::PlayerLanguage texts(language);
+        ASSERT_TRUE(texts.Loaded());
+        CDlgSearch dialog(m_services);
+        std::vector<int> focus;
+        LRESULT disk = -1, diskAfterDown = -1;
+        qttest::DialogKeyScript script(keys, [&](HWND d) {
+            focus.push_back(qttest::KeyboardControlId());
+            const LRESULT chosen = SendDlgItemMessageW(d, IDC_SEARCH_DISK, CB_GETCURSEL, 0, 0);
+            if (focus.size() == 2)
+                diskAfterDown = chosen;
+            if (focus.size() != 1)
+                return;
+            disk = chosen;
+            EXPECT_TRUE(qttest::SaveDialogPicture(
+                d,
+                {IDC_SEARCH_GROUP, 1032, IDC_SEARCH_DISK, 1033, IDC_SEARCH_DATE, 1034,
+                 IDC_SEARCH_START, 1035, IDC_SEARCH_END, 1036, IDC_SEARCH_TYPES,
+                 IDC_SEARCH_SELECTALL, IDOK, IDCANCEL},
+                testsupport::ScreenPath(std::string("dialog-search-") + language + ".png")));
+        });
+        script.Start();
+        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
+        ASSERT_EQ(focus.size(), std::size(steps) + 1);
+        EXPECT_EQ(focus[0], IDC_SEARCH_DISK) << "the first tab stop when it opens";
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        EXPECT_EQ(disk, 0);
+        EXPECT_EQ(diskAfterDown, 1);
+    }
+    plat::SetSettingsRootForTesting("");
 }
 
 } // namespace
