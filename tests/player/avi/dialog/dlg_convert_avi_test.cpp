@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <tuple>
 
 using namespace qeltest;
@@ -343,6 +344,32 @@ TEST(DlgConvertAviPaths, OutputPathAndDurationText) {
     EXPECT_EQ(CDlgConvertAVI::DurationText(3600 * 25 + 61), L"25:01:01");
 }
 
+// The dialog's controls, in the template's order.
+constexpr std::initializer_list<int> kControls = {
+    IDC_CONVERT_STATIC_FILELIST,
+    IDC_CONVERT_CHANNELS,
+    IDC_CONVERT_STATIC_FILETIME,
+    IDC_CONVERT_DURATION,
+    IDC_CONVERT_STATIC_SELTIME,
+    IDC_CONVERT_FROM,
+    IDC_CONVERT_STATIC_TOTIME,
+    IDC_CONVERT_TO,
+    IDC_CONVERT_STATIC_SELAUDIO,
+    IDC_CONVERT_AUDIO,
+    IDC_CONVERT_STATIC_PROGRESS,
+    IDC_CONVERT_PROGRESS,
+    IDC_CONVERT_STATIC_FOLDER,
+    IDC_CONVERT_FOLDER,
+    IDC_CONVERT_BROWSE_FOLDER,
+    IDC_CONVERT_OPEN_FOLDER,
+    IDC_CONVERT_STATIC_FILE,
+    IDC_CONVERT_FILE,
+    IDC_CONVERT_CHOOSE_FILE,
+    IDC_CONVERT_START,
+    IDC_CONVERT_STOP,
+    IDC_CONVERT_CLOSE,
+};
+
 // Grabs the dialog with its controls into a PNG beside the build.
 void Screenshot(HWND hwnd, const char* file) {
     UpdateWindow(hwnd);
@@ -352,28 +379,7 @@ void Screenshot(HWND hwnd, const char* file) {
     QImage image = window->screen()->grabWindow(window->winId()).toImage();
     ASSERT_FALSE(image.isNull());
     QPainter painter(&image);
-    for (int id : {IDC_CONVERT_STATIC_FILELIST,
-                   IDC_CONVERT_CHANNELS,
-                   IDC_CONVERT_STATIC_FILETIME,
-                   IDC_CONVERT_DURATION,
-                   IDC_CONVERT_STATIC_SELTIME,
-                   IDC_CONVERT_FROM,
-                   IDC_CONVERT_STATIC_TOTIME,
-                   IDC_CONVERT_TO,
-                   IDC_CONVERT_STATIC_SELAUDIO,
-                   IDC_CONVERT_AUDIO,
-                   IDC_CONVERT_STATIC_PROGRESS,
-                   IDC_CONVERT_PROGRESS,
-                   IDC_CONVERT_STATIC_FOLDER,
-                   IDC_CONVERT_FOLDER,
-                   IDC_CONVERT_BROWSE_FOLDER,
-                   IDC_CONVERT_OPEN_FOLDER,
-                   IDC_CONVERT_STATIC_FILE,
-                   IDC_CONVERT_FILE,
-                   IDC_CONVERT_CHOOSE_FILE,
-                   IDC_CONVERT_START,
-                   IDC_CONVERT_STOP,
-                   IDC_CONVERT_CLOSE}) {
+    for (int id : kControls) {
         HWND item = GetDlgItem(hwnd, id);
         if (!item || !plat::qt::AdapterOf(item))
             continue;
@@ -567,29 +573,7 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
             audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
             if (focus.size() == 1)
                 EXPECT_TRUE(qttest::SaveDialogPicture(
-                    d,
-                    {IDC_CONVERT_STATIC_FILELIST,
-                     IDC_CONVERT_CHANNELS,
-                     IDC_CONVERT_STATIC_FILETIME,
-                     IDC_CONVERT_DURATION,
-                     IDC_CONVERT_STATIC_SELTIME,
-                     IDC_CONVERT_FROM,
-                     IDC_CONVERT_STATIC_TOTIME,
-                     IDC_CONVERT_TO,
-                     IDC_CONVERT_STATIC_SELAUDIO,
-                     IDC_CONVERT_AUDIO,
-                     IDC_CONVERT_STATIC_PROGRESS,
-                     IDC_CONVERT_PROGRESS,
-                     IDC_CONVERT_STATIC_FOLDER,
-                     IDC_CONVERT_FOLDER,
-                     IDC_CONVERT_BROWSE_FOLDER,
-                     IDC_CONVERT_OPEN_FOLDER,
-                     IDC_CONVERT_STATIC_FILE,
-                     IDC_CONVERT_FILE,
-                     IDC_CONVERT_CHOOSE_FILE,
-                     IDC_CONVERT_START,
-                     IDC_CONVERT_STOP,
-                     IDC_CONVERT_CLOSE},
+                    d, kControls,
                     testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
                                             ".png")));
         });
