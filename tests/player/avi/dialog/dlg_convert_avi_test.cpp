@@ -539,11 +539,7 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
 TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
     TempDir settings("avi-dialog-settings");
     plat::SetSettingsRootForTesting(settings.path.string());
-    struct Step {
-        qttest::DialogKey key;
-        int focus; // afterwards
-    };
-    const Step steps[] = {
+    const qttest::FocusStep steps[] = {
         {{Qt::Key_Tab}, IDC_CONVERT_DURATION},
         {{Qt::Key_Tab}, IDC_CONVERT_AUDIO},
         {{Qt::Key_Down}, IDC_CONVERT_AUDIO},
@@ -557,32 +553,24 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         {{Qt::Key_Tab}, IDC_CONVERT_CHANNELS},
         {{Qt::Key_Backtab, Qt::ShiftModifier}, IDC_CONVERT_CLOSE},
     };
-    std::vector<qttest::DialogKey> keys;
-    for (const Step& step : steps)
-        keys.push_back(step.key);
     for (const char* language : {"eng.lng", "chs.lng"}) {
         SCOPED_TRACE(language);
         playertest::PlayerLanguage texts(language);
         ASSERT_TRUE(texts.Loaded());
         CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame,
                               InfoOnly(2, 3725, L"/home/u/Videos"));
-        std::vector<int> focus;
         LRESULT audio = -1;
-        qttest::DialogKeyScript script(keys, [&](HWND d) {
-            focus.push_back(qttest::KeyboardControlId());
-            audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
-            if (focus.size() == 1)
-                EXPECT_TRUE(qttest::SaveDialogPicture(
-                    d, kControls,
-                    testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
-                                            ".png")));
-        });
-        script.Start();
-        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-        ASSERT_EQ(focus.size(), std::size(steps) + 1);
-        EXPECT_EQ(focus[0], IDC_CONVERT_CHANNELS) << "the first tab stop when it opens";
-        for (size_t i = 0; i < std::size(steps); ++i)
-            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        qttest::ExpectFocusWalk(
+            steps, IDC_CONVERT_CHANNELS, [&] { return dialog.DoModal(nullptr); },
+            [&](HWND d, size_t done) {
+                audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
+                if (done == 0) {
+                    EXPECT_TRUE(qttest::SaveDialogPicture(
+                        d, kControls,
+                        testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
+                                                ".png")));
+                }
+            });
         EXPECT_EQ(audio, 1); // the second channel's sound, from the arrow key
     }
     plat::SetSettingsRootForTesting("");
