@@ -4,32 +4,17 @@
 #include "manager/app/ZORManagerApp.h"
 
 #include "platform/qt/qt_test_support.h"
+#include "platform/qt/when_modal.h"
 #include "platform/temp_folder.h"
 
-#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 namespace {
-
-// Runs `answer` on the modal widget once it is open.
-void WhenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start(5);
-}
 
 TEST(ClientTexts, StartUpMessagesHaveTheirButtonsInTheTablesLanguage) {
     qttest::EnsureDisplay();
@@ -38,7 +23,7 @@ TEST(ClientTexts, StartUpMessagesHaveTheirButtonsInTheTablesLanguage) {
     setenv("ZORCLIENT_KEYRING", "off", 1);
     QString text;
     QStringList buttons;
-    WhenModal([&](QWidget* w) {
+    qttest::WhenModal([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_TRUE(box);
         text = box->text();

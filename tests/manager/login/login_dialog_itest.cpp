@@ -384,19 +384,23 @@ void TypeKeys(ScriptedLogin& d, const char* text) {
         QTest::keyClick(plat::QtWindowOf(d.m_hWnd), *text);
 }
 
-// A left click on the control, through Qt's input.
-void ClickOn(ScriptedLogin& d, UINT id) {
-    CDxWindow* control = d.FindChildById(id);
-    ASSERT_TRUE(control);
-    RECT rc;
-    control->GetWindowRect(&rc);
-    const QPoint at((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+// A left click at `at` in the dialog, through Qt's input.
+void ClickAt(ScriptedLogin& d, QPoint at) {
     QWindow* qt = plat::QtWindowOf(d.m_hWnd);
     ASSERT_TRUE(qt);
     QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
     qttest::PumpPending();
     QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
     qttest::PumpPending();
+}
+
+// A left click on the control's middle.
+void ClickOn(ScriptedLogin& d, UINT id) {
+    CDxWindow* control = d.FindChildById(id);
+    ASSERT_TRUE(control);
+    RECT rc;
+    control->GetWindowRect(&rc);
+    ClickAt(d, QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
 }
 
 TEST_F(LoginDialogTest, OpensWithTheFirstEmptyFieldFocused) {
@@ -493,13 +497,7 @@ TEST_F(LoginDialogTest, WithoutAKeyringTheBoxRemembersTheAccountOnly) {
         d.Fill(L"127.0.0.1", L"admin", L"admin123");
         RECT rc;
         box->GetWindowRect(&rc);
-        const QPoint at(rc.left + 8, (rc.top + rc.bottom) / 2);
-        QWindow* qt = plat::QtWindowOf(d.m_hWnd);
-        ASSERT_TRUE(qt);
-        QTest::mousePress(qt, Qt::LeftButton, Qt::NoModifier, at);
-        qttest::PumpPending();
-        QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
-        qttest::PumpPending();
+        ASSERT_NO_FATAL_FAILURE(ClickAt(d, QPoint(rc.left + 8, (rc.top + rc.bottom) / 2)));
         EXPECT_TRUE(box->IsChecked());
         d.Shot("no_keyring");
         d.OnLogin();

@@ -14,6 +14,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <source_location>
+#include <span>
 #include <vector>
 
 namespace qttest {
@@ -93,5 +95,37 @@ private:
     int m_waits = 0;
     QObject m_context; // timers die with the script
 };
+
+// A key, and the control that has the keys after it.
+struct FocusStep {
+    DialogKey key;
+    int focus;
+};
+
+// Types the steps' keys into the modal dialog that `open` shows and returns from, and checks where
+// the keys went: to `first` when the dialog opened, then after each key to its step's control; the
+// dialog ends with IDCANCEL after the last. `look` is called with the dialog each time the focus is
+// looked at, and the number of steps taken by then (0 when it opened). Failures name the caller.
+inline void ExpectFocusWalk(std::span<const FocusStep> steps, int first,
+                            const std::function<INT_PTR()>& open,
+                            const std::function<void(HWND, size_t)>& look = {},
+                            std::source_location caller = std::source_location::current()) {
+    const testing::ScopedTrace trace(caller.file_name(), int(caller.line()), "the keys' walk");
+    std::vector<DialogKey> keys;
+    for (const FocusStep& step : steps)
+        keys.push_back(step.key);
+    std::vector<int> focus; // where the keys went, when it opened and after each step
+    DialogKeyScript script(keys, [&](HWND dialog) {
+        focus.push_back(KeyboardControlId());
+        if (look)
+            look(dialog, focus.size() - 1);
+    });
+    script.Start();
+    EXPECT_EQ(open(), IDCANCEL);
+    ASSERT_EQ(focus.size(), steps.size() + 1);
+    EXPECT_EQ(focus[0], first) << "the first tab stop when it opens";
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+}
 
 } // namespace qttest

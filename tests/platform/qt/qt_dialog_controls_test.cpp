@@ -408,11 +408,7 @@ TEST_F(DialogControlsTest, ModalRunsOnOurLoopAndKeysEndIt) {
 // The dialog opens with the focus on its first tab stop; Tab and Shift+Tab walk the tab stops in
 // the template's order (round), and what is typed reaches the control that has the focus.
 TEST_F(DialogControlsTest, TabWalksTheTabStopsAndTypingReachesTheFocusedControl) {
-    struct Step {
-        qttest::DialogKey key;
-        int focus; // afterwards
-    };
-    const Step steps[] = {
+    const qttest::FocusStep steps[] = {
         {{Qt::Key_X}, kEdit},
         {{Qt::Key_Tab}, kCheck},
         {{Qt::Key_Tab}, kRadioA},
@@ -422,25 +418,18 @@ TEST_F(DialogControlsTest, TabWalksTheTabStopsAndTypingReachesTheFocusedControl)
         {{Qt::Key_Tab, Qt::ShiftModifier}, IDCANCEL}, // round to the last
         {{Qt::Key_Tab}, kEdit},                       // and back to the first
     };
-    std::vector<qttest::DialogKey> keys;
-    for (const Step& step : steps)
-        keys.push_back(step.key);
-    std::vector<int> focus; // where the keys went, when it opened and after each step
     std::wstring typed;
-    qttest::DialogKeyScript script(keys, [&](HWND dialog) {
-        focus.push_back(qttest::KeyboardControlId());
-        wchar_t text[32];
-        GetDlgItemTextW(dialog, kEdit, text, 32);
-        typed = text;
-    });
-    script.Start();
-    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kTemplate), nullptr, Recording,
-                              reinterpret_cast<LPARAM>(&m_seen)),
-              IDCANCEL);
-    ASSERT_EQ(focus.size(), std::size(steps) + 1);
-    EXPECT_EQ(focus[0], kEdit) << "the first tab stop when it opens";
-    for (size_t i = 0; i < std::size(steps); ++i)
-        EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+    qttest::ExpectFocusWalk(
+        steps, kEdit,
+        [&] {
+            return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(kTemplate), nullptr, Recording,
+                                   reinterpret_cast<LPARAM>(&m_seen));
+        },
+        [&](HWND dialog, size_t) {
+            wchar_t text[32];
+            GetDlgItemTextW(dialog, kEdit, text, 32);
+            typed = text;
+        });
     EXPECT_EQ(typed, L"startxy");
 }
 

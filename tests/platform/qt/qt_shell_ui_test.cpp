@@ -3,11 +3,11 @@
 // The test answers them from a timer, as a user would.
 
 #include "platform/qt/qt_test_support.h"
+#include "platform/qt/when_modal.h"
 
 #include <platform/qt_display.h>
 #include <platform/shell.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -18,19 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// Runs `answer` on the modal dialog once it is open.
-void WhenModal(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(modal);
-        }
-    });
-    timer->start(5);
-}
 
 class QtShellUiTest : public ::testing::Test {
 protected:
@@ -53,7 +40,7 @@ TEST_F(QtShellUiTest, MessageBoxButtonsAndDefaultButton) {
     for (const auto& c : cases) {
         QStringList seen;
         QString caption;
-        WhenModal([&](QWidget* w) {
+        qttest::WhenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_TRUE(box);
             caption = box->windowTitle();
@@ -78,7 +65,7 @@ TEST_F(QtShellUiTest, OwnerIsDisabledAndOurQueueRunsWhileTheBoxIsOpen) {
         return std::nullopt;
     });
     PostMessageW(owner.hwnd(), WM_APP, 0, 0);
-    WhenModal([&](QWidget* w) {
+    qttest::WhenModal([&](QWidget* w) {
         ownerEnabledInside = IsWindowEnabled(owner.hwnd());
         QTimer::singleShot(20, w, [w] { static_cast<QMessageBox*>(w)->defaultButton()->click(); });
     });
@@ -92,7 +79,7 @@ TEST_F(QtShellUiTest, FolderDialogReturnsTheChosenFolderAndNothingWhenCancelled)
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("chosen");
     QString chosen = dir.path() + "/chosen";
-    WhenModal([&](QWidget* w) {
+    qttest::WhenModal([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->fileMode(), QFileDialog::Directory);
@@ -113,7 +100,7 @@ TEST_F(QtShellUiTest, FolderDialogReturnsTheChosenFolderAndNothingWhenCancelled)
     CoTaskMemFree(item);
     EXPECT_EQ(QString::fromWCharArray(path), chosen);
 
-    WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    qttest::WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
 }
 
@@ -121,7 +108,7 @@ TEST_F(QtShellUiTest, SaveDialogTakesFiltersAndProposedName) {
     QTemporaryDir dir;
     std::wstring start = dir.path().toStdWString();
     QStringList filters;
-    WhenModal([&](QWidget* w) {
+    qttest::WhenModal([&](QWidget* w) {
         auto* d = qobject_cast<QFileDialog*>(w);
         ASSERT_TRUE(d);
         filters = d->nameFilters();
@@ -159,7 +146,7 @@ TEST_F(QtShellUiTest, SaveDialogShowsEachFilterDescriptionAsGiven) {
     const std::wstring start = dir.path().toStdWString();
     for (const Case& c : cases) {
         QStringList shown;
-        WhenModal([&](QWidget* w) {
+        qttest::WhenModal([&](QWidget* w) {
             auto* combo = w->findChild<QComboBox*>("fileTypeCombo");
             ASSERT_TRUE(combo);
             for (int i = 0; i < combo->count(); ++i)
@@ -192,7 +179,7 @@ TEST_F(QtShellUiTest, StandardButtonsFollowTheToolkitLanguage) {
     for (const Case& c : cases) {
         ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
         QStringList seen;
-        WhenModal([&](QWidget* w) {
+        qttest::WhenModal([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_TRUE(box);
             for (auto* b : box->buttons())
@@ -224,7 +211,7 @@ TEST_F(QtShellUiTest, TheFolderDialogNamesFoldersInTheToolkitLanguage) {
     for (const auto& c : cases) {
         ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
         QString kind;
-        WhenModal([&](QWidget* w) {
+        qttest::WhenModal([&](QWidget* w) {
             auto* model = w->findChild<QFileSystemModel*>();
             ASSERT_TRUE(model);
             // The model reads the folder in the background.

@@ -324,11 +324,7 @@ TEST_F(DlgOptionTest, AboutShowsTheNameAndVersionInTheChosenLanguage) {
 // Space on a focused check box ticks it.
 TEST_F(DlgOptionTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
     Touch("eng.lng");
-    struct Step {
-        qttest::DialogKey key;
-        int focus; // afterwards
-    };
-    const Step steps[] = {
+    const qttest::FocusStep steps[] = {
         {{Qt::Key_Tab}, IDC_OPTION_GPSCALIB},
         {{Qt::Key_Space}, IDC_OPTION_GPSCALIB},
         {{Qt::Key_Tab}, IDC_OPTION_GPSTRACK},
@@ -338,34 +334,27 @@ TEST_F(DlgOptionTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         {{Qt::Key_Tab}, IDC_OPTION_LANGUAGE},
         {{Qt::Key_Backtab, Qt::ShiftModifier}, IDCANCEL},
     };
-    std::vector<qttest::DialogKey> keys;
-    for (const Step& step : steps)
-        keys.push_back(step.key);
     for (const char* language : {"eng.lng", "chs.lng"}) {
         SCOPED_TRACE(language);
         playertest::PlayerLanguage texts(language);
         ASSERT_TRUE(texts.Loaded());
         CDlgOption dialog(m_services);
-        std::vector<int> focus;
         UINT calibAfterSpace = 9;
-        qttest::DialogKeyScript script(keys, [&](HWND d) {
-            focus.push_back(qttest::KeyboardControlId());
-            if (focus.size() == 1)
-                EXPECT_TRUE(qttest::SaveDialogPicture(
-                    d,
-                    {IDC_OPTION_SYSPARM, IDC_OPTION_SYSLANG, IDC_OPTION_LANGUAGE,
-                     IDC_OPTION_MAPPARM, IDC_OPTION_GPSCALIB, IDC_OPTION_GPSTRACK,
-                     IDC_OPTION_FILEASSOC, IDC_OPTION_FILETYPE, IDOK, IDCANCEL},
-                    testsupport::ScreenPath(std::string("dialog-options-") + language + ".png")));
-            if (focus.size() == 3)
-                calibAfterSpace = IsDlgButtonChecked(d, IDC_OPTION_GPSCALIB);
-        });
-        script.Start();
-        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-        ASSERT_EQ(focus.size(), std::size(steps) + 1);
-        EXPECT_EQ(focus[0], IDC_OPTION_LANGUAGE) << "the first tab stop when it opens";
-        for (size_t i = 0; i < std::size(steps); ++i)
-            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        qttest::ExpectFocusWalk(
+            steps, IDC_OPTION_LANGUAGE, [&] { return dialog.DoModal(nullptr); },
+            [&](HWND d, size_t done) {
+                if (done == 0) {
+                    EXPECT_TRUE(qttest::SaveDialogPicture(
+                        d,
+                        {IDC_OPTION_SYSPARM, IDC_OPTION_SYSLANG, IDC_OPTION_LANGUAGE,
+                         IDC_OPTION_MAPPARM, IDC_OPTION_GPSCALIB, IDC_OPTION_GPSTRACK,
+                         IDC_OPTION_FILEASSOC, IDC_OPTION_FILETYPE, IDOK, IDCANCEL},
+                        testsupport::ScreenPath(std::string("dialog-options-") + language +
+                                                ".png")));
+                }
+                if (done == 2)
+                    calibAfterSpace = IsDlgButtonChecked(d, IDC_OPTION_GPSCALIB);
+            });
         EXPECT_EQ(calibAfterSpace, UINT(BST_UNCHECKED)); // it was ticked
     }
 }

@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <deque>
+#include <initializer_list>
 #include <tuple>
 
 using namespace qeltest;
@@ -343,6 +344,32 @@ TEST(DlgConvertAviPaths, OutputPathAndDurationText) {
     EXPECT_EQ(CDlgConvertAVI::DurationText(3600 * 25 + 61), L"25:01:01");
 }
 
+// The dialog's controls, in the template's order.
+constexpr std::initializer_list<int> kControls = {
+    IDC_CONVERT_STATIC_FILELIST,
+    IDC_CONVERT_CHANNELS,
+    IDC_CONVERT_STATIC_FILETIME,
+    IDC_CONVERT_DURATION,
+    IDC_CONVERT_STATIC_SELTIME,
+    IDC_CONVERT_FROM,
+    IDC_CONVERT_STATIC_TOTIME,
+    IDC_CONVERT_TO,
+    IDC_CONVERT_STATIC_SELAUDIO,
+    IDC_CONVERT_AUDIO,
+    IDC_CONVERT_STATIC_PROGRESS,
+    IDC_CONVERT_PROGRESS,
+    IDC_CONVERT_STATIC_FOLDER,
+    IDC_CONVERT_FOLDER,
+    IDC_CONVERT_BROWSE_FOLDER,
+    IDC_CONVERT_OPEN_FOLDER,
+    IDC_CONVERT_STATIC_FILE,
+    IDC_CONVERT_FILE,
+    IDC_CONVERT_CHOOSE_FILE,
+    IDC_CONVERT_START,
+    IDC_CONVERT_STOP,
+    IDC_CONVERT_CLOSE,
+};
+
 // Grabs the dialog with its controls into a PNG beside the build.
 void Screenshot(HWND hwnd, const char* file) {
     UpdateWindow(hwnd);
@@ -352,28 +379,7 @@ void Screenshot(HWND hwnd, const char* file) {
     QImage image = window->screen()->grabWindow(window->winId()).toImage();
     ASSERT_FALSE(image.isNull());
     QPainter painter(&image);
-    for (int id : {IDC_CONVERT_STATIC_FILELIST,
-                   IDC_CONVERT_CHANNELS,
-                   IDC_CONVERT_STATIC_FILETIME,
-                   IDC_CONVERT_DURATION,
-                   IDC_CONVERT_STATIC_SELTIME,
-                   IDC_CONVERT_FROM,
-                   IDC_CONVERT_STATIC_TOTIME,
-                   IDC_CONVERT_TO,
-                   IDC_CONVERT_STATIC_SELAUDIO,
-                   IDC_CONVERT_AUDIO,
-                   IDC_CONVERT_STATIC_PROGRESS,
-                   IDC_CONVERT_PROGRESS,
-                   IDC_CONVERT_STATIC_FOLDER,
-                   IDC_CONVERT_FOLDER,
-                   IDC_CONVERT_BROWSE_FOLDER,
-                   IDC_CONVERT_OPEN_FOLDER,
-                   IDC_CONVERT_STATIC_FILE,
-                   IDC_CONVERT_FILE,
-                   IDC_CONVERT_CHOOSE_FILE,
-                   IDC_CONVERT_START,
-                   IDC_CONVERT_STOP,
-                   IDC_CONVERT_CLOSE}) {
+    for (int id : kControls) {
         HWND item = GetDlgItem(hwnd, id);
         if (!item || !plat::qt::AdapterOf(item))
             continue;
@@ -533,11 +539,7 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
 TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
     TempDir settings("avi-dialog-settings");
     plat::SetSettingsRootForTesting(settings.path.string());
-    struct Step {
-        qttest::DialogKey key;
-        int focus; // afterwards
-    };
-    const Step steps[] = {
+    const qttest::FocusStep steps[] = {
         {{Qt::Key_Tab}, IDC_CONVERT_DURATION},
         {{Qt::Key_Tab}, IDC_CONVERT_AUDIO},
         {{Qt::Key_Down}, IDC_CONVERT_AUDIO},
@@ -551,54 +553,24 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         {{Qt::Key_Tab}, IDC_CONVERT_CHANNELS},
         {{Qt::Key_Backtab, Qt::ShiftModifier}, IDC_CONVERT_CLOSE},
     };
-    std::vector<qttest::DialogKey> keys;
-    for (const Step& step : steps)
-        keys.push_back(step.key);
     for (const char* language : {"eng.lng", "chs.lng"}) {
         SCOPED_TRACE(language);
         playertest::PlayerLanguage texts(language);
         ASSERT_TRUE(texts.Loaded());
         CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame,
                               InfoOnly(2, 3725, L"/home/u/Videos"));
-        std::vector<int> focus;
         LRESULT audio = -1;
-        qttest::DialogKeyScript script(keys, [&](HWND d) {
-            focus.push_back(qttest::KeyboardControlId());
-            audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
-            if (focus.size() == 1)
-                EXPECT_TRUE(qttest::SaveDialogPicture(
-                    d,
-                    {IDC_CONVERT_STATIC_FILELIST,
-                     IDC_CONVERT_CHANNELS,
-                     IDC_CONVERT_STATIC_FILETIME,
-                     IDC_CONVERT_DURATION,
-                     IDC_CONVERT_STATIC_SELTIME,
-                     IDC_CONVERT_FROM,
-                     IDC_CONVERT_STATIC_TOTIME,
-                     IDC_CONVERT_TO,
-                     IDC_CONVERT_STATIC_SELAUDIO,
-                     IDC_CONVERT_AUDIO,
-                     IDC_CONVERT_STATIC_PROGRESS,
-                     IDC_CONVERT_PROGRESS,
-                     IDC_CONVERT_STATIC_FOLDER,
-                     IDC_CONVERT_FOLDER,
-                     IDC_CONVERT_BROWSE_FOLDER,
-                     IDC_CONVERT_OPEN_FOLDER,
-                     IDC_CONVERT_STATIC_FILE,
-                     IDC_CONVERT_FILE,
-                     IDC_CONVERT_CHOOSE_FILE,
-                     IDC_CONVERT_START,
-                     IDC_CONVERT_STOP,
-                     IDC_CONVERT_CLOSE},
-                    testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
-                                            ".png")));
-        });
-        script.Start();
-        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-        ASSERT_EQ(focus.size(), std::size(steps) + 1);
-        EXPECT_EQ(focus[0], IDC_CONVERT_CHANNELS) << "the first tab stop when it opens";
-        for (size_t i = 0; i < std::size(steps); ++i)
-            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        qttest::ExpectFocusWalk(
+            steps, IDC_CONVERT_CHANNELS, [&] { return dialog.DoModal(nullptr); },
+            [&](HWND d, size_t done) {
+                audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
+                if (done == 0) {
+                    EXPECT_TRUE(qttest::SaveDialogPicture(
+                        d, kControls,
+                        testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
+                                                ".png")));
+                }
+            });
         EXPECT_EQ(audio, 1); // the second channel's sound, from the arrow key
     }
     plat::SetSettingsRootForTesting("");

@@ -7,6 +7,9 @@
 #include "player/frame/MainFrame.h"
 #include "player/frame/VolumeAccess.h"
 
+#include "decoder/qeldecoder/QelDecoder.h"
+#include "decoder/toskdecoder/TOSKDecoder.h"
+
 #include "platform/qt/qt_test_support.h"
 #include "platform/temp_folder.h"
 #include "ui/core/resources/zip_builder.h"
@@ -32,6 +35,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -211,5 +215,31 @@ inline void WriteSamples(const fs::path& folder, const std::vector<Sample>& samp
         }
     }
 }
+
+// What a suite of these tests shares from its first test to its last (made in SetUpTestSuite, gone
+// in TearDownTestSuite): the decoder libraries, with the sound going nowhere and the map pane's
+// browser let start (its engine refuses to start as root with its sandbox); and `samples` written
+// to the folder Card() below the suite's temporary folder.
+class SuiteRecordings {
+public:
+    explicit SuiteRecordings(const std::vector<Sample>& samples) {
+        setenv("QEL_SOUND_OUTPUT", "null", 1);
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+        m_decoding = QELNET_Decoder_Init() && QEL_InitDecoder(nullptr);
+        WriteSamples(Card(), samples);
+    }
+    ~SuiteRecordings() { QEL_ReleaseDecoder(); }
+    SuiteRecordings(const SuiteRecordings&) = delete;
+    SuiteRecordings& operator=(const SuiteRecordings&) = delete;
+
+    // Whether both decoder libraries started.
+    bool Decoding() const { return m_decoding; }
+    fs::path Folder() const { return m_folder.path(); }
+    fs::path Card() const { return Folder() / "card"; }
+
+private:
+    testing_support::TempFolder m_folder;
+    bool m_decoding = false;
+};
 
 } // namespace frametest

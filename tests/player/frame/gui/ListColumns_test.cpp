@@ -63,18 +63,10 @@ CStringW Title(CDxListCtrl* list, int column) {
 class ListColumnsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("QEL_SOUND_OUTPUT", "null", 1);
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        ASSERT_TRUE(QELNET_Decoder_Init());
-        ASSERT_TRUE(QEL_InitDecoder(nullptr));
-        s_samples = new testing_support::TempFolder;
-        WriteSamples(Card(), kSamples);
+        s_recordings = std::make_unique<SuiteRecordings>(kSamples);
+        ASSERT_TRUE(s_recordings->Decoding());
     }
-    static void TearDownTestSuite() {
-        QEL_ReleaseDecoder();
-        delete s_samples;
-        s_samples = nullptr;
-    }
+    static void TearDownTestSuite() { s_recordings.reset(); }
     void SetUp() override { setenv("XDG_CONFIG_HOME", (m_home / "config").c_str(), 1); }
     void TearDown() override {
         m_frame.reset();
@@ -84,7 +76,7 @@ protected:
         CSingleton<CLanguageMgr>::DestroyInstance();
     }
 
-    static fs::path Card() { return fs::path(s_samples->path()) / "card"; }
+    static fs::path Card() { return s_recordings->Card(); }
 
     // The player's settings value `name`, in the store the program reads.
     static void Store(LPCWSTR name, const std::wstring* text, DWORD number = 0) {
@@ -155,14 +147,12 @@ protected:
             image.copy(0, 0, 400, 800).save(QString::fromStdString((folder / name).string())));
     }
 
-    static testing_support::TempFolder* s_samples;
+    static inline std::unique_ptr<SuiteRecordings> s_recordings;
     testing_support::TempFolder m_home;
     Framework m_framework;
     CMessageLoop m_loop;
     std::unique_ptr<CMainFrame> m_frame;
 };
-
-testing_support::TempFolder* ListColumnsTest::s_samples = nullptr;
 
 TEST_F(ListColumnsTest, EveryColumnFitsItsTitleAndTextsInEachLanguage) {
     for (const std::string language : {"chs.lng", "eng.lng"}) {

@@ -54,25 +54,18 @@ const std::vector<Sample> kSamples = {
 class MainFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("QEL_SOUND_OUTPUT", "null", 1);
-        // The map pane's browser (its engine refuses to start as root with its sandbox).
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        ASSERT_TRUE(QELNET_Decoder_Init());
-        ASSERT_TRUE(QEL_InitDecoder(nullptr));
-        s_samples = new testing_support::TempFolder;
-        WriteSamples(fs::path(s_samples->path()) / "card", kSamples);
+        s_recordings = std::make_unique<SuiteRecordings>(kSamples);
+        ASSERT_TRUE(s_recordings->Decoding());
         // The snapshots' temporary files go below the suite's folder.
-        fs::create_directories(fs::path(s_samples->path()) / "tmp");
-        setenv("TMPDIR", (fs::path(s_samples->path()) / "tmp").c_str(), 1);
+        fs::create_directories(s_recordings->Folder() / "tmp");
+        setenv("TMPDIR", (s_recordings->Folder() / "tmp").c_str(), 1);
         // The program's icon resources, drawn by the build beside the program.
         DxSetIconResourceFolder(BuiltIcons());
     }
     static void TearDownTestSuite() {
-        QEL_ReleaseDecoder();
         unsetenv("TMPDIR");
         DxSetIconResourceFolder(CStringW());
-        delete s_samples;
-        s_samples = nullptr;
+        s_recordings.reset();
     }
 
     void SetUp() override {
@@ -119,7 +112,7 @@ protected:
         }
     }
 
-    static fs::path Card() { return fs::path(s_samples->path()) / "card"; }
+    static fs::path Card() { return s_recordings->Card(); }
     static CStringW BuiltIcons() {
         return CStringW(
             plat::WidePathFromUtf8(std::string(QEL_BINARY_DIR) + "/player/res").c_str());
@@ -194,7 +187,7 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString((folder / name).string())));
     }
 
-    static testing_support::TempFolder* s_samples;
+    static inline std::unique_ptr<SuiteRecordings> s_recordings;
     testing_support::TempFolder m_home;
     Framework m_framework;
     CMessageLoop m_loop;
@@ -209,8 +202,6 @@ protected:
     std::string m_savePath;
     CString m_proposed;
 };
-
-testing_support::TempFolder* MainFrameTest::s_samples = nullptr;
 
 TEST_F(MainFrameTest, TheLayoutGivesEveryControlAndTheFrameStartsStopped) {
     const struct {

@@ -234,11 +234,7 @@ TEST_F(DlgSearchTest, Screenshot) {
 TEST_F(DlgSearchTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
     testing_support::TempFolder settings;
     plat::SetSettingsRootForTesting(settings.path());
-    struct Step {
-        qttest::DialogKey key;
-        int focus; // afterwards
-    };
-    const Step steps[] = {
+    const qttest::FocusStep steps[] = {
         {{Qt::Key_Down}, IDC_SEARCH_DISK},
         {{Qt::Key_Tab}, IDC_SEARCH_DATE},
         {{Qt::Key_Tab}, IDC_SEARCH_START},
@@ -251,37 +247,28 @@ TEST_F(DlgSearchTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         {{Qt::Key_Backtab, Qt::ShiftModifier}, IDCANCEL},
         {{Qt::Key_Backtab, Qt::ShiftModifier}, IDOK},
     };
-    std::vector<qttest::DialogKey> keys;
-    for (const Step& step : steps)
-        keys.push_back(step.key);
     for (const char* language : {"eng.lng", "chs.lng"}) {
         SCOPED_TRACE(language);
         playertest::PlayerLanguage texts(language);
         ASSERT_TRUE(texts.Loaded());
         CDlgSearch dialog(m_services);
-        std::vector<int> focus;
         LRESULT disk = -1, diskAfterDown = -1;
-        qttest::DialogKeyScript script(keys, [&](HWND d) {
-            focus.push_back(qttest::KeyboardControlId());
-            const LRESULT chosen = SendDlgItemMessageW(d, IDC_SEARCH_DISK, CB_GETCURSEL, 0, 0);
-            if (focus.size() == 2)
-                diskAfterDown = chosen;
-            if (focus.size() != 1)
-                return;
-            disk = chosen;
-            EXPECT_TRUE(qttest::SaveDialogPicture(
-                d,
-                {IDC_SEARCH_GROUP, 1032, IDC_SEARCH_DISK, 1033, IDC_SEARCH_DATE, 1034,
-                 IDC_SEARCH_START, 1035, IDC_SEARCH_END, 1036, IDC_SEARCH_TYPES,
-                 IDC_SEARCH_SELECTALL, IDOK, IDCANCEL},
-                testsupport::ScreenPath(std::string("dialog-search-") + language + ".png")));
-        });
-        script.Start();
-        EXPECT_EQ(dialog.DoModal(nullptr), IDCANCEL);
-        ASSERT_EQ(focus.size(), std::size(steps) + 1);
-        EXPECT_EQ(focus[0], IDC_SEARCH_DISK) << "the first tab stop when it opens";
-        for (size_t i = 0; i < std::size(steps); ++i)
-            EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
+        qttest::ExpectFocusWalk(
+            steps, IDC_SEARCH_DISK, [&] { return dialog.DoModal(nullptr); },
+            [&](HWND d, size_t done) {
+                const LRESULT chosen = SendDlgItemMessageW(d, IDC_SEARCH_DISK, CB_GETCURSEL, 0, 0);
+                if (done == 1)
+                    diskAfterDown = chosen;
+                if (done != 0)
+                    return;
+                disk = chosen;
+                EXPECT_TRUE(qttest::SaveDialogPicture(
+                    d,
+                    {IDC_SEARCH_GROUP, 1032, IDC_SEARCH_DISK, 1033, IDC_SEARCH_DATE, 1034,
+                     IDC_SEARCH_START, 1035, IDC_SEARCH_END, 1036, IDC_SEARCH_TYPES,
+                     IDC_SEARCH_SELECTALL, IDOK, IDCANCEL},
+                    testsupport::ScreenPath(std::string("dialog-search-") + language + ".png")));
+            });
         EXPECT_EQ(disk, 0);
         EXPECT_EQ(diskAfterDown, 1);
     }
