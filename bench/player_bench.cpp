@@ -160,11 +160,16 @@ void RunLoopFor(int ms, bool (*done)(void*) = nullptr, void* context = nullptr) 
         KillTimer(nullptr, poll);
 }
 
+// The folder of the benchmark's recording, this process's own; removed when the program ends.
+fs::path SampleFolder() {
+    return fs::temp_directory_path() / ("qel-player-bench-" + std::to_string(getpid()));
+}
+
 // Four D1 channels in one single-file recording, long enough for the measurement.
 const std::string& SampleFile() {
     static std::string path;
     if (path.empty()) {
-        const fs::path dir = fs::temp_directory_path() / "qel-player-bench";
+        const fs::path dir = SampleFolder();
         fs::create_directories(dir);
         path = (dir / "QEL_20240102_083000_N0_01.h264").string();
         if (!fs::exists(path))
@@ -574,5 +579,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(SampleFolder(), ec);
     return g_voiceLost ? 1 : 0;
 }
