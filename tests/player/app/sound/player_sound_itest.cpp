@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sched.h>
 #include <thread>
 
 using namespace qeltest;
@@ -59,11 +60,21 @@ std::string WriteRecording(const std::filesystem::path& folder, bool perChannel)
     return (folder / "QEL_20240102_101000_C1_01.h264").string();
 }
 
+// The cores this process may run on (a process pinned to two cores has two, whatever the
+// machine has).
+unsigned CoresToRunOn() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return std::max(1u, std::thread::hardware_concurrency());
+    return std::max(1, CPU_COUNT(&set));
+}
+
 // One busy child process per core while it lives.
 class BusyLoops {
 public:
     explicit BusyLoops(bool on) {
-        const unsigned n = on ? std::max(1u, std::thread::hardware_concurrency()) : 0;
+        const unsigned n = on ? CoresToRunOn() : 0;
         for (unsigned i = 0; i < n; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
