@@ -160,7 +160,7 @@ TEST_F(ShellUiTest, BrowseForFolderExChecksTheBufferBeforeShowingAnything) {
 }
 
 TEST_F(ShellUiTest, SaveDialogAddsTheDefaultExtensionAndRespectsTheBuffer) {
-    shell.saveAs = L"/tmp/clip";
+    shell.saveAs = L"/u/v/clip";
     wchar_t file[MAX_PATH] = L"proposed.avi";
     OPENFILENAMEW ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -171,7 +171,7 @@ TEST_F(ShellUiTest, SaveDialogAddsTheDefaultExtensionAndRespectsTheBuffer) {
     ofn.lpstrDefExt = L"avi";
     ofn.Flags = OFN_OVERWRITEPROMPT;
     ASSERT_TRUE(GetSaveFileNameW(&ofn));
-    EXPECT_EQ(std::wstring(file), L"/tmp/clip.avi");
+    EXPECT_EQ(std::wstring(file), L"/u/v/clip.avi");
     EXPECT_EQ(ofn.nFileOffset, 5);
     EXPECT_EQ(ofn.nFileExtension, 10);
     EXPECT_EQ(ofn.nFilterIndex, 2u);

@@ -98,6 +98,8 @@ TEST(QelDecoderLibrary, EverythingButFileInfoAndDrawFunAnswersZeroBeforeInit) {
     NetStreamInfo net{352, 288, 25, 0, {0, 0}};
     const uint8_t packet[32] = {1, 1};
     const HWND pane = reinterpret_cast<HWND>(0x7100);
+    TempDir dir("qelbeforeinit");
+    const auto picture = dir / "x.bmp";
     struct Row {
         const char* name;
         int64_t result;
@@ -112,7 +114,7 @@ TEST(QelDecoderLibrary, EverythingButFileInfoAndDrawFunAnswersZeroBeforeInit) {
         {"Stream_Resume", QELNET_Stream_Resume(1)},
         {"Stream_GetSpeed", QELNET_Stream_GetSpeed(1)},
         {"Stream_SetSpeed", QELNET_Stream_SetSpeed(1, 2)},
-        {"Stream_CapturePicture", QELNET_Stream_CapturePicture(1, L"/tmp/x.bmp")},
+        {"Stream_CapturePicture", QELNET_Stream_CapturePicture(1, picture.wstring().c_str())},
         {"Stream_SetPos", QELNET_Stream_SetPos(1, 3)},
         {"Stream_GetPos", QELNET_Stream_GetPos(1)},
         {"Stream_SetFileEndMsg", QELNET_Stream_SetFileEndMsg(1, pane, 0x8401)},
@@ -134,6 +136,7 @@ TEST(QelDecoderLibrary, EverythingButFileInfoAndDrawFunAnswersZeroBeforeInit) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.result, 0) << row.name;
+    EXPECT_FALSE(std::filesystem::exists(picture));
     // The functions without a result do nothing (and do not crash).
     QELNET_Stream_Close(1);
     QELNET_SyncGroup_Destroy(1);

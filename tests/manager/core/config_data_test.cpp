@@ -301,8 +301,8 @@ TEST_F(ConfigDataTest, StandardAndPortableFolders) {
     ::unsetenv("ZORCLIENT_CONFIG_DIR");
     ::setenv("XDG_CONFIG_HOME", "/home/u/.cfg", 1);
     EXPECT_EQ("/home/u/.cfg/qel-suite/zormanager.cfg", config.GetFilePath());
-    ::setenv("ZORCLIENT_CONFIG_DIR", "/tmp/portable-cfg", 1);
-    EXPECT_EQ("/tmp/portable-cfg/zormanager.cfg", config.GetFilePath());
+    ::setenv("ZORCLIENT_CONFIG_DIR", "/media/stick/portable-cfg", 1);
+    EXPECT_EQ("/media/stick/portable-cfg/zormanager.cfg", config.GetFilePath());
     ::unsetenv("ZORCLIENT_CONFIG_DIR");
     if (saved)
         ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);

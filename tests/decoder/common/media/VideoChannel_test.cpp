@@ -254,7 +254,10 @@ TEST_F(VideoChannelTest, OpenChecksItsArguments) {
     BYTE b;
     EXPECT_FALSE(ch.CopyRgb(nullptr, &length));
     EXPECT_FALSE(ch.CopyRgb(&b, nullptr));
-    EXPECT_FALSE(ch.SaveSnapshot(L"/tmp/never.bmp"));
+    TempDir dir("chan-unopened");
+    const auto never = dir.path / "never.bmp";
+    EXPECT_FALSE(ch.SaveSnapshot(never.wstring().c_str()));
+    EXPECT_FALSE(std::filesystem::exists(never));
 }
 
 TEST(YuvToRgb, FixedColours) {
