@@ -141,28 +141,16 @@ bool CClientSocket::Resynchronise() {
     auto keep = KeepAlive();
     // Whatever still waits on the old connection can no longer be answered.
     AbortWaits();
+    StopTimers();
+    m_reloginPending = false;
     CSocketBase::Close(); // a local close raises no close notification
-    m_quietLogin = true;
-    // The connect posts its own success; the login below is the only one.
-    const bool reconnecting = m_reconnecting;
-    m_reconnecting = false;
-    bool ok = ConnectAndWait() && !m_shutDown && SendLoginRequest();
-    m_reconnecting = reconnecting;
-    if (ok) {
-        std::memset(&m_loginReply, 0, sizeof(m_loginReply));
-        m_loginReply.ErrCode = QELNET_ERR_NO_RESULT;
-        SetExpectedReply(CMD_LOGIN_RSP);
-        ++m_loginWaits;
-        ok = WaitReply(kReplyWait);
-        --m_loginWaits;
-        ok = ok && !m_shutDown && m_loginReply.ErrCode == 0;
-    }
-    m_quietLogin = false;
-    if (!ok && !m_shutDown && !IsClosedByClient()) {
-        CSocketBase::Close();
-        StartReconnecting();
-    }
-    return ok;
+    // The server ends the old session's streams with it: for the caller this is a loss, told
+    // as one, with the reconnect at once instead of 5 s later.
+    ReportLoss();
+    if (m_shutDown)
+        return false;
+    m_reconnecting = true;
+    return m_reconnectEnabled && Reconnect();
 }
 
 void CClientSocket::StoreSession(const LoginRsp& reply) {
@@ -257,11 +245,29 @@ void CClientSocket::OnClose(int error) {
 }
 
 void CClientSocket::StartReconnecting() {
-    RaiseState(CONSTATE_DISCONNECTED);
+    ReportLoss();
     if (m_shutDown)
         return;
     m_reconnecting = true;
     SetTimer(TIMER_RECONNECT, kReconnectPeriodMs);
+}
+
+void CClientSocket::ReportLoss() {
+    RaiseState(CONSTATE_DISCONNECTED);
+    if (!m_shutDown)
+        EndDownloads();
+}
+
+bool CClientSocket::Reconnect() {
+    RaiseState(CONSTATE_RECONNECTING);
+    if (m_shutDown)
+        return false;
+    // The wait runs here; with the reconnecting mark set it ends with success only when the
+    // re-login is accepted.
+    const bool ok = ConnectAndWait();
+    if (!ok && !m_shutDown && m_reconnectEnabled)
+        SetTimer(TIMER_RECONNECT, kReconnectPeriodMs);
+    return ok;
 }
 
 void CClientSocket::OnReceive(int error) {
@@ -291,16 +297,8 @@ void CClientSocket::OnTimer(unsigned id) {
     }
     case TIMER_RECONNECT: {
         KillTimer(TIMER_RECONNECT);
-        if (!m_reconnectEnabled)
-            break;
-        RaiseState(CONSTATE_RECONNECTING);
-        if (m_shutDown)
-            break;
-        // The wait runs in this handler; with the reconnecting mark set it ends with success
-        // only when the re-login is accepted.
-        bool ok = ConnectAndWait();
-        if (!ok && !m_shutDown && m_reconnectEnabled)
-            SetTimer(TIMER_RECONNECT, kReconnectPeriodMs);
+        if (m_reconnectEnabled)
+            Reconnect();
         break;
     }
     case TIMER_RELOGIN:

@@ -8,7 +8,9 @@
 // Session: Login connects (10 s), sends the login request and waits 10 s for the reply. Only an
 // accepted login (ErrCode 0) stores the session values, raises CONSTATE_LOGGED_IN and starts the
 // 30 s heartbeat; a refused one closes the connection again. A connection lost without the
-// client closing it raises CONSTATE_DISCONNECTED and reconnects every 5 s (CONSTATE_RECONNECTING),
+// client closing it raises CONSTATE_DISCONNECTED, ends the running downloads (the server has
+// ended their streams: device files raise their error callback with QELNET_ERR_SEND, and the
+// size queries of both kinds answer it), and reconnects every 5 s (CONSTATE_RECONNECTING),
 // logging in again by itself; a re-login without a reply within 5 s raises
 // CONSTATE_CONNECT_FAILED and is retried, a refused re-login raises CONSTATE_CONNECT_FAILED and
 // ends the reconnection (the caller must log in again).
@@ -18,7 +20,9 @@
 // own reply can end (see CSocketBase). Replies carry no request number, so once a request has
 // ended without its reply (and that reply has not come since), the next request first moves to
 // a new connection (Resynchronise): a late reply, or a half-received one, then costs nothing
-// but its own request. The dispatcher
+// but its own request. For the caller that move is a connection loss and is told as one
+// (CONSTATE_DISCONNECTED, the downloads end), followed at once by the reconnect
+// (CONSTATE_RECONNECTING, and CONSTATE_LOGGED_IN when the re-login is accepted). The dispatcher
 // OnPacket routes every received packet by its command code: replies through the reply routes
 // (ReplyRoutes.h), notices to the callbacks.
 //
@@ -270,12 +274,21 @@ private:
     // The automatic re-login after a reconnect: sends and returns without waiting.
     bool SendRelogin();
     bool SendLoginRequest();
-    // Replaces the connection by a new one, logged in again without a state callback, so that
-    // no reply to a request of the old one can arrive any more. Pending waits end with failure.
-    // False (the connection is then treated as lost) when that does not succeed.
+    // Replaces the connection by a new one, logged in again, so that no reply to a request of
+    // the old one can arrive any more. Pending waits end with failure. The old connection ends
+    // as a lost one (ReportLoss), and the reconnect runs at once; false when it does not
+    // succeed (the next one is then armed, as after a loss).
     bool Resynchronise();
-    // A connection lost without the client closing it: state callback, then reconnection.
+    // A connection lost without the client closing it: ReportLoss, then reconnection in 5 s.
     void StartReconnecting();
+    // The end of a connection that the client did not ask for: CONSTATE_DISCONNECTED, and the
+    // running downloads end (EndDownloads).
+    void ReportLoss();
+    // One reconnect: CONSTATE_RECONNECTING, then connect and wait for the re-login; on failure
+    // the next reconnect is armed.
+    bool Reconnect();
+    // Ends every running download with QELNET_ERR_SEND (ClientSocketDownload.cpp).
+    void EndDownloads();
     void StoreSession(const LoginRsp& reply);
     void WipePassword();
 
@@ -341,7 +354,6 @@ private:
     bool m_reloginPending = false;  // the automatic re-login awaits its reply
     bool m_reconnectEnabled = true; // false after a refused re-login, until the next Login
     int m_loginWaits = 0;           // Login is waiting for its reply
-    bool m_quietLogin = false;      // the login of Resynchronise raises no state
     bool m_shutDown = false;
     DWORD m_ownerThread = 0;
 

@@ -11,7 +11,7 @@ void CDownloadTaskMap::Insert(std::unique_ptr<CDownloadTask> task) {
 }
 
 CDownloadTaskMap::WriteResult CDownloadTaskMap::Write(uint32_t id, const void* data, size_t length,
-                                                      int64_t* sizeAfter) {
+                                                      int64_t* sizeAfter, int writeError) {
     if (sizeAfter)
         *sizeAfter = 0;
     CScopedSectionLock lock(&m_lock);
@@ -20,7 +20,7 @@ CDownloadTaskMap::WriteResult CDownloadTaskMap::Write(uint32_t id, const void* d
         return WriteResult::NoTask;
     if (!it->second->Write(data, length)) {
         m_tasks.erase(it);
-        m_failed.insert(id);
+        m_failed[id] = writeError;
         return WriteResult::Failed;
     }
     if (sizeAfter)
@@ -51,9 +51,24 @@ bool CDownloadTaskMap::Size(uint32_t id, int64_t* size) {
     return true;
 }
 
-bool CDownloadTaskMap::Failed(uint32_t id) {
+int CDownloadTaskMap::Failure(uint32_t id) {
     CScopedSectionLock lock(&m_lock);
-    return m_failed.count(id) != 0;
+    auto it = m_failed.find(id);
+    return it == m_failed.end() ? 0 : it->second;
+}
+
+std::vector<uint32_t> CDownloadTaskMap::FailAll(int error) {
+    std::map<uint32_t, std::unique_ptr<CDownloadTask>> tasks;
+    std::vector<uint32_t> ids;
+    {
+        CScopedSectionLock lock(&m_lock);
+        tasks.swap(m_tasks);
+        for (const auto& entry : tasks) {
+            ids.push_back(entry.first);
+            m_failed[entry.first] = error;
+        }
+    }
+    return ids; // the files close here, outside the lock
 }
 
 void CDownloadTaskMap::Clear() {

@@ -103,8 +103,7 @@ void CClientSocket::OnLoginReply(CPacket* packet) {
     if (reply.ErrCode == 0) {
         StoreSession(reply);
         SetTimer(TIMER_HEARTBEAT, kHeartbeatPeriodMs);
-        if (!m_quietLogin)
-            RaiseState(CONSTATE_LOGGED_IN);
+        RaiseState(CONSTATE_LOGGED_IN);
     }
     CompleteReply(CMD_LOGIN_RSP, true);
 }

@@ -7,6 +7,8 @@
 // ends the task: the server is told to stop, the file is closed, device files report it through
 // the error callback (QELNET_ERR_FILE_OPEN), the size query of either kind answers
 // QELNET_ERR_FILE_OPEN for it, and data or an end notice still in flight for it raise nothing.
+// The server ends a session's streams with its connection: when the connection ends (a loss, or
+// the move to a new one), every download ends the same way with QELNET_ERR_SEND (EndDownloads).
 #include "sdk/client/CClientSocket.h"
 #include "sdk/client/ReplyRoutes.h"
 #include "sdk/messages/DownloadMessages.h"
@@ -201,7 +203,8 @@ void CClientSocket::OnDownloadData(CPacket* packet, bool recorded) {
     const int count = static_cast<int>(length - 4);
     int64_t size = 0;
     CDownloadTaskMap& tasks = recorded ? m_recFileTasks : m_devFileTasks;
-    const auto result = tasks.Write(id, data, static_cast<size_t>(count), &size);
+    const auto result =
+        tasks.Write(id, data, static_cast<size_t>(count), &size, QELNET_ERR_FILE_OPEN);
     if (result == CDownloadTaskMap::WriteResult::Failed) {
         // The file is no longer a faithful copy: end the download instead of going on.
         SendDownloadStop(recorded, id);
@@ -211,7 +214,7 @@ void CClientSocket::OnDownloadData(CPacket* packet, bool recorded) {
         return;
     }
     // Data still in flight for a task that failed is not passed on as if it had been stored.
-    if (m_shutDown || (result == CDownloadTaskMap::WriteResult::NoTask && tasks.Failed(id)))
+    if (m_shutDown || (result == CDownloadTaskMap::WriteResult::NoTask && tasks.Failure(id)))
         return;
     if (recorded) {
         const auto& cb = m_callbacks.downRecData;
@@ -244,8 +247,9 @@ void CClientSocket::OnDownloadOver(CPacket* packet, bool recorded) {
     const uint32_t id = static_cast<uint32_t>(port);
     auto keep = KeepAlive();
     CDownloadTaskMap& tasks = recorded ? m_recFileTasks : m_devFileTasks;
-    // A task that ended on a write failure has not completed, whatever the server sent.
-    if (tasks.Failed(id))
+    // A task that ended on a write failure, or with its connection, has not completed, whatever
+    // the server sent.
+    if (tasks.Failure(id))
         return;
     // The callback first, while the task is still listed (a size query from it sees the end).
     if (!m_shutDown) {
@@ -267,6 +271,18 @@ void CClientSocket::OnDevFileExp(CPacket* packet) {
     const auto& cb = m_callbacks.devFileExp;
     if (cb.callback && !m_shutDown)
         cb.callback(notice.DownPort, notice.DownError, cb.user);
+}
+
+void CClientSocket::EndDownloads() {
+    // Every task ends before any callback runs, so a callback sees none of them still running.
+    m_recFileTasks.FailAll(QELNET_ERR_SEND); // no error callback: the size query answers it
+    for (uint32_t id : m_devFileTasks.FailAll(QELNET_ERR_SEND)) {
+        if (m_shutDown)
+            return;
+        const auto& cb = m_callbacks.devFileExp;
+        if (cb.callback)
+            cb.callback(static_cast<int>(id), QELNET_ERR_SEND, cb.user);
+    }
 }
 
 void CClientSocket::StopDevFile(unsigned taskId) {
@@ -313,8 +329,10 @@ void CClientSocket::SendDownloadStop(bool recorded, unsigned taskId) {
 
 int CClientSocket::GetDevFileSize(unsigned taskId, int* size) {
     int64_t bytes = 0;
-    if (!m_devFileTasks.Size(taskId, &bytes))
-        return m_devFileTasks.Failed(taskId) ? QELNET_ERR_FILE_OPEN : QELNET_ERR_NO_TASK;
+    if (!m_devFileTasks.Size(taskId, &bytes)) {
+        const int failure = m_devFileTasks.Failure(taskId);
+        return failure ? failure : QELNET_ERR_NO_TASK;
+    }
     if (size)
         *size = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
     return 0;
@@ -322,8 +340,10 @@ int CClientSocket::GetDevFileSize(unsigned taskId, int* size) {
 
 int CClientSocket::GetDownRecSize(unsigned taskId, int* size) {
     int64_t bytes = 0;
-    if (!m_recFileTasks.Size(taskId, &bytes))
-        return m_recFileTasks.Failed(taskId) ? QELNET_ERR_FILE_OPEN : QELNET_ERR_NO_TASK;
+    if (!m_recFileTasks.Size(taskId, &bytes)) {
+        const int failure = m_recFileTasks.Failure(taskId);
+        return failure ? failure : QELNET_ERR_NO_TASK;
+    }
     if (size)
         *size = bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes);
     return 0;

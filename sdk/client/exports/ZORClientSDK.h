@@ -158,7 +158,12 @@ QELNET_API int QELNET_CDECL QELNET_Client_AddRole(int handle, const RoleRecord* 
 QELNET_API int QELNET_CDECL QELNET_Client_ModifyRole(int handle, const RoleRecord* record);
 QELNET_API int QELNET_CDECL QELNET_Client_DeleteRole(int handle, int roleId);
 
-/* ---- Downloads ---- */
+/* ---- Downloads ----
+ * A download ends with its end callback, or early: when its local file cannot be written
+ * (QELNET_ERR_FILE_OPEN), or when the connection it runs on ends (QELNET_ERR_SEND: a loss, or the
+ * move to a new connection after a request went unanswered, both reported as CONSTATE_DISCONNECTED
+ * first). A device file reports an early end through QELNET_Client_DevFileExpCB; the size query of
+ * either kind then answers the error. Starting again into the same local file resumes it. */
 
 QELNET_API int QELNET_CDECL QELNET_Client_DownDevFile(int handle, const char* devId,
                                                       const char* remoteFile, const char* localPath,

@@ -452,4 +452,50 @@ TEST_F(SocketBaseTest, ConnectByNameAndRefusedConnect) {
     EXPECT_FALSE(d.IsConnected());
 }
 
+// While the server's name is looked up, the connecting thread goes on serving its messages: the
+// lookup answers only once a message posted to that thread's window has been handled.
+struct LookupProbe {
+    static inline HWND window = nullptr;
+    static inline std::atomic<bool> served{false};
+    static inline std::atomic<bool> servedDuringLookup{false};
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg != WM_USER)
+            return DefWindowProcA(hwnd, msg, wParam, lParam);
+        served = true;
+        return 0;
+    }
+    static int Resolve(const char*, uint32_t* addresses, int capacity, int* count) {
+        PostMessageA(window, WM_USER, 0, 0);
+        for (int i = 0; i < 500 && !served; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        servedDuringLookup = served.load();
+        if (capacity < 1)
+            return WSANO_DATA;
+        addresses[0] = static_cast<uint32_t>(inet_addr("127.0.0.1"));
+        *count = 1;
+        return 0;
+    }
+};
+
+TEST_F(SocketBaseTest, TheServersNameIsLookedUpWhileTheConnectingThreadServesItsMessages) {
+    PeerProcess peer(Script({R"({"op":"drain"})"}));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &LookupProbe::Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SocketBaseLookupProbe";
+    RegisterClassA(&wc);
+    LookupProbe::window = CreateWindowExA(0, "SocketBaseLookupProbe", "", 0, 0, 0, 0, 0, nullptr,
+                                          nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(LookupProbe::window, nullptr);
+    plat::SetHostResolverForTesting(&LookupProbe::Resolve);
+    TestConnection c;
+    const bool connected = c.ConnectTo("fleet.invalid", peer.Port());
+    plat::SetHostResolverForTesting(nullptr);
+    DestroyWindow(LookupProbe::window);
+    EXPECT_TRUE(connected);
+    EXPECT_TRUE(LookupProbe::servedDuringLookup.load());
+    EXPECT_EQ(c.GetServerAddress(), inet_addr("127.0.0.1"));
+    c.CloseByClient();
+}
+
 } // namespace

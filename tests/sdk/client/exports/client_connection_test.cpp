@@ -237,6 +237,42 @@ TEST_F(ConnectionTest, LogoutThenLoginReconnectsAgainAfterALoss) {
     EXPECT_EQ(seen.states, (std::vector<int>{1, 1, 2, 3, 1}));
 }
 
+// After a request that went unanswered, the next one moves to a new connection. The caller
+// learns of it as of a loss, and its re-login ends like the re-login after a loss.
+TEST_F(ConnectionTest, TheMoveToANewConnectionIsToldLikeALoss) {
+    struct Case {
+        const char* name;
+        const char* relogin; // a rule for the re-login, or null
+        int result;          // of the request that moves
+        std::vector<int> states;
+    };
+    const Case cases[] = {
+        {"accepted", nullptr, 0, {2, 3, 1}},
+        {"refused", R"({"errcode":"0x2011","value":-38,"count":1})", QELNET_ERR_SEND, {2, 3, 4}},
+        {"dropped", R"({"drop_on":"0x2011","count":1})", QELNET_ERR_SEND, {2, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().Ok(R"({"cmd":"reset","drop":true})"));
+        clientlib::ResetForTesting();
+        Seen seen;
+        const int h = Watched(seen);
+        seen.states.clear();
+        ASSERT_TRUE(Server().Ok(R"({"stall":"0x2031","count":1})"));
+        DepartRecord depart{};
+        {
+            Repeater clock(Server(), "0x2031", 1, [this] { m_time.AdvanceMs(500); });
+            ASSERT_EQ(QELNET_Client_QueryDepart(h, 1, &depart), QELNET_ERR_TIMEOUT);
+        }
+        if (c.relogin)
+            ASSERT_TRUE(Server().Ok(c.relogin));
+        EXPECT_EQ(QELNET_Client_QueryDepart(h, 2, &depart), c.result);
+        PumpFor(50);
+        EXPECT_EQ(seen.states, c.states);
+        EXPECT_EQ(Received("0x2011"), 2);
+    }
+}
+
 TEST_F(ConnectionTest, TwoHandlesAtOnce) {
     Seen first, second;
     int a = Watched(first);

@@ -1,7 +1,7 @@
 // Device-file and recorded-file downloads through the exported functions against the
 // fleet-server stand-in: whole files, downloads interrupted and resumed (compared with cmp),
-// write failures (a file-size limit, /dev/full), short data bodies, duplicate task ids, stops
-// from another thread, and the guards.
+// downloads whose connection ends, write failures (a file-size limit, /dev/full), short data
+// bodies, duplicate task ids, stops from another thread, and the guards.
 #include "client_test_support.h"
 
 #include <dirent.h>
@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using clienttest::PumpUntil;
+using clienttest::Repeater;
 
 // What the download callbacks saw.
 struct Seen {
@@ -33,6 +34,7 @@ struct Seen {
     int lastFileSize = -1;
     int sizeInOver = -99; // GetDevFileSize from inside the end callback
     int handle = 0;
+    std::vector<int> states; // connection states
 };
 
 void QELNET_CALLBACK OnDevData(uint32_t, const void*, int length, int fileSize, void* user) {
@@ -48,6 +50,9 @@ void QELNET_CALLBACK OnDevOver(uint32_t task, void* user) {
 }
 void QELNET_CALLBACK OnDevExp(int port, int error, void* user) {
     static_cast<Seen*>(user)->errors.emplace_back(port, error);
+}
+void QELNET_CALLBACK OnState(uint32_t, uint32_t, int state, void* user) {
+    static_cast<Seen*>(user)->states.push_back(state);
 }
 void QELNET_CALLBACK OnRecData(uint32_t, const void*, int length, void* user) {
     static_cast<Seen*>(user)->dataBytes += length;
@@ -238,6 +243,100 @@ TEST_F(DownloadTest, InterruptedAndResumedDownloadsAreIdentical) {
             ASSERT_TRUE(WaitOver(endsBefore + 1));
             EXPECT_TRUE(SameFiles(source, local));
         }
+    }
+}
+
+// The server ends a session's streams with its connection. Whether the connection is lost or
+// the client moves to a new one after a request that went unanswered, the caller is told: the
+// connection states, the device file's error callback (a recorded file's size query answers the
+// error), the file closed; a new start resumes where the file ends.
+TEST_F(DownloadTest, ADownloadWhoseConnectionEndsIsEndedAndResumesLater) {
+    struct Case {
+        const char* name;
+        bool rec;
+        bool dropped; // the server drops the connection; else a request goes unanswered
+    };
+    const Case cases[] = {{"device file, unanswered request", false, false},
+                          {"recorded file, unanswered request", true, false},
+                          {"device file, connection dropped", false, true},
+                          {"recorded file, connection dropped", true, true}};
+    ASSERT_EQ(QELNET_Client_SetCliConStateCB(m_h, OnState, &m_seen), 0);
+    unsigned seed = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_seen.states.clear();
+        m_seen.errors.clear();
+        m_seen.over.clear();
+        const std::string name = "/cut" + std::to_string(seed);
+        const std::string source = Source(c.rec ? "rec" : "dev", name, 300000, seed++);
+        const std::string local = Local(name.substr(1));
+        ASSERT_TRUE(Server().Ok(R"({"cmd":"config","download_pause_at":100000})"));
+        unsigned task = 0;
+        auto start = [&] {
+            return c.rec
+                       ? QELNET_Client_DownRecFile(m_h, "T001", name.c_str(), local.c_str(), &task)
+                       : QELNET_Client_DownDevFile(m_h, "T001", name.c_str(), local.c_str(), &task);
+        };
+        auto sizeOf = [&] {
+            int bytes = -1;
+            const int result = c.rec ? QELNET_Client_GetDownRecSize(m_h, task, &bytes)
+                                     : QELNET_Client_GetDevFileSize(m_h, task, &bytes);
+            return result == 0 ? bytes : result;
+        };
+        ASSERT_EQ(start(), 0);
+        ASSERT_TRUE(PumpUntil([&] { return sizeOf() == 100000; })) << sizeOf();
+
+        if (c.dropped) {
+            ASSERT_TRUE(Server().Ok(R"({"fault":"drop"})"));
+            ASSERT_TRUE(PumpUntil([&] { return !m_seen.states.empty(); }));
+        } else {
+            ASSERT_TRUE(Server().Ok(R"({"stall":"0x2031","count":1})"));
+            DepartRecord depart{};
+            {
+                Repeater clock(Server(), "0x2031", static_cast<int>(Received("0x2031")) + 1,
+                               [this] { m_time.AdvanceMs(500); });
+                ASSERT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), QELNET_ERR_TIMEOUT);
+            }
+            // The rest of the file is released; the next request goes on on a new connection.
+            ASSERT_TRUE(Server().Ok(R"({"cmd":"resume"})"));
+            ASSERT_EQ(QELNET_Client_QueryDepart(m_h, 2, &depart), 0);
+            EXPECT_EQ(+depart.ID, 2);
+        }
+        // Never silence: the download ends with its error, or completes.
+        const bool ended = PumpUntil(
+            [&] {
+                return !m_seen.errors.empty() || !m_seen.over.empty() ||
+                       (c.rec && sizeOf() != 100000);
+            },
+            5000);
+        if (!ended) {
+            ADD_FAILURE() << "the download neither ended nor went on";
+            continue;
+        }
+        ASSERT_FALSE(m_seen.states.empty());
+        EXPECT_EQ(m_seen.states[0], CONSTATE_DISCONNECTED);
+        if (c.dropped) {
+            m_time.AdvanceMs(5000);
+            ASSERT_TRUE(PumpUntil([&] { return m_seen.states.size() >= 3; }));
+        }
+        EXPECT_EQ(m_seen.states, (std::vector<int>{CONSTATE_DISCONNECTED, CONSTATE_RECONNECTING,
+                                                   CONSTATE_LOGGED_IN}));
+        if (c.rec)
+            EXPECT_TRUE(m_seen.errors.empty());
+        else
+            EXPECT_EQ(m_seen.errors, (std::vector<std::pair<int, int>>{
+                                         {static_cast<int>(task), QELNET_ERR_SEND}}));
+        EXPECT_EQ(sizeOf(), QELNET_ERR_SEND);
+        EXPECT_TRUE(m_seen.over.empty()) << "an end callback for a download that did not end";
+        EXPECT_FALSE(HeldOpen(local));
+        EXPECT_EQ(fs::file_size(local), 100000u);
+
+        ASSERT_TRUE(Server().Ok(R"({"cmd":"config","download_pause_at":null})"));
+        ASSERT_EQ(start(), 0);
+        EXPECT_EQ(LastOffset(c.rec ? "0x6101" : "0x3041", c.rec ? "FileOffset" : "DownOffset"),
+                  100000);
+        ASSERT_TRUE(WaitOver(1));
+        EXPECT_TRUE(SameFiles(source, local));
     }
 }
 
