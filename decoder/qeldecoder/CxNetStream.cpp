@@ -2,6 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+namespace {
+
+MediaFrameHeader HeaderOf(const std::vector<uint8_t>& frame) {
+    return LoadRecord<MediaFrameHeader>(frame.data());
+}
+
+bool IsPicture(const std::vector<uint8_t>& frame) {
+    return FrameKind(HeaderOf(frame).Type) == kFrameKindVideo;
+}
+
+bool IsKeyPicture(const std::vector<uint8_t>& frame) {
+    return IsPicture(frame) && HeaderOf(frame).KeyFrame != 0;
+}
+
+// What a queued frame takes of memory.
+size_t Cost(const std::vector<uint8_t>& frame) {
+    return frame.capacity() + CxNetStream::kFrameOverhead;
+}
+
+void SetPayloadLength(std::vector<uint8_t>& frame, uint32_t length) {
+    const uint16_t value = static_cast<uint16_t>(length);
+    std::memcpy(frame.data() + offsetof(MediaFrameHeader, PayloadLength), &value, sizeof value);
+}
+
+} // namespace
 
 CxNetStream::~CxNetStream() {
     CxNetStream::Stop();
@@ -31,67 +58,58 @@ void CxNetStream::Stop() {
     m_channel.Close();
     CScopedSectionLock lock(&m_inputLock);
     DropPending();
-    for (CxMemUnit* u : m_input)
-        ReleaseUnit(u);
     m_input.clear();
+    m_queuedBytes = 0;
+    m_queuedPictures = 0;
 }
 
-CxMemUnit* CxNetStream::NewUnit(const NetPacketHeader& header) {
-    CMemUnitPool* pool = CMemUnitPool::Get();
-    CxMemUnit* unit = pool ? pool->Alloc() : nullptr;
-    if (!unit)
-        return nullptr;
-    MediaFrameHeader frame{};
-    frame.Magic1 = kFrameMagic1;
-    frame.Magic2 = kFrameMagic2;
-    frame.Type = static_cast<uint8_t>(header.Type & 0xF0);
-    frame.KeyFrame = header.KeyFrame;
-    frame.PayloadLength = 0;
-    frame.TimestampLow = header.TimestampLow;
-    frame.TimestampHigh = header.TimestampHigh;
-    unit->Append(&frame, sizeof frame, 0);
-    return unit;
+CxNetStream::Frame CxNetStream::NewFrame(const NetPacketHeader& header, uint32_t payloadBytes) {
+    MediaFrameHeader h{};
+    h.Magic1 = kFrameMagic1;
+    h.Magic2 = kFrameMagic2;
+    h.Type = static_cast<uint8_t>(header.Type & 0xF0);
+    h.KeyFrame = header.KeyFrame;
+    h.PayloadLength = 0;
+    h.TimestampLow = header.TimestampLow;
+    h.TimestampHigh = header.TimestampHigh;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&h);
+    Frame frame;
+    frame.reserve(sizeof h + payloadBytes);
+    frame.assign(bytes, bytes + sizeof h);
+    return frame;
 }
 
 void CxNetStream::DropPending() {
-    ReleaseUnit(m_pending);
-    m_pending = nullptr;
-    m_assembled = 0;
+    Frame().swap(m_pending);
+    m_assembling = false;
     m_expectedCount = 0;
     m_nextNumber = 0;
 }
 
-namespace {
-
-bool IsKeyVideo(const CxMemUnit* unit) {
-    const MediaFrameHeader h = LoadRecord<MediaFrameHeader>(unit->GetData());
-    return FrameKind(h.Type) == kFrameKindVideo && h.KeyFrame != 0;
+uint32_t CxNetStream::QueuedMsLocked() const {
+    const uint64_t ms = uint64_t(m_queuedPictures) * std::max<uint32_t>(m_frameInterval.load(), 1);
+    return uint32_t(std::min<uint64_t>(ms, UINT32_MAX));
 }
 
-void SetPayloadLength(CxMemUnit* unit, uint32_t length) {
-    const uint16_t value = static_cast<uint16_t>(length);
-    std::memcpy(unit->GetData() + offsetof(MediaFrameHeader, PayloadLength), &value, sizeof value);
-}
-
-} // namespace
-
-void CxNetStream::Enqueue(CxMemUnit* unit) {
-    if (m_input.size() >= kMaxQueuedFrames) {
-        // Playback fell behind: drop the oldest frames up to the next key frame, so that what
-        // stays still decodes; without a later key frame only the oldest goes.
-        auto nextKey = m_input.end();
-        for (auto it = m_input.begin() + 1; it != m_input.end(); ++it)
-            if (IsKeyVideo(*it)) {
-                nextKey = it;
-                break;
-            }
-        if (nextKey == m_input.end())
-            nextKey = m_input.begin() + 1;
-        for (auto it = m_input.begin(); it != nextKey; ++it)
-            ReleaseUnit(*it);
-        m_input.erase(m_input.begin(), nextKey);
+void CxNetStream::DropOldest() {
+    // Up to the next key picture, so that what stays still decodes; without one only the oldest.
+    auto end = std::find_if(m_input.begin() + 1, m_input.end(), IsKeyPicture);
+    if (end == m_input.end())
+        end = m_input.begin() + 1;
+    for (auto it = m_input.begin(); it != end; ++it) {
+        m_queuedBytes -= Cost(*it);
+        m_queuedPictures -= IsPicture(*it) ? 1 : 0;
     }
-    m_input.push_back(unit);
+    m_input.erase(m_input.begin(), end);
+}
+
+void CxNetStream::Enqueue(Frame frame) {
+    m_queuedBytes += Cost(frame);
+    m_queuedPictures += IsPicture(frame) ? 1 : 0;
+    m_input.push_back(std::move(frame));
+    while (m_input.size() > 1 &&
+           (m_queuedBytes > kMaxQueuedBytes || QueuedMsLocked() > kMaxQueuedMs))
+        DropOldest();
 }
 
 int32_t CxNetStream::InputData(const uint8_t* packet, int32_t length) {
@@ -105,47 +123,48 @@ int32_t CxNetStream::InputData(const uint8_t* packet, int32_t length) {
     CScopedSectionLock lock(&m_inputLock);
     if (header.FragmentCount == 0 || header.FragmentNumber == 0 ||
         header.FragmentNumber > header.FragmentCount || header.FragmentLength > available) {
-        if (header.FragmentCount > 1 || m_pending)
+        if (header.FragmentCount > 1 || m_assembling)
             DropPending();
         return 0;
     }
-    if (header.FragmentCount == 1) {
-        CxMemUnit* unit = NewUnit(header);
-        if (!unit)
-            return 0;
-        SetPayloadLength(unit, header.FragmentLength);
-        unit->Append(payload, header.FragmentLength, sizeof(MediaFrameHeader));
-        Enqueue(unit);
-    } else {
-        if (header.FragmentNumber == 1) {
-            DropPending(); // an unfinished frame before this one is lost
-            m_pending = NewUnit(header);
-            if (!m_pending)
+    try {
+        if (header.FragmentCount == 1) {
+            Frame frame = NewFrame(header, header.FragmentLength);
+            SetPayloadLength(frame, header.FragmentLength);
+            frame.insert(frame.end(), payload, payload + header.FragmentLength);
+            Enqueue(std::move(frame));
+        } else {
+            if (header.FragmentNumber == 1) {
+                DropPending(); // an unfinished frame before this one is lost
+                // Room for fragments of this one's length; a longer last one may grow it.
+                m_pending = NewFrame(header, std::min<uint32_t>(uint32_t(header.FragmentCount) *
+                                                                    header.FragmentLength,
+                                                                kMaxPayload));
+                m_assembling = true;
+                m_expectedCount = header.FragmentCount;
+                m_nextNumber = 1;
+            }
+            const uint32_t assembled =
+                m_assembling ? uint32_t(m_pending.size()) - uint32_t(sizeof(MediaFrameHeader)) : 0;
+            if (!m_assembling || header.FragmentNumber != m_nextNumber ||
+                header.FragmentCount != m_expectedCount ||
+                assembled + header.FragmentLength > kMaxPayload) {
+                DropPending();
                 return 0;
-            m_expectedCount = header.FragmentCount;
-            m_nextNumber = 1;
+            }
+            m_pending.insert(m_pending.end(), payload, payload + header.FragmentLength);
+            ++m_nextNumber;
+            if (header.FragmentNumber == header.FragmentCount) {
+                SetPayloadLength(m_pending, assembled + header.FragmentLength);
+                Frame frame;
+                frame.swap(m_pending);
+                DropPending();
+                Enqueue(std::move(frame));
+            }
         }
-        if (!m_pending || header.FragmentNumber != m_nextNumber ||
-            header.FragmentCount != m_expectedCount ||
-            m_assembled + header.FragmentLength > kMaxPayload) {
-            DropPending();
-            return 0;
-        }
-        m_pending->Append(payload, header.FragmentLength,
-                          int32_t(sizeof(MediaFrameHeader) + m_assembled));
-        m_assembled += header.FragmentLength;
-        ++m_nextNumber;
-        if (header.FragmentNumber == header.FragmentCount) {
-            SetPayloadLength(m_pending, m_assembled);
-            // A frame of no bytes still ends at the header.
-            if (m_assembled == 0)
-                m_pending->Append(nullptr, 0, sizeof(MediaFrameHeader));
-            Enqueue(m_pending);
-            m_pending = nullptr;
-            m_assembled = 0;
-            m_expectedCount = 0;
-            m_nextNumber = 0;
-        }
+    } catch (const std::bad_alloc&) {
+        DropPending();
+        return 0;
     }
     lock.Unlock();
     NotifyInput();
@@ -156,7 +175,14 @@ CxMemUnit* CxNetStream::PopFrame() {
     CScopedSectionLock lock(&m_inputLock);
     if (m_input.empty())
         return nullptr;
-    CxMemUnit* unit = m_input.front();
+    CMemUnitPool* pool = CMemUnitPool::Get();
+    CxMemUnit* unit = pool ? pool->Alloc() : nullptr;
+    if (!unit)
+        return nullptr;
+    const Frame& frame = m_input.front();
+    unit->Append(frame.data(), uint32_t(frame.size()), 0);
+    m_queuedBytes -= Cost(frame);
+    m_queuedPictures -= IsPicture(frame) ? 1 : 0;
     m_input.pop_front();
     return unit;
 }
@@ -166,7 +192,17 @@ size_t CxNetStream::QueuedFrames() {
     return m_input.size();
 }
 
+size_t CxNetStream::QueuedBytes() {
+    CScopedSectionLock lock(&m_inputLock);
+    return m_queuedBytes;
+}
+
+uint32_t CxNetStream::QueuedMs() {
+    CScopedSectionLock lock(&m_inputLock);
+    return QueuedMsLocked();
+}
+
 bool CxNetStream::IsAssembling() {
     CScopedSectionLock lock(&m_inputLock);
-    return m_pending != nullptr;
+    return m_assembling;
 }

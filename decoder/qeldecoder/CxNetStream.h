@@ -1,18 +1,29 @@
 // A stream fed with network packets (InputData): whole frames and fragmented ones are assembled
-// into frame units and queued for the stream's threads. Every length in a packet is checked
-// against the packet and the unit; an inconsistent packet is refused and drops the frame being
-// assembled.
+// and queued for the stream's threads. Every length in a packet is checked against the packet;
+// an inconsistent packet is refused and drops the frame being assembled.
+//
+// The queue keeps each frame in its own bytes (header and payload), not in a 100 KB frame unit:
+// a frame becomes a unit only when the threads take it. It is bounded by what it holds, so that a
+// burst of seconds of stream (a vehicle's network back after a stall) plays whole while the sound
+// drains it at real time: at most kMaxQueuedMs of pictures at the stream's frame rate and at most
+// kMaxQueuedBytes. A frame that takes it past either bound makes the oldest frames up to the next
+// key picture go (only the oldest one when no key picture follows it); the new frame is always
+// taken.
 #pragma once
 
 #include "decoder/qeldecoder/CxMediaStream.h"
 #include "decoder/qeldecoder/NetStreamFormat.h"
 
 #include <deque>
+#include <vector>
 
 class CxNetStream : public CxMediaStream {
 public:
-    // Whole frames waiting beyond this many: the oldest ones up to the next key frame go.
-    static constexpr size_t kMaxQueuedFrames = 128;
+    // Pictures queued, counted at the stream's frame rate (250 at 25 frames a second).
+    static constexpr uint32_t kMaxQueuedMs = 10000;
+    // Bytes queued, each frame counted with kFrameOverhead for its bookkeeping.
+    static constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
+    static constexpr size_t kFrameOverhead = 64;
     // A frame's payload: 16-bit PayloadLength and the unit's capacity.
     static constexpr uint32_t kMaxPayload = 0xFFFF;
 
@@ -24,24 +35,36 @@ public:
     BOOL Open(const NetStreamInfo* info, int32_t infoLength);
 
     // 1 when the packet was taken (or is a kind that is dropped on purpose); 0 for a malformed or
-    // out-of-order packet or when no unit can be had.
+    // out-of-order packet or when no memory can be had.
     int32_t InputData(const uint8_t* packet, int32_t length) override;
     void Stop() override;
+    // The oldest queued frame in a unit of the library's pool; NULL when none is queued or no
+    // unit can be had (the frame then stays queued).
     CxMemUnit* PopFrame() override;
 
     size_t QueuedFrames();
+    // What the queue counts against its bounds.
+    size_t QueuedBytes();
+    uint32_t QueuedMs();
     bool IsAssembling();
 
 private:
-    CxMemUnit* NewUnit(const NetPacketHeader& header);
+    using Frame = std::vector<uint8_t>; // MediaFrameHeader and payload
+
+    // The frame's header, with room for `payloadBytes` more.
+    static Frame NewFrame(const NetPacketHeader& header, uint32_t payloadBytes);
     void DropPending();
-    void Enqueue(CxMemUnit* unit);
+    void Enqueue(Frame frame);
+    void DropOldest();
+    uint32_t QueuedMsLocked() const;
 
     NetStreamInfo m_info{};
     CLockSection m_inputLock;
-    CxMemUnit* m_pending = nullptr;
-    uint32_t m_assembled = 0;
+    Frame m_pending;
+    bool m_assembling = false;
     uint8_t m_expectedCount = 0;
     uint8_t m_nextNumber = 0;
-    std::deque<CxMemUnit*> m_input;
+    std::deque<Frame> m_input;
+    size_t m_queuedBytes = 0;
+    size_t m_queuedPictures = 0;
 };

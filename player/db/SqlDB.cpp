@@ -163,13 +163,20 @@ CSqlQuery CSqlDB::ExecuteQuery(const wchar_t* sql) {
 }
 
 int CSqlDB::ExecuteUpdate(const wchar_t* sql) {
-    sqlite3_stmt* stmt = Compile(sql);
-    const int rc = sqlite3_step(stmt);
-    const int finish = sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        Fail(finish != SQLITE_OK ? finish : rc);
+    // A schema changed under the statement: it is compiled again, a few times at most.
+    constexpr int kSchemaRetries = 8;
+    for (int attempt = 0;; ++attempt) {
+        sqlite3_stmt* stmt = Compile(sql);
+        const int rc = sqlite3_step(stmt);
+        const int finish = sqlite3_finalize(stmt);
+        if (finish == SQLITE_SCHEMA && attempt < kSchemaRetries) {
+            continue;
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            Fail(finish != SQLITE_OK ? finish : rc);
+        }
+        return finish;
     }
-    return sqlite3_changes(m_db);
 }
 
 int CSqlDB::ExecuteScalarInt(const wchar_t* sql) {

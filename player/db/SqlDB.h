@@ -40,7 +40,8 @@ public:
 
     void SetBusyTimeout(int milliseconds);
     CSqlQuery ExecuteQuery(const wchar_t* sql);
-    // The number of rows changed.
+    // Runs one statement to its first row or its end: 0 (SQLITE_OK) when it ran, not a count of
+    // rows (CSqlStatement::ExecuteUpdate counts them). A failure throws.
     int ExecuteUpdate(const wchar_t* sql);
     int ExecuteScalarInt(const wchar_t* sql);
     std::wstring ExecuteScalarText(const wchar_t* sql);

@@ -12,6 +12,7 @@
 
 #include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
+#include "decoder/realtime/ThreadsAtRest.h"
 #include "decoder/toskdecoder/CMultiChannelPlayer.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
 
@@ -228,32 +229,6 @@ protected:
         recorders.push_back(std::make_unique<qeltest::PaneRecorder>(pane, reference));
     }
 
-    // Lets the library's threads take up the last step: every other thread of the process has
-    // been asleep for a few polls in a row (the decoding threads sleep until their next frame,
-    // the pacer and the audio thread until the clock or the sink moves).
-    void Settle() {
-        int idle = 0;
-        for (int i = 0; i < 2000 && idle < 5; ++i) {
-            idle = OtherThreadsAsleep() ? idle + 1 : 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    static bool OtherThreadsAsleep() {
-        const std::string self = std::to_string(gettid());
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (task.path().filename() == self)
-                continue;
-            std::ifstream stat(task.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            // The state follows the name in parentheses: "pid (name) S ...".
-            const size_t close = line.rfind(')');
-            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S')
-                return false;
-        }
-        return true;
-    }
-
     // Steps the clock and the sink 20 ms at a time until the end message; the milliseconds
     // played. *peak: the most heap in use beyond what was in use at the start. At every step the
     // position (whole seconds) must belong to a moment within kSlackMs of the time played, and
@@ -266,7 +241,7 @@ protected:
         uint64_t played = 0;
         std::vector<size_t> counts(recorders.size(), 0);
         for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
-            Settle();
+            realtimetest::Settle();
             *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
             if (end.Take(kFileEnd) > 0)
                 return played;

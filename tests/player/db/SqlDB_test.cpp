@@ -99,18 +99,41 @@ TEST_F(SqlDBTest, MovingACursorTakesItsStatement) {
     EXPECT_EQ(b.GetFieldValue(0), L"113.3");
 }
 
-TEST_F(SqlDBTest, UpdatesCountRowsAndStatementsBind) {
-    EXPECT_EQ(m_db.ExecuteUpdate(L"update MapData set LAT=22.6"), 2);
+TEST_F(SqlDBTest, UpdatesAnswerZeroAndStatementsCountRows) {
+    // The connection's updates answer 0 when they ran, whatever rows they touched.
+    struct Case {
+        const wchar_t* sql;
+        const wchar_t* check; // a scalar query and what it gives afterwards
+        int expected;
+    };
+    const Case cases[] = {
+        {L"update MapData set LAT=22.6", L"select count(*) from MapData where LAT=22.6", 2},
+        {L"insert into MapData values(1, 2, 3, 4)", L"select count(*) from MapData", 3},
+        {L"delete from MapData where LNG=0", L"select count(*) from MapData", 3},
+        {L"create table Other(x)", L"select count(*) from sqlite_master where name='Other'", 1},
+        {L"pragma user_version=5", L"pragma user_version", 5},
+        {L"pragma journal_mode", L"select count(*) from MapData", 3}, // answers with a row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_db.ExecuteUpdate(c.sql), 0) << c.sql;
+        EXPECT_EQ(m_db.ExecuteScalarInt(c.check), c.expected) << c.sql;
+    }
+    m_db.ExecuteUpdate(L"create unique index One on MapData(LNG)");
+    EXPECT_EQ(MessageOf([&] { m_db.ExecuteUpdate(L"insert into MapData values(1, 0, 0, 0)"); }),
+              L"SQLITE_CONSTRAINT[19]: UNIQUE constraint failed: MapData.LNG");
+    EXPECT_EQ(MessageOf([&] { m_db.ExecuteUpdate(L"update Missing set x=1"); }),
+              L"SQLITE_ERROR[1]: no such table: Missing");
+
     CSqlStatement insert = m_db.PrepareStatement(L"insert into MapData values(?, ?, ?, ?)");
     insert.Bind(1, 100.0);
     insert.Bind(2, 7);
     insert.Bind(3, L"text ' with quote");
     insert.BindNull(4);
     EXPECT_EQ(insert.ExecuteUpdate(), 1);
-    EXPECT_EQ(m_db.GetLastRowId(), 3);
+    EXPECT_EQ(m_db.GetLastRowId(), 4);
     EXPECT_EQ(m_db.ExecuteScalarText(L"select OFFSET_LNG from MapData where LAT=7"),
               L"text ' with quote");
-    EXPECT_EQ(m_db.ExecuteScalarInt(L"select count(*) from MapData"), 3);
+    EXPECT_EQ(m_db.ExecuteScalarInt(L"select count(*) from MapData"), 4);
 }
 
 TEST_F(SqlDBTest, HasTableTakesTheNameAsAValue) {

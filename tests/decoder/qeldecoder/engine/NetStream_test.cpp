@@ -4,10 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count (GCC ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// Bytes the program holds from the allocator (the sanitizer's allocator replaces malloc's).
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks + mallinfo2().hblkhd;
+#endif
+}
 
 std::vector<uint8_t> Packet(uint8_t count, uint8_t number, uint8_t type, uint8_t key,
                             std::vector<uint8_t> payload, int fragmentLength = -1,
@@ -125,17 +142,59 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
     EXPECT_EQ(stream.InputData(nullptr, 100), 0);
 }
 
-TEST_F(NetStreamInput, AFullQueueDropsTheOldestFramesUpToAKeyFrame) {
-    // Key frames every 10 frames; nothing plays the stream.
-    for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(Feed(Packet(1, 1, 0x10, i % 10 == 0, Bytes(8, uint8_t(i)), -1, uint32_t(i))), 1);
-    EXPECT_LE(stream.QueuedFrames(), CxNetStream::kMaxQueuedFrames);
-    const auto frames = Drain();
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.front().first.KeyFrame, 1) << "what stays starts at a key frame";
-    EXPECT_EQ(frames.back().first.TimestampLow, 199u);
-    for (size_t i = 1; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i].first.TimestampLow, frames[i - 1].first.TimestampLow + 1);
+// Bursts fed at once into a stream that nothing plays: the queue keeps everything up to its
+// bounds (pictures worth kMaxQueuedMs at the frame rate, kMaxQueuedBytes); past them the oldest
+// frames go up to a key picture, the newest always stay and every packet is still taken.
+TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded) {
+    struct Row {
+        const char* what;
+        int seconds; // of stream at 25 pictures and 50 voice frames a second
+        size_t pictureBytes;
+        bool whole; // everything stays
+    };
+    const Row rows[] = {
+        {"2 s with voice", 2, 3000, true},
+        {"6 s with voice", 6, 3000, true},
+        {"30 s of small pictures: bounded by time", 30, 3000, false},
+        {"30 s of large pictures: bounded by bytes", 30, 60000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t before = AllocatedBytes();
+        size_t peak = 0;
+        size_t fed = 0;
+        uint32_t ts = 0;
+        for (int picture = 0; picture < row.seconds * 25; ++picture) {
+            // A key picture every second, each picture followed by two 20 ms voice frames.
+            ASSERT_EQ(Feed(Packet(1, 1, 0x10, picture % 25 == 0,
+                                  Bytes(row.pictureBytes, uint8_t(picture)), -1, ts++)),
+                      1);
+            for (int v = 0; v < 2; ++v)
+                ASSERT_EQ(Feed(Packet(1, 1, 0x20, 0, Bytes(84, 7), -1, ts++)), 1);
+            fed += 3;
+            peak = std::max(peak, AllocatedBytes() > before ? AllocatedBytes() - before : 0);
+            ASSERT_LE(stream.QueuedBytes(), CxNetStream::kMaxQueuedBytes);
+            ASSERT_LE(stream.QueuedMs(), CxNetStream::kMaxQueuedMs);
+        }
+        EXPECT_LE(peak, CxNetStream::kMaxQueuedBytes + (size_t(1) << 20))
+            << "memory grew by " << peak;
+        const auto frames = Drain();
+        std::printf("%-42s %zu of %zu frames kept, heap +%zu KB\n", row.what, frames.size(), fed,
+                    peak >> 10);
+        ASSERT_FALSE(frames.empty());
+        if (row.whole) {
+            EXPECT_EQ(frames.size(), fed);
+        } else {
+            EXPECT_LT(frames.size(), fed);
+            EXPECT_EQ(frames.front().first.Type, 0x10);
+            EXPECT_EQ(frames.front().first.KeyFrame, 1) << "what stays starts at a key picture";
+        }
+        EXPECT_EQ(frames.back().first.TimestampLow, ts - 1);
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].first.TimestampLow, frames[i - 1].first.TimestampLow + 1);
+        EXPECT_EQ(stream.QueuedBytes(), 0u);
+        EXPECT_EQ(stream.QueuedMs(), 0u);
+    }
 }
 
 TEST(StreamManager, RefusesShortInfoZeroRateAndAPortInUse) {
