@@ -21,6 +21,7 @@ packages=(
   # display backend, UI and programs: Qt 6 widgets and web view, fonts (Latin and CJK), sound
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
   qt6-translations-l10n  # Qt's own dialogs and buttons in the program's language
+  libxcb1-dev  # the window type of a message box, which the window manager reads
   libjs-leaflet  # the map page's map library, copied beside the player
   fontconfig fonts-dejavu-core fonts-wqy-zenhei
   libpulse-dev pulseaudio pulseaudio-utils

@@ -27,6 +27,9 @@ public:
     virtual bool SetText(const std::wstring&) { return false; }
     virtual std::optional<std::wstring> Text() const { return std::nullopt; }
 
+    // ---- Edits: read-only or editable (EM_SETREADONLY) ----
+    virtual bool SetReadOnly(bool) { return false; }
+
     // ---- Buttons ----
     virtual int Check() const { return BST_UNCHECKED; }
     virtual void SetCheck(int) {}

@@ -49,6 +49,16 @@ LRESULT GetTextLength(ControlAdapter& c, WPARAM w, LPARAM l) {
     return DefWindowProcW(c.Hwnd(), WM_GETTEXTLENGTH, w, l);
 }
 
+// ---- Edits ----
+LRESULT SetReadOnly(ControlAdapter& c, WPARAM w, LPARAM) {
+    if (!c.SetReadOnly(w != 0))
+        return FALSE;
+    // The style says what the edit is, as Win32's does.
+    const LONG_PTR style = GetWindowLongPtrW(c.Hwnd(), GWL_STYLE);
+    SetWindowLongPtrW(c.Hwnd(), GWL_STYLE, w ? (style | ES_READONLY) : (style & ~ES_READONLY));
+    return TRUE;
+}
+
 // ---- Buttons ----
 LRESULT GetCheck(ControlAdapter& c, WPARAM, LPARAM) {
     return c.Check();
@@ -266,6 +276,7 @@ const std::unordered_map<UINT, Handler>& Table() {
         {WM_SETTEXT, SetText},
         {WM_GETTEXT, GetText},
         {WM_GETTEXTLENGTH, GetTextLength},
+        {EM_SETREADONLY, SetReadOnly},
         {BM_GETCHECK, GetCheck},
         {BM_SETCHECK, SetCheck},
         {BM_CLICK, Click},

@@ -1,7 +1,12 @@
 // Edit controls: a line edit, or a plain text edit for ES_MULTILINE (CR LF outside, LF inside).
+// A read-only edit shows the dialog's face colour behind its text, an editable one the window
+// colour, as the window system draws them; EM_SETREADONLY changes both at run time.
 
 #include "ControlAdapter.h"
 
+#include <platform/gdi.h>
+
+#include <QColor>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -9,10 +14,27 @@
 namespace plat::qt {
 namespace {
 
+QColor SystemColour(int index) {
+    const COLORREF c = GetSysColor(index);
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// Read-only (or disabled) text stands on the face colour, editable text on the window colour.
+template <typename Edit> void ShowReadOnly(Edit& edit, bool readOnly) {
+    edit.setReadOnly(readOnly);
+    QPalette palette = edit.palette();
+    const QColor face = SystemColour(COLOR_3DFACE);
+    const QColor ground = readOnly ? face : SystemColour(COLOR_WINDOW);
+    palette.setColor(QPalette::Active, QPalette::Base, ground);
+    palette.setColor(QPalette::Inactive, QPalette::Base, ground);
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    edit.setPalette(palette);
+}
+
 class LineEditControl final : public ControlAdapter {
 public:
     LineEditControl(HWND hwnd, DWORD style) : ControlAdapter(hwnd) {
-        m_edit.setReadOnly(style & ES_READONLY);
+        ShowReadOnly(m_edit, style & ES_READONLY);
         if (style & ES_PASSWORD)
             m_edit.setEchoMode(QLineEdit::Password);
         if (style & ES_NUMBER)
@@ -26,6 +48,10 @@ public:
         return true;
     }
     std::optional<std::wstring> Text() const override { return FromQt(m_edit.text()); }
+    bool SetReadOnly(bool readOnly) override {
+        ShowReadOnly(m_edit, readOnly);
+        return true;
+    }
 
 private:
     QLineEdit m_edit;
@@ -34,7 +60,7 @@ private:
 class MultilineEditControl final : public ControlAdapter {
 public:
     MultilineEditControl(HWND hwnd, DWORD style) : ControlAdapter(hwnd) {
-        m_edit.setReadOnly(style & ES_READONLY);
+        ShowReadOnly(m_edit, style & ES_READONLY);
         QObject::connect(&m_edit, &QPlainTextEdit::textChanged, [this] { Command(EN_CHANGE); });
     }
     QWidget* Widget() override { return &m_edit; }
@@ -48,6 +74,10 @@ public:
         QString t = m_edit.toPlainText();
         t.replace("\n", "\r\n");
         return FromQt(t);
+    }
+    bool SetReadOnly(bool readOnly) override {
+        ShowReadOnly(m_edit, readOnly);
+        return true;
     }
 
 private:

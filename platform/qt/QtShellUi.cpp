@@ -2,6 +2,7 @@
 
 #include "FolderBrowser.h"
 #include "InputMessages.h"
+#include "MessageBoxFrame.h"
 #include "QtBackend.h"
 #include "QtPump.h"
 #include "WindowPeer.h"
@@ -93,9 +94,11 @@ public:
                 ids.emplace_back(box.addButton(b.button), b.id);
         size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);
         box.setDefaultButton(static_cast<QPushButton*>(ids[def].first));
+        PrepareMessageBoxFrame(box);
         if (type & MB_TOPMOST)
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
         return RunOwned(owner, box, [&] {
+            MarkMessageBoxFrame(box);
             box.exec();
             for (const auto& [button, id] : ids)
                 if (box.clickedButton() == button)

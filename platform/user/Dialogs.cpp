@@ -20,7 +20,6 @@ namespace {
 
 constexpr wchar_t kDialogClass[] = L"#32770";
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-constexpr COLORREF kFace = 0x00F0F0F0;
 
 struct DialogState {
     DLGPROC proc = nullptr;
@@ -260,17 +259,13 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         RECT r;
         GetClientRect(dialog, &r);
-        HBRUSH face = CreateSolidBrush(kFace);
-        FillRect(reinterpret_cast<HDC>(wParam), &r, face);
-        DeleteObject(face);
+        FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_3DFACE));
         return TRUE;
     }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(dialog, &ps);
-        HBRUSH face = CreateSolidBrush(kFace);
-        FillRect(dc, &ps.rcPaint, face);
-        DeleteObject(face);
+        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_3DFACE));
         EndPaint(dialog, &ps);
         return 0;
     }

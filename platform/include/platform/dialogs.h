@@ -64,6 +64,7 @@
 #define ES_READONLY 0x0800L
 #define ES_NUMBER 0x2000L
 #define EM_LIMITTEXT 0x00C5
+#define EM_SETREADONLY 0x00CF
 #define EN_CHANGE 0x0300
 
 // ---- Combo box ----

@@ -4,6 +4,7 @@
 
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
 
 #include <platform/atl_dialog.h>
@@ -431,6 +432,89 @@ TEST_F(DialogControlsTest, TabWalksTheTabStopsAndTypingReachesTheFocusedControl)
             typed = text;
         });
     EXPECT_EQ(typed, L"startxy");
+}
+
+// A read-only edit stands on the dialog's face colour and ignores what is typed into it; an
+// editable one stands on the window colour and takes it. EM_SETREADONLY swaps the two while the
+// dialog is open, look and keys alike.
+TEST_F(DialogControlsTest, ReadOnlyEditsShowTheFaceColourAndIgnoreTyping) {
+    constexpr int kFixed = 31, kFree = 32;
+    std::ofstream(m_folder / "502.dlg") << R"(dialog 502 "Read-only" 300 140
+edit 31 "fixed" 16 16 200 24 readonly
+edit 32 "free" 16 56 200 24
+defbutton 1 "OK" 100 100 80 26
+button 2 "Cancel" 200 100 80 26
+)";
+    const qttest::FocusStep steps[] = {
+        {{Qt::Key_X}, kFixed},
+        {{Qt::Key_Tab}, kFree},
+        {{Qt::Key_Y}, kFree},
+        // EM_SETREADONLY here (after the look): 31 editable, 32 read-only.
+        {{Qt::Key_Z}, kFree},
+        {{Qt::Key_Tab, Qt::ShiftModifier}, kFixed},
+        {{Qt::Key_W}, kFixed},
+    };
+    constexpr size_t kSwapped = 3; // steps taken when the edits change over
+    struct Look {
+        std::wstring fixed, free;
+        COLORREF fixedGround, freeGround;
+        bool fixedStyle, freeStyle;
+    };
+    std::vector<Look> looks;
+    // The colour inside an edit, right of its text, as the dialog shows it.
+    auto ground = [](HWND dialog, int id) {
+        const QImage picture = qttest::DialogPicture(dialog, {kFixed, kFree});
+        RECT r;
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        POINT p{r.right - 6, (r.top + r.bottom) / 2};
+        ScreenToClient(dialog, &p);
+        const QColor c = picture.pixelColor(p.x, p.y);
+        return RGB(c.red(), c.green(), c.blue());
+    };
+    auto readOnlyStyle = [](HWND dialog, int id) {
+        return (GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & ES_READONLY) != 0;
+    };
+    qttest::ExpectFocusWalk(
+        steps, kFixed,
+        [&] {
+            return DialogBoxParamW(nullptr, MAKEINTRESOURCEW(502), nullptr, Recording,
+                                   reinterpret_cast<LPARAM>(&m_seen));
+        },
+        [&](HWND dialog, size_t taken) {
+            wchar_t fixed[32], free[32];
+            GetDlgItemTextW(dialog, kFixed, fixed, 32);
+            GetDlgItemTextW(dialog, kFree, free, 32);
+            looks.push_back({fixed, free, ground(dialog, kFixed), ground(dialog, kFree),
+                             readOnlyStyle(dialog, kFixed), readOnlyStyle(dialog, kFree)});
+            if (taken == 0)
+                qttest::SaveDialogPicture(
+                    dialog, {kFixed, kFree, IDOK, IDCANCEL},
+                    (std::filesystem::path(QEL_BINARY_DIR) / "dialog-read-only-edit.png").string());
+            if (taken == kSwapped) {
+                EXPECT_EQ(SendDlgItemMessageW(dialog, kFixed, EM_SETREADONLY, FALSE, 0), TRUE);
+                EXPECT_EQ(SendDlgItemMessageW(dialog, kFree, EM_SETREADONLY, TRUE, 0), TRUE);
+            }
+        });
+    const COLORREF face = GetSysColor(COLOR_3DFACE), window = GetSysColor(COLOR_WINDOW);
+    ASSERT_NE(face, window);
+    const Look want[] = {
+        {L"fixed", L"free", face, window, true, false},   // opened
+        {L"fixed", L"free", face, window, true, false},   // x into the read-only edit
+        {L"fixed", L"free", face, window, true, false},   // Tab
+        {L"fixed", L"freey", face, window, true, false},  // y into the editable one
+        {L"fixed", L"freey", window, face, false, true},  // swapped; z into the now read-only one
+        {L"fixed", L"freey", window, face, false, true},  // Shift+Tab
+        {L"fixedw", L"freey", window, face, false, true}, // w into the now editable one
+    };
+    ASSERT_EQ(looks.size(), std::size(want));
+    for (size_t i = 0; i < looks.size(); ++i) {
+        EXPECT_EQ(looks[i].fixed, want[i].fixed) << "look " << i;
+        EXPECT_EQ(looks[i].free, want[i].free) << "look " << i;
+        EXPECT_EQ(looks[i].fixedGround, want[i].fixedGround) << "look " << i;
+        EXPECT_EQ(looks[i].freeGround, want[i].freeGround) << "look " << i;
+        EXPECT_EQ(looks[i].fixedStyle, want[i].fixedStyle) << "look " << i;
+        EXPECT_EQ(looks[i].freeStyle, want[i].freeStyle) << "look " << i;
+    }
 }
 
 TEST_F(DialogControlsTest, QuitInsideAModalDialogEndsItAndIsPostedAgain) {

@@ -3,18 +3,26 @@
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
 // a window minimised from maximised coming back maximised, a dialog that stays above the owner it
 // disabled (transient for it, brought back by a click on the owner), a dialog's tab stops and
-// typing, all driven with xdotool as a user would.
+// typing, all driven with xdotool as a user would, and a message box's frame (a close button only,
+// its caption whole).
 
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
+#include "platform/qt/when_modal.h"
 #include "platform/qt/xvfb_session.h"
 #include "support/ScreenPath.h"
 
+#include <platform/shell.h>
+
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -387,6 +395,158 @@ button 2 "Cancel" 220 184 80 26
         EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
     EXPECT_EQ(first, L"ab");
     EXPECT_EQ(second, L"cde");
+}
+
+// A property of an X window as xprop prints it ("NAME(TYPE) = value"), empty without one.
+std::string XProperty(WId window, const std::string& name) {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / ("qt-xvfb-xprop-" + std::to_string(getpid())))
+            .string();
+    XvfbDisplay::Run("xprop -id " + std::to_string(window) + " " + name + " > " + out +
+                     " 2>/dev/null");
+    std::ifstream in(out);
+    std::string line;
+    std::getline(in, line);
+    std::filesystem::remove(out);
+    return line.find('=') == std::string::npos ? std::string() : line;
+}
+
+// Where the window manager's title bar of a framed window is, and what is written in it.
+struct TitleBar {
+    QRect label;                         // between the frame's icon and its first button
+    std::vector<std::vector<bool>> text; // [column][row]: a pixel of the caption's text
+};
+
+// The title bar of `window` on the screen `shot`, with `buttons` buttons at its right end: the
+// columns where the caption's letters stand out from the bar's own colour (read beside the
+// frame's icon, row by row: the bar is shaded from top to bottom), cut to the text's extent.
+TitleBar ReadTitleBar(const QImage& shot, const QWindow* window, int buttons) {
+    const std::string frame = XProperty(window->winId(), "_NET_FRAME_EXTENTS");
+    std::istringstream extents(frame.substr(frame.find('=') + 1));
+    int left = 0, right = 0, top = 0, bottom = 0;
+    char comma;
+    extents >> left >> comma >> right >> comma >> top >> comma >> bottom;
+    const QRect client = window->geometry();
+    const int frameLeft = client.left() - left, frameRight = client.right() + right;
+    TitleBar bar;
+    bar.label = QRect(QPoint(frameLeft + top + 2, client.top() - top + 2),
+                      QPoint(frameRight - buttons * top - 2, client.top() - 3));
+    std::vector<std::vector<bool>> columns;
+    for (int x = bar.label.left(); x <= bar.label.right(); ++x) {
+        std::vector<bool> column;
+        for (int y = bar.label.top(); y <= bar.label.bottom(); ++y) {
+            const QColor ground = shot.pixelColor(frameLeft + 1, y), c = shot.pixelColor(x, y);
+            column.push_back(std::abs(c.red() - ground.red()) +
+                                 std::abs(c.green() - ground.green()) +
+                                 std::abs(c.blue() - ground.blue()) >
+                             90);
+        }
+        columns.push_back(std::move(column));
+    }
+    auto any = [](const std::vector<bool>& column) {
+        return std::find(column.begin(), column.end(), true) != column.end();
+    };
+    auto first = std::find_if(columns.begin(), columns.end(), any);
+    auto last = std::find_if(columns.rbegin(), columns.rend(), any).base();
+    if (first < last)
+        bar.text.assign(first, last);
+    return bar;
+}
+
+// How many of the two captions' pixels differ (the narrower one padded with no text).
+size_t Differences(const TitleBar& a, const TitleBar& b) {
+    size_t differ = 0;
+    for (size_t x = 0; x < std::max(a.text.size(), b.text.size()); ++x)
+        for (int y = 0; y < std::max(a.label.height(), b.label.height()); ++y) {
+            auto at = [&](const TitleBar& t) {
+                return x < t.text.size() && y < int(t.text[x].size()) && t.text[x][y];
+            };
+            differ += at(a) != at(b);
+        }
+    return differ;
+}
+
+// A message box's frame has a close button and no minimise or maximise button (its window flags,
+// the Motif hints they give, and what the window manager allows and draws), and the box is wide
+// enough for its caption: the caption stands in its title bar as it does in a wide window's,
+// whole. Short texts and a long caption; English and Chinese, with the programs' captions.
+TEST_F(XvfbTest, MessageBoxesHaveACloseButtonOnlyAndTheirCaptionWhole) {
+    struct Case {
+        const wchar_t* caption;
+        const wchar_t* text;
+        const wchar_t* locale;
+        const char* screen;
+    };
+    const Case cases[] = {
+        {L"TOSKPlayer", L"OK", L"", "qt-xvfb-message-box-player-en.png"},
+        {L"TOSKPlayer", L"AVI文件转换完成！", L"zh_CN", "qt-xvfb-message-box-player-zh.png"},
+        {L"ZORClient", L"OK", L"", "qt-xvfb-message-box-client-en.png"},
+        {L"ZORClient", L"设备资源添加成功！", L"zh_CN", "qt-xvfb-message-box-client-zh.png"},
+        {L"ZORClient 设备与用户管理：请确认是否删除所选部门及其下的全部设备", L"OK", L"zh_CN",
+         "qt-xvfb-message-box-long-caption.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromStdWString(c.caption).toStdString());
+        ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
+        // The caption as the window manager writes it in a window wide enough for anything.
+        TitleBar wide;
+        {
+            GuiWindow reference(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{20, 40, 1000, 200},
+                                RGB(200, 200, 200));
+            SetWindowTextW(reference.hwnd(), c.caption);
+            WaitExposed(reference);
+            Xdo("windowactivate " + std::to_string(reference.qt()->winId()));
+            ASSERT_TRUE(qttest::PumpUntil([&] {
+                return ActiveXWindow() == reference.qt()->winId() &&
+                       !XProperty(reference.qt()->winId(), "_NET_FRAME_EXTENTS").empty();
+            }));
+            Settle();
+            wide = ReadTitleBar(Screenshot("qt-xvfb-message-box-reference.png"), reference.qt(), 3);
+        }
+        ASSERT_FALSE(wide.text.empty());
+
+        Qt::WindowFlags flags;
+        std::string allowed, motif;
+        TitleBar box;
+        qttest::GuiWindow owner(WS_POPUP | WS_VISIBLE, 0, RECT{0, 0, 1024, 768}, RGB(40, 60, 90));
+        WaitExposed(owner);
+        qttest::WhenModal([&](QWidget* modal) {
+            auto* messageBox = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(messageBox);
+            QWindow* window = messageBox->windowHandle();
+            const bool framed = QTest::qWaitFor([&] {
+                return window->isExposed() && ActiveXWindow() == window->winId() &&
+                       !XProperty(window->winId(), "_NET_FRAME_EXTENTS").empty();
+            });
+            QTest::qWait(300);
+            EXPECT_TRUE(framed);
+            flags = messageBox->windowFlags();
+            allowed = XProperty(window->winId(), "_NET_WM_ALLOWED_ACTIONS");
+            motif = XProperty(window->winId(), "_MOTIF_WM_HINTS");
+            box = ReadTitleBar(Screenshot(c.screen), window, 1);
+            messageBox->buttons().front()->click();
+        });
+        EXPECT_EQ(MessageBoxW(owner.hwnd(), c.text, c.caption, MB_OK | MB_ICONINFORMATION), IDOK);
+
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_NE(allowed.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << allowed;
+        EXPECT_EQ(allowed.find("_NET_WM_ACTION_MINIMIZE"), std::string::npos) << allowed;
+        EXPECT_EQ(allowed.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << allowed;
+        // Motif: functions without minimise (8) and maximise (16), decorations without their
+        // buttons (32, 64).
+        std::istringstream hints(motif.substr(motif.find('=') + 1));
+        unsigned long flagsWord = 0, functions = 0, decorations = 0;
+        char comma;
+        hints >> std::hex >> flagsWord >> comma >> functions >> comma >> decorations;
+        EXPECT_EQ(functions & 0x18, 0u) << motif;
+        EXPECT_EQ(decorations & 0x60, 0u) << motif;
+        // The whole caption: its letters stand in the box's title bar as in the wide window's.
+        EXPECT_EQ(box.text.size(), wide.text.size());
+        EXPECT_LE(Differences(box, wide), wide.text.size() / 4);
+    }
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 
 } // namespace

@@ -535,7 +535,8 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
 
 // The keyboard, in both languages: the dialog opens with the focus on the channel list, Tab and
 // Shift+Tab walk the shown and enabled tab stops (the read-only fields among them; not the
-// disabled range pickers and Stop), and the arrow keys change the sound's channel.
+// disabled range pickers and Stop), and the arrow keys change the sound's channel. The read-only
+// fields show the face colour and ignore what is typed into them.
 TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
     TempDir settings("avi-dialog-settings");
     plat::SetSettingsRootForTesting(settings.path.string());
@@ -544,6 +545,7 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         {{Qt::Key_Tab}, IDC_CONVERT_AUDIO},
         {{Qt::Key_Down}, IDC_CONVERT_AUDIO},
         {{Qt::Key_Tab}, IDC_CONVERT_FOLDER},
+        {{Qt::Key_X}, IDC_CONVERT_FOLDER},
         {{Qt::Key_Tab}, IDC_CONVERT_BROWSE_FOLDER},
         {{Qt::Key_Tab}, IDC_CONVERT_OPEN_FOLDER},
         {{Qt::Key_Tab}, IDC_CONVERT_FILE},
@@ -560,18 +562,33 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame,
                               InfoOnly(2, 3725, L"/home/u/Videos"));
         LRESULT audio = -1;
+        std::wstring folder;
         qttest::ExpectFocusWalk(
             steps, IDC_CONVERT_CHANNELS, [&] { return dialog.DoModal(nullptr); },
             [&](HWND d, size_t done) {
                 audio = SendDlgItemMessageW(d, IDC_CONVERT_AUDIO, CB_GETCURSEL, 0, 0);
+                wchar_t text[MAX_PATH];
+                GetDlgItemTextW(d, IDC_CONVERT_FOLDER, text, MAX_PATH);
+                folder = text;
                 if (done == 0) {
+                    const QImage picture = qttest::DialogPicture(d, kControls);
+                    for (int id : {IDC_CONVERT_DURATION, IDC_CONVERT_FOLDER, IDC_CONVERT_FILE}) {
+                        RECT r;
+                        GetWindowRect(GetDlgItem(d, id), &r);
+                        POINT p{r.right - 6, (r.top + r.bottom) / 2};
+                        ScreenToClient(d, &p);
+                        const QColor c = picture.pixelColor(p.x, p.y);
+                        EXPECT_EQ(RGB(c.red(), c.green(), c.blue()), GetSysColor(COLOR_3DFACE))
+                            << id;
+                    }
                     EXPECT_TRUE(qttest::SaveDialogPicture(
                         d, kControls,
                         testsupport::ScreenPath(std::string("dialog-convert-avi-") + language +
                                                 ".png")));
                 }
             });
-        EXPECT_EQ(audio, 1); // the second channel's sound, from the arrow key
+        EXPECT_EQ(audio, 1);                  // the second channel's sound, from the arrow key
+        EXPECT_EQ(folder, L"/home/u/Videos"); // the x typed into it changed nothing
     }
     plat::SetSettingsRootForTesting("");
 }
