@@ -15,6 +15,17 @@
 
 #include <platform/media/vfw.h>
 
+// What is at the output path when that is why it cannot be written (winerror.h values).
+#ifndef ERROR_BAD_FILE_TYPE
+#define ERROR_BAD_FILE_TYPE 222L // neither a file nor a folder: a pipe, a device, a socket
+#endif
+#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
+#define ERROR_DIRECTORY_NOT_SUPPORTED 336L // a folder
+#endif
+#ifndef ERROR_CANT_RESOLVE_FILENAME
+#define ERROR_CANT_RESOLVE_FILENAME 1921L // a loop of symbolic links
+#endif
+
 // The writer's error after a failed Open.
 enum AviWriterError {
     AVIWRITER_OK = 0,
@@ -54,7 +65,9 @@ public:
     int GetFailedWrites() const { return m_failedWrites; }
     // The Win32 error of the failed Open or of the first failed write since Open, the finish and
     // the move into place included (for example ERROR_ACCESS_DENIED, ERROR_FILE_NOT_FOUND,
-    // ERROR_DISK_FULL); 0 when there was none or it is not known.
+    // ERROR_DISK_FULL; ERROR_DIRECTORY_NOT_SUPPORTED, ERROR_BAD_FILE_TYPE or
+    // ERROR_CANT_RESOLVE_FILENAME for a folder, something other than a file, or a loop of links
+    // at the path); 0 when there was none or it is not known.
     DWORD GetSystemError() const { return m_systemError; }
 
 private:

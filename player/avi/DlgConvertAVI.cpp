@@ -42,6 +42,15 @@ std::wstring Reason(DWORD systemError) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
         return Text("MESSAGE_FOLDER_MISSING", L"The output folder does not exist.").GetString();
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return Text("MESSAGE_PATH_FOLDER", L"The output path is a folder, not a file.").GetString();
+    case ERROR_BAD_FILE_TYPE:
+        return Text("MESSAGE_PATH_NOT_FILE",
+                    L"The output path is not a regular file (it is a pipe, a device or a socket).")
+            .GetString();
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return Text("MESSAGE_PATH_LINK_LOOP", L"The output path is a loop of symbolic links.")
+            .GetString();
     default:
         return {};
     }

@@ -38,7 +38,7 @@ int CStagedFile::Create(const std::string& target) {
         if (S_ISDIR(st.st_mode))
             return EISDIR;
         if (!S_ISREG(st.st_mode))
-            return EPERM; // a device or a pipe is not replaced by a file
+            return kNotAFile;
         if (::access(target.c_str(), W_OK) != 0)
             return errno;
         char resolved[PATH_MAX];

@@ -17,8 +17,13 @@ public:
     CStagedFile(const CStagedFile&) = delete;
     CStagedFile& operator=(const CStagedFile&) = delete;
 
+    // Create's answer for a target that is neither a file nor a folder (a pipe, a device, a
+    // socket): it is not replaced by a file.
+    static constexpr int kNotAFile = -1;
+
     // Makes the empty temporary file for `target` (a UTF-8 path); 0, or the errno of the step
-    // that failed (EISDIR for a folder at the target).
+    // that failed (EISDIR for a folder at the target, ELOOP for a loop of symbolic links), or
+    // kNotAFile.
     int Create(const std::string& target);
     // The temporary file's path; empty when none is staged.
     const std::string& Path() const { return m_temp; }

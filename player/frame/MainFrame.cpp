@@ -291,6 +291,12 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
     const CString text = CopyDataText(data->lpData, data->cbData, kCopyDataUnits);
     if (text.IsEmpty())
         return TRUE; // an empty hand-off only raises the window
+    if (m_exportOpen) {
+        // The export plays its recording in the decoder the panes share: nothing may reach it
+        // until the dialog has closed (OnConvertAvi opens the text then).
+        m_handedOver = text;
+        return TRUE;
+    }
     StopPlayback();
     // The second instance waits for this answer: the scan, the lists and the play, with any
     // message box they bring, come after it, from the frame's own queue. A text handed over
@@ -303,6 +309,8 @@ BOOL CMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
 }
 
 void CMainFrame::OnOpenHandedOver() {
+    if (m_exportOpen)
+        return; // kept until the AVI export dialog has closed
     const CString text = m_handedOver;
     m_handedOver.Empty();
     if (!text.IsEmpty())

@@ -146,6 +146,9 @@ private:
     void OnTimer(UINT_PTR id);
     // A second instance's command line: the window comes to the front and playback stops at
     // once; the command line is opened from a posted message, after the sender has its answer.
+    // While the AVI export dialog is open (its conversion plays in the decoder the panes share)
+    // the window only comes to the front: the command line is kept and opened once the dialog
+    // has closed.
     BOOL OnCopyData(const COPYDATASTRUCT* data);
     void OnOpenHandedOver();
     LRESULT OnDxNotify(const ZeDiruvu::DXNMHDR* notify, BOOL& handled);
@@ -220,8 +223,11 @@ private:
 
     RecordGroupList m_groups;
     std::unique_ptr<CScanAhead> m_scanAhead;
-    // A second instance's command line waiting for WM_OPEN_HANDED_OVER (empty: none).
+    // A second instance's command line waiting for WM_OPEN_HANDED_OVER, or for the AVI export
+    // dialog to close (empty: none).
     CString m_handedOver;
+    // The AVI export dialog is open: a hand-over waits until it has closed.
+    bool m_exportOpen = false;
     // Each listed group's row in the file and the alarm list (-1: none), set when the lists are
     // filled; a row found elsewhere is looked for by a walk.
     std::unordered_map<const CRecordGroup*, std::array<int, 2>> m_groupRows;

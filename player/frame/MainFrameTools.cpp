@@ -86,6 +86,15 @@ void CMainFrame::OnSnapshot() {
 
 void CMainFrame::OnConvertAvi() {
     CRecordGroup* group = GetSelectedGroup(FALSE);
-    if (group && m_services.convertAvi)
-        m_services.convertAvi(GetActiveWindow(), group, this);
+    if (!group || !m_services.convertAvi)
+        return;
+    m_exportOpen = true;
+    m_services.convertAvi(GetActiveWindow(), group, this);
+    m_exportOpen = false;
+    // A second instance's command line that came while the dialog was open.
+    if (!m_handedOver.IsEmpty()) {
+        StopPlayback();
+        if (!PostMessageW(m_hWnd, frame_ids::WM_OPEN_HANDED_OVER, 0, 0))
+            OnOpenHandedOver();
+    }
 }

@@ -3,6 +3,8 @@
 #include "player/avi/AviConversion.h"
 #include "player/avi/AviWriter.h"
 
+#include "player/avi/small_disk.h"
+
 #include "platform/media/avi_tools.h"
 
 #include <platform/media/sound.h>
@@ -42,28 +44,7 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
 
 const std::vector<uint8_t> kEarlierExport(300000, 0x5A);
 
-// A small file system of its own (a tmpfs mounted with `options`), for a full or read-only disk.
-// Needs root; Mounted() is false where it cannot be had.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& options) {
-        if (geteuid() == 0 && std::system(("mount -t tmpfs -o " + options + " tmpfs " +
-                                           m_dir.path.string() + " 2>/dev/null")
-                                              .c_str()) == 0)
-            m_mounted = true;
-    }
-    ~SmallDisk() {
-        if (m_mounted)
-            std::system(("umount " + m_dir.path.string()).c_str());
-    }
-    bool Mounted() const { return m_mounted; }
-    const std::filesystem::path& Path() const { return m_dir.path; }
-    bool Empty() const { return std::filesystem::is_empty(m_dir.path); }
-
-private:
-    TempDir m_dir{"avi-disk"};
-    bool m_mounted = false;
-};
+using avitest::SmallDisk;
 
 TEST(AviWriter, CountsSamplesAndRefusesWhatItCannotWrite) {
     TempDir dir("avi-writer");
@@ -115,7 +96,7 @@ TEST(AviWriter, AFileThatCannotBeCreatedIsErrorOneAndLeavesNothing) {
     std::filesystem::create_directory(dir / "folder.avi");
     EXPECT_FALSE(writer.Open(Wide(dir / "folder.avi").c_str(), 704, 576));
     EXPECT_EQ(writer.GetError(), AVIWRITER_CREATE_FAILED);
-    EXPECT_EQ(writer.GetSystemError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(writer.GetSystemError(), DWORD(ERROR_DIRECTORY_NOT_SUPPORTED));
     EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{"folder.avi"});
 }
 

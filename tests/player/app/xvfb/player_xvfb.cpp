@@ -8,6 +8,8 @@
 // a hand-over shows a minimised player again. A folder argument lists that folder's recordings
 // only; a second start handed a damaged recording ends while the player tells of it.
 // Without the map database or the skin archive the start shows why and ends with 1.
+// A second start while an AVI export runs ends with 0 at once and reaches the main window only
+// after the export dialog has closed; the export holds its own recording whole.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // The About, Options and Format dialogs are transient for the main window: a click on the main
 // window (disabled while one is open) leaves the dialog above it and active. The options dialog
@@ -17,6 +19,7 @@
 #include "platform/qt/xvfb_display.h"
 
 #include "RecordingWriter.h"
+#include "platform/media/avi_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -705,6 +708,67 @@ TEST(PlayerXvfb, AStartWithoutItsPartsSaysWhyAndEndsWithOne) {
         }
         EXPECT_EQ(code, 1);
     }
+}
+
+// The user exports a 20 s recording to AVI; 4 s into it a second start hands over another
+// recording. The second start ends with 0 at once, the main window keeps its recording while the
+// dialog is open, the export says it finished and holds its recording whole (200 frames, 160,000
+// voice samples, as ffprobe and ffmpeg count them); once the dialog has closed the handed-over
+// recording plays.
+TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    // The export writes to the user's videos folder.
+    const fs::path videos = g_work / "videos";
+    fs::create_directories(videos);
+    struct UserDirs {
+        explicit UserDirs(const fs::path& folder) {
+            fs::create_directories(file.parent_path());
+            std::ofstream(file) << "XDG_VIDEOS_DIR=\"" << folder.string() << "\"\n";
+        }
+        ~UserDirs() { fs::remove(file); }
+        fs::path file = g_work / "config" / "user-dirs.dirs";
+    } userDirs(videos);
+    const fs::path out = videos / "out.avi";
+    Process player({Sample("QEL_20240102_091500_N0_03")});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 1); }, 30000));
+    ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
+    const unsigned long main = ActiveWindow();
+
+    // The convert button; the dialog opens with the focus on its channel list, and Start is the
+    // eighth tab stop after it.
+    Click(QPoint(690, kHeight - 29));
+    ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
+    Wait(500);
+    for (int i = 0; i < 8; ++i)
+        Key("Tab");
+    Key("space");
+    Wait(4000);
+    Process second({Sample("QEL_20240103_140000_N0_01")});
+    EXPECT_EQ(second.WaitExit(10000), 0);
+    Wait(2000);
+    const QImage during = Shot("player-avi-export-handed-over.png");
+    EXPECT_TRUE(RowSelected(during, 1));
+    EXPECT_FALSE(RowSelected(during, 2));
+
+    // The export ends by itself and says so (only a finished export is put at its path).
+    ASSERT_TRUE(Until([&] { return fs::exists(out); }, 60000));
+    Wait(1500);
+    Shot("player-avi-export-finished.png");
+    EXPECT_EQ(WindowsShown(), 2); // the main window and the export's box
+    EXPECT_TRUE(RowSelected(Shot(), 1));
+    const qeltest::Fields probe = qeltest::ProbeAvi(out);
+    EXPECT_EQ(probe.count("v.nb_read_frames") ? probe.at("v.nb_read_frames") : "", "200");
+    EXPECT_EQ(qeltest::DecodeAudio(out, g_work / "sound.raw").size(), 160000u);
+
+    // The box, then the dialog, closed: the handed-over recording plays.
+    Key("Return");
+    Wait(500);
+    Key("Escape");
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 2); }, 20000));
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
 } // namespace

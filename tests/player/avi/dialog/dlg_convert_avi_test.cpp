@@ -1,15 +1,17 @@
 // The AVI export dialog driven through its controls with a scripted shell and a stand-in main
 // frame: what it shows, the refusals, the folder and file choices, and conversions of a real
-// recording that finish, are stopped by the user or by closing the dialog; the keyboard's way
-// through the dialog.
+// recording that finish, are stopped by the user or by closing the dialog; why an output cannot be
+// written, in both languages; the keyboard's way through the dialog.
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
+#include "platform/qt/when_modal.h"
 #include "player/avi/DlgConvertAVI.h"
 
 #include "player/app/PlayerLanguage.h"
 #include "player/avi/export_fixtures.h"
+#include "player/avi/small_disk.h"
 #include "support/ScreenPath.h"
 
 #include <platform/media/sound.h>
@@ -17,6 +19,7 @@
 #include <platform/text.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <deque>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace qeltest;
@@ -278,6 +282,107 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         EXPECT_EQ(m_frame.stops, c.frameStops);
         EXPECT_TRUE(startEnabled);
         (void)rows;
+    }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What the output path is: a folder, a pipe, a link, a file, or nothing.
+std::string KindAt(const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    switch (status.type()) {
+    case fs::file_type::directory:
+        return "folder";
+    case fs::file_type::fifo:
+        return "pipe";
+    case fs::file_type::symlink:
+        return "link";
+    case fs::file_type::regular:
+        return "file";
+    default:
+        return "nothing";
+    }
+}
+
+// An output that cannot be written: Start says why, naming what is at the output path (a folder,
+// a pipe, a loop of symbolic links), a folder that does not exist, a read-only disk or a full
+// disk. What is at the path stays as it was and nothing is left beside it.
+TEST_F(DlgConvertAviTest, AnOutputThatCannotBeWrittenSaysWhatIsAtItsPath) {
+    struct Case {
+        const char* name;
+        const char* disk;                        // mount options of a disk of its own, or ""
+        std::function<void(const fs::path&)> at; // makes what is at the path
+        const char* kind;                        // what is at the path before and after
+        const wchar_t* says;
+    };
+    const Case cases[] = {
+        {"a folder", "", [](const fs::path& p) { fs::create_directory(p); }, "folder",
+         L"AVI文件转换失败！\nThe output path is a folder, not a file."},
+        {"a pipe", "", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "pipe",
+         L"AVI文件转换失败！\nThe output path is not a regular file (it is a pipe, a device or a "
+         L"socket)."},
+        {"a loop of links", "",
+         [](const fs::path& p) {
+             fs::create_symlink("loop.avi", p);
+             fs::create_symlink(p.filename(), p.parent_path() / "loop.avi");
+         },
+         "link", L"AVI文件转换失败！\nThe output path is a loop of symbolic links."},
+        {"a missing folder", "", nullptr, "nothing",
+         L"AVI文件转换失败！\nThe output folder does not exist."},
+        {"a read-only disk", "ro,size=64k", nullptr, "nothing",
+         L"AVI文件转换失败！\nThe output folder cannot be written: no permission, or the disk is "
+         L"read-only."},
+        {"a full disk", "size=8k", nullptr, "nothing",
+         L"AVI文件转换失败！\nThe AVI file could not be written completely; the unfinished file "
+         L"was deleted.\nThe disk is full."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shell.boxes.clear();
+        std::unique_ptr<avitest::SmallDisk> disk;
+        TempDir place("avi-dialog-path");
+        fs::path folder = place.path;
+        if (*c.disk) {
+            disk = std::make_unique<avitest::SmallDisk>(c.disk);
+            if (!disk->Mounted())
+                GTEST_SKIP() << "no disk of its own can be mounted here (needs root)";
+            folder = disk->Path();
+        } else if (!c.at) {
+            folder = place / "no/such/folder";
+        }
+        const fs::path out = folder / "out.avi";
+        if (c.at)
+            c.at(out);
+        const std::vector<std::string> names =
+            fs::exists(folder) ? NamesIn(folder) : std::vector<std::string>{};
+        AviExportServices services;
+        services.defaultFolder = [&folder] { return Wide(folder); };
+        CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+        bool startEnabled = false;
+        Run(
+            dialog, [](HWND h) { Press(h, IDC_CONVERT_START); },
+            [&] {
+                if (m_shell.boxes.empty())
+                    return false;
+                startEnabled = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDC_CONVERT_START));
+                return true;
+            });
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text, c.says) << plat::WideToUtf8(m_shell.boxes[0].text);
+        EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+        EXPECT_TRUE(startEnabled);
+        EXPECT_FALSE(dialog.IsConverting());
+        EXPECT_EQ(KindAt(out), c.kind);
+        if (fs::exists(folder)) {
+            EXPECT_EQ(NamesIn(folder), names);
+        }
     }
 }
 
@@ -590,6 +695,56 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         EXPECT_EQ(audio, 1);                  // the second channel's sound, from the arrow key
         EXPECT_EQ(folder, L"/home/u/Videos"); // the x typed into it changed nothing
     }
+    plat::SetSettingsRootForTesting("");
+}
+
+// The reason in the message box, in each language; a picture of the dialog with the box over it.
+TEST_F(DlgConvertAviTest, TheReasonIsToldInTheChosenLanguage) {
+    TempDir settings("avi-dialog-settings");
+    plat::SetSettingsRootForTesting(settings.path.string());
+    plat::SetShellUi(m_previous); // the real message box
+    struct Case {
+        const char* file;
+        const wchar_t* says;
+    };
+    for (const Case& c : {Case{"eng.lng", L"The output path is a folder, not a file."},
+                          Case{"chs.lng", L"输出路径是一个文件夹，不是文件。"}}) {
+        SCOPED_TRACE(c.file);
+        playertest::PlayerLanguage texts(c.file);
+        ASSERT_TRUE(texts.Loaded());
+        TempDir place("avi-dialog-path");
+        fs::create_directory(place / "out.avi");
+        AviExportServices services;
+        services.defaultFolder = [&place] { return Wide(place.path); };
+        CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+        QString told;
+        bool boxShown = false;
+        Run(
+            dialog,
+            [&](HWND h) {
+                qttest::WhenModal([&, h](QWidget* modal) {
+                    auto* box = qobject_cast<QMessageBox*>(modal);
+                    if (!box)
+                        return;
+                    boxShown = true;
+                    told = box->text();
+                    QImage picture = qttest::DialogPicture(h, kControls);
+                    const QPixmap shown = box->grab();
+                    QPainter painter(&picture);
+                    painter.drawPixmap((picture.width() - shown.width()) / 2,
+                                       (picture.height() - shown.height()) / 2, shown);
+                    painter.end();
+                    EXPECT_TRUE(picture.save(QString::fromStdString(testsupport::ScreenPath(
+                        std::string("dialog-convert-avi-folder-at-path-") + c.file + ".png"))));
+                    box->accept();
+                });
+                Press(h, IDC_CONVERT_START);
+            },
+            [&] { return boxShown; });
+        EXPECT_TRUE(told.contains(QString::fromWCharArray(c.says))) << told.toStdString();
+        EXPECT_EQ(KindAt(place / "out.avi"), "folder");
+    }
+    plat::SetShellUi(&m_shell);
     plat::SetSettingsRootForTesting("");
 }
 

@@ -1,11 +1,12 @@
 // The main window with the player's skin on the offscreen display, over a folder of recordings
 // made by the recording writer and played by the decoder libraries: the layout's controls, the
 // lists, double-click, the keys, previous and next, continuing at the end of a recording (and
-// not after the user stopped), the hand-off from a second instance, GPS records, volume,
-// snapshots, closing; and screenshots of the window.
+// not after the user stopped), the hand-off from a second instance (held back while the AVI export
+// dialog is open), GPS records, volume, snapshots, closing; and screenshots of the window.
 
 #include "player/frame/gui/FrameFixture.h"
 
+#include "player/avi/export_fixtures.h"
 #include "player/frame/FrameTexts.h"
 #include "player/map/WebMapWnd.h"
 #include "player/panes/GpsCallbacks.h"
@@ -21,6 +22,7 @@
 #include <foundations/AppPaths.h>
 #include <foundations/LanguageMgr.h>
 
+#include <platform/dialogs.h>
 #include <platform/media/video_target.h>
 #include <platform/registry.h>
 #include <platform/stream.h>
@@ -28,6 +30,8 @@
 #include <platform/user_display.h>
 #include <platform/web_browser.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -98,6 +102,10 @@ protected:
         services.messageText = [this](const CString& text, UINT) {
             m_texts.push_back(text);
             return IDOK;
+        };
+        services.convertAvi = [this](HWND parent, CRecordGroup* group, IAviExportFrame* frame) {
+            if (m_convertAvi)
+                m_convertAvi(parent, group, frame);
         };
         m_frame = std::make_unique<CMainFrame>(services);
         ASSERT_TRUE(m_frame->Create());
@@ -199,6 +207,8 @@ protected:
     std::vector<UINT> m_messages;
     std::vector<CString> m_texts; // message boxes with a language-file text
     fs::path m_importFolder;      // the folder an import chooses (the samples when empty)
+    // The AVI export dialog (none when empty).
+    std::function<void(HWND, CRecordGroup*, IAviExportFrame*)> m_convertAvi;
     std::string m_savePath;
     CString m_proposed;
 };
@@ -1199,6 +1209,111 @@ TEST_F(MainFrameTest, ANewScanLeavesNoPaneWithARecordingOfTheOldOne) {
     // The hand-over plays its file's recording from the new scan.
     ASSERT_TRUE(IsPlaying());
     EXPECT_EQ(Playing(), RowGroup(3));
+}
+
+// A second start while an AVI export runs (the export plays its recording in the decoder the
+// panes share): the hand-over is answered at once but reaches nothing of the player; the export
+// writes its own recording whole (every frame, every sound sample, its own pictures to the end)
+// and says it finished; the handed-over recording opens once the dialog has closed.
+TEST_F(MainFrameTest, AHandOverWaitsUntilTheAviExportDialogHasClosed) {
+    constexpr int kSeconds = 6;
+    const fs::path folder = fs::path(m_home.path()) / "export";
+    const fs::path exported = folder / "QEL_20240102_091500_N0_03.h264";
+    const fs::path other = folder / "QEL_20240103_140000_N0_01.h264";
+    fs::create_directories(folder);
+    avitest::WriteColourRecording(exported, kSeconds);
+    WriteSamples(folder, {{other.filename().string(), false, 2}});
+    const auto wide = [](const fs::path& p) { return plat::WidePathFromUtf8(p.string()); };
+    // The dialog writes to the user's videos folder.
+    const fs::path videos = fs::path(m_home.path()) / "Videos";
+    fs::create_directories(videos);
+    struct HomeFor {
+        explicit HomeFor(const std::string& home) : old(getenv("HOME") ? getenv("HOME") : "") {
+            setenv("HOME", home.c_str(), 1);
+        }
+        ~HomeFor() { setenv("HOME", old.c_str(), 1); }
+        std::string old;
+    } homeForTheTest(fs::path(m_home.path()).string());
+    m_convertAvi = FrameServices::Default().convertAvi;
+    plat::SetDialogTemplateFolder(QEL_SOURCE_DIR "/resources/dialogs");
+
+    ASSERT_EQ(HandOver(wide(exported)), TRUE);
+    HandleQueued();
+    ASSERT_TRUE(IsPlaying());
+    ASSERT_EQ(Playing()->GetFilePath(), CString(wide(exported).c_str()));
+    const int scansBefore = m_scans;
+
+    // The user starts the export; 2 s later a second start hands over the other recording; the
+    // export's message is answered and the dialog closed.
+    enum { kOpening, kConverting, kWaitingForTheEnd, kClosed } step = kOpening;
+    auto startedAt = std::chrono::steady_clock::now();
+    const auto deadline = startedAt + std::chrono::seconds(90);
+    LRESULT answer = -1;
+    int scansDuringExport = -1;
+    bool otherPlayedDuringExport = false;
+    QString told;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        HWND dialog = FindWindowW(nullptr, L"Convert AVI");
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->accept();
+            return;
+        }
+        if (!dialog)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (step == kOpening) {
+            step = kConverting;
+            startedAt = now;
+            SendDlgItemMessageW(dialog, 1023, BM_CLICK, 0, 0); // Start
+        } else if (step == kConverting && now - startedAt > std::chrono::seconds(2)) {
+            step = kWaitingForTheEnd;
+            answer = HandOver(wide(other));
+        } else if (step == kWaitingForTheEnd || now > deadline) {
+            otherPlayedDuringExport |=
+                Playing() && Playing()->GetFilePath() == CString(wide(other).c_str());
+            scansDuringExport = m_scans;
+            if (!told.isEmpty() || now > deadline) {
+                step = kClosed;
+                SendDlgItemMessageW(dialog, 2, BM_CLICK, 0, 0); // Close
+            }
+        }
+    });
+    driver.start(50);
+    // The convert button, clicked.
+    const RECT button = m_frame->GetControl(kConvertAvi)->GetRect();
+    const LPARAM at =
+        MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+    SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, at);
+    driver.stop();
+    EXPECT_EQ(step, kClosed);
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_EQ(scansDuringExport, scansBefore);
+    EXPECT_FALSE(otherPlayedDuringExport);
+    EXPECT_EQ(told.toStdWString(), L"AVI文件转换完成！");
+
+    // The file: the exported recording alone, whole.
+    const fs::path out = videos / "out.avi";
+    EXPECT_EQ(qeltest::ProbeAvi(out)["v.nb_read_frames"], std::to_string(kSeconds * 10));
+    EXPECT_EQ(qeltest::DecodeAudio(out, folder / "sound.raw").size(), size_t(kSeconds * 8000));
+    EXPECT_EQ(qeltest::DecodeErrors(out), "");
+    const auto last = qeltest::DecodeFrameRgb(out, kSeconds * 10 - 1, folder / "frame.rgb");
+    ASSERT_EQ(last.size(), size_t(704) * 576 * 3);
+    const int x[4] = {40, 392, 40, 392}, y[4] = {40, 40, 328, 328};
+    for (int c = 0; c < 4; ++c) {
+        const avitest::Rgb seen = qeltest::MeanColour(last, 704, x[c], y[c], 272, 208);
+        EXPECT_TRUE(qeltest::Near(seen, avitest::kChannelColours[size_t(c)], 30))
+            << "quadrant " << c << ": " << seen.r << "," << seen.g << "," << seen.b;
+    }
+
+    // Closed, the dialog lets the hand-over through: the other recording plays.
+    HandleQueued();
+    EXPECT_EQ(m_scans, scansBefore + 1);
+    ASSERT_TRUE(IsPlaying());
+    EXPECT_EQ(Playing()->GetFilePath(), CString(wide(other).c_str()));
 }
 
 TEST_F(MainFrameTest, GpsRecordsReachTheListAndTheirBlockIsFreed) {
