@@ -144,14 +144,15 @@ void CMainFrame::RefreshDevices() {
             ShowMessageById(m_hWnd, kTextRefreshFailed, MB_ICONERROR);
             return;
         }
-        if (m_pages)
-            m_pages->HideDevicePage();
         // The new tree keeps the old one's expanded items and selection where they still are.
         const TreeViewState view = m_deviceTree->GetViewState();
         m_deviceTree->BuildDeviceTree(info->GetDepartList(), info->GetDevCamList());
         m_deviceTree->RestoreViewState(view);
         m_deviceTree->Invalidate();
     }
+    // The page follows the selection kept (none for the root, where a selection that is gone
+    // falls back), as a click on it shows it: a click on the selected item changes nothing.
+    ShowDeviceSelection();
     TellFullLists(true);
 }
 

@@ -87,7 +87,8 @@ public:
     void FillTrees();
     // The department and device lists asked for again and the device tree built anew from them
     // (the refresh command of the device menu), keeping the expanded items and the selection
-    // where their records still are; its page is hidden. On a failure the tree stays.
+    // where their records still are; the page shows the selection's record as read again. On a
+    // failure the tree stays.
     void RefreshDevices();
     // One message naming the cached lists that filled their buffers; nothing when none did.
     void TellFullLists(bool devicesOnly);

@@ -77,6 +77,7 @@ bool CDepartPage::Save() {
         Message(kMsgDepartModified, MB_ICONINFORMATION);
     } else {
         m_tree->AddDepart(record);
+        SetAdded(record.ID);
         Message(kMsgDepartAdded, MB_ICONINFORMATION);
     }
     return true;
@@ -104,7 +105,7 @@ bool CDepartPage::DeleteSelected(PageItem* deleted) {
 }
 
 void CDepartPage::OnDepartGone(int id) {
-    bool shown = GetMode() == Mode::Existing && m_shown.ID == id;
+    bool shown = ShowsRecord(id, m_shown.ID);
     bool parent = GetMode() != Mode::None && id != 0 && Data(kDepartParent) == id;
     if (shown || parent)
         Close(kDepartFields, {kDepartParent});

@@ -116,6 +116,7 @@ bool CDevicePage::Save() {
     } else {
         NumberChannels(*channels);
         m_tree->AddDevice(record, *channels);
+        SetAdded(record.ID);
         Message(kMsgDeviceAdded, MB_ICONINFORMATION);
     }
     return true;
@@ -151,7 +152,7 @@ bool CDevicePage::DeleteSelected(PageItem* deleted) {
 }
 
 void CDevicePage::OnDeviceGone(int id) {
-    if (GetMode() == Mode::Existing && m_shown.ID == id)
+    if (ShowsRecord(id, m_shown.ID))
         Close(kDeviceFields, {kDeviceDepart});
 }
 

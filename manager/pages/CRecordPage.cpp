@@ -60,8 +60,15 @@ void CRecordPage::Switch() const {
         m_tab->SetCurSel(m_index);
 }
 
+bool CRecordPage::ShowsRecord(int id, int shownId) const {
+    if (id == 0)
+        return false;
+    return (m_mode == Mode::Existing && shownId == id) || (m_mode == Mode::New && m_added == id);
+}
+
 void CRecordPage::SetMode(Mode mode) {
     m_mode = mode;
+    m_added = 0;
     if (CDxWindow* save = Control(m_saveButton))
         save->EnableWindow(mode != Mode::None);
 }

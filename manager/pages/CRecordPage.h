@@ -46,11 +46,17 @@ public:
     void SetChecked(UINT id, bool checked) const;
     // The tab control shows this page.
     bool IsShown() const;
+    // The page shows record `id` (not 0): the record it was filled from (`shownId`), or the one it
+    // added and still shows (a page stays in add mode after an add).
+    bool ShowsRecord(int id, int shownId) const;
 
 protected:
     // Switches the tab control to this page.
     void Switch() const;
+    // Also forgets the record the page added.
     void SetMode(Mode mode);
+    // After a successful add: the id of the record the page now shows.
+    void SetAdded(int id) { m_added = id; }
     // After a failed query: every field and every id the page carries emptied, Save disabled,
     // and the message that says so.
     void ShowUnreadable(PageFields fields, std::initializer_list<UINT> others);
@@ -70,6 +76,7 @@ protected:
     PageContext m_context;
     UINT m_saveButton;
     Mode m_mode = Mode::Existing;
+    int m_added = 0;
 };
 
 // The wait cursor while a save runs.

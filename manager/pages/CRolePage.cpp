@@ -107,6 +107,7 @@ bool CRolePage::Save() {
         Message(kMsgRoleModified, MB_ICONINFORMATION);
     } else {
         m_tree->AddRole(record);
+        SetAdded(record.ID);
         Message(kMsgRoleAdded, MB_ICONINFORMATION);
     }
     return true;
@@ -123,8 +124,7 @@ bool CRolePage::DeleteSelected(PageItem* deleted) {
         return false;
     }
     m_tree->DeleteRole(item.id);
-    if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
-        m_tab->GetCurSel() == m_index)
+    if (ShowsRecord(item.id, m_shown.ID) && IsShown())
         m_tab->SetCurSel(kNoPage);
     if (deleted)
         *deleted = item;

@@ -90,6 +90,7 @@ void CUserPage::Save() {
         Message(kMsgUserModified, MB_ICONINFORMATION);
     } else {
         m_tree->AddUser(record);
+        SetAdded(record.ID);
         Message(kMsgUserAdded, MB_ICONINFORMATION);
     }
 }
@@ -115,7 +116,6 @@ void CUserPage::DeleteSelected() {
         return;
     }
     m_tree->DeleteUser(item.id);
-    if (GetMode() == Mode::Existing && m_shown.ID == item.id && m_tab &&
-        m_tab->GetCurSel() == m_index)
+    if (ShowsRecord(item.id, m_shown.ID) && IsShown())
         m_tab->SetCurSel(kNoPage);
 }

@@ -6,8 +6,6 @@
 
 #include <foundations/LanguageMgr.h>
 
-#include <ui/core/DxContainer.h>
-
 #include <algorithm>
 
 using namespace ZeDiruvu;
@@ -101,38 +99,27 @@ BOOL CDevCamTree::DeleteDeviceItem(const char* devNum) {
     return item ? DeleteItem(item) : FALSE;
 }
 
-LRESULT CDevCamTree::OnRButtonDown(int x, int y) {
-    POINT hit{x, y};
-    HTREEITEM item = HitTest(&hit);
-    if (!item)
-        return 0;
-    SelectItem(item);
-    const ItemDescriptor* descriptor = GetItemDescriptor(item);
-    if (!descriptor)
-        return 0;
-    UINT menu = 0;
-    UINT remove = 0;
-    if (descriptor->kind == kItemRoot || descriptor->kind == kItemDepart) {
-        menu = IDR_MENU_DEPART_DEVICE;
-        if (descriptor->kind == kItemRoot)
-            remove = ID_DEVICE_ADD;
-    } else if (descriptor->kind == kItemDevice) {
-        menu = IDR_MENU_DEVICE;
+bool CDevCamTree::GetItemMenu(const ItemDescriptor& descriptor, UINT* menu,
+                              UINT* removeCommand) const {
+    *removeCommand = 0;
+    if (descriptor.kind == kItemRoot || descriptor.kind == kItemDepart) {
+        *menu = IDR_MENU_DEPART_DEVICE;
+        if (descriptor.kind == kItemRoot)
+            *removeCommand = ID_DEVICE_ADD;
+        return true;
     }
-    if (!menu || !GetContainer())
-        return 0;
-    HWND host = GetContainer()->GetHwnd();
-    POINT screen{x, y};
-    ClientToScreen(host, &screen);
-    TrackClientMenu(menu, remove, screen, host);
-    return 0;
+    if (descriptor.kind == kItemDevice) {
+        *menu = IDR_MENU_DEVICE;
+        return true;
+    }
+    return false;
 }
 
 BOOL CDevCamTree::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_RBUTTONDOWN) {
         CDxRefHolder<CDevCamTree> hold(this);
         m_msgHandled = TRUE;
-        *result = OnRButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        *result = OnItemRButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return TRUE;
     }
     return CDepartTree::ProcessMessage(message, wParam, lParam, result);

@@ -54,5 +54,7 @@ public:
 protected:
     static CStringW RootText();
     void AddDevCamEntry(const DevCamItem& entry);
-    LRESULT OnRButtonDown(int x, int y);
+    // Root and departments: menu 131 (the root without "add device"); devices: menu 132.
+    bool GetItemMenu(const ItemDescriptor& descriptor, UINT* menu,
+                     UINT* removeCommand) const override;
 };

@@ -74,6 +74,10 @@ public:
     // selected item.
     bool RestoreViewState(const TreeViewState& state);
 
+    // A press of either button gives the tree the keyboard, as a tree of the window system takes
+    // it; a context-menu request from the keyboard shows the selected item's menu at its row.
+    BOOL ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
     size_t GetIndexedCount() const {
         return m_devices.size() + m_departs.size() + m_roles.size() + m_users.size();
     }
@@ -95,6 +99,20 @@ protected:
     // Items from a layout carry no descriptor (their "data" is dropped).
     void LoadItemAttributes(pugi::xml_node element, ZeDiruvu::tagTVITEM* item) override;
     void FreeItem(ZeDiruvu::tagTVITEM* item) override;
+
+    // The context menu of an item of this kind: the menu resource and a command taken out of it
+    // (0: none); false for a kind without a menu (the index tree has none).
+    virtual bool GetItemMenu(const ItemDescriptor& descriptor, UINT* menu,
+                             UINT* removeCommand) const;
+    // The right button: the item under the point is selected (without a notification; the page
+    // shown stays) and its menu shown at the point. Nothing without an item there.
+    LRESULT OnItemRButtonDown(int x, int y);
+    // The selected item's menu at its row, scrolled into view (a request from the keyboard);
+    // nothing without a selection.
+    void ShowSelectedItemMenu();
+    // Where a menu from the keyboard opens: below the start of the item's text, in screen
+    // coordinates.
+    POINT KeyboardMenuPoint(HTREEITEM item);
 
 private:
     // The descriptor is the item's data: only the tree sets it.

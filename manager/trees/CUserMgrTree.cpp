@@ -6,8 +6,6 @@
 
 #include <foundations/LanguageMgr.h>
 
-#include <ui/core/DxContainer.h>
-
 using namespace ZeDiruvu;
 
 CStringW CUserMgrTree::RootText() {
@@ -98,43 +96,29 @@ BOOL CUserMgrTree::DeleteUserItem(int32_t id) {
     return item ? DeleteItem(item) : FALSE;
 }
 
-LRESULT CUserMgrTree::OnRButtonDown(int x, int y) {
-    POINT hit{x, y};
-    HTREEITEM item = HitTest(&hit);
-    if (!item)
-        return 0;
-    SelectItem(item);
-    const ItemDescriptor* descriptor = GetItemDescriptor(item);
-    if (!descriptor)
-        return 0;
-    UINT menu = 0;
-    switch (descriptor->kind) {
+bool CUserMgrTree::GetItemMenu(const ItemDescriptor& descriptor, UINT* menu,
+                               UINT* removeCommand) const {
+    *removeCommand = 0;
+    switch (descriptor.kind) {
     case kItemRole:
-        menu = IDR_MENU_ROLE;
-        break;
+        *menu = IDR_MENU_ROLE;
+        return true;
     case kItemUser:
-        menu = IDR_MENU_USER;
-        break;
+        *menu = IDR_MENU_USER;
+        return true;
     case kItemDepart:
-        menu = IDR_MENU_DEPART_ROLE;
-        break;
+        *menu = IDR_MENU_DEPART_ROLE;
+        return true;
     default:
-        return 0;
+        return false;
     }
-    if (!GetContainer())
-        return 0;
-    HWND host = GetContainer()->GetHwnd();
-    POINT screen{x, y};
-    ClientToScreen(host, &screen);
-    TrackClientMenu(menu, 0, screen, host);
-    return 0;
 }
 
 BOOL CUserMgrTree::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_RBUTTONDOWN) {
         CDxRefHolder<CUserMgrTree> hold(this);
         m_msgHandled = TRUE;
-        *result = OnRButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        *result = OnItemRButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return TRUE;
     }
     return CDepartTree::ProcessMessage(message, wParam, lParam, result);

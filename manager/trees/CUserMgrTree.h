@@ -60,5 +60,7 @@ protected:
                          size_t codeSize, const char* name, size_t nameSize, int16_t added);
     void AddRoleEntry(const RoleItem& entry);
     void AddUserEntry(const UserItem& entry);
-    LRESULT OnRButtonDown(int x, int y);
+    // Departments: menu 135; roles: menu 133; users: menu 134; the root has none.
+    bool GetItemMenu(const ItemDescriptor& descriptor, UINT* menu,
+                     UINT* removeCommand) const override;
 };

@@ -68,6 +68,10 @@ bool DefaultDisplayProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 bool DefaultTextProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // DefWindowProc for WM_SETICON and WM_GETICON on the window's big and small icons.
 bool DefaultIconProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// DefWindowProc for the keyboard's context-menu keys (Shift+F10, VK_APPS) and for WM_CONTEXTMENU
+// of a child window (passed on to its parent).
+bool DefaultContextMenuProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                 LRESULT* result);
 
 // Windows of other processes found by FindWindowW (InstanceChannel.cpp): SendMessageW delivers
 // WM_COPYDATA to them; nothing else reaches them.

@@ -295,6 +295,8 @@ LONG_PTR SetLong(HWND hwnd, int index, LONG_PTR value) {
 }
 
 LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT result; DefaultContextMenuProcedure(hwnd, message, wParam, lParam, &result))
+        return result;
     if (LRESULT result; DefaultDisplayProcedure(hwnd, message, wParam, lParam, &result))
         return result;
     if (LRESULT result; DefaultTextProcedure(hwnd, message, wParam, lParam, &result))

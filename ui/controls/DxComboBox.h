@@ -57,6 +57,10 @@ public:
     UINT GetDlgCode() override { return 0xFFFF; }
     BOOL IsFocusRectShown() override { return m_listOnly && m_tabStop; }
     void GetFocusRect(RECT* rect) override;
+    // The text shown is an item's: an '&' in it is a character, not a shortcut mark.
+    int DrawText(HDC dc, LPCWSTR text, int length, RECT* rect, UINT format) override {
+        return CDxWindow::DrawText(dc, text, length, rect, format | DT_NOPREFIX);
+    }
     BOOL ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     // ---- Items and selection

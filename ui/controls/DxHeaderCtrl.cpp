@@ -350,7 +350,7 @@ void CDxHeaderCtrl::DrawItem(HDC dc, const RECT& rect, int index) {
     RECT text = rect;
     if (!item.text.IsEmpty())
         DxDrawText(dc, item.text.GetString(), item.text.GetLength(), &text,
-                   AlignFormat(item.format) | styleFormat);
+                   AlignFormat(item.format) | styleFormat | DT_NOPREFIX);
     SetTextColor(dc, old);
     if (item.sortFlag != 0 && m_sortSkin) {
         SIZE size = m_sortSkin->GetSize();

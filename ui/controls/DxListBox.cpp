@@ -352,7 +352,8 @@ void CDxListBox::DrawItem(HDC dc, const RECT& rect, int index) {
         textRect.left = rect.left + m_textOffset.x;
     else if (iconRight != -1)
         textRect.left = iconRight + m_itemHeight / 6;
-    UINT format = DT_SINGLELINE;
+    // Item texts are data: an '&' is a character, not a shortcut mark.
+    UINT format = DT_SINGLELINE | DT_NOPREFIX;
     if (m_textOffset.y == -1)
         format |= DT_VCENTER;
     else

@@ -576,7 +576,8 @@ void CDxListCtrl::DrawRow(HDC dc, const RECT& rect, int row) {
                 textRect.left = cell.left + m_textOffset.x;
             else if (icon)
                 textRect.left = iconRect.right + rowHeight / 6;
-            UINT format = DT_SINGLELINE | AlignFormat(m_header->GetItemFormat(i));
+            // Cell texts are data: an '&' is a character, not a shortcut mark.
+            UINT format = DT_SINGLELINE | DT_NOPREFIX | AlignFormat(m_header->GetItemFormat(i));
             if (m_textOffset.y != -1)
                 textRect.top = cell.top + m_textOffset.y;
             else

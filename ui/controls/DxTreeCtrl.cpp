@@ -222,7 +222,9 @@ void CDxTreeCtrl::MeasureItem(tagTVITEM* item) {
         RECT rc = m_measureArea;
         UINT format =
             GetTextFormat() & ~static_cast<UINT>(DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM);
-        DrawText(dc, item->text.GetString(), item->text.GetLength(), &rc, format | DT_CALCRECT);
+        // Item texts are data: an '&' is a character, not a shortcut mark.
+        DrawText(dc, item->text.GetString(), item->text.GetLength(), &rc,
+                 format | DT_NOPREFIX | DT_CALCRECT);
         RestoreDC(dc, saved);
         textWidth = std::max<LONG>(rc.right - rc.left, 0);
     }
@@ -679,7 +681,8 @@ void CDxTreeCtrl::DrawItem(HDC dc, const RECT& rect, Node* node) {
         previous = SetTextColor(dc, textColor);
     RECT t = textRect;
     t.left += m_margin;
-    DrawText(dc, item.text.GetString(), item.text.GetLength(), &t, DT_SINGLELINE | DT_VCENTER);
+    DrawText(dc, item.text.GetString(), item.text.GetLength(), &t,
+             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     if (textColor != kNone)
         SetTextColor(dc, previous);
 }

@@ -399,6 +399,11 @@ BOOL CDxHostWindow::ProcessWindowMessage(HWND hwnd, UINT message, WPARAM wParam,
     case WM_CLOSE:
         result = OnClose();
         break;
+    case WM_CONTEXTMENU:
+        if (!OnContextMenu(wParam, lParam))
+            return FALSE;
+        result = 0;
+        break;
     case WM_NOTIFY:
         if (wParam == DX_NOTIFY_ID) {
             result = OnNotify(wParam, reinterpret_cast<DXNMHDR*>(lParam));
@@ -504,7 +509,23 @@ LRESULT CDxHostWindow::OnKeyMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     RouteMessage(message, wParam, lParam);
     if (message == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE))
         OnDialogKey(static_cast<UINT>(wParam));
+    // The key goes on to the window system's default handling too, which turns the menu key into
+    // a context-menu request (Shift+F10 comes as a system key, above).
+    if (message == WM_KEYDOWN || message == WM_KEYUP)
+        CDxSimpleWnd::SetMsgHandled(FALSE);
     return 0;
+}
+
+BOOL CDxHostWindow::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    const DWORD point = static_cast<DWORD>(lParam);
+    if (point != 0xFFFFFFFFu)
+        return FALSE;
+    CDxWindow* focused = DxWindowFromId(CDxFrame::GetFocus());
+    if (!focused)
+        return FALSE;
+    BOOL handled = FALSE;
+    focused->SendMessage(WM_CONTEXTMENU, wParam, lParam, &handled);
+    return handled;
 }
 
 BOOL CDxHostWindow::OnDialogKey(UINT key) {

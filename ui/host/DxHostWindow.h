@@ -138,6 +138,9 @@ protected:
     // Enter and Esc that the focused window leaves: the click of the window with id 1 (Enter) or
     // 2 (Esc) when it is shown and enabled; Esc without one ends a modal run with 2.
     BOOL OnDialogKey(UINT key);
+    // A context-menu request from the keyboard (the point -1, -1) goes to the focused window;
+    // FALSE when no window took it, so the real window's default handling has it.
+    BOOL OnContextMenu(WPARAM wParam, LPARAM lParam);
     LRESULT OnSetCursor(HWND hwnd, UINT hitCode);
     LRESULT OnTimer(UINT_PTR id);
     LRESULT OnNcCalcSize(BOOL calcRects, LPARAM lParam);

@@ -2,7 +2,8 @@
 // fill both trees (Chinese names shown right), device-state notices change the right icon, also
 // while an SDK call waits in its nested loop; the version text, the minimum size, the caption
 // buttons after maximise and restore, the tab selectors, the pages shown for a selection and a
-// menu command, a refresh that keeps the tree's open branches and selection, and what
+// menu command (from the right button and from the menu keys), a refresh that keeps the tree's
+// open branches and selection and shows the selection's page, a deleted record's page, and what
 // WM_DESTROY leaves behind.
 
 #include "client_session.h"
@@ -11,6 +12,9 @@
 #include "ui/host/host_support.h"
 
 #include "manager/frame/CMainFrame.h"
+#include "manager/pages/CRecordPages.h"
+#include "manager/pages/PageMessages.h"
+#include "manager/pages/PageTables.h"
 #include "manager/trees/ClientMenus.h"
 
 #include <ui/controls/DxTabCtrl.h>
@@ -44,12 +48,15 @@ TEST(MainFrameText, VersionTexts) {
         EXPECT_EQ(CMainFrame::VersionText(L"10.0.0.1", c.version), c.text) << c.version;
 }
 
-// The message boxes the frame showed.
+// The message boxes the frame showed. The shell of the process while it lives (so a test that
+// stops early leaves none behind).
 class RecordingShell : public plat::IShellUi {
 public:
+    RecordingShell() : m_previous(plat::SetShellUi(this)) {}
+    ~RecordingShell() override { plat::SetShellUi(m_previous); }
     int MessageBox(HWND, const std::wstring& text, const std::wstring&, UINT type) override {
         boxes.push_back(text);
-        return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+        return (type & MB_TYPEMASK) == MB_YESNO ? yesNo : IDOK;
     }
     bool ChooseFolder(HWND, const std::wstring&, const std::wstring&, bool,
                       std::wstring*) override {
@@ -61,6 +68,10 @@ public:
     bool OpenWithDesktop(const std::wstring&, bool) override { return false; }
     void SetWaitCursor(bool) override {}
     std::vector<std::wstring> boxes;
+    int yesNo = IDNO; // the answer to a question
+
+private:
+    plat::IShellUi* m_previous;
 };
 
 std::wstring TableText(UINT id) {
@@ -139,6 +150,36 @@ protected:
         qttest::PumpPending();
         QTest::mouseRelease(qt, Qt::LeftButton, Qt::NoModifier, at);
         qttest::PumpPending();
+    }
+
+    // A click on a tree's row (scrolled into view first).
+    void ClickRow(CDxTreeCtrl* tree, HTREEITEM item, Qt::MouseButton button = Qt::LeftButton) {
+        tree->EnsureVisible(item);
+        qttest::PumpPending();
+        ASSERT_GE(tree->GetVisibleIndex(item), 0);
+        const POINT p = RowPoint(tree, item);
+        QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+        QTest::mousePress(qt, button, Qt::NoModifier, QPoint(p.x, p.y));
+        qttest::PumpPending();
+        QTest::mouseRelease(qt, button, Qt::NoModifier, QPoint(p.x, p.y));
+        qttest::PumpPending();
+    }
+
+    // A right-click on a tree's row and `command` chosen from its menu.
+    void ChooseFromRow(CDxTreeCtrl* tree, HTREEITEM item, UINT command) {
+        plat::SetMenuTracker(&ChooseFromMenu);
+        g_menuChoice = command;
+        ClickRow(tree, item, Qt::RightButton);
+    }
+
+    // A click into a page's field and `text` (ASCII) typed there.
+    void TypeInto(UINT id, const char* text) {
+        ClickAt(Control(id));
+        QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+        for (const char* c = text; *c; ++c) {
+            QTest::keyClick(qt, *c);
+            qttest::PumpPending();
+        }
     }
 
     // Host coordinates of a visible tree row.
@@ -345,7 +386,6 @@ TEST_F(MainFrameTest, MenuCommandsReachThePages) {
 
 TEST_F(MainFrameTest, RefreshDeviceListsTheServersDevicesAgain) {
     RecordingShell shell;
-    plat::IShellUi* previous = plat::SetShellUi(&shell);
     // Added on the server after the login: a department with a device of two channels.
     ASSERT_TRUE(session.server.Ok(
         R"({"cmd":"put","table":"departs","record":{"ID":41,"ParentID":40,"Name":"朝阳车队"}})"));
@@ -375,7 +415,10 @@ TEST_F(MainFrameTest, RefreshDeviceListsTheServersDevicesAgain) {
     devices->GetItemImage(added, image, selected);
     EXPECT_EQ(image, 1); // on line, as listed
     EXPECT_EQ(CountItems(*devices), before + 3);
-    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), 0);
+    // The device the menu came from stays selected and its page shows it.
+    EXPECT_EQ(devices->GetSelectedItem(), devices->FindDevice("B0040"));
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kDevicePage);
+    EXPECT_EQ(std::wstring(frame->GetPages()->Device().Text(kDeviceNumber).GetString()), L"B0040");
     EXPECT_TRUE(shell.boxes.empty());
 
     // A server that refuses the list: a message, and the tree as it was.
@@ -383,12 +426,10 @@ TEST_F(MainFrameTest, RefreshDeviceListsTheServersDevicesAgain) {
     SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
     EXPECT_EQ(shell.boxes, std::vector<std::wstring>{TableText(CMainFrame::kTextRefreshFailed)});
     EXPECT_TRUE(devices->FindDevice("B0041"));
-    plat::SetShellUi(previous);
 }
 
 TEST_F(MainFrameTest, RefreshKeepsTheExpandedItemsAndTheSelection) {
     RecordingShell shell;
-    plat::IShellUi* previous = plat::SetShellUi(&shell);
     plat::SetMenuTracker(&ChooseFromMenu);
     g_menuChoice = ID_DEVICE_REFRESH;
     QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
@@ -433,15 +474,31 @@ TEST_F(MainFrameTest, RefreshKeepsTheExpandedItemsAndTheSelection) {
     expectBranches("opened");
     ASSERT_EQ(devices->GetSelectedItem(), devices->FindDepart(40));
 
-    // "Refresh" from the menu of a device: the branches stay open, the device stays selected.
+    // "Refresh" from the menu of a device: the branches stay open, the device stays selected
+    // and the page shows it, read again: a name changed on the server meanwhile shows.
+    ASSERT_TRUE(session.server.Ok(
+        R"({"cmd":"put","table":"devices","record":{"ID":2,"DepID":2,"DevID":"T0002","Name":"Bus 202 renamed","TCam":2,"Online":0}})"));
     refreshFrom("T0002");
     ASSERT_EQ(g_menuShown, (std::vector<UINT>{ID_DEVICE_DELETE, ID_DEVICE_REFRESH}));
     expectBranches("refreshed");
     EXPECT_EQ(devices->GetSelectedItem(), devices->FindDevice("T0002"));
-    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), 0);
+    CRecordPages* pages = frame->GetPages();
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kDevicePage);
+    EXPECT_EQ(std::wstring(pages->Device().Text(kDeviceNumber).GetString()), L"T0002");
+    EXPECT_EQ(std::wstring(pages->Device().Text(kDeviceName).GetString()), L"Bus 202 renamed");
+    EXPECT_EQ(pages->Device().GetMode(), CRecordPage::Mode::Existing);
     devices->Invalidate();
     qttest::PumpPending();
     EXPECT_TRUE(hosttest::SaveShown(frame->m_hWnd, "client-refreshed-tree.png"));
+
+    // A channel selected by a click stays selected and shown.
+    doubleClick(devices->FindDevice("T0002"));
+    HTREEITEM channel = devices->FindChannel("T0002", 1);
+    ClickRow(devices, channel);
+    ASSERT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kChannelPage);
+    SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
+    EXPECT_EQ(devices->GetSelectedItem(), devices->FindChannel("T0002", 1));
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kChannelPage);
 
     // The selected device deleted on the server meanwhile: the tree selects its root, as a new
     // tree does, and keeps the rest.
@@ -449,15 +506,14 @@ TEST_F(MainFrameTest, RefreshKeepsTheExpandedItemsAndTheSelection) {
     refreshFrom("B0040");
     EXPECT_FALSE(devices->FindDevice("B0040"));
     EXPECT_EQ(devices->GetSelectedItem(), devices->GetRootItem());
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kNoPage);
     EXPECT_TRUE(devices->IsExpanded(devices->FindDepart(2)));
     EXPECT_TRUE(devices->IsExpanded(devices->FindDevice("T001")));
     EXPECT_TRUE(shell.boxes.empty());
-    plat::SetShellUi(previous);
 }
 
 TEST_F(MainFrameTest, AListCutAtItsBufferIsToldInTheWindowOnce) {
     RecordingShell shell;
-    plat::IShellUi* previous = plat::SetShellUi(&shell);
     // 2,100 devices with 4 channels each: 10,500 entries for a buffer of 8,192.
     ASSERT_TRUE(session.server.Ok(R"({"cmd":"generate","devices":2100,"cams_per_device":4})"));
     DestroyWindow(frame->m_hWnd);
@@ -478,7 +534,6 @@ TEST_F(MainFrameTest, AListCutAtItsBufferIsToldInTheWindowOnce) {
     SendMessageW(frame->m_hWnd, WM_COMMAND, ID_DEVICE_REFRESH, 0);
     EXPECT_EQ(shell.boxes.size(), 2u);
     EXPECT_EQ(shell.boxes.back(), TableText(CMainFrame::kTextDevicesFull));
-    plat::SetShellUi(previous);
 }
 
 TEST_F(MainFrameTest, DestroyQuitsWithOneAndLeavesNoCallback) {
@@ -509,6 +564,165 @@ TEST_F(MainFrameTest, SkinsOfTheLayoutHaveTheirImages) {
         EXPECT_EQ(skin->GetStateCount(), c.states) << c.name;
         EXPECT_EQ(skin->GetSize().cx, c.cell.cx) << c.name;
         EXPECT_EQ(skin->GetSize().cy, c.cell.cy) << c.name;
+    }
+}
+
+// A record deleted from its tree's menu leaves the page that showed it: the page a click filled,
+// and the page that added it, which stays in add mode after the add. Its Save, clicked again,
+// adds nothing.
+TEST_F(MainFrameTest, ARecordDeletedFromTheTreeLeavesItsPage) {
+    RecordingShell shell;
+    shell.yesNo = IDYES;
+    auto text = [](UINT id) { return TableText(id); };
+    struct Case {
+        const char* what;
+        std::function<HTREEITEM()> show; // shows the page; the item it shows
+        CIndexTree* tree;
+        UINT deleteCommand;
+        UINT side;
+        UINT saveButton;
+        const char* screenshot; // of the window after the delete; null: none
+    };
+    const Case cases[] = {
+        {"a device added on its page",
+         [&] {
+             ChooseFromRow(devices, devices->FindDepart(40), ID_DEVICE_ADD);
+             TypeInto(kDeviceNumber, "80099");
+             TypeInto(kDeviceName, "bus 99");
+             ClickAt(Control(kDeviceSaveButton));
+             EXPECT_EQ(shell.boxes.back(), text(kMsgDeviceAdded));
+             return devices->FindDevice("80099");
+         },
+         devices, ID_DEVICE_DELETE, CMainFrame::kIdDeviceSide, kDeviceSaveButton,
+         "client-deleted-device.png"},
+        {"a device shown by a click",
+         [&] {
+             ClickRow(devices, devices->FindDevice("B0040"));
+             return devices->FindDevice("B0040");
+         },
+         devices, ID_DEVICE_DELETE, CMainFrame::kIdDeviceSide, kDeviceSaveButton, nullptr},
+        {"a department added on its page",
+         [&] {
+             ChooseFromRow(devices, devices->FindDepart(40), ID_DEPART_ADD);
+             TypeInto(kDepartName, "night shift");
+             ClickAt(Control(kDepartSaveButton));
+             EXPECT_EQ(shell.boxes.back(), text(kMsgDepartAdded));
+             return devices->GetSelectedItem();
+         },
+         devices, ID_DEPART_DELETE, CMainFrame::kIdDeviceSide, kDepartSaveButton,
+         "client-deleted-department.png"},
+        {"a role added on its page",
+         [&] {
+             ClickAt(Control(CMainFrame::kIdUserTabButton));
+             ChooseFromRow(users, users->FindDepart(40), ID_ROLE_ADD_VIDEO);
+             TypeInto(kRoleName, "night viewers");
+             ClickAt(Control(kRoleSaveButton));
+             EXPECT_EQ(shell.boxes.back(), text(kMsgRoleAdded));
+             return users->GetSelectedItem();
+         },
+         users, ID_ROLE_DELETE, CMainFrame::kIdUserSide, kRoleSaveButton,
+         "client-deleted-role.png"},
+    };
+    for (const Case& c : cases) {
+        HTREEITEM item = c.show();
+        ASSERT_TRUE(item) << c.what;
+        CStringW name;
+        c.tree->GetItemText(item, name);
+        ASSERT_NE(Tab(c.side)->GetCurSel(), kNoPage) << c.what;
+        const int items = CountItems(*c.tree);
+        const int gone = 1 + CountItems(*c.tree, item); // a device goes with its channels
+
+        ChooseFromRow(c.tree, item, c.deleteCommand);
+        ASSERT_EQ(CountItems(*c.tree), items - gone) << c.what << ": not deleted";
+        EXPECT_EQ(Tab(c.side)->GetCurSel(), kNoPage) << c.what;
+        if (c.screenshot) {
+            c.tree->Invalidate();
+            qttest::PumpPending();
+            EXPECT_TRUE(hosttest::SaveShown(frame->m_hWnd, c.screenshot));
+        }
+
+        // Where Save was, nothing brings the record back.
+        const size_t boxes = shell.boxes.size();
+        ClickAt(Control(c.saveButton));
+        EXPECT_EQ(shell.boxes.size(), boxes) << c.what;
+        EXPECT_EQ(CountItems(*c.tree), items - gone) << c.what << ": " << name.GetString();
+    }
+}
+
+// The menu keys on the item a click selected open the tree's menu, whose commands act as from a
+// right-click: "add device" on a department, "add user" on a role.
+TEST_F(MainFrameTest, MenuKeysOpenTheTreesMenus) {
+    plat::SetMenuTracker(&ChooseFromMenu);
+    QWindow* qt = plat::QtWindowOf(frame->m_hWnd);
+    ClickRow(devices, devices->FindDepart(1));
+    ASSERT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kDepartPage);
+    g_menuShown.clear();
+    g_menuChoice = ID_DEVICE_ADD;
+    QTest::keyClick(qt, Qt::Key_F10, Qt::ShiftModifier);
+    qttest::PumpPending();
+    EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}));
+    EXPECT_EQ(Tab(CMainFrame::kIdDeviceSide)->GetCurSel(), kDevicePage);
+
+    ClickAt(Control(CMainFrame::kIdUserTabButton));
+    ClickRow(users, users->FindRole(1));
+    ASSERT_EQ(Tab(CMainFrame::kIdUserSide)->GetCurSel(), kRolePage);
+    g_menuShown.clear();
+    g_menuChoice = ID_USER_ADD;
+    QTest::keyClick(qt, Qt::Key_Menu);
+    qttest::PumpPending();
+    EXPECT_EQ(g_menuShown, (std::vector<UINT>{ID_USER_ADD, ID_ROLE_DELETE}));
+    EXPECT_EQ(Tab(CMainFrame::kIdUserSide)->GetCurSel(), kUserPage);
+}
+
+// Names with an '&' show as they are in both trees (no shortcut underline): as wide as typed,
+// beside a name without it.
+TEST_F(MainFrameTest, AnAmpersandInANameShowsInTheTrees) {
+    const char* records[] = {
+        R"({"cmd":"put","table":"devices","record":{"ID":42,"DepID":40,"DevID":"B0042","Name":"R&D","TCam":1,"Online":1}})",
+        R"({"cmd":"put","table":"devices","record":{"ID":43,"DepID":40,"DevID":"B0043","Name":"RD","TCam":1,"Online":1}})",
+        R"({"cmd":"put","table":"roles","record":{"ID":42,"DepID":40,"Name":"R&D","AdminRights":0}})",
+        R"({"cmd":"put","table":"roles","record":{"ID":43,"DepID":40,"Name":"RD","AdminRights":0}})",
+    };
+    for (const char* record : records)
+        ASSERT_TRUE(session.server.Ok(record)) << record;
+    // A new session lists them.
+    DestroyWindow(frame->m_hWnd);
+    qttest::PumpPending();
+    DrainQuit();
+    CUserInfo::GetInstance()->Logout();
+    ASSERT_EQ(session.Login(), 0);
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    SetWindowPos(frame->m_hWnd, nullptr, 0, 0, 1280, 800, SWP_NOZORDER | SWP_NOACTIVATE);
+    ShowWindow(frame->m_hWnd, SW_SHOWNORMAL);
+    qttest::PumpPending();
+    devices = frame->GetDeviceTree();
+    users = frame->GetUserTree();
+
+    struct Case {
+        const char* tree;
+        CIndexTree* shown;
+        HTREEITEM ampersand;
+        HTREEITEM plain;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"devices", devices, devices->FindDevice("B0042"), devices->FindDevice("B0043"),
+         "client-ampersand-devices.png"},
+        {"users", users, users->FindRole(42), users->FindRole(43), "client-ampersand-roles.png"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.ampersand && c.plain) << c.tree;
+        if (c.shown == users)
+            ClickAt(Control(CMainFrame::kIdUserTabButton));
+        ClickRow(c.shown, c.ampersand);
+        CStringW text;
+        c.shown->GetItemText(c.ampersand, text);
+        EXPECT_EQ(std::wstring(text.GetString()), L"R&D") << c.tree;
+        EXPECT_GE(c.shown->GetItemWidth(c.ampersand), c.shown->GetItemWidth(c.plain) + 4) << c.tree;
+        c.shown->Invalidate();
+        qttest::PumpPending();
+        EXPECT_TRUE(hosttest::SaveShown(frame->m_hWnd, c.screenshot));
     }
 }
 

@@ -1,6 +1,7 @@
 // The client's trees in an offscreen host: the shapes built from record lists (as tables), the
 // first-wins indexes, lookups after deletes and rebuilds, adds, renames and deletes by record id,
-// device-state icons, the record copies, and the context menu of each item kind.
+// device-state icons, the record copies, and the context menu of each item kind, from the right
+// button and from the keyboard.
 
 #include "ui/controls/listbox_support.h"
 
@@ -103,8 +104,15 @@ std::vector<UINT>& MenuLog() {
     return log;
 }
 
+// Where each menu was shown, in screen coordinates.
+std::vector<POINT>& MenuPoints() {
+    static std::vector<POINT> points;
+    return points;
+}
+
 // Records the commands of the menu shown and chooses nothing.
-UINT RecordMenu(HMENU menu, POINT, HWND) {
+UINT RecordMenu(HMENU menu, POINT point, HWND) {
+    MenuPoints().push_back(point);
     MenuLog().push_back(0);
     for (const plat::MenuItemView& item : plat::MenuItems(menu))
         MenuLog().push_back(item.id);
@@ -125,6 +133,7 @@ protected:
         ASSERT_TRUE(users->IsKindOf("treectrl"));
         plat::SetMenuTracker(&RecordMenu);
         MenuLog().clear();
+        MenuPoints().clear();
     }
     void TearDown() override { qttest::PumpPending(); }
 
@@ -515,6 +524,85 @@ TEST_F(TreesTest, ContextMenusByKind) {
         if (c.row < c.tree->GetVisibleCount())
             EXPECT_EQ(c.tree->GetVisibleIndex(c.tree->GetSelectedItem()), c.row);
     }
+}
+
+// The keyboard's menu keys (Shift+F10, the menu key) on the item a click selected: the menu of
+// that item's kind, at its row, as the right button shows it; nothing where a click shows none.
+TEST_F(TreesTest, MenuKeysOpenTheMenuOfTheSelectedItemAtItsRow) {
+    devices->BuildDeviceTree(
+        std::vector<DepartItem>{Depart(1, 0, "A")},
+        std::vector<DevCamItem>{Device(10, 1, "T1", "d"), Channel(100, "T1", 1, "c")});
+    devices->Expand(devices->FindDepart(1), TVE_EXPAND);
+    devices->Expand(devices->FindDevice("T1"), TVE_EXPAND);
+    users->BuildUserTree(std::vector<DepartItem>{Depart(1, 0, "A")},
+                         std::vector<RoleItem>{Role(5, 1, "r", 0)},
+                         std::vector<UserItem>{User(20, 1, 5, "u", "U")});
+    struct Case {
+        CIndexTree* tree;
+        int row;
+        std::vector<UINT> commands; // empty: no menu
+    };
+    const Case cases[] = {
+        {devices, 0, {ID_DEPART_ADD, ID_DEPART_DELETE}},
+        {devices, 1, {ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}},
+        {devices, 2, {ID_DEVICE_DELETE, ID_DEVICE_REFRESH}},
+        {devices, 3, {}},
+        {users, 0, {}},
+        {users, 1, {ID_ROLE_ADD_ADMIN, ID_ROLE_ADD_VIDEO}},
+        {users, 2, {ID_USER_ADD, ID_ROLE_DELETE}},
+        {users, 3, {ID_USER_DELETE}},
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                {"menu key", Qt::Key_Menu, Qt::NoModifier}};
+    for (const Case& c : cases) {
+        RECT rc;
+        c.tree->GetWindowRect(&rc);
+        const int height = c.tree->GetItemHeight();
+        const int top = rc.top + c.row * height;
+        listtest::Press(m_host, rc.left + 30, top + height / 2);
+        listtest::Release(m_host, rc.left + 30, top + height / 2);
+        ASSERT_EQ(c.tree->GetVisibleIndex(c.tree->GetSelectedItem()), c.row);
+        for (const auto& key : keys) {
+            MenuLog().clear();
+            MenuPoints().clear();
+            QTest::keyClick(listtest::Qt(m_host), key.key, key.modifiers);
+            qttest::PumpPending();
+            std::vector<UINT> expected;
+            if (!c.commands.empty()) {
+                expected.push_back(0);
+                expected.insert(expected.end(), c.commands.begin(), c.commands.end());
+            }
+            EXPECT_EQ(MenuLog(), expected)
+                << key.name << " " << c.tree->GetClassName() << " row " << c.row;
+            if (MenuPoints().size() != 1)
+                continue;
+            POINT at = MenuPoints()[0];
+            ScreenToClient(m_host.m_hWnd, &at);
+            EXPECT_GT(at.y, top) << key.name << " row " << c.row;
+            EXPECT_LE(at.y, top + height) << key.name << " row " << c.row;
+            EXPECT_GE(at.x, rc.left) << key.name << " row " << c.row;
+            EXPECT_LT(at.x, rc.right) << key.name << " row " << c.row;
+        }
+    }
+
+    // A selected item hidden in a collapsed branch is shown again and gets its menu there.
+    HTREEITEM device = devices->FindDevice("T1");
+    devices->SelectItem(device);
+    devices->Expand(devices->FindDepart(1), TVE_COLLAPSE);
+    ASSERT_LT(devices->GetVisibleIndex(device), 0);
+    MenuLog().clear();
+    MenuPoints().clear();
+    listtest::Press(m_host, 30, 5); // the root row: the device tree has the keys
+    listtest::Release(m_host, 30, 5);
+    devices->SelectItem(device);
+    QTest::keyClick(listtest::Qt(m_host), Qt::Key_F10, Qt::ShiftModifier);
+    qttest::PumpPending();
+    EXPECT_EQ(MenuLog(), (std::vector<UINT>{0, ID_DEVICE_DELETE, ID_DEVICE_REFRESH}));
+    EXPECT_EQ(devices->GetVisibleIndex(device), 2);
 }
 
 } // namespace

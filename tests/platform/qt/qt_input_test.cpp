@@ -2,7 +2,8 @@
 // buttons with MK_ flags and signed client coordinates, double clicks by the class style, the
 // wheel in screen coordinates and units of 120, keys with virtual keys, scan codes and the
 // lParam flags, WM_SYSKEYDOWN for Alt chords and F10, WM_CHAR from TranslateMessage and from
-// input-method commits, mouse leave and hover tracking, capture across windows, disabled windows.
+// input-method commits, Shift+F10 and the menu key as context-menu requests from the keyboard,
+// mouse leave and hover tracking, capture across windows, disabled windows.
 
 #include "platform/qt/qt_test_support.h"
 
@@ -207,6 +208,60 @@ TEST_F(QtInputTest, KeyStateAtMessageTime) {
     qttest::PumpPending();
     EXPECT_TRUE(shiftAtB & 0x8000);
     EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+}
+
+// Shift+F10 and the menu key, left to DefWindowProc by the focused child window, ask it for its
+// context menu "from the keyboard" (the point -1, -1); the child leaves the request to
+// DefWindowProc as well, which passes it on to the parent. A window that keeps the key to itself,
+// and other chords with F10, ask for nothing.
+TEST_F(QtInputTest, ShiftF10AndTheMenuKeyAskForAContextMenu) {
+    GuiWindow child(WS_CHILD | WS_VISIBLE, 0, RECT{10, 10, 90, 90}, RGB(40, 50, 60), hwnd());
+    ASSERT_TRUE(child.hwnd());
+    qttest::PumpPending();
+    SetFocus(child.hwnd());
+    bool keepMenuKey = false;
+    child.SetHandler([&](HWND, UINT m, WPARAM w, LPARAM) -> std::optional<LRESULT> {
+        if (keepMenuKey && (m == WM_KEYDOWN || m == WM_KEYUP) && w == VK_APPS)
+            return 0;
+        return std::nullopt;
+    });
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool keep;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier, false, 1},
+        {"the menu key", Qt::Key_Menu, Qt::NoModifier, false, 1},
+        {"F10 alone", Qt::Key_F10, Qt::NoModifier, false, 0},
+        {"Ctrl+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false, 0},
+        {"Alt+Shift+F10", Qt::Key_F10, Qt::ShiftModifier | Qt::AltModifier, false, 0},
+        {"Shift+F9", Qt::Key_F9, Qt::ShiftModifier, false, 0},
+        {"the menu key kept by the window", Qt::Key_Menu, Qt::NoModifier, true, 0},
+    };
+    const LPARAM fromKeyboard = static_cast<LPARAM>(static_cast<DWORD>(0xFFFFFFFF));
+    for (const Case& c : cases) {
+        keepMenuKey = c.keep;
+        child.ClearLog();
+        m_window->ClearLog();
+        QTest::keyClick(qt(), c.key, c.modifiers);
+        qttest::PumpPending();
+        const auto asked = child.Only(WM_CONTEXTMENU, WM_CONTEXTMENU);
+        const auto passed = m_window->Only(WM_CONTEXTMENU, WM_CONTEXTMENU);
+        ASSERT_EQ(asked.size(), c.requests) << c.name << ": " << Describe(child.Log());
+        ASSERT_EQ(passed.size(), c.requests) << c.name;
+        for (const auto& m : asked) {
+            EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(child.hwnd())) << c.name;
+            EXPECT_EQ(m.lParam, fromKeyboard) << c.name;
+        }
+        for (const auto& m : passed) {
+            EXPECT_EQ(m.hwnd, hwnd()) << c.name;
+            EXPECT_EQ(m.wParam, reinterpret_cast<WPARAM>(child.hwnd())) << c.name;
+            EXPECT_EQ(m.lParam, fromKeyboard) << c.name;
+        }
+    }
 }
 
 struct MouseCase {
