@@ -439,9 +439,14 @@ RECT VideoTarget::LastDestination() const {
 }
 
 void VideoTarget::SetListener(Listener listener) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_listener = std::move(listener);
+}
+
+void VideoTarget::SetShownByDisplay(bool shown) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_listener = std::move(listener);
+        m_byDisplay = shown;
     }
     m_shownChanged.notify_all();
 }
@@ -463,13 +468,13 @@ uint64_t VideoTarget::ShownCount() const {
 
 bool VideoTarget::ShownByDisplay() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_listener && m_visible && !m_onDemand.load();
+    return m_byDisplay && m_visible && !m_onDemand.load();
 }
 
 bool VideoTarget::WaitShown(uint64_t present, DWORD ms) const {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_shownChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-        return m_shown >= present || !m_listener || !m_visible || m_onDemand.load();
+        return m_shown >= present || !m_byDisplay || !m_visible || m_onDemand.load();
     });
 }
 

@@ -110,16 +110,18 @@ public:
     using Listener = std::function<void(VideoTarget&)>;
     void SetListener(Listener listener);
 
-    // What reached the screen. The display says which present it has put on the screen
-    // (MarkShown, after the flush); a presenter that must not run ahead of the screen waits for
-    // it. A target is shown by a display while a listener is set, the window is visible and the
-    // target is not on demand.
+    // What reached the screen. A display that shows the target says so (SetShownByDisplay) and
+    // which present it has put on the screen (MarkShown, after the flush); a presenter that must
+    // not run ahead of the screen waits for it. A target is shown by a display while the display
+    // said so, the window is visible and the target is not on demand.
+    void SetShownByDisplay(bool shown);
     void MarkShown(uint64_t present);
     // The PresentCount of the last picture put on the screen, 0 before the first.
     uint64_t ShownCount() const;
     bool ShownByDisplay() const;
     // Waits until the picture of present `present` (or a later one) is on the screen, for at most
-    // `ms` milliseconds; true when it is. True at once for a target no display shows.
+    // `ms` milliseconds; true when it is. True at once for a target no display shows, and when a
+    // display stops showing it.
     bool WaitShown(uint64_t present, DWORD ms) const;
 
 private:
@@ -146,6 +148,7 @@ private:
     uint64_t m_presents = 0;
     uint64_t m_redraws = 0;
     uint64_t m_shown = 0;
+    bool m_byDisplay = false;
     mutable std::condition_variable m_shownChanged;
     Listener m_listener;
     struct Converter;
