@@ -125,8 +125,8 @@ struct Start {
     long sinkLatencyUsec = -1;       // configured while the voice played
 };
 
-// Starts the player on the recording and watches the screen and the sink until both the first
-// picture and the first sound came (or the limit passed).
+// Starts the player on the recording and watches the screen and the sink until pictures in all
+// four panes and the first sound came (or the limit passed).
 Start StartPlayer(const Case& c) {
     Start start;
     // An X server that could not take its display number (another starting beside it) is
