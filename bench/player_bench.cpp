@@ -30,6 +30,19 @@
 // runs report "startup_ms",
 // "cpu_percent", "shown_per_s" and the sound sink's thread: "sound_thread_percent" (of one core)
 // and "sound_wakeups_per_s" (its voluntary context switches).
+//
+// BM_PlayerBesideMpv measures what a user pays, with the programs as a user starts them: the
+// TOSKPlayer beside this benchmark on the sample recording, and mpv showing the recording's four
+// streams as a 2 x 2 mosaic of panes the player's size with channel 1's voice (MpvCommand), both
+// playing to the private sound server's sink while a recorder at 20 ms records its monitor. In
+// alternated pairs (5, QEL_USER_PAIRS sets how many; QEL_BENCH_PAIRS prints each pair) it reports
+// for each side, as median with _min/_max: "<side>_offset_s" (first sound on the sink minus first
+// picture on the screen), "<side>_window_to_picture_ms" (the window on the screen to its first
+// picture), "<side>_shown_per_s" (pictures per pane per second, the slowest pane's, recorder on),
+// "<side>_cpu_percent" (the program and its children plus the sound server, of one core; the
+// server's share alone "<side>_server_percent") and "<side>_sink_latency_usec" (the sink's
+// configured latency while it plays, `pactl list sinks`); "cpu_ratio" is the player's over mpv's,
+// pair by pair.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -56,6 +69,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,14 +99,13 @@ constexpr double kHeardPercentMin = 90;
 // CPU is not the program's.
 std::vector<pid_t> g_servers;
 
-// CPU seconds (user + system) of this process's children and their children: the web engine's
-// processes, not the private servers. A child that ends while measured takes its share with it
-// (none do while playing).
-double ChildrenCpuSeconds() {
-    struct Proc {
-        pid_t parent;
-        double seconds;
-    };
+struct Proc {
+    pid_t parent;
+    double seconds; // user + system
+};
+
+// Every process's parent and CPU seconds.
+std::map<pid_t, Proc> ReadProcs() {
     std::map<pid_t, Proc> procs;
     const double tick = double(sysconf(_SC_CLK_TCK));
     std::error_code ec;
@@ -117,7 +130,13 @@ double ChildrenCpuSeconds() {
         if (fields)
             procs[pid_t(std::stoll(name))] = {pid_t(parent), double(user + system) / tick};
     }
-    const pid_t self = getpid();
+    return procs;
+}
+
+// CPU seconds (user + system) of `root`'s children and their children (not of `root` itself, nor
+// of the private servers). A child that ends while measured takes its share with it (none do
+// while playing).
+double DescendantsCpuSeconds(pid_t root, const std::map<pid_t, Proc>& procs) {
     double total = 0;
     for (const auto& [pid, proc] : procs) {
         for (pid_t up = pid; up > 1;) {
@@ -125,13 +144,18 @@ double ChildrenCpuSeconds() {
                 break;
             auto it = procs.find(up);
             up = it == procs.end() ? 0 : it->second.parent;
-            if (up == self) {
+            if (up == root) {
                 total += proc.seconds;
                 break;
             }
         }
     }
     return total;
+}
+
+// This process's children: the web engine's processes.
+double ChildrenCpuSeconds() {
+    return DescendantsCpuSeconds(getpid(), ReadProcs());
 }
 
 int g_argc = 1;
@@ -165,15 +189,35 @@ fs::path SampleFolder() {
     return fs::temp_directory_path() / ("qel-player-bench-" + std::to_string(getpid()));
 }
 
-// Four D1 channels in one single-file recording, long enough for the measurement.
+// Four D1 channels in one single-file recording, long enough for the measurement; beside it, for
+// mpv, each channel's H.264 stream ("channel1.h264" ...) and the voice of channel 1, the one the
+// player plays, decoded to "voice.wav".
 const std::string& SampleFile() {
     static std::string path;
     if (path.empty()) {
         const fs::path dir = SampleFolder();
         fs::create_directories(dir);
         path = (dir / "QEL_20240102_083000_N0_01.h264").string();
-        if (!fs::exists(path))
-            recwriter::WriteRecording(path, D1RecordingSpec(30));
+        const recwriter::Layout layout = recwriter::WriteRecording(path, D1RecordingSpec(30));
+        for (uint8_t c = 1; c <= 4; ++c) {
+            const auto es = recwriter::ElementaryStream(layout, c);
+            std::ofstream(dir / ("channel" + std::to_string(c) + ".h264"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(es.data()), std::streamsize(es.size()));
+        }
+        const fs::path g726 = dir / "voice.g726";
+        {
+            std::ofstream voice(g726, std::ios::binary);
+            for (const auto& frame : layout.frames)
+                if (frame.kind == recwriter::kKindAudio && frame.channel == 1 &&
+                    frame.payload.size() > 4)
+                    voice.write(reinterpret_cast<const char*>(frame.payload.data()) + 4,
+                                std::streamsize(frame.payload.size() - 4));
+        }
+        const std::string decode = "ffmpeg -nostdin -loglevel error -y -f g726le -code_size 2 "
+                                   "-sample_rate 8000 -i '" +
+                                   g726.string() + "' '" + (dir / "voice.wav").string() + "'";
+        if (std::system(decode.c_str()) != 0)
+            std::fprintf(stderr, "player_bench: the voice could not be decoded for mpv\n");
     }
     return path;
 }
@@ -559,6 +603,258 @@ void BM_PlayerOverDecoders(benchmark::State& state) {
         state.SetLabel("no Xvfb: nothing shown");
 }
 
+// ---- What a user pays: the program beside mpv
+// ----------------------------------------------------
+
+constexpr int kUserPairs = 5;
+constexpr int kStartTimeoutMs = 30000;
+
+// The player's four panes in its maximised window on the 1280 x 800 screen, inside their frames.
+constexpr xvfb_screen::Rect kPlayerPanes[4] = {
+    {380, 30, 810, 340}, {830, 30, 1270, 340}, {380, 380, 810, 700}, {830, 380, 1270, 700}};
+// mpv's window: the four streams as a 2 x 2 mosaic whose panes have the player's panes' size,
+// where the player's panes are.
+constexpr int kMosaicLeft = 380, kMosaicTop = 30, kMosaicWidth = 880, kMosaicHeight = 660;
+
+std::vector<xvfb_screen::Rect> MosaicPanes() {
+    std::vector<xvfb_screen::Rect> panes;
+    const int w = kMosaicWidth / 2, h = kMosaicHeight / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int x = kMosaicLeft + (i % 2) * w, y = kMosaicTop + (i / 2) * h;
+        panes.push_back({x + 8, y + 8, x + w - 8, y + h - 8});
+    }
+    return panes;
+}
+
+// mpv playing channels 1 to 4 of the sample recording as a 2 x 2 mosaic with the voice of
+// channel 1, to the same sound server, borderless at the mosaic's place.
+std::vector<std::string> MpvCommand() {
+    const fs::path dir = fs::path(SampleFile()).parent_path();
+    const auto stream = [&](int c) {
+        return (dir / ("channel" + std::to_string(c) + ".h264")).string();
+    };
+    return {"mpv",
+            "--no-config",
+            "--really-quiet",
+            "--no-terminal",
+            "--no-border",
+            "--no-osc",
+            "--keepaspect=no",
+            "--ao=pulse",
+            "--geometry=" + std::to_string(kMosaicWidth) + "x" + std::to_string(kMosaicHeight) +
+                "+" + std::to_string(kMosaicLeft) + "+" + std::to_string(kMosaicTop),
+            "--external-files=" + stream(2) + ":" + stream(3) + ":" + stream(4),
+            "--audio-file=" + (dir / "voice.wav").string(),
+            "--lavfi-complex=[vid1][vid2]hstack[top];[vid3][vid4]hstack[bottom];"
+            "[top][bottom]vstack[vo];[aid1]anull[ao]",
+            stream(1)};
+}
+
+std::string PlayerProgram() {
+    return (fs::canonical("/proc/self/exe").parent_path() / "TOSKPlayer").string();
+}
+
+// The sink's monitor recorded at a short latency from construction on (as the recorder of
+// SinkRecorder): the moment the first loud sample arrived, told from when the block holding it
+// reached the file.
+class FirstSound {
+public:
+    explicit FirstSound(const xvfb_screen::SoundServer& server)
+        : m_file(fs::path(server.Socket()).parent_path() / "first-sound.raw") {
+        fs::remove(m_file);
+        m_pid = xvfb_screen::Spawn({"sh", "-c",
+                                    "exec parec -d bench.monitor --raw --format=s16le --rate=8000 "
+                                    "--channels=1 --latency-msec=20 > '" +
+                                        m_file.string() + "'"},
+                                   {"PULSE_SERVER=" + server.Address()});
+        for (int i = 0; i < 500 && FileBytes() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~FirstSound() {
+        xvfb_screen::End(m_pid);
+        std::error_code ec;
+        fs::remove(m_file, ec);
+    }
+    pid_t Process() const { return m_pid; }
+
+    std::optional<Clock::time_point> Look() {
+        if (m_first)
+            return m_first;
+        std::ifstream in(m_file, std::ios::binary);
+        in.seekg(std::streamoff(m_read));
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const auto now = Clock::now();
+        bytes.resize(bytes.size() / 2 * 2);
+        m_read += bytes.size();
+        const size_t samples = bytes.size() / 2;
+        for (size_t i = 0; i < samples; ++i) {
+            const auto sample =
+                int16_t(uint8_t(bytes[2 * i]) | uint16_t(uint8_t(bytes[2 * i + 1]) << 8));
+            if (std::abs(int(sample)) > 300) {
+                m_first = now - std::chrono::microseconds((samples - i) * 125); // 8000 a second
+                break;
+            }
+        }
+        return m_first;
+    }
+
+private:
+    size_t FileBytes() const {
+        std::error_code ec;
+        const auto n = fs::file_size(m_file, ec);
+        return ec ? 0 : size_t(n);
+    }
+
+    fs::path m_file;
+    pid_t m_pid = -1;
+    size_t m_read = 0;
+    std::optional<Clock::time_point> m_first;
+};
+
+// The sink's configured latency as `pactl list sinks` reports it, in microseconds; -1 when none.
+double ConfiguredSinkLatencyUsec() {
+    const std::string command = "PULSE_SERVER=" + g_sound->Address() + " pactl list sinks";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+        out.append(buffer, n);
+    pclose(p);
+    const size_t at = out.find("configured ");
+    return at == std::string::npos ? -1 : std::atof(out.c_str() + at + 11);
+}
+
+struct UserRun {
+    bool ok = false;
+    double offsetS = 0;           // first sound minus first picture on the screen
+    double windowToPictureMs = 0; // the window on the screen to its first picture
+    double shownPerS = 0;         // pictures reaching the screen per pane per second, the slowest
+    double programPercent = 0;    // the program and its children, of one core
+    double serverPercent = 0;     // the sound server, of one core
+    double sinkLatencyUsec = 0;
+};
+
+// Starts `argv` as a user does, on the private screen and sound server with a recorder on the
+// sink; times its window, its first picture in `panes` and its first sound; then, after the
+// settle, measures its CPU and the sound server's and counts the pictures per pane.
+UserRun RunAsUser(const std::vector<std::string>& argv,
+                  const std::vector<xvfb_screen::Rect>& panes) {
+    UserRun run;
+    const xvfb_screen::Rect screenRect{0, 0, g_screen->Width(), g_screen->Height()};
+    const uint64_t empty = g_screen->Hash(screenRect);
+    FirstSound sound(*g_sound);
+    const fs::path config = SampleFolder() / "config";
+    fs::remove_all(config);
+    const auto t0 = Clock::now();
+    pid_t pid = xvfb_screen::Spawn(argv, {"QT_QPA_PLATFORM=xcb", "QEL_SOUND_OUTPUT=server",
+                                          "XDG_CONFIG_HOME=" + config.string()});
+    std::optional<Clock::time_point> window, picture, heard;
+    while (pid > 0 && Clock::now() - t0 < std::chrono::milliseconds(kStartTimeoutMs)) {
+        const auto now = Clock::now();
+        if (!window && g_screen->Hash(screenRect) != empty)
+            window = now;
+        if (!picture && std::any_of(panes.begin(), panes.end(),
+                                    [](const auto& r) { return g_screen->Shows(r); }))
+            picture = now;
+        heard = sound.Look();
+        if (picture && heard)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (picture && heard && window) {
+        run.offsetS = std::chrono::duration<double>(*heard - *picture).count();
+        run.windowToPictureMs =
+            std::chrono::duration<double, std::milli>(*picture - *window).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        g_servers.push_back(sound.Process());
+        const auto p0 = ReadProcs();
+        const auto w0 = Clock::now();
+        xvfb_screen::ScreenChanges changes(*g_screen, panes, kPollMs);
+        std::this_thread::sleep_for(std::chrono::seconds(kMeasureSeconds));
+        const std::vector<double> perPane = changes.Stop();
+        const auto p1 = ReadProcs();
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        std::erase(g_servers, sound.Process());
+        const auto own = [](pid_t p, const std::map<pid_t, Proc>& procs) {
+            auto it = procs.find(p);
+            return (it == procs.end() ? 0.0 : it->second.seconds) + DescendantsCpuSeconds(p, procs);
+        };
+        run.programPercent = 100.0 * (own(pid, p1) - own(pid, p0)) / wall;
+        const pid_t server = g_sound->Process();
+        run.serverPercent = 100.0 * (p1.at(server).seconds - p0.at(server).seconds) / wall;
+        run.shownPerS = *std::min_element(perPane.begin(), perPane.end());
+        run.sinkLatencyUsec = ConfiguredSinkLatencyUsec();
+        run.ok = true;
+    }
+    xvfb_screen::End(pid);
+    // The screen goes back to the root window and the sink to silence before the next start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return run;
+}
+
+// The installed program (TOSKPlayer beside this benchmark) and mpv, as a user runs them, in
+// alternated pairs (kUserPairs, QEL_USER_PAIRS sets how many): each side's start offset (first
+// sound minus first picture on the screen, seconds), window-to-picture time, pictures per pane
+// per second with a recorder on the sink, the program's CPU plus the sound server's, and the
+// sink's configured latency while it plays; median and range of each. "cpu_ratio" is the
+// player's program + server CPU over mpv's, pair by pair.
+void BM_PlayerBesideMpv(benchmark::State& state) {
+    if (!StartDisplay() || !g_screen || !g_sound) {
+        state.SkipWithError("no Xvfb or no sound server");
+        return;
+    }
+    SampleFile();
+    int pairs = kUserPairs;
+    if (const char* n = std::getenv("QEL_USER_PAIRS"))
+        pairs = std::max(1, std::atoi(n));
+    std::map<std::string, std::vector<double>> values;
+    const auto keep = [&values](const std::string& side, const UserRun& r) {
+        values[side + "_offset_s"].push_back(r.offsetS);
+        values[side + "_window_to_picture_ms"].push_back(r.windowToPictureMs);
+        values[side + "_shown_per_s"].push_back(r.shownPerS);
+        values[side + "_cpu_percent"].push_back(r.programPercent + r.serverPercent);
+        values[side + "_server_percent"].push_back(r.serverPercent);
+        values[side + "_sink_latency_usec"].push_back(r.sinkLatencyUsec);
+    };
+    for (auto _ : state) {
+        for (int pair = 0; pair < pairs; ++pair) {
+            UserRun player, mpv;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (pair % 2 == 0))
+                    player =
+                        RunAsUser({PlayerProgram(), SampleFile()},
+                                  std::vector(std::begin(kPlayerPanes), std::end(kPlayerPanes)));
+                else
+                    mpv = RunAsUser(MpvCommand(), MosaicPanes());
+            }
+            if (!player.ok || !mpv.ok) {
+                state.SkipWithError(player.ok ? "mpv showed no picture or played no sound"
+                                              : "the player showed no picture or played no sound");
+                return;
+            }
+            if (std::getenv("QEL_BENCH_PAIRS"))
+                std::fprintf(stderr,
+                             "pair %d: offset %.3f / %.3f s, window to picture %.0f / %.0f ms, "
+                             "shown %.1f / %.1f per s, cpu %.1f+%.1f / %.1f+%.1f %%, sink %.0f / "
+                             "%.0f usec\n",
+                             pair, player.offsetS, mpv.offsetS, player.windowToPictureMs,
+                             mpv.windowToPictureMs, player.shownPerS, mpv.shownPerS,
+                             player.programPercent, player.serverPercent, mpv.programPercent,
+                             mpv.serverPercent, player.sinkLatencyUsec, mpv.sinkLatencyUsec);
+            keep("player", player);
+            keep("mpv", mpv);
+            values["cpu_ratio"].push_back((player.programPercent + player.serverPercent) /
+                                          (mpv.programPercent + mpv.serverPercent));
+        }
+        state.SetIterationTime(2.0 * pairs * kMeasureSeconds);
+    }
+    for (const auto& [name, v] : values)
+        decode_reference::SetSpread(state, name, v);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlayerOverDecoders)
@@ -567,6 +863,7 @@ BENCHMARK(BM_PlayerOverDecoders)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK(BM_PlayerBesideMpv)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_DecodersAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlayerStartupAndPlayback)
     ->Unit(benchmark::kMillisecond)

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build ccache mold pkg-config clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  mpv  # the player benchmark's reference: the same streams as a mosaic with the voice
   # libraries
   zlib1g-dev libsqlite3-dev libpugixml-dev libfdisk-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev libx264-dev

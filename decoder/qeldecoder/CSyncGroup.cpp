@@ -63,6 +63,7 @@ void CSyncGroup::Reset() {
     m_activeHasAudio = false;
     m_soundDrives = false;
     m_soundStalled = false;
+    m_picturesFirst = false;
     m_speedLevel = 0;
     m_clock = 0;
     m_pacerId = 0;
@@ -198,12 +199,12 @@ void CSyncGroup::SetPos(int32_t second) {
 
 void CSyncGroup::StartSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    m_audio.Start();
+    m_startGate.Start(m_audio);
 }
 
 void CSyncGroup::StopSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    m_audio.Stop();
+    m_startGate.Stop(m_audio);
 }
 
 bool CSyncGroup::SoundAhead() {
@@ -389,6 +390,8 @@ BOOL CSyncGroup::Play() {
             return FALSE;
         if (m_volumeLevel >= 0)
             m_audio.SetVolume(m_volumeLevel);
+        // The sound starts with the first voice frame, once its pictures are on the screen.
+        m_startGate.Hold();
     }
     m_baseInterval = base;
     // A level set before Play applies to this file's interval.
@@ -416,6 +419,7 @@ BOOL CSyncGroup::Play() {
     m_pacerRunning = true;
     m_soundDrives = false;
     m_soundStalled = false;
+    m_picturesFirst = true;
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
         CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
@@ -639,6 +643,12 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
+        // The voice is not heard before the first pictures are seen.
+        if (m_picturesFirst.exchange(false)) {
+            ShowPicturesOf(unit);
+            std::lock_guard<std::mutex> lock(m_outputLock);
+            m_startGate.Open(m_audio);
+        }
         // The pictures of this frame's moment go to their channels as its sound plays.
         SoundMoment moment;
         {
@@ -673,6 +683,20 @@ bool CSyncGroup::WaitForSound(const SoundMoment& moment) {
             for (auto& f : m_files)
                 f->ReleaseHeld(until, false);
         });
+}
+
+void CSyncGroup::ShowPicturesOf(const CxMemUnit* voice) {
+    const uint64_t moment = FrameTimestamp(LoadRecord<MediaFrameHeader>(voice->GetData()));
+    std::vector<CVideoChannel*> channels;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        for (auto& f : m_files) {
+            f->ReleaseHeld(moment + 1, false);
+            channels.push_back(&f->Channel());
+        }
+    }
+    // The channels live until Stop has joined this thread.
+    WaitForPicturesOnScreen(channels, [this] { return m_audioRunning.load() && !m_paused; });
 }
 
 void CSyncGroup::FallBackToClock() {

@@ -18,7 +18,9 @@
 // to t plus what of it has played), so each is shown at its own time whatever the length of the
 // voice frames. An output that consumes nothing for kSoundStallMs (one that has played nothing
 // since it started: CAudioOutput::kStartWaitMs) hands the pacing to the clock until it consumes
-// again; the next voice frame the pacer meets then hands the pacing back to the sound.
+// again; the next voice frame the pacer meets then hands the pacing back to the sound. The first
+// voice frame of a Play is written, and the sound output started, only once the pictures of its
+// moment are on the screen (decoder/common/PicturesOnScreen.h).
 //
 // Stop from a callback (on the pacer or the audio thread) does not wait for its own thread: it
 // asks both threads to end, and the stop is finished (threads joined, files closed, group reset)
@@ -36,6 +38,7 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/PicturesOnScreen.h"
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
@@ -156,6 +159,9 @@ private:
     // held pictures of the moments played; false when the output consumed nothing for
     // kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
+    // Before the first sound of a Play: hands every file's held pictures up to the moment of
+    // `voice` to their channels and waits until they are on the screen.
+    void ShowPicturesOf(const CxMemUnit* voice);
     void FallBackToClock();
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
     void TakeSoundBack();
@@ -197,14 +203,16 @@ private:
     std::atomic<bool> m_activeHasAudio{false};
     std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};
-    std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
+    std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
+    std::atomic<uint64_t> m_stalledAt{0};     // the output's PlayedBytes when it stalled
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};
 
     std::mutex m_outputLock;
     CAudioOutput m_audio;
-    int32_t m_volumeLevel = -1; // last SetVolume level, applied again when the output is made
+    CSoundStartGate m_startGate; // under the output lock
+    int32_t m_volumeLevel = -1;  // last SetVolume level, applied again when the output is made
     CUnitQueue m_audioUnits;
     VoiceDecoderState m_voice;
 

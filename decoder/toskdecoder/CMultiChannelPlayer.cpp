@@ -192,6 +192,7 @@ void CMultiChannelPlayer::ResetState() {
     m_endPosted = false;
     m_soundDrives = false;
     m_soundStalled = false;
+    m_picturesFirst = false;
     m_frameInterval = 40;
     m_baseInterval = 40;
     m_activeChannel = 0;
@@ -219,6 +220,7 @@ bool CMultiChannelPlayer::StartThreads() {
     // audio thread held go to their channels.
     m_soundDrives = false;
     m_soundStalled = false;
+    m_picturesFirst = true;
     {
         Hold hold(m_fileLock);
         m_videoSinceVoice = 0;
@@ -295,7 +297,9 @@ BOOL CMultiChannelPlayer::Play() {
     JoinThreads();
     if (m_fileHasAudio) {
         std::lock_guard output(m_outputLock);
-        m_audio.Start();
+        // The sound starts with the first voice frame, once its pictures are on the screen.
+        m_startGate.Hold();
+        m_startGate.Start(m_audio);
     }
     return StartThreads() ? TRUE : FALSE;
 }
@@ -403,6 +407,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
             CxMemUnit* unit = PopAudio();
             if (!unit)
                 break;
+            // The voice is not heard before the first pictures are seen.
+            if (m_picturesFirst.exchange(false)) {
+                ShowPicturesOf(unit);
+                std::lock_guard output(m_outputLock);
+                m_startGate.Open(m_audio);
+            }
             // The pictures of this frame's moment go to their channels with its sound.
             SoundMoment moment;
             {
@@ -476,6 +486,18 @@ bool CMultiChannelPlayer::WaitForSound(const SoundMoment& moment) {
             Hold hold(m_fileLock);
             ReleaseHeldVideo(until, false);
         });
+}
+
+void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
+    {
+        Hold hold(m_fileLock);
+        ReleaseHeldVideo(FrameTimestamp(UnitHeader(voice)) + 1, false);
+    }
+    std::vector<CVideoChannel*> channels;
+    for (int slot = 0; slot < 4; ++slot)
+        if (m_opened[slot])
+            channels.push_back(&m_channel[slot]);
+    WaitForPicturesOnScreen(channels, [this] { return !m_stopRequested && !m_paused; });
 }
 
 void CMultiChannelPlayer::FallBackToClock() {
@@ -803,7 +825,7 @@ void CMultiChannelPlayer::Pause() {
     m_paused = true;
     {
         std::lock_guard output(m_outputLock);
-        m_audio.Stop();
+        m_startGate.Stop(m_audio);
     }
     WakeThreads();
 }
@@ -813,7 +835,7 @@ void CMultiChannelPlayer::Resume() {
     m_soundStalled = false;
     {
         std::lock_guard output(m_outputLock);
-        m_audio.Start();
+        m_startGate.Start(m_audio);
     }
     WakeThreads();
 }
@@ -824,9 +846,9 @@ void CMultiChannelPlayer::SetSpeed(int32_t level) {
     {
         std::lock_guard output(m_outputLock);
         if (level != 0)
-            m_audio.Stop();
+            m_startGate.Stop(m_audio);
         else if (!m_paused)
-            m_audio.Start();
+            m_startGate.Start(m_audio);
     }
     WakeThreads();
     WakePacerIdle();
@@ -884,7 +906,7 @@ void CMultiChannelPlayer::StopSound() {
         return;
     ReleaseAudioList();
     std::lock_guard output(m_outputLock);
-    m_audio.Stop();
+    m_startGate.Stop(m_audio);
 }
 
 void CMultiChannelPlayer::PlaySound() {
@@ -893,7 +915,7 @@ void CMultiChannelPlayer::PlaySound() {
     if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {
         // The same lock as the audio thread's writes: Start moves the write cursor.
         std::lock_guard output(m_outputLock);
-        m_audio.Start();
+        m_startGate.Start(m_audio);
     }
     WakeThreads();
 }

@@ -18,7 +18,9 @@
 // stalled or lost sound server) for kSoundStallMs (a server that has not played anything since
 // the output started: CAudioOutput::kStartWaitMs), the pacer plays on by the clock without sound
 // until the output consumes again (the next voice frame it meets then hands the pacing back), or
-// the next Play, seek, active port, PlaySound or Resume. Ticks wait on the platform clock, so
+// the next Play, seek, active port, PlaySound or Resume. The first voice frame of a Play is
+// written, and the sound output started, only once the pictures of its moment are on the screen
+// (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
 // pacer whose sound drives until the mode changes, an idle audio thread until a control or a
 // hand-over wakes it, an audio thread that waits for the channels until a channel's queue runs
@@ -48,6 +50,7 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/PicturesOnScreen.h"
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/VoiceDecoder.h"
 
@@ -187,6 +190,9 @@ private:
     // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
     // of the moments played; false when the output consumed nothing for kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
+    // Before the first sound of a Play: hands the held pictures up to the moment of `voice` to
+    // their channels and waits until they are on the screen.
+    void ShowPicturesOf(const CxMemUnit* voice);
     // The output stalled: the pacer plays on by the clock.
     void FallBackToClock();
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
@@ -219,9 +225,10 @@ private:
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_atEnd{false};
     std::atomic<bool> m_endPosted{false};
-    std::atomic<bool> m_soundDrives{false};  // the audio thread paces playback
-    std::atomic<bool> m_soundStalled{false}; // the output stopped consuming: the clock paces
-    std::atomic<uint64_t> m_stalledAt{0};    // the output's PlayedBytes when it stalled
+    std::atomic<bool> m_soundDrives{false};   // the audio thread paces playback
+    std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
+    std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
+    std::atomic<uint64_t> m_stalledAt{0};     // the output's PlayedBytes when it stalled
     std::atomic<DWORD> m_pacerId{0};
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};
@@ -248,6 +255,7 @@ private:
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait
     CAudioOutput m_audio;
+    CSoundStartGate m_startGate; // under the output lock
     std::mutex m_callbackLock;
     QEL_AudioDataCallBack m_audioCallback = nullptr;
     void* m_audioUser = nullptr;

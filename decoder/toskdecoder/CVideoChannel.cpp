@@ -137,6 +137,11 @@ uint32_t CVideoChannel::QueueCount() {
     return static_cast<uint32_t>(m_queue.size());
 }
 
+bool CVideoChannel::Busy() {
+    Hold hold(m_queueLock);
+    return m_working || !m_queue.empty();
+}
+
 void CVideoChannel::Flush() {
     std::deque<CxMemUnit*> units;
     {
@@ -172,14 +177,21 @@ void CVideoChannel::ThreadMain() {
             if (!m_queue.empty()) {
                 unit = m_queue.front();
                 m_queue.pop_front();
+                m_working = true;
             }
         }
         if (!unit)
             continue;
         DecodeUnit(unit);
         ReleaseUnit(unit);
+        bool more = false;
+        {
+            Hold hold(m_queueLock);
+            m_working = false;
+            more = !m_queue.empty();
+        }
         // More units may be waiting: go round without waiting for the next signal.
-        if (QueueCount())
+        if (more)
             SetEvent(m_wakeEvent);
         else if (HANDLE idle = m_idleEvent.load())
             SetEvent(idle);

@@ -49,6 +49,8 @@ public:
     // The channel owns the unit from here on.
     void Push(CxMemUnit* unit);
     uint32_t QueueCount();
+    // True while a unit waits in the queue or is being decoded and drawn.
+    bool Busy();
     // Returns every queued unit to the pool; the decoder forgets its reference pictures before
     // the next unit (a seek follows).
     void Flush();
@@ -119,6 +121,7 @@ private:
     std::recursive_mutex m_deviceLock;
     HANDLE m_wakeEvent = nullptr;
     std::atomic<HANDLE> m_idleEvent{nullptr};
+    bool m_working = false; // a unit taken off the queue is not finished yet; under m_queueLock
 };
 
 // Scales a bottom-up 24-bit picture into another size: each destination pixel is the average of

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -162,8 +163,12 @@ RECT VideoTarget::ClientRect() const {
 }
 
 void VideoTarget::SetVisible(bool visible) {
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_visible = visible;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_visible = visible;
+    }
+    // A window hidden shows nothing more: nobody waits for it.
+    m_shownChanged.notify_all();
 }
 
 bool VideoTarget::IsVisible() const {
@@ -337,7 +342,7 @@ bool VideoTarget::ConvertLocked(BgraPicture& out) const {
 }
 
 bool VideoTarget::DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, int imageHeight,
-                             const RECT& destination) const {
+                             const RECT& destination, uint64_t* drawnPresent) const {
     const LONG dw = destination.right - destination.left;
     const LONG dh = destination.bottom - destination.top;
     if (!image || dw <= 0 || dh <= 0)
@@ -350,6 +355,8 @@ bool VideoTarget::DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, i
             return false;
         m_convertedPresent = m_presents;
     }
+    if (drawnPresent)
+        *drawnPresent = m_presents;
     const int sw = m_width, sh = m_height;
     // The part of the destination inside the image.
     const int x0 = std::max<LONG>(destination.left, 0),
@@ -434,6 +441,41 @@ RECT VideoTarget::LastDestination() const {
 void VideoTarget::SetListener(Listener listener) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_listener = std::move(listener);
+}
+
+void VideoTarget::SetShownByDisplay(bool shown) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_byDisplay = shown;
+    }
+    m_shownChanged.notify_all();
+}
+
+void VideoTarget::MarkShown(uint64_t present) {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (present <= m_shown)
+            return;
+        m_shown = present;
+    }
+    m_shownChanged.notify_all();
+}
+
+uint64_t VideoTarget::ShownCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_shown;
+}
+
+bool VideoTarget::ShownByDisplay() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_byDisplay && m_visible && !m_onDemand.load();
+}
+
+bool VideoTarget::WaitShown(uint64_t present, DWORD ms) const {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_shownChanged.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return m_shown >= present || !m_byDisplay || !m_visible || m_onDemand.load();
+    });
 }
 
 void VideoTarget::Notify() {

@@ -129,6 +129,7 @@ public:
     static void WatchTarget(VideoTarget& target) {
         HWND hwnd = target.Window();
         target.SetListener([hwnd](VideoTarget&) { VideoDue(hwnd); });
+        target.SetShownByDisplay(true);
     }
 
     // Any thread: the window's target has a new picture. Pictures are shown in rounds: the first

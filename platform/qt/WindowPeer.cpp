@@ -242,7 +242,8 @@ void WindowPeer::Paint(QRect drawn, bool video) {
     }
     if (!drawn.isEmpty())
         CopyBackingStore(*image, drawn);
-    if (!picture.isEmpty() && DrawVideo(*target, *image, picture)) {
+    uint64_t drawnPresent = 0;
+    if (!picture.isEmpty() && DrawVideo(*target, *image, picture, &drawnPresent)) {
         m_shownPicture = picture;
     }
     if (!direct) {
@@ -253,6 +254,9 @@ void WindowPeer::Paint(QRect drawn, bool video) {
     }
     m_store.endPaint();
     m_store.flush(region);
+    // The picture is on the screen: a presenter waiting for it goes on.
+    if (drawnPresent)
+        target->MarkShown(drawnPresent);
 }
 
 void WindowPeer::CopyBackingStore(QImage& image, const QRect& area) {
@@ -274,10 +278,11 @@ void WindowPeer::CopyBackingStore(QImage& image, const QRect& area) {
 }
 
 // The target's last whole picture, scaled into `where` straight from the target's buffer.
-bool WindowPeer::DrawVideo(const VideoTarget& target, QImage& image, const QRect& where) {
+bool WindowPeer::DrawVideo(const VideoTarget& target, QImage& image, const QRect& where,
+                           uint64_t* drawnPresent) {
     const RECT dest{where.left(), where.top(), where.right() + 1, where.bottom() + 1};
     return target.DrawScaled(image.bits(), image.bytesPerLine(), image.width(), image.height(),
-                             dest);
+                             dest, drawnPresent);
 }
 
 void WindowPeer::SetLayered(BYTE alpha, bool perPixelAlpha) {

@@ -52,7 +52,8 @@ protected:
 private:
     void Paint(QRect drawn, bool video);
     void CopyBackingStore(QImage& image, const QRect& area);
-    static bool DrawVideo(const VideoTarget& target, QImage& image, const QRect& where);
+    static bool DrawVideo(const VideoTarget& target, QImage& image, const QRect& where,
+                          uint64_t* drawnPresent = nullptr);
     void ReportPlacement();
     void OnStateChanged(Qt::WindowStates states);
     // The window that gets mouse input at `global`, and the point in its client coordinates.

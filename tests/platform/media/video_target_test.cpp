@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace qeltest;
 
@@ -310,6 +311,59 @@ TEST(Bmp, SnapshotOpensInFfprobeWithItsSizeAndColours) {
     EXPECT_EQ(uint8_t(raw[2]), 0);
     EXPECT_EQ(uint8_t(raw[(w - 1) * 3 + 2]), 255);
     EXPECT_EQ(uint8_t(raw[(w - 1) * 3 + 0]), 0);
+}
+
+// What a presenter that must not run ahead of the screen waits for: the display's word that the
+// present is on the screen; a target no display shows (none, hidden, on demand) is not waited for,
+// and a listener alone (a test's) is no display.
+TEST(VideoTarget, WaitsForTheScreenOnlyWhereADisplayShowsTheTarget) {
+    struct Row {
+        const char* name;
+        bool display, visible, onDemand, marked, listener;
+        bool waited; // WaitShown(present, 0) is false: the picture is not on the screen yet
+    };
+    const Row rows[] = {
+        {"no display", false, true, false, false, false, false},
+        {"a listener, no display", false, true, false, false, true, false},
+        {"display, not yet shown", true, true, false, false, true, true},
+        {"display, shown", true, true, false, true, true, false},
+        {"display, window hidden", true, false, false, false, true, false},
+        {"display, on demand", true, true, true, false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        plat::VideoTarget t(FakeWindow(9));
+        if (row.listener)
+            t.SetListener([](plat::VideoTarget&) {});
+        t.SetShownByDisplay(row.display);
+        t.SetVisible(row.visible);
+        t.SetPresentOnDemand(row.onDemand);
+        SolidYuv pic(16, 16, 16, 100, 128, 128);
+        ASSERT_TRUE(t.PresentYuv(pic.Planes(), 16, 16, RECT{0, 0, 16, 16}));
+        std::vector<uint32_t> image(16 * 16);
+        uint64_t drawn = 0;
+        ASSERT_TRUE(t.DrawScaled(reinterpret_cast<uint8_t*>(image.data()), 16 * 4, 16, 16,
+                                 RECT{0, 0, 16, 16}, &drawn));
+        EXPECT_EQ(drawn, t.PresentCount());
+        if (row.marked)
+            t.MarkShown(drawn);
+        EXPECT_EQ(t.ShownByDisplay(), row.display && row.visible && !row.onDemand);
+        EXPECT_EQ(t.WaitShown(t.PresentCount(), 0), !row.waited);
+        EXPECT_EQ(t.ShownCount(), row.marked ? drawn : 0u);
+    }
+}
+
+// A presenter waiting for the screen goes on once the display marks the picture shown.
+TEST(VideoTarget, AWaitForTheScreenEndsWhenThePictureIsShown) {
+    plat::VideoTarget t(FakeWindow(10));
+    t.SetShownByDisplay(true);
+    SolidYuv pic(16, 16, 16, 100, 128, 128);
+    ASSERT_TRUE(t.PresentYuv(pic.Planes(), 16, 16, RECT{}));
+    std::thread display([&] { t.MarkShown(1); });
+    EXPECT_TRUE(t.WaitShown(1, 60000));
+    display.join();
+    t.MarkShown(0); // an older present never takes the mark back
+    EXPECT_EQ(t.ShownCount(), 1u);
 }
 
 } // namespace

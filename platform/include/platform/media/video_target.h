@@ -13,6 +13,7 @@
 #include <platform/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -87,8 +88,9 @@ public:
     // rows from the top), clipped to the image: straight from the buffer the picture was
     // presented into, under the target's lock, so never half of one. A 4:2:0 picture is
     // converted once per present. False without a picture or with an empty destination.
+    // `drawnPresent`, when given, gets the PresentCount of the picture drawn.
     bool DrawScaled(uint8_t* image, ptrdiff_t stride, int imageWidth, int imageHeight,
-                    const RECT& destination) const;
+                    const RECT& destination, uint64_t* drawnPresent = nullptr) const;
     // The last picture's planes as presented (Y, U, V without row padding), when it was a
     // 4:2:0 picture. False otherwise.
     bool GetYuvPicture(std::vector<uint8_t>& planes, int& width, int& height) const;
@@ -107,6 +109,20 @@ public:
     // uses it to schedule a repaint. It must not call back into Present*.
     using Listener = std::function<void(VideoTarget&)>;
     void SetListener(Listener listener);
+
+    // What reached the screen. A display that shows the target says so (SetShownByDisplay) and
+    // which present it has put on the screen (MarkShown, after the flush); a presenter that must
+    // not run ahead of the screen waits for it. A target is shown by a display while the display
+    // said so, the window is visible and the target is not on demand.
+    void SetShownByDisplay(bool shown);
+    void MarkShown(uint64_t present);
+    // The PresentCount of the last picture put on the screen, 0 before the first.
+    uint64_t ShownCount() const;
+    bool ShownByDisplay() const;
+    // Waits until the picture of present `present` (or a later one) is on the screen, for at most
+    // `ms` milliseconds; true when it is. True at once for a target no display shows, and when a
+    // display stops showing it.
+    bool WaitShown(uint64_t present, DWORD ms) const;
 
 private:
     enum class Format { None, Yuv420, Bgr24BottomUp };
@@ -131,6 +147,9 @@ private:
     RECT m_destination{};
     uint64_t m_presents = 0;
     uint64_t m_redraws = 0;
+    uint64_t m_shown = 0;
+    bool m_byDisplay = false;
+    mutable std::condition_variable m_shownChanged;
     Listener m_listener;
     struct Converter;
     mutable std::unique_ptr<Converter> m_converter;

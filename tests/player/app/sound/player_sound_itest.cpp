@@ -5,13 +5,13 @@
 // and beside one busy loop per core. Both decoder libraries play: a recording of four channels
 // in one file, and one in per-channel files (a sync group).
 #include "platform/media/sound_server.h"
+#include "player/app/sound/busy_loops.h"
 
 #include <RecordingWriter.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sched.h>
 #include <thread>
 
 using namespace qeltest;
@@ -59,40 +59,6 @@ std::string WriteRecording(const std::filesystem::path& folder, bool perChannel)
             (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string(), spec);
     return (folder / "QEL_20240102_101000_C1_01.h264").string();
 }
-
-// The cores this process may run on (a process pinned to two cores has two, whatever the
-// machine has).
-unsigned CoresToRunOn() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return std::max(1u, std::thread::hardware_concurrency());
-    return std::max(1, CPU_COUNT(&set));
-}
-
-// One busy child process per core while it lives.
-class BusyLoops {
-public:
-    explicit BusyLoops(bool on) {
-        const unsigned n = on ? CoresToRunOn() : 0;
-        for (unsigned i = 0; i < n; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            m_pids.push_back(pid);
-        }
-    }
-    ~BusyLoops() {
-        for (pid_t& pid : m_pids)
-            EndChild(pid, SIGKILL);
-    }
-
-private:
-    std::vector<pid_t> m_pids;
-};
 
 // Looks at the monitor's file every 100 ms until the tone has started and then stayed away for a
 // second, or `ms` passed.
