@@ -234,7 +234,7 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     plat::PulseSoundSink::Options options;
     options.server = server.Address();
     auto pulse = std::make_shared<plat::PulseSoundSink>(options);
-    if (!pulse->Connected()) {
+    if (!pulse->WaitConnected(5000)) {
         state.SkipWithError("no connection to the sound server");
         return;
     }
