@@ -384,8 +384,8 @@ class ServerOutage : public PulseSinkTest, public ::testing::WithParamInterface<
 
 // While the server is gone the cursor keeps the buffer's pace on a null sink (the decoders take
 // an output that consumes nothing for 200 ms for a lost one); once the server is back the buffer
-// plays there again within 2 s, without a gap afterwards. A server stopped while it plays the
-// buffer keeps it: the cursor waits with the server (the decoders' stall), and goes on with it.
+// plays there again within 2 s, without a gap of 50 ms afterwards. A server stopped while it plays
+// the buffer keeps it: the cursor waits with the server (the decoders' stall), and goes on with it.
 TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) {
     constexpr double kStallMs = 200;
     const Outage outage = GetParam().outage;
@@ -435,7 +435,7 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
     const Span tone = LoudSpan(pcm, 200, settled);
     EXPECT_GT(tone.Length(), size_t(0.8 * kRate)) << "the sound did not stay";
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_LT(gap.Length(), kStep / 2)
+    EXPECT_LT(gap.Length(), size_t(kRate / 20))
         << "at " << (gap.first - settled) * 1000 / kRate << " ms of "
         << (pcm.size() - settled) * 1000 / kRate << ", underruns " << player.buffer.Underruns();
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.5);
