@@ -255,7 +255,11 @@ struct PulseSoundSink::Impl {
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = BytesFor(f, options.latencyMs);
-        attr.prebuf = uint32_t(-1);
+        // The server starts the stream once it has what the sink can give it at the start: the
+        // write cursor's lead less a request.
+        attr.prebuf = BytesFor(f, options.writeLeadMs > options.requestMs
+                                      ? options.writeLeadMs - options.requestMs
+                                      : options.writeLeadMs);
         attr.minreq = BytesFor(f, options.requestMs);
         attr.fragsize = uint32_t(-1);
         LONG volume = DSBVOLUME_MAX;

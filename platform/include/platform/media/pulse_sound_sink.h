@@ -8,10 +8,11 @@
 // when requests stop. While sound plays the sink's thread wakes once a request, not on a timer of
 // its own. The buffer's volume is the stream's volume; a stopped buffer corks its stream.
 //
-// The stream asks for 60 ms in all, requested 10 ms at least at a time: the server then keeps
-// 20 ms in its sink (the sink's latency, `pactl list sinks`: "configured 20000 usec") and queues
-// 40 ms, which fits in the write cursor's 60 ms lead with a notification period to spare for
-// the writer; the server wakes about 50 times a second for it.
+// The stream asks for 80 ms in all, requested 20 ms at a time: the server then keeps 20 ms in
+// its sink (the sink's latency, `pactl list sinks`: "configured 20000 usec") and would queue
+// 60 ms; the sink gives it what the write cursor's 60 ms lead allows, 40 ms past what it has
+// read, so that a notification period is left to the writer. The server renders and asks for
+// sound about 50 times a second for it, also when another client runs its sink quicker.
 //
 // Nothing waits for the server: connections and streams are made on the sink's thread. A new
 // buffer plays nowhere for at most `answerMs` while the server makes its stream (a starting
@@ -36,10 +37,10 @@ class PulseSoundSink final : public SoundSink {
 public:
     struct Options {
         std::string server;        // empty: $PULSE_SERVER or the desktop's default server
-        DWORD latencyMs = 60;      // the sound the server holds in all: its sink's latency
-                                   // ((latencyMs - 2 requestMs) / 2) and its queue; never more
-                                   // than the write cursor's lead
-        DWORD requestMs = 10;      // the least the server asks for at once
+        DWORD latencyMs = 80;      // what the stream asks the server to hold in all: the
+                                   // server's sink keeps (latencyMs - 2 requestMs) / 2 of it,
+                                   // its queue the rest
+        DWORD requestMs = 20;      // what the server asks for at once
         DWORD writeLeadMs = 60;    // the write cursor's lead on the play cursor, kept below the
                                    // ring's size; the sink never takes more from the ring
         DWORD cursorPeriodMs = 20; // the most the play cursor moves at once; how often it

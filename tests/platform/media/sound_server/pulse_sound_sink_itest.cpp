@@ -410,8 +410,9 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
     }
     Sleep(1500);
     EXPECT_EQ(sink->OnServer(&player.buffer), outage == Outage::StoppedMidPlay);
-    if (outage != Outage::StoppedMidPlay)
+    if (outage != Outage::StoppedMidPlay) {
         EXPECT_LT(watch.LongestStill(gone, CursorWatch::Clock::now()), kStallMs);
+    }
     size_t from = 0;
     if (outage == Outage::KilledMidPlay) {
         ASSERT_TRUE(server.Start()) << "the sound server did not start again";
