@@ -69,6 +69,7 @@ struct PulseSoundSink::Impl {
         bool playing = false;           // uncorked
         DWORD lead = 0;                 // the most the sink holds: the write cursor's lead
         DWORD step = 0;                 // the most the cursor moves at once
+        uint64_t sinkShare = 0;         // what the server's sink holds of what it read
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         pa_usec_t asked = 0;            // when `timing` was last asked for
         pa_usec_t requested = 0;        // when the server last asked for sound
@@ -289,6 +290,11 @@ struct PulseSoundSink::Impl {
     // The server made the buffer's stream. Lock held.
     void Made(Stream& st) {
         st.ready = true;
+        // The server kept its sink's latency out of the queue length asked for: what it has
+        // read is heard that much later.
+        const uint32_t asked = BytesFor(st.buffer->Format(), options.latencyMs);
+        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(st.stream);
+        st.sinkShare = attr && attr->tlength < asked ? asked - attr->tlength : 0;
         // A buffer on its null sink that does not play has nothing to keep in step: it moves
         // at once. One that plays stays there until the server reads (Fill).
         DWORD status = 0;
@@ -360,29 +366,28 @@ struct PulseSoundSink::Impl {
             }
             LeaveFallback(st);
         }
-        // The sink never holds more than the write cursor's lead, so that the writer always
-        // writes ahead of what is taken; the rest is given as the server reads.
+        // The cursor first, then the sound: the sink never holds more than the write cursor's
+        // lead past it, which the writer wrote a notification ago (woken at the position the
+        // cursor passes now, it writes after that lead); the rest is given as the server reads.
+        Follow(st);
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
-        if (bytes == 0 || !st.buffer->Take(DWORD(bytes), st.scratch)) {
-            Follow(st);
+        if (bytes == 0 || !st.buffer->Take(DWORD(bytes), st.scratch))
             return;
-        }
         if (pa_stream_write(st.stream, st.scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
             st.taken += bytes;
         else
             st.buffer->Advance(DWORD(bytes)); // refused: it will not be heard
-        // The cursor after the sound was taken: the writer, woken by a position the cursor
-        // passes, writes its next block before the server takes from there.
-        Follow(st);
     }
 
-    // Moves the play cursor over what the server has read. Lock held.
+    // Moves the play cursor over what is heard: what the server has read less what its sink
+    // holds of it. Lock held.
     void Follow(Stream& st) {
         if (!st.ready || st.fallback)
             return;
-        const uint64_t played = std::min(ServerRead(st), st.taken);
+        const uint64_t read = ServerRead(st);
+        const uint64_t played = std::min(read > st.sinkShare ? read - st.sinkShare : 0, st.taken);
         if (played <= st.advanced) {
             // Requests bring fresh word while the server reads; only when they stopped coming
             // with sound still held is a timing update asked for, at most once a cursor period.

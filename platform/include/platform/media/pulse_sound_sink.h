@@ -3,16 +3,18 @@
 //
 // Every buffer attached to the sink gets a stream of its own on the server. The sink takes
 // sound from the buffer's ring as the server asks for it and moves the ring's play cursor over
-// what the server has read (as a sound card's play cursor is where the card reads): the server's
-// requests tell it exactly (read = asked so far - the server's queue length), its timing reports
-// when requests stop. While sound plays the sink's thread wakes once a request, not on a timer of
-// its own. The buffer's volume is the stream's volume; a stopped buffer corks its stream.
+// what is heard: what the server has read (its requests tell it exactly: read = asked so far -
+// the server's queue length; its timing reports when requests stop) less what its sink holds of
+// it (the sink's latency, which the server kept out of the queue length asked for). While sound
+// plays the sink's thread wakes once a request, not on a timer of its own. The buffer's volume is
+// the stream's volume; a stopped buffer corks its stream.
 //
 // The stream asks for 80 ms in all, requested 20 ms at a time: the server then keeps 20 ms in
 // its sink (the sink's latency, `pactl list sinks`: "configured 20000 usec") and would queue
-// 60 ms; the sink gives it what the write cursor's 60 ms lead allows, 40 ms past what it has
-// read, so that a notification period is left to the writer. The server renders and asks for
-// sound about 50 times a second for it, also when another client runs its sink quicker.
+// 60 ms. At each request the cursor moves first, then the sink takes sound up to the write
+// cursor's 60 ms lead past it, which the writer wrote a notification ago: the server's queue holds
+// 40 ms past what it has read. The server renders and asks for sound about 50 times a second for
+// it, also when another client runs its sink quicker (it asks per 20 ms read).
 //
 // Nothing waits for the server: connections and streams are made on the sink's thread. A new
 // buffer plays nowhere for at most `answerMs` while the server makes its stream (a starting
