@@ -9,7 +9,7 @@
 //   sink_wakeups_per_s   the times that thread slept and was woken per second (goal: under 50)
 //   sink_ms_per_s_40ms, sink_wakeups_per_s_40ms  the same fed 40 ms at a time
 //   feeder_ms_per_s      CPU of the rest of the process (the feeding thread) per second
-//   paplay_ms_per_s      paplay's CPU per second in its steady state, at 40 ms latency and 20 ms
+//   paplay_ms_per_s      paplay's CPU per second in its steady state, at 80 ms latency and 20 ms
 //   requests (as ours)
 //                        and at its default latency (_default)
 //   paplay_wakeups_per_s the same for paplay's threads
@@ -234,7 +234,7 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     plat::PulseSoundSink::Options options;
     options.server = server.Address();
     auto pulse = std::make_shared<plat::PulseSoundSink>(options);
-    if (!pulse->Connected()) {
+    if (!pulse->WaitConnected(5000)) {
         state.SkipWithError("no connection to the sound server");
         return;
     }
@@ -257,7 +257,7 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
                     latencyMax = std::max(latencyMax, feed.latencyMaxMs);
                 } else {
                     const TaskUse low =
-                        PaplaySteady(server, file, {"--latency-msec=40", "--process-time-msec=20"});
+                        PaplaySteady(server, file, {"--latency-msec=80", "--process-time-msec=20"});
                     const TaskUse high = PaplaySteady(server, file, {});
                     failed |= low.cpuMs < 0 || high.cpuMs < 0;
                     paplay += low;

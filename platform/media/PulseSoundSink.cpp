@@ -11,6 +11,9 @@
 namespace plat {
 namespace {
 
+// A connection the server took but has not answered in this time is given up and made again.
+constexpr pa_usec_t kAttemptUsec = 5 * PA_USEC_PER_SEC;
+
 // Hundredths of a decibel to the server's volume scale.
 pa_volume_t ServerVolume(LONG volume) {
     if (volume <= DSBVOLUME_MIN)
@@ -21,6 +24,10 @@ pa_volume_t ServerVolume(LONG volume) {
 DWORD BytesFor(const WAVEFORMATEX& f, DWORD ms) {
     const DWORD align = std::max<DWORD>(f.nBlockAlign, 1);
     return std::max<DWORD>(DWORD(uint64_t(f.nAvgBytesPerSec) * ms / 1000) / align * align, align);
+}
+
+pa_usec_t Usec(DWORD ms) {
+    return pa_usec_t(ms) * PA_USEC_PER_MSEC;
 }
 
 // Runs `done` under the loop's lock until it is true or `timeoutMs` passed.
@@ -36,24 +43,36 @@ template <class Done> bool WaitUnlocked(pa_threaded_mainloop* loop, DWORD timeou
     return true;
 }
 
+// A stream given up while the server was still making it: it goes once it is made.
+void DisconnectWhenMade(pa_stream* s, void*) {
+    if (pa_stream_get_state(s) == PA_STREAM_READY)
+        pa_stream_disconnect(s);
+}
+
 } // namespace
 
 struct PulseSoundSink::Impl {
     struct Stream {
         Impl* owner = nullptr;
         SoundBuffer* buffer = nullptr;
-        pa_stream* stream = nullptr; // null when the buffer plays on `fallback`
-        std::unique_ptr<NullSoundSink> fallback;
+        pa_stream* stream = nullptr; // the buffer's stream on the server, once asked for
+        bool ready = false;          // the server has made it
+        bool unplayable = false;     // a format the server is never asked to play
+        // Plays the buffer while it is not on the server. With a stream ready beside it, the
+        // server is given silence until it reads (the move back).
+        std::shared_ptr<NullSoundSink> fallback;
+        pa_usec_t waitUntil = 0; // a new buffer plays nowhere until then while its stream comes
         pa_sample_spec spec{};
-        uint64_t taken = 0;             // bytes written to the server
-        uint64_t advanced = 0;          // bytes the play cursor was moved over
+        uint64_t taken = 0;             // bytes written to the stream
+        uint64_t advanced = 0;          // bytes of the stream the play cursor was moved over
+        uint64_t confirmed = 0;         // what the server has surely read, from its requests
         bool playing = false;           // uncorked
-        DWORD lead = 0;                 // the most the server may hold: the write cursor's lead
-        pa_operation* timing = nullptr; // a timing update asked for by Follow
+        DWORD lead = 0;                 // the most the sink holds: the write cursor's lead
         DWORD step = 0;                 // the most the cursor moves at once
+        uint64_t sinkShare = 0;         // what the server's sink holds of what it read
+        pa_operation* timing = nullptr; // a timing update asked for by Follow
         pa_usec_t asked = 0;            // when `timing` was last asked for
         pa_usec_t requested = 0;        // when the server last asked for sound
-        uint64_t confirmed = 0;         // what the server has surely read, from its requests
         LONG volume = DSBVOLUME_MAX;
         std::vector<uint8_t> scratch;
     };
@@ -61,9 +80,13 @@ struct PulseSoundSink::Impl {
     Options options;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
+    pa_usec_t attemptStarted = 0; // when the connection under way was begun
     pa_time_event* tick = nullptr;
     bool ticking = false;
     pa_usec_t tickDue = 0;
+    pa_time_event* retry = nullptr;
+    bool retrying = false;
+    pa_usec_t retryDue = 0;
     // How soon the tick comes back for a cursor that fell behind.
     static constexpr DWORD kCatchUpMs = 4;
     std::map<SoundBuffer*, std::unique_ptr<Stream>> streams;
@@ -91,6 +114,13 @@ struct PulseSoundSink::Impl {
     bool ContextReady() const {
         return context && pa_context_get_state(context) == PA_CONTEXT_READY;
     }
+    // A connection under way that the server has neither answered nor refused yet.
+    bool ContextPending() const {
+        if (!context)
+            return false;
+        const pa_context_state_t s = pa_context_get_state(context);
+        return PA_CONTEXT_IS_GOOD(s) && s != PA_CONTEXT_READY;
+    }
 
     void DropContext() {
         if (!context)
@@ -101,10 +131,12 @@ struct PulseSoundSink::Impl {
         context = nullptr;
     }
 
-    // Connects when there is no live context. Lock held.
-    bool Connect() {
-        if (ContextReady())
-            return true;
+    // Begins a connection unless one is ready or under way (and not too old). Never waits.
+    // Lock held.
+    void Connect() {
+        if (ContextReady() ||
+            (ContextPending() && pa_rtclock_now() - attemptStarted < kAttemptUsec))
+            return;
         DropContext();
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
         // The sound goes in the socket's messages, not in shared memory: a block written to
@@ -116,39 +148,38 @@ struct PulseSoundSink::Impl {
         context = pa_context_new_with_proplist(api, "qel-suite sound", props);
         pa_proplist_free(props);
         if (!context)
-            return false;
+            return;
+        attemptStarted = pa_rtclock_now();
         pa_context_set_state_callback(context, &Impl::OnContextState, this);
         const char* server = options.server.empty() ? nullptr : options.server.c_str();
-        if (pa_context_connect(context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pa_context_connect(context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
             DropContext();
-            return false;
-        }
-        const bool settled = WaitUnlocked(loop, options.connectTimeoutMs, [this] {
-            return !context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) ||
-                   pa_context_get_state(context) == PA_CONTEXT_READY;
-        });
-        if (!settled || !ContextReady()) {
-            DropContext();
-            return false;
-        }
-        return true;
     }
 
     static void OnContextState(pa_context* c, void* user) {
         auto* self = static_cast<Impl*>(user);
-        if (c != self->context || PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+        if (c != self->context)
             return;
-        // The server went away: every stream goes on playing on a null sink.
-        for (auto& [buffer, stream] : self->streams)
-            if (stream->stream)
-                self->Fallback(*stream);
+        const pa_context_state_t state = pa_context_get_state(c);
+        if (state == PA_CONTEXT_READY) {
+            for (auto& [buffer, st] : self->streams)
+                if (!st->stream && !st->unplayable)
+                    self->Open(*st);
+            return;
+        }
+        if (PA_CONTEXT_IS_GOOD(state))
+            return;
+        // The server went away or refused: every buffer plays on a null sink, and the server is
+        // asked again later.
+        for (auto& [buffer, st] : self->streams)
+            self->Lost(*st);
+        self->ArmRetry(pa_rtclock_now() + Usec(self->options.retryMs));
     }
 
     // Ends the stream's life on the server. Lock held.
     static void DropStream(Stream& st) {
         if (!st.stream)
             return;
-        pa_stream_set_state_callback(st.stream, nullptr, nullptr);
         pa_stream_set_write_callback(st.stream, nullptr, nullptr);
         pa_stream_set_underflow_callback(st.stream, nullptr, nullptr);
         if (st.timing) {
@@ -156,43 +187,80 @@ struct PulseSoundSink::Impl {
             pa_operation_unref(st.timing);
             st.timing = nullptr;
         }
-        if (PA_STREAM_IS_GOOD(pa_stream_get_state(st.stream)))
+        const pa_stream_state_t state = pa_stream_get_state(st.stream);
+        if (state == PA_STREAM_CREATING)
+            pa_stream_set_state_callback(st.stream, &DisconnectWhenMade, nullptr);
+        else
+            pa_stream_set_state_callback(st.stream, nullptr, nullptr);
+        if (state == PA_STREAM_READY)
             pa_stream_disconnect(st.stream);
         pa_stream_unref(st.stream);
         st.stream = nullptr;
+        st.ready = false;
         st.playing = false;
     }
 
-    // Moves a buffer off the server onto a null sink of its own. Lock held.
-    void Fallback(Stream& st) {
-        DropStream(st);
-        // What the server held will never be heard: the cursor passes over it.
-        st.buffer->Advance(st.buffer->Held());
-        st.fallback = std::make_unique<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
+    // Puts the buffer on a null sink of its own, which keeps its pace. Lock held.
+    static void Fallback(Stream& st) {
+        if (st.fallback)
+            return;
+        st.fallback = std::make_shared<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
         st.fallback->Attach(st.buffer);
     }
 
-    // Makes the buffer's stream on the server and waits until it can play. Lock held.
-    bool Open(Stream& st) {
+    // The stream failed or the server went away: the buffer plays on its null sink, which
+    // passes over what the server held at the buffer's pace. Lock held.
+    void Lost(Stream& st) {
+        DropStream(st);
+        if (!st.unplayable)
+            Fallback(st);
+    }
+
+    // The buffer leaves its null sink for its stream, which plays from the play cursor on.
+    // Lock held.
+    static void LeaveFallback(Stream& st) {
+        std::shared_ptr<NullSoundSink> fallback = std::move(st.fallback);
+        if (fallback)
+            fallback->Detach(st.buffer);
+        // What a server that went away held was passed over by the null sink; what is left of it
+        // is passed over now.
+        st.buffer->Advance(st.buffer->Held());
+        // The stream's sound so far was silence, not the ring's.
+        st.advanced = st.taken;
+    }
+
+    // Asks the server for the buffer's stream; it comes later, on OnStreamState. Lock held.
+    void Open(Stream& st) {
         const WAVEFORMATEX& f = st.buffer->Format();
         if (f.wFormatTag != WAVE_FORMAT_PCM || (f.wBitsPerSample != 16 && f.wBitsPerSample != 8) ||
-            f.nChannels == 0 || f.nChannels > PA_CHANNELS_MAX || f.nSamplesPerSec == 0)
-            return false;
-        if (!Connect())
-            return false;
+            f.nChannels == 0 || f.nChannels > PA_CHANNELS_MAX || f.nSamplesPerSec == 0) {
+            st.unplayable = true;
+            Fallback(st);
+            return;
+        }
+        if (!ContextReady() || st.stream)
+            return;
         st.spec.format = f.wBitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
         st.spec.rate = f.nSamplesPerSec;
         st.spec.channels = uint8_t(f.nChannels);
         st.stream = pa_stream_new(context, "sound", &st.spec, nullptr);
         if (!st.stream)
-            return false;
+            return;
+        st.ready = false;
+        st.taken = st.advanced = st.confirmed = 0;
+        st.playing = false;
+        st.requested = st.asked = 0;
         pa_stream_set_state_callback(st.stream, &Impl::OnStreamState, &st);
         pa_stream_set_write_callback(st.stream, &Impl::OnWrite, &st);
         pa_stream_set_underflow_callback(st.stream, &Impl::OnUnderflow, &st);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = BytesFor(f, options.latencyMs);
-        attr.prebuf = uint32_t(-1);
+        // The server starts the stream once it has what the sink can give it at the start: the
+        // write cursor's lead less a request.
+        attr.prebuf = BytesFor(f, options.writeLeadMs > options.requestMs
+                                      ? options.writeLeadMs - options.requestMs
+                                      : options.writeLeadMs);
         attr.minreq = BytesFor(f, options.requestMs);
         attr.fragsize = uint32_t(-1);
         LONG volume = DSBVOLUME_MAX;
@@ -200,45 +268,60 @@ struct PulseSoundSink::Impl {
         st.volume = volume;
         pa_cvolume cv;
         pa_cvolume_set(&cv, st.spec.channels, ServerVolume(volume));
-        const auto flags =
-            pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_playback(st.stream, nullptr, &attr, flags, &cv, nullptr) < 0) {
+        // The server splits the latency asked for between its sink and its queue.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(st.stream, nullptr, &attr, flags, &cv, nullptr) < 0)
             DropStream(st);
-            return false;
-        }
-        const bool settled = WaitUnlocked(loop, options.connectTimeoutMs, [&st] {
-            return !st.stream || pa_stream_get_state(st.stream) != PA_STREAM_CREATING;
-        });
-        if (!settled || !st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) {
-            DropStream(st);
-            return false;
-        }
-        // A quarter of the ring stays free for the writer's next block.
-        st.lead = std::min(BytesFor(f, options.writeLeadMs), st.buffer->Size() / 4 * 3);
-        st.buffer->SetWriteLead(st.lead);
-        // One cursor period: a move passes at most one of the ring's notification positions
-        // spaced a period apart, each signalled on its own; a cursor behind catches up on the
-        // tick.
-        st.step = BytesFor(f, options.cursorPeriodMs);
-        return true;
     }
 
     static void OnStreamState(pa_stream* s, void* user) {
         auto* st = static_cast<Stream*>(user);
-        if (s == st->stream && pa_stream_get_state(s) == PA_STREAM_FAILED)
-            st->owner->Fallback(*st);
+        if (s != st->stream)
+            return;
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        if (state == PA_STREAM_READY) {
+            st->owner->Made(*st);
+        } else if (!PA_STREAM_IS_GOOD(state)) {
+            st->owner->Lost(*st);
+            st->owner->ArmRetry(pa_rtclock_now() + Usec(st->owner->options.retryMs));
+        }
     }
 
-    // The server asks for sound as it plays: every request also moves the play cursor, and the
+    // The server made the buffer's stream. Lock held.
+    void Made(Stream& st) {
+        st.ready = true;
+        // The server kept its sink's latency out of the queue length asked for: what it has
+        // read is heard that much later.
+        const uint32_t asked = BytesFor(st.buffer->Format(), options.latencyMs);
+        const pa_buffer_attr* attr = pa_stream_get_buffer_attr(st.stream);
+        st.sinkShare = attr && attr->tlength < asked ? asked - attr->tlength : 0;
+        // A buffer on its null sink that does not play has nothing to keep in step: it moves
+        // at once. One that plays stays there until the server reads (Fill).
+        DWORD status = 0;
+        st.buffer->GetStatus(&status);
+        if (st.fallback && !(status & DSBSTATUS_PLAYING))
+            LeaveFallback(st);
+        Apply(st);
+    }
+
+    // What the server has read of the stream: what its requests and timing reports say.
+    static uint64_t ServerRead(const Stream& st) {
+        uint64_t read = st.confirmed;
+        const pa_timing_info* t = st.stream ? pa_stream_get_timing_info(st.stream) : nullptr;
+        if (t && !t->read_index_corrupt && t->read_index > 0)
+            read = std::max(read, uint64_t(t->read_index));
+        return read;
+    }
+
+    // The server asks for sound as it reads: every request also moves the play cursor, and the
     // tick waits while requests come.
     static void OnWrite(pa_stream* s, size_t bytes, void* user) {
         auto* st = static_cast<Stream*>(user);
         Impl* self = st->owner;
         st->requested = pa_rtclock_now();
         self->Rearm(2 * self->options.cursorPeriodMs);
-        // The server asks for what brings it back to its target length: what it has read by now
-        // is at least everything asked for so far less that length.
+        // The server asks for what brings it back to its queue's length: what it has read by
+        // now is everything asked for so far less that length.
         if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s)) {
             const uint64_t asked = st->taken + bytes;
             if (asked > attr->tlength)
@@ -256,61 +339,67 @@ struct PulseSoundSink::Impl {
     }
 
     static void OnUnderflow(pa_stream*, void* user) {
-        static_cast<Stream*>(user)->buffer->CountUnderrun();
+        auto* st = static_cast<Stream*>(user);
+        if (!st->fallback) // the silence of a move back is no underrun
+            st->buffer->CountUnderrun();
     }
 
     // Gives the server `bytes` bytes of the ring while the buffer plays. Lock held.
     void Fill(Stream& st, size_t bytes) {
+        if (!st.ready || !st.playing) {
+            Follow(st);
+            return;
+        }
         const size_t align = pa_frame_size(&st.spec);
-        // The server never holds more than the write cursor's lead, so that the writer always
-        // writes ahead of what is taken; the rest is given as the server plays.
+        if (st.fallback) {
+            // Moving back: the null sink keeps the pace while the server is given silence; once
+            // the server reads, the buffer leaves its null sink and the server plays it.
+            if (ServerRead(st) == 0) {
+                bytes -= bytes % align;
+                if (bytes == 0)
+                    return;
+                st.scratch.assign(bytes, st.spec.format == PA_SAMPLE_U8 ? 0x80 : 0);
+                if (pa_stream_write(st.stream, st.scratch.data(), bytes, nullptr, 0,
+                                    PA_SEEK_RELATIVE) == 0)
+                    st.taken += bytes;
+                return;
+            }
+            LeaveFallback(st);
+        }
+        // The cursor first, then the sound: the sink never holds more than the write cursor's
+        // lead past it, which the writer wrote a notification ago (woken at the position the
+        // cursor passes now, it writes after that lead); the rest is given as the server reads.
+        Follow(st);
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
-        if (!st.stream || !st.playing || bytes == 0) {
-            Follow(st);
+        if (bytes == 0 || !st.buffer->Take(DWORD(bytes), st.scratch))
             return;
-        }
-        if (!st.buffer->Take(DWORD(bytes), st.scratch)) {
-            Follow(st);
-            return;
-        }
         if (pa_stream_write(st.stream, st.scratch.data(), bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
             st.taken += bytes;
         else
             st.buffer->Advance(DWORD(bytes)); // refused: it will not be heard
-        // The cursor after the sound was taken: the writer, woken by a position the cursor
-        // passes, writes its next block before the server takes from there.
-        Follow(st);
     }
 
-    // Moves the play cursor to where the server is. Lock held.
+    // Moves the play cursor over what is heard: what the server has read less what its sink
+    // holds of it. Lock held.
     void Follow(Stream& st) {
-        if (!st.stream)
+        if (!st.ready || st.fallback)
             return;
-        pa_usec_t usec = 0;
-        if (pa_stream_get_time(st.stream, &usec) < 0)
-            return;
-        uint64_t played = std::min<uint64_t>(pa_usec_to_bytes(usec, &st.spec), st.taken);
-        // The estimate never passes what the server said it has read (its timing reports or
-        // its requests): when it would, the cursor waits for fresh word from the server.
-        const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
-        if (!t || t->read_index_corrupt || t->read_index < 0)
-            return;
-        const uint64_t read = std::max<uint64_t>(uint64_t(t->read_index), st.confirmed);
-        if (played > read) {
-            played = read;
-            // Requests bring fresh word while the server plays; only when they stopped coming
-            // is a timing update asked for, at most once a cursor period.
+        const uint64_t read = ServerRead(st);
+        const uint64_t played = std::min(read > st.sinkShare ? read - st.sinkShare : 0, st.taken);
+        if (played <= st.advanced) {
+            // Requests bring fresh word while the server reads; only when they stopped coming
+            // with sound still held is a timing update asked for, at most once a cursor period.
             const pa_usec_t now = pa_rtclock_now();
-            const pa_usec_t period = pa_usec_t(options.cursorPeriodMs) * 1000;
-            if (!st.timing && now - st.requested >= 2 * period && now - st.asked >= period) {
+            const pa_usec_t period = Usec(options.cursorPeriodMs);
+            if (st.advanced < st.taken && !st.timing && now - st.requested >= 2 * period &&
+                now - st.asked >= period) {
                 st.asked = now;
                 st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
             }
-        }
-        if (played <= st.advanced)
             return;
+        }
         // After a wait the cursor catches up in steps, so that every notification position it
         // passes is signalled on its own (an auto-reset event signalled twice wakes once).
         const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
@@ -328,7 +417,7 @@ struct PulseSoundSink::Impl {
         self->ticking = false;
         bool any = false;
         for (auto& [buffer, st] : self->streams) {
-            if (st->stream && st->playing) {
+            if (st->ready && st->playing) {
                 // What the server asked for beyond what the ring could give at the time; the
                 // cursor follows the server.
                 const size_t writable = pa_stream_writable_size(st->stream);
@@ -338,7 +427,7 @@ struct PulseSoundSink::Impl {
         }
         if (any && !self->ticking) {
             struct timeval tv;
-            pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(self->options.cursorPeriodMs) * 1000);
+            pa_timeval_add(pa_gettimeofday(&tv), Usec(self->options.cursorPeriodMs));
             api->time_restart(e, &tv);
             self->ticking = true;
         }
@@ -349,12 +438,12 @@ struct PulseSoundSink::Impl {
     void Rearm(DWORD ms) {
         if (!loop)
             return;
-        const pa_usec_t due = pa_rtclock_now() + pa_usec_t(ms) * 1000;
+        const pa_usec_t due = pa_rtclock_now() + Usec(ms);
         if (ticking && due > tickDue && ms < 2 * options.cursorPeriodMs)
             return; // a catch-up does not put off a sooner tick
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
         struct timeval tv;
-        pa_timeval_add(pa_gettimeofday(&tv), pa_usec_t(ms) * 1000);
+        pa_timeval_add(pa_gettimeofday(&tv), Usec(ms));
         if (tick)
             api->time_restart(tick, &tv);
         else
@@ -369,10 +458,59 @@ struct PulseSoundSink::Impl {
             Rearm(options.cursorPeriodMs);
     }
 
+    // The retry comes at `due` (pa_rtclock_now's scale) unless it comes sooner already.
+    // Lock held.
+    void ArmRetry(pa_usec_t due) {
+        if (!loop || (retrying && retryDue <= due))
+            return;
+        const pa_usec_t now = pa_rtclock_now();
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+        struct timeval tv;
+        pa_timeval_add(pa_gettimeofday(&tv), due > now ? due - now : 0);
+        if (retry)
+            api->time_restart(retry, &tv);
+        else
+            retry = api->time_new(api, &tv, &Impl::OnRetry, this);
+        retrying = retry != nullptr;
+        retryDue = due;
+    }
+
+    // The retry: a new buffer that waited long enough for its stream plays on a null sink
+    // meanwhile; buffers not on the server ask it again. It runs while any buffer is not on the
+    // server.
+    static void OnRetry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->retrying = false;
+        const pa_usec_t now = pa_rtclock_now();
+        pa_usec_t next = now + Usec(self->options.retryMs);
+        bool waiting = false;
+        for (auto& [buffer, st] : self->streams) {
+            if ((st->ready && !st->fallback) || st->unplayable)
+                continue;
+            waiting = true;
+            if (!st->fallback && !st->ready) {
+                if (now >= st->waitUntil)
+                    Fallback(*st);
+                else
+                    next = std::min(next, st->waitUntil);
+            }
+        }
+        if (!waiting)
+            return;
+        if (self->ContextReady()) {
+            for (auto& [buffer, st] : self->streams)
+                if (!st->stream && !st->unplayable)
+                    self->Open(*st);
+        } else {
+            self->Connect();
+        }
+        self->ArmRetry(next);
+    }
+
     // Brings the stream in line with the buffer: corked while stopped, the buffer's volume.
     // Lock held.
     void Apply(Stream& st) {
-        if (!st.stream)
+        if (!st.ready)
             return;
         DWORD status = 0;
         st.buffer->GetStatus(&status);
@@ -387,6 +525,9 @@ struct PulseSoundSink::Impl {
                     context, pa_stream_get_index(st.stream), &cv, nullptr, nullptr))
                 pa_operation_unref(op);
         }
+        // Stopped while moving back: nothing moves, so it moves at once.
+        if (st.fallback && !playing)
+            LeaveFallback(st);
         if (playing == st.playing)
             return;
         st.playing = playing;
@@ -422,19 +563,26 @@ PulseSoundSink::PulseSoundSink(Options options) : m_impl(std::make_unique<Impl>(
 PulseSoundSink::~PulseSoundSink() {
     if (!m_impl->loop)
         return;
+    std::vector<std::pair<SoundBuffer*, std::shared_ptr<NullSoundSink>>> fallbacks;
     {
         Impl::Lock lock(*m_impl);
         for (auto& [buffer, st] : m_impl->streams) {
             Impl::DropStream(*st);
             if (st->fallback)
-                st->fallback->Detach(buffer);
+                fallbacks.emplace_back(buffer, std::move(st->fallback));
         }
         m_impl->streams.clear();
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_impl->loop);
         if (m_impl->tick)
-            pa_threaded_mainloop_get_api(m_impl->loop)->time_free(m_impl->tick);
+            api->time_free(m_impl->tick);
         m_impl->tick = nullptr;
+        if (m_impl->retry)
+            api->time_free(m_impl->retry);
+        m_impl->retry = nullptr;
         m_impl->DropContext();
     }
+    for (auto& [buffer, fallback] : fallbacks)
+        fallback->Detach(buffer);
     pa_threaded_mainloop_stop(m_impl->loop);
     pa_threaded_mainloop_free(m_impl->loop);
 }
@@ -444,10 +592,30 @@ bool PulseSoundSink::Connected() const {
     return m_impl->ContextReady();
 }
 
+bool PulseSoundSink::WaitConnected(DWORD ms) {
+    if (!m_impl->loop || pa_threaded_mainloop_in_thread(m_impl->loop))
+        return false;
+    Impl::Lock lock(*m_impl);
+    m_impl->Connect();
+    WaitUnlocked(m_impl->loop, ms, [this] { return !m_impl->ContextPending(); });
+    return m_impl->ContextReady();
+}
+
+bool PulseSoundSink::ServerPresent() const {
+    Impl::Lock lock(*m_impl);
+    if (m_impl->ContextReady())
+        return true;
+    if (!m_impl->ContextPending())
+        return false;
+    // Past connecting the socket: a server took it.
+    const pa_context_state_t state = pa_context_get_state(m_impl->context);
+    return state != PA_CONTEXT_UNCONNECTED && state != PA_CONTEXT_CONNECTING;
+}
+
 bool PulseSoundSink::OnServer(SoundBuffer* buffer) const {
     Impl::Lock lock(*m_impl);
     auto it = m_impl->streams.find(buffer);
-    return it != m_impl->streams.end() && it->second->stream;
+    return it != m_impl->streams.end() && it->second->ready && !it->second->fallback;
 }
 
 int64_t PulseSoundSink::ServerReadBytes(SoundBuffer* buffer) {
@@ -455,25 +623,26 @@ int64_t PulseSoundSink::ServerReadBytes(SoundBuffer* buffer) {
         return -1;
     Impl::Lock lock(*m_impl);
     auto it = m_impl->streams.find(buffer);
-    if (it == m_impl->streams.end() || !it->second->stream)
+    if (it == m_impl->streams.end() || !it->second->ready || it->second->fallback)
         return -1;
     Impl::Stream& st = *it->second;
+    pa_stream* stream = st.stream;
     bool done = false;
     struct Reply {
         bool* done;
     } reply{&done};
     pa_operation* op = pa_stream_update_timing_info(
-        st.stream, [](pa_stream*, int, void* user) { *static_cast<Reply*>(user)->done = true; },
+        stream, [](pa_stream*, int, void* user) { *static_cast<Reply*>(user)->done = true; },
         &reply);
     if (!op)
         return -1;
-    WaitUnlocked(m_impl->loop, m_impl->options.connectTimeoutMs,
+    WaitUnlocked(m_impl->loop, 1000,
                  [&] { return done || pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
     pa_operation_cancel(op);
     pa_operation_unref(op);
-    if (!done || !st.stream)
+    if (!done || st.stream != stream)
         return -1;
-    const pa_timing_info* t = pa_stream_get_timing_info(st.stream);
+    const pa_timing_info* t = pa_stream_get_timing_info(stream);
     if (!t || t->read_index_corrupt)
         return -1;
     return t->read_index;
@@ -485,15 +654,36 @@ void PulseSoundSink::Attach(SoundBuffer* buffer) {
     auto st = std::make_unique<Impl::Stream>();
     st->owner = m_impl.get();
     st->buffer = buffer;
+    const WAVEFORMATEX& f = buffer->Format();
+    // A quarter of the ring stays free for the writer's next block. The lead is the same on the
+    // server and on a null sink, so that the write cursor stays where it is across a move.
+    st->lead = std::min(BytesFor(f, m_impl->options.writeLeadMs), buffer->Size() / 4 * 3);
+    buffer->SetWriteLead(st->lead);
+    // One cursor period: a move passes at most one of the ring's notification positions spaced
+    // a period apart, each signalled on its own; a cursor behind catches up on the tick.
+    st->step = BytesFor(f, m_impl->options.cursorPeriodMs);
     Impl::Lock lock(*m_impl);
     Impl::Stream& ref = *st;
     m_impl->streams.emplace(buffer, std::move(st));
-    if (!m_impl->loop || !m_impl->Open(ref)) {
-        ref.fallback = std::make_unique<NullSoundSink>(buffer->Format().nAvgBytesPerSec);
-        ref.fallback->Attach(buffer);
+    if (!m_impl->loop) {
+        Impl::Fallback(ref);
         return;
     }
-    m_impl->Apply(ref);
+    // A server that answers makes the stream within moments; the buffer waits for it as for a
+    // sound card starting. One that took a connection long ago and has not answered it (a
+    // stopped server) is not waited for.
+    m_impl->Connect();
+    const pa_usec_t now = pa_rtclock_now();
+    const pa_usec_t answer = Usec(m_impl->options.answerMs);
+    if (!m_impl->ContextReady() &&
+        (!m_impl->ContextPending() || now - m_impl->attemptStarted >= answer)) {
+        Impl::Fallback(ref);
+        m_impl->ArmRetry(now + Usec(m_impl->options.retryMs));
+        return;
+    }
+    ref.waitUntil = now + answer;
+    m_impl->Open(ref);
+    m_impl->ArmRetry(ref.waitUntil);
 }
 
 void PulseSoundSink::Detach(SoundBuffer* buffer) {
@@ -513,16 +703,16 @@ void PulseSoundSink::Detach(SoundBuffer* buffer) {
 }
 
 void PulseSoundSink::Changed(SoundBuffer* buffer) {
-    NullSoundSink* fallback = nullptr;
+    std::shared_ptr<NullSoundSink> fallback;
     {
         Impl::Lock lock(*m_impl);
         auto it = m_impl->streams.find(buffer);
         if (it == m_impl->streams.end())
             return;
         m_impl->Apply(*it->second);
-        fallback = it->second->fallback.get();
+        fallback = it->second->fallback;
     }
-    // The null sink that plays a buffer the server could not take sleeps until told.
+    // The null sink that plays a buffer off the server sleeps until told.
     if (fallback)
         fallback->Changed(buffer);
 }

@@ -233,7 +233,12 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
             m_volume <= DSBVOLUME_MIN
                 ? 0
                 : int64_t(std::lround(65536.0 * std::pow(10.0, double(m_volume) / 2000.0)));
-        Consume(m_play, bytes, out.data());
+        // What another sink took and held (a sound server that went away) is passed over as
+        // silence: it was taken out of the ring already.
+        const DWORD over = std::min(bytes, m_held);
+        if (bytes > over)
+            Consume(DWORD((uint64_t(m_play) + m_held) % size), bytes - over, out.data() + over);
+        m_held -= over;
         MovePlay(bytes, reached);
         if (m_format.wBitsPerSample == 16 && gain != 65536) {
             for (size_t i = 0; i + 1 < out.size(); i += 2) {

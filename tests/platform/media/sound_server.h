@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -123,12 +124,39 @@ public:
     }
     void Stop() {
         EndChild(m_keeper, SIGTERM);
+        Continue();
         EndChild(m_pid, SIGTERM);
+    }
+    // The server stops where it is (SIGSTOP): it takes connections and answers nothing.
+    void Pause() {
+        if (m_pid > 0)
+            kill(m_pid, SIGSTOP);
+    }
+    // A stopped server goes on (SIGCONT).
+    void Continue() {
+        if (m_pid > 0)
+            kill(m_pid, SIGCONT);
     }
     // The server dies as if it crashed.
     void Kill() {
         EndChild(m_keeper, SIGTERM);
         EndChild(m_pid, SIGKILL);
+    }
+    // The latency the server configured for its sink ("configured N usec" in `pactl list
+    // sinks`), in microseconds; -1 when it did not say.
+    long SinkLatencyUsec() const {
+        const auto out = m_dir.path / "sinks.txt";
+        const pid_t pid = Spawn({"pactl", "list", "sinks"}, Env(), out.string());
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+            return -1;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("configured ");
+            if (line.find("Latency:") != std::string::npos && at != std::string::npos)
+                return std::stol(line.substr(at + 11));
+        }
+        return -1;
     }
 
     std::string SocketPath() const { return (m_dir.path / "pa.sock").string(); }

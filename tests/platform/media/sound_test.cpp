@@ -130,6 +130,34 @@ TEST(SoundBuffer, StoppedBufferNeitherMovesNorNotifies) {
     EXPECT_EQ(status, 0u);
 }
 
+// A holding sink (a sound server) took sound ahead of the cursor and went away: the sink that
+// takes over passes over what it held as silence at its own pace, notifying each position on the
+// way, and plays what lies after it.
+TEST(SoundBuffer, ASinkTakingOverPassesOverWhatTheLastOneHeld) {
+    auto sink = std::make_shared<plat::ManualSoundSink>();
+    Ring r(sink);
+    r.Write(0, Samples(480, 700)); // 960 bytes
+    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    std::vector<uint8_t> taken;
+    ASSERT_TRUE(r.buffer.Take(640, taken));
+    ASSERT_EQ(r.buffer.Advance(320), 320u);
+    ASSERT_EQ(r.buffer.Held(), 320u);
+    EXPECT_TRUE(r.events.Signalled(1));
+
+    EXPECT_EQ(sink->Pull(160), std::vector<uint8_t>(160, 0));
+    EXPECT_EQ(r.buffer.Held(), 160u);
+    EXPECT_FALSE(r.events.Signalled(2));
+    std::vector<uint8_t> expected(160, 0);
+    const auto after = Samples(80, 700);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(sink->Pull(320), expected) << "the held rest as silence, then the ring";
+    EXPECT_TRUE(r.events.Signalled(2));
+    EXPECT_EQ(r.buffer.Held(), 0u);
+    EXPECT_EQ(r.buffer.PlayedBytes(), 800u);
+    EXPECT_EQ(sink->Pull(160), Samples(80, 700));
+    EXPECT_EQ(r.buffer.Underruns(), 0u);
+}
+
 TEST(SoundBuffer, VolumeScalesInHundredthsOfADecibel) {
     struct Row {
         LONG volume;

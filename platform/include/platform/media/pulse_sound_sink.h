@@ -2,14 +2,30 @@
 // library (which PipeWire's PulseAudio server answers too).
 //
 // Every buffer attached to the sink gets a stream of its own on the server. The sink takes
-// sound from the buffer's ring as the server asks for it and moves the ring's play cursor by
-// what the server has played (its latency-corrected position, never past what the server has
-// read) when it asks: while sound plays, the sink's thread wakes once a request period, not on a
-// timer of its own. The buffer's volume is the stream's volume; a stopped buffer corks its stream.
+// sound from the buffer's ring as the server asks for it and moves the ring's play cursor over
+// what is heard: what the server has read (its requests tell it exactly: read = asked so far -
+// the server's queue length; its timing reports when requests stop) less what its sink holds of
+// it (the sink's latency, which the server kept out of the queue length asked for). While sound
+// plays the sink's thread wakes once a request, not on a timer of its own. The buffer's volume is
+// the stream's volume; a stopped buffer corks its stream.
 //
-// A server that goes away leaves every stream on a NullSoundSink of its own, so the buffer
-// keeps its pace and whoever feeds it keeps running; the sound the server held is lost. The
-// next buffer attached asks the server again, and plays there when it is back.
+// The stream asks for 80 ms in all, requested 20 ms at a time: the server then keeps 20 ms in
+// its sink (the sink's latency, `pactl list sinks`: "configured 20000 usec") and would queue
+// 60 ms. At each request the cursor moves first, then the sink takes sound up to the write
+// cursor's 60 ms lead past it, which the writer wrote a notification ago: the server's queue holds
+// 40 ms past what it has read. The server renders and asks for sound about 50 times a second for
+// it, also when another client runs its sink quicker (it asks per 20 ms read).
+//
+// Nothing waits for the server: connections and streams are made on the sink's thread. A new
+// buffer plays nowhere for at most `answerMs` while the server makes its stream (a starting
+// stream, as a sound card that has not started yet); a server that does not answer in that time,
+// one that refused, and one that goes away leave the buffer on a NullSoundSink of its own, so the
+// buffer keeps its pace and whoever feeds it keeps running (the sound the server held is passed
+// over at that pace, as silence). A buffer on its null sink asks the server again every
+// `retryMs` from the sink's thread; once its stream is made, the server is given silence while
+// the null sink keeps the pace, and as soon as the server reads, the buffer leaves its null sink
+// and the server plays it from the play cursor on. The cursor and its notifications go on without
+// a jump across both moves.
 #pragma once
 
 #include <platform/media/sound.h>
@@ -23,18 +39,20 @@ class PulseSoundSink final : public SoundSink {
 public:
     struct Options {
         std::string server;        // empty: $PULSE_SERVER or the desktop's default server
-        DWORD latencyMs = 40;      // sound the server holds ahead of what it plays
-        DWORD requestMs = 20;      // the smallest amount the server asks for; each request
-                                   // also moves the play cursor
+        DWORD latencyMs = 80;      // what the stream asks the server to hold in all: the
+                                   // server's sink keeps (latencyMs - 2 requestMs) / 2 of it,
+                                   // its queue the rest
+        DWORD requestMs = 20;      // what the server asks for at once
         DWORD writeLeadMs = 60;    // the write cursor's lead on the play cursor, kept below the
-                                   // ring's size; the server never holds more
+                                   // ring's size; the sink never takes more from the ring
         DWORD cursorPeriodMs = 20; // the most the play cursor moves at once; how often it
                                    // follows the server when no request comes
-        DWORD connectTimeoutMs = 1000;
+        DWORD answerMs = 100;      // how long a new buffer waits for its stream before it plays
+                                   // on a null sink meanwhile
+        DWORD retryMs = 250;       // how often a buffer not on the server asks it again
     };
 
-    // Connects at once; a sink whose server did not answer plays every buffer on a null sink
-    // and asks again for each new one.
+    // Starts connecting; returns at once.
     explicit PulseSoundSink(Options options);
     PulseSoundSink();
     ~PulseSoundSink() override;
@@ -43,6 +61,12 @@ public:
 
     // The server answered and has not gone away since.
     bool Connected() const;
+    // Waits up to `ms` for the connection under way to be answered; returns Connected(). Returns
+    // early when the server refused. Not on the sink's own thread.
+    bool WaitConnected(DWORD ms);
+    // A server is there: connected, or it took the connection and has not answered yet (a
+    // stopped server). False when no server took it.
+    bool ServerPresent() const;
     // The buffer plays on the server (not on a null sink).
     bool OnServer(SoundBuffer* buffer) const;
     // What the server says it has read of the buffer's stream, in bytes, asked afresh; -1 when

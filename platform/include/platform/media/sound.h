@@ -173,7 +173,8 @@ public:
 
     // For sinks: takes `bytes` bytes from the play cursor on, scaled by the volume, into `out`
     // (resized to `bytes`); moves the play cursor and signals the positions it reaches. A
-    // stopped buffer gives silence and does not move.
+    // stopped buffer gives silence and does not move. Bytes a holding sink took and still held
+    // (it went away) are passed over as silence.
     void Render(DWORD bytes, std::vector<uint8_t>& out);
     // Bytes Render has to take before the play cursor reaches the next notification position
     // (a whole ring for the position it is on); kNoNotification while the buffer is stopped or

@@ -16,7 +16,8 @@ enum class SoundOutput { Auto, Server, Null };
 SoundOutput SoundOutputChoice();
 
 // Server: a PulseSoundSink even when no server answers yet (each new buffer asks again).
-// Null: a NullSoundSink. Auto: a PulseSoundSink when a server answers now, else a NullSoundSink.
+// Null: a NullSoundSink. Auto: a PulseSoundSink when a server answers within 150 ms or took the
+// connection (a stopped server), else a NullSoundSink.
 std::shared_ptr<SoundSink> ChooseSoundSink(SoundOutput output);
 
 } // namespace plat

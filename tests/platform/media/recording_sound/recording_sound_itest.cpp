@@ -97,7 +97,7 @@ protected:
         plat::PulseSoundSink::Options options;
         options.server = server.Address();
         sink = std::make_shared<plat::PulseSoundSink>(options);
-        ASSERT_TRUE(sink->Connected());
+        ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
         plat::SetDefaultSoundSink(sink);
         ASSERT_TRUE(QELNET_Decoder_Init());
     }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -156,7 +158,7 @@ protected:
         plat::PulseSoundSink::Options options;
         options.server = server.Address();
         sink = std::make_shared<plat::PulseSoundSink>(options);
-        ASSERT_TRUE(sink->Connected());
+        ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
     }
 
     SoundServer server{"pulse-sink"};
@@ -167,7 +169,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     MonitorRecorder rec(server, "tone.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
-    ASSERT_TRUE(sink->OnServer(&player.buffer));
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.Start(100); // 2 s
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
@@ -247,6 +249,7 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
 
 TEST_F(PulseSinkTest, ThePlayCursorNeverRunsAheadOfWhatTheServerRead) {
     TonePlayer player(sink);
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.Start(50);
     uint64_t last = 0;
     for (int i = 0; i < 100; ++i) {
@@ -284,35 +287,175 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
 }
 
-TEST_F(PulseSinkTest, AServerGoneMidPlayLeavesTheBufferPlayingAndOneThatComesBackIsUsedAgain) {
+TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) {
+    // A server at a desktop's pace: nothing but the buffer's stream asks it for a latency.
+    SoundServer server("pulse-latency", false, SinkPace::Desktop);
+    ASSERT_TRUE(server.Start()) << "the sound server did not start";
+    plat::PulseSoundSink::Options options;
+    options.server = server.Address();
+    auto sink = std::make_shared<plat::PulseSoundSink>(options);
+    ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
     TonePlayer player(sink);
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.Start();
-    Sleep(200);
-    server.Kill();
-    ASSERT_TRUE(PollUntil([&] { return !sink->OnServer(&player.buffer); }));
-    EXPECT_FALSE(sink->Connected());
-    // The cursor keeps the pace on its null sink, and the feeder keeps being woken.
-    const uint64_t before = player.buffer.PlayedBytes();
-    Sleep(500);
-    const uint64_t moved = player.buffer.PlayedBytes() - before;
-    EXPECT_GT(moved, 6000u);
-    EXPECT_LT(moved, 10000u);
-
-    ASSERT_TRUE(server.Start()) << "the sound server did not start again";
-    MonitorRecorder rec(server, "back.raw");
-    ASSERT_TRUE(rec.WaitStarted());
-    TonePlayer next(sink, 600);
-    EXPECT_TRUE(sink->OnServer(&next.buffer));
-    EXPECT_TRUE(sink->Connected());
-    EXPECT_FALSE(sink->OnServer(&player.buffer)); // the old one stays where it is
-    next.Start(25);
-    ASSERT_TRUE(next.WaitPlayedOut());
-    Sleep(100);
-    const auto pcm = rec.Finish();
-    const Span tone = LoudSpan(pcm, 200);
-    EXPECT_NEAR(double(tone.Length()), 0.5 * kRate, kStep / 2);
-    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 600.0, 1.5);
+    Sleep(300);
+    const long usec = server.SinkLatencyUsec();
+    EXPECT_GE(usec, 10000) << "the sink's configured latency";
+    EXPECT_LE(usec, 60000) << "the sink's configured latency";
 }
+
+// Samples a buffer's play cursor every millisecond while it lives.
+class CursorWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit CursorWatch(const plat::SoundBuffer& buffer) : m_buffer(buffer) {
+        m_moves.push_back({Clock::now(), buffer.PlayedBytes()});
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                const uint64_t played = m_buffer.PlayedBytes();
+                {
+                    std::lock_guard<std::mutex> lock(m_lock);
+                    if (played != m_moves.back().second)
+                        m_moves.push_back({Clock::now(), played});
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~CursorWatch() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The longest time in [from, to) that the cursor did not move, in milliseconds.
+    double LongestStill(Clock::time_point from, Clock::time_point to) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        double longest = 0;
+        for (size_t i = 0; i < m_moves.size(); ++i) {
+            const auto begin = std::max(m_moves[i].first, from);
+            const auto end = std::min(i + 1 < m_moves.size() ? m_moves[i + 1].first : to, to);
+            if (end > begin)
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(end - begin).count());
+        }
+        return longest;
+    }
+
+private:
+    const plat::SoundBuffer& m_buffer;
+    std::mutex m_lock;
+    std::vector<std::pair<Clock::time_point, uint64_t>> m_moves;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Waits up to `ms` for a loud sample past `fromSample` in a recording being made; the
+// milliseconds from `start` till then, or -1.
+double WaitForTone(const std::filesystem::path& raw, size_t fromSample,
+                   std::chrono::steady_clock::time_point start, int ms) {
+    for (;;) {
+        const double waited =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (LoudSpan(ReadPcm(raw), 200, fromSample).Length() > 0)
+            return waited;
+        if (waited > ms)
+            return -1;
+        Sleep(5);
+    }
+}
+
+// How the server goes away while a buffer plays, and comes back.
+enum class Outage {
+    KilledMidPlay,       // it dies while the buffer plays on it, and is started again
+    StoppedBeforeAttach, // it is stopped (SIGSTOP) before the buffer comes, and goes on later
+    StoppedMidPlay,      // it is stopped while the buffer plays on it, and goes on later
+};
+
+struct OutageCase {
+    const char* name;
+    Outage outage;
+};
+
+void PrintTo(const OutageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServerOutage : public PulseSinkTest, public ::testing::WithParamInterface<OutageCase> {};
+
+// While the server is gone the cursor keeps the buffer's pace on a null sink (the decoders take
+// an output that consumes nothing for 200 ms for a lost one); once the server is back the buffer
+// plays there again within 2 s, without a gap of 50 ms afterwards. A server stopped while it plays
+// the buffer keeps it: the cursor waits with the server (the decoders' stall), and goes on with it.
+TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) {
+    constexpr double kStallMs = 200;
+    const Outage outage = GetParam().outage;
+    auto rec = std::make_unique<MonitorRecorder>(server, "before.raw");
+    ASSERT_TRUE(rec->WaitStarted());
+    if (outage == Outage::StoppedBeforeAttach)
+        server.Pause();
+    const auto gone = CursorWatch::Clock::now();
+    TonePlayer player(sink);
+    CursorWatch watch(player.buffer);
+    player.Start();
+    if (outage == Outage::KilledMidPlay) {
+        ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+        Sleep(300);
+        server.Kill();
+        ASSERT_TRUE(PollUntil([&] { return !sink->OnServer(&player.buffer); }));
+        EXPECT_FALSE(sink->Connected());
+    } else if (outage == Outage::StoppedMidPlay) {
+        ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+        Sleep(300);
+        server.Pause();
+    }
+    Sleep(1500);
+    EXPECT_EQ(sink->OnServer(&player.buffer), outage == Outage::StoppedMidPlay);
+    if (outage != Outage::StoppedMidPlay) {
+        EXPECT_LT(watch.LongestStill(gone, CursorWatch::Clock::now()), kStallMs);
+    }
+    size_t from = 0;
+    if (outage == Outage::KilledMidPlay) {
+        ASSERT_TRUE(server.Start()) << "the sound server did not start again";
+        rec = std::make_unique<MonitorRecorder>(server, "after.raw");
+        ASSERT_TRUE(rec->Running());
+    } else {
+        from = ReadPcm(rec->Path()).size();
+        server.Continue();
+    }
+    const auto back = CursorWatch::Clock::now();
+    const double heardMs = WaitForTone(rec->Path(), from, back, 5000);
+    ASSERT_GE(heardMs, 0) << "the sound did not come back";
+    EXPECT_LE(heardMs, 2000) << "the sound came back after " << heardMs << " ms";
+    EXPECT_TRUE(sink->OnServer(&player.buffer));
+    std::cout << "[ figures  ] sound back " << heardMs << " ms after the server\n";
+    // A quarter of a second later the sound stays (a server that went on first renders the time
+    // it was stopped, and starts the stream again once it has its queue back).
+    const size_t settled = ReadPcm(rec->Path()).size() + kRate / 4;
+    Sleep(1250);
+    const auto pcm = rec->Finish();
+    const Span tone = LoudSpan(pcm, 200, settled);
+    EXPECT_GT(tone.Length(), size_t(0.8 * kRate)) << "the sound did not stay";
+    const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
+    EXPECT_LT(gap.Length(), size_t(kRate / 20))
+        << "at " << (gap.first - settled) * 1000 / kRate << " ms of "
+        << (pcm.size() - settled) * 1000 / kRate << ", underruns " << player.buffer.Underruns();
+    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.5);
+}
+
+const OutageCase kOutages[] = {
+    {"killed mid-play", Outage::KilledMidPlay},
+    {"stopped before the buffer came", Outage::StoppedBeforeAttach},
+    {"stopped mid-play", Outage::StoppedMidPlay},
+};
+
+INSTANTIATE_TEST_SUITE_P(Outages, ServerOutage, ::testing::ValuesIn(kOutages),
+                         [](const ::testing::TestParamInfo<OutageCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 // The choice of sink at start: the environment variable, then the setting, then whether a
 // server answers.
@@ -379,10 +522,11 @@ TEST_F(SoundOutputChoiceTest, EnvironmentThenSettingThenWhetherAServerAnswers) {
             break;
         case Server:
             ASSERT_NE(pulse, nullptr);
-            EXPECT_TRUE(pulse->Connected());
+            EXPECT_TRUE(PollUntil([&] { return pulse->Connected(); }));
             break;
         case DeadServer:
             ASSERT_NE(pulse, nullptr);
+            Sleep(300);
             EXPECT_FALSE(pulse->Connected());
             break;
         }
