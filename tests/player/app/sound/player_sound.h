@@ -8,6 +8,7 @@
 #include <RecordingWriter.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,10 +21,20 @@ namespace qeltest {
 constexpr int kPlayerRate = 8000;
 constexpr int kPlayerLoud = 300;
 
+// A case's name as a test name: what is not a letter or digit becomes '_'.
+template <class Info> std::string ParamName(const Info& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 // Writes a recording of `seconds` with a 440 Hz voice into `folder`: four channels in one file
-// (TOSKDecoder), or per-channel files (QelDecoder); returns the file the player is started on.
+// (TOSKDecoder), or `files` per-channel files (QelDecoder); returns the file the player is started
+// on.
 inline std::string WriteVoiceRecording(const std::filesystem::path& folder, bool perChannel,
-                                       int seconds) {
+                                       int seconds, int files = 2) {
     recwriter::RecordingSpec spec;
     spec.file.version = recwriter::kVersion300;
     spec.seconds = seconds;
@@ -36,7 +47,7 @@ inline std::string WriteVoiceRecording(const std::filesystem::path& folder, bool
         return path.string();
     }
     spec.channels = 1;
-    for (int c = 1; c <= 2; ++c)
+    for (int c = 1; c <= files; ++c)
         recwriter::WriteRecording(
             (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string(), spec);
     return (folder / "QEL_20240102_101000_C1_01.h264").string();

@@ -100,12 +100,6 @@ TEST_P(PlayerSoundRestart, TheVoiceComesBackWithinTwoSecondsOfTheServerAndStaysT
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundRestart, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         ParamName<::testing::TestParamInfo<Case>>);
 
 } // namespace

@@ -8,10 +8,7 @@
 // floor. Both decoder libraries play: a recording of four channels in one file, and one in
 // per-channel files (a sync group).
 #include "bench/xvfb_screen.h"
-#include "platform/media/sound_server.h"
-#include "player/app/sound/busy_loops.h"
-
-#include <RecordingWriter.h>
+#include "player_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -50,26 +47,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
-}
-
-// Writes the recording into `folder`; returns the file the player is started on.
-std::string WriteRecording(const std::filesystem::path& folder, bool perChannel) {
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.seconds = kSeconds;
-    spec.audio = true;
-    spec.gps = true;
-    if (!perChannel) {
-        spec.channels = 4;
-        const auto path = folder / "QEL_20240102_083000_N0_01.h264";
-        recwriter::WriteRecording(path.string(), spec);
-        return path.string();
-    }
-    spec.channels = 1;
-    for (int c = 1; c <= 4; ++c)
-        recwriter::WriteRecording(
-            (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string(), spec);
-    return (folder / "QEL_20240102_101000_C1_01.h264").string();
 }
 
 // Follows the monitor's recording as the recorder writes it: the moment the first loud sample
@@ -143,7 +120,7 @@ Start StartPlayer(const Case& c) {
         return start;
     const auto folder = server.Folder() / "recordings";
     std::filesystem::create_directories(folder);
-    const std::string recording = WriteRecording(folder, c.perChannel);
+    const std::string recording = WriteVoiceRecording(folder, c.perChannel, kSeconds, 4);
 
     MonitorRecorder monitor(server, "monitor.raw", 20);
     EXPECT_TRUE(monitor.WaitStarted());
@@ -189,14 +166,6 @@ Start StartPlayer(const Case& c) {
     return start;
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-}
-
 class PlayerSoundStart : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PlayerSoundStart, TheFirstPictureAndTheFirstSoundComeTogether) {
@@ -215,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundStart,
                              {"per-channel files", true, false},
                              {"per-channel files, busy machine", true, true},
                          }),
-                         CaseName);
+                         ParamName<::testing::TestParamInfo<Case>>);
 
 class PlayerSinkLatency : public ::testing::TestWithParam<Case> {};
 
@@ -231,6 +200,6 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSinkLatency,
                              {"four channels in one file", false, false},
                              {"per-channel files", true, false},
                          }),
-                         CaseName);
+                         ParamName<::testing::TestParamInfo<Case>>);
 
 } // namespace
