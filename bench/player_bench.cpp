@@ -51,6 +51,7 @@
 #include "RecordingWriter.h"
 #include "d1_recording.h"
 #include "decode_reference.h"
+#include "first_sound.h"
 #include "private_sound_server.h"
 #include "xvfb_screen.h"
 
@@ -677,27 +678,7 @@ public:
     }
     pid_t Process() const { return m_pid; }
 
-    std::optional<Clock::time_point> Look() {
-        if (m_first)
-            return m_first;
-        std::ifstream in(m_file, std::ios::binary);
-        in.seekg(std::streamoff(m_read));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        const auto now = Clock::now();
-        bytes.resize(bytes.size() / 2 * 2);
-        m_read += bytes.size();
-        const size_t samples = bytes.size() / 2;
-        for (size_t i = 0; i < samples; ++i) {
-            const auto sample =
-                int16_t(uint8_t(bytes[2 * i]) | uint16_t(uint8_t(bytes[2 * i + 1]) << 8));
-            if (std::abs(int(sample)) > 300) {
-                m_first = now - std::chrono::microseconds((samples - i) * 125); // 8000 a second
-                break;
-            }
-        }
-        return m_first;
-    }
+    std::optional<Clock::time_point> Look() { return m_first.Look(); }
 
 private:
     size_t FileBytes() const {
@@ -708,8 +689,7 @@ private:
 
     fs::path m_file;
     pid_t m_pid = -1;
-    size_t m_read = 0;
-    std::optional<Clock::time_point> m_first;
+    FirstLoudSample m_first{m_file, 300};
 };
 
 // The sink's configured latency as `pactl list sinks` reports it, in microseconds; -1 when none.

@@ -7,6 +7,7 @@
 // voice plays, the sink runs at a latency a desktop keeps (at least 10 ms), not at the server's
 // floor. Both decoder libraries play: a recording of four channels in one file, and one in
 // per-channel files (a sync group).
+#include "bench/first_sound.h"
 #include "bench/xvfb_screen.h"
 #include "player_sound.h"
 
@@ -48,42 +49,6 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
-
-// Follows the monitor's recording as the recorder writes it: the moment the first loud sample
-// arrived, told from when the block holding it reached the file.
-class FirstSound {
-public:
-    explicit FirstSound(std::filesystem::path raw) : m_raw(std::move(raw)) {}
-
-    // Reads what arrived since the last look; the first loud sample's moment once there is one.
-    std::optional<Clock::time_point> Look() {
-        if (m_first)
-            return m_first;
-        std::ifstream in(m_raw, std::ios::binary);
-        in.seekg(std::streamoff(m_read));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        const auto now = Clock::now();
-        bytes.resize(bytes.size() / 2 * 2);
-        m_read += bytes.size();
-        const size_t samples = bytes.size() / 2;
-        for (size_t i = 0; i < samples; ++i) {
-            const auto sample =
-                int16_t(uint8_t(bytes[2 * i]) | uint16_t(uint8_t(bytes[2 * i + 1]) << 8));
-            if (std::abs(int(sample)) > kLoud) {
-                // 8000 samples a second: the samples after it arrived with it.
-                m_first = now - std::chrono::microseconds((samples - i) * 125);
-                break;
-            }
-        }
-        return m_first;
-    }
-
-private:
-    std::filesystem::path m_raw;
-    size_t m_read = 0;
-    std::optional<Clock::time_point> m_first;
-};
 
 // The sink's configured latency in microseconds as `pactl list sinks` reports it, -1 when it
 // says none.
@@ -132,7 +97,7 @@ Start StartPlayer(const Case& c) {
     env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
                            "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
                            "QEL_SOUND_OUTPUT=server"});
-    FirstSound sound(monitor.Path());
+    FirstLoudSample sound(monitor.Path(), kLoud);
     const auto t0 = Clock::now();
     pid_t player = Spawn({QEL_PLAYER, recording}, env);
     EXPECT_GT(player, 0);
