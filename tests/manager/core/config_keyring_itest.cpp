@@ -4,6 +4,7 @@
 #include "manager/core/ConfigData.h"
 
 #include "manager/support/PrivateKeyring.h"
+#include "support/ProcessTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ TEST(ConfigKeyring, PasswordLivesInTheKeyringOnly) {
         GTEST_SKIP() << "the keyring was asked already in this process";
     PrivateKeyring keyring;
     const std::string folder =
-        (keyring.Folder().empty() ? std::string("/tmp/zorcfg-nokeyring") : keyring.Folder()) +
-        "/config";
+        (keyring.Folder().empty() ? testsupport::ProcessTempDir() : keyring.Folder()) + "/config";
     CConfigData config;
     config.SetFolder(folder);
     ASSERT_TRUE(config.Load());
