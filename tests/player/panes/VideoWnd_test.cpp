@@ -8,6 +8,7 @@
 #include "player/panes/VideoWnd.h"
 
 #include "platform/qt/qt_test_support.h"
+#include "support/ProcessTempDir.h"
 
 #include <platform/backing_store.h>
 #include <platform/dialogs.h>
@@ -329,7 +330,7 @@ TEST_F(VideoWndTest, DestroyStopsTheDecodersBeforeTheGroupGoes) {
 }
 
 TEST_F(VideoWndTest, ASnapshotWithoutAPictureFailsAndLeavesNoOldFile) {
-    const std::string path = "/tmp/videownd-snap-" + std::to_string(getpid()) + ".bmp";
+    const std::string path = testsupport::ProcessTempDir() + "/videownd-snap.bmp";
     std::ofstream(path) << "old";
     EXPECT_FALSE(m_video->CapturePicture(plat::Utf8ToWide(path).c_str()));
     EXPECT_FALSE(std::filesystem::exists(path));
