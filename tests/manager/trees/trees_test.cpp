@@ -147,6 +147,43 @@ protected:
         qttest::PumpPending();
     }
 
+    // A row of a tree and the menu its item shows: the commands after the title, or none.
+    struct MenuCase {
+        CIndexTree* tree;
+        int row;
+        std::vector<UINT> commands; // empty: no menu
+
+        std::vector<UINT> Logged() const {
+            if (commands.empty())
+                return {};
+            std::vector<UINT> logged{0};
+            logged.insert(logged.end(), commands.begin(), commands.end());
+            return logged;
+        }
+    };
+
+    // Both trees with an item of every kind, expanded; the menu of each row.
+    std::vector<MenuCase> BuildMenuTrees() {
+        devices->BuildDeviceTree(
+            std::vector<DepartItem>{Depart(1, 0, "A")},
+            std::vector<DevCamItem>{Device(10, 1, "T1", "d"), Channel(100, "T1", 1, "c")});
+        devices->Expand(devices->FindDepart(1), TVE_EXPAND);
+        devices->Expand(devices->FindDevice("T1"), TVE_EXPAND);
+        users->BuildUserTree(std::vector<DepartItem>{Depart(1, 0, "A")},
+                             std::vector<RoleItem>{Role(5, 1, "r", 0)},
+                             std::vector<UserItem>{User(20, 1, 5, "u", "U")});
+        return {
+            {devices, 0, {ID_DEPART_ADD, ID_DEPART_DELETE}},
+            {devices, 1, {ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}},
+            {devices, 2, {ID_DEVICE_DELETE, ID_DEVICE_REFRESH}},
+            {devices, 3, {}},
+            {users, 0, {}},
+            {users, 1, {ID_ROLE_ADD_ADMIN, ID_ROLE_ADD_VIDEO}},
+            {users, 2, {ID_USER_ADD, ID_ROLE_DELETE}},
+            {users, 3, {ID_USER_DELETE}},
+        };
+    }
+
     listtest::ControlsFramework m_framework;
     listtest::ListHost m_host;
     CDevCamTree* devices = nullptr;
@@ -485,80 +522,32 @@ TEST_F(TreesTest, ChineseNamesAndTheirCopies) {
 }
 
 TEST_F(TreesTest, ContextMenusByKind) {
-    devices->BuildDeviceTree(
-        std::vector<DepartItem>{Depart(1, 0, "A")},
-        std::vector<DevCamItem>{Device(10, 1, "T1", "d"), Channel(100, "T1", 1, "c")});
-    devices->Expand(devices->FindDepart(1), TVE_EXPAND);
-    devices->Expand(devices->FindDevice("T1"), TVE_EXPAND);
-    users->BuildUserTree(std::vector<DepartItem>{Depart(1, 0, "A")},
-                         std::vector<RoleItem>{Role(5, 1, "r", 0)},
-                         std::vector<UserItem>{User(20, 1, 5, "u", "U")});
-    struct Case {
-        CIndexTree* tree;
-        int row;
-        std::vector<UINT> commands; // empty: no menu
-    };
-    const Case cases[] = {
-        {devices, 0, {ID_DEPART_ADD, ID_DEPART_DELETE}},
-        {devices, 1, {ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}},
-        {devices, 2, {ID_DEVICE_DELETE, ID_DEVICE_REFRESH}},
-        {devices, 3, {}},
-        {devices, 9, {}},
-        {users, 0, {}},
-        {users, 1, {ID_ROLE_ADD_ADMIN, ID_ROLE_ADD_VIDEO}},
-        {users, 2, {ID_USER_ADD, ID_ROLE_DELETE}},
-        {users, 3, {ID_USER_DELETE}},
-    };
-    for (const Case& c : cases) {
+    std::vector<MenuCase> cases = BuildMenuTrees();
+    cases.push_back({devices, 9, {}}); // below the last row
+    for (const MenuCase& c : cases) {
         MenuLog().clear();
         m_host.codes.clear();
         RightClick(c.tree, c.row);
-        std::vector<UINT> expected;
-        if (!c.commands.empty()) {
-            expected.push_back(0);
-            expected.insert(expected.end(), c.commands.begin(), c.commands.end());
-        }
-        EXPECT_EQ(MenuLog(), expected) << c.tree->GetClassName() << " row " << c.row;
+        EXPECT_EQ(MenuLog(), c.Logged()) << c.tree->GetClassName() << " row " << c.row;
         // The click selects the row's item without telling the window.
         EXPECT_TRUE(m_host.codes.empty()) << c.row;
-        if (c.row < c.tree->GetVisibleCount())
+        if (c.row < c.tree->GetVisibleCount()) {
             EXPECT_EQ(c.tree->GetVisibleIndex(c.tree->GetSelectedItem()), c.row);
+        }
     }
 }
 
 // The keyboard's menu keys (Shift+F10, the menu key) on the item a click selected: the menu of
 // that item's kind, at its row, as the right button shows it; nothing where a click shows none.
 TEST_F(TreesTest, MenuKeysOpenTheMenuOfTheSelectedItemAtItsRow) {
-    devices->BuildDeviceTree(
-        std::vector<DepartItem>{Depart(1, 0, "A")},
-        std::vector<DevCamItem>{Device(10, 1, "T1", "d"), Channel(100, "T1", 1, "c")});
-    devices->Expand(devices->FindDepart(1), TVE_EXPAND);
-    devices->Expand(devices->FindDevice("T1"), TVE_EXPAND);
-    users->BuildUserTree(std::vector<DepartItem>{Depart(1, 0, "A")},
-                         std::vector<RoleItem>{Role(5, 1, "r", 0)},
-                         std::vector<UserItem>{User(20, 1, 5, "u", "U")});
-    struct Case {
-        CIndexTree* tree;
-        int row;
-        std::vector<UINT> commands; // empty: no menu
-    };
-    const Case cases[] = {
-        {devices, 0, {ID_DEPART_ADD, ID_DEPART_DELETE}},
-        {devices, 1, {ID_DEPART_ADD, ID_DEPART_DELETE, ID_DEVICE_ADD}},
-        {devices, 2, {ID_DEVICE_DELETE, ID_DEVICE_REFRESH}},
-        {devices, 3, {}},
-        {users, 0, {}},
-        {users, 1, {ID_ROLE_ADD_ADMIN, ID_ROLE_ADD_VIDEO}},
-        {users, 2, {ID_USER_ADD, ID_ROLE_DELETE}},
-        {users, 3, {ID_USER_DELETE}},
-    };
+    const std::vector<MenuCase> cases = BuildMenuTrees();
     const struct {
         const char* name;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     } keys[] = {{"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
                 {"menu key", Qt::Key_Menu, Qt::NoModifier}};
-    for (const Case& c : cases) {
+    for (const MenuCase& c : cases) {
         RECT rc;
         c.tree->GetWindowRect(&rc);
         const int height = c.tree->GetItemHeight();
@@ -571,12 +560,7 @@ TEST_F(TreesTest, MenuKeysOpenTheMenuOfTheSelectedItemAtItsRow) {
             MenuPoints().clear();
             QTest::keyClick(listtest::Qt(m_host), key.key, key.modifiers);
             qttest::PumpPending();
-            std::vector<UINT> expected;
-            if (!c.commands.empty()) {
-                expected.push_back(0);
-                expected.insert(expected.end(), c.commands.begin(), c.commands.end());
-            }
-            EXPECT_EQ(MenuLog(), expected)
+            EXPECT_EQ(MenuLog(), c.Logged())
                 << key.name << " " << c.tree->GetClassName() << " row " << c.row;
             if (MenuPoints().size() != 1)
                 continue;
