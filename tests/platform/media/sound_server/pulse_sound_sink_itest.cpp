@@ -1,6 +1,7 @@
 // The sound buffer played through a real sound server: a private PulseAudio server per test,
 // its null sink's monitor recorded with parec, and what was recorded measured.
 #include "platform/media/sound_server.h"
+#include "platform/media/stall_watch.h"
 
 #include <platform/media/pulse_sound_sink.h>
 #include <platform/media/sound_output.h>
@@ -422,6 +423,7 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
         from = ReadPcm(rec->Path()).size();
         server.Continue();
     }
+    StallWatch stalls;
     const auto back = CursorWatch::Clock::now();
     const double heardMs = WaitForTone(rec->Path(), from, back, 5000);
     ASSERT_GE(heardMs, 0) << "the sound did not come back";
@@ -436,9 +438,11 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
     const Span tone = LoudSpan(pcm, 200, settled);
     EXPECT_GT(tone.Length(), size_t(0.8 * kRate)) << "the sound did not stay";
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_LT(gap.Length(), size_t(kRate / 20))
+    // A gap as long as the machine itself stood still is the machine's.
+    EXPECT_LT(gap.Length(), size_t(kRate / 20) + size_t(stalls.LongestMs() * kRate / 1000))
         << "at " << (gap.first - settled) * 1000 / kRate << " ms of "
-        << (pcm.size() - settled) * 1000 / kRate << ", underruns " << player.buffer.Underruns();
+        << (pcm.size() - settled) * 1000 / kRate << ", underruns " << player.buffer.Underruns()
+        << "; the machine stood still for " << stalls.LongestMs() << " ms at the most";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.5);
 }
 

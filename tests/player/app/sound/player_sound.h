@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/media/sound_server.h"
+#include "platform/media/stall_watch.h"
 #include "player/app/sound/busy_loops.h"
 
 #include <RecordingWriter.h>

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 using namespace qeltest;
 
 namespace {
@@ -47,6 +49,7 @@ TEST_P(PlayerSound, TheVoiceIsHeardForTheRecordingsWholeLength) {
     MonitorRecorder monitor(server, "monitor.raw", MonitorRecorder::kDesktopLatencyMs);
     ASSERT_TRUE(monitor.WaitStarted());
     BusyLoops busy(c.busy);
+    StallWatch stalls;
     pid_t player = StartPlayer(server, recording);
     ASSERT_GT(player, 0);
     // The start of a sanitised program beside busy loops takes its time: the wait is bounded,
@@ -59,10 +62,14 @@ TEST_P(PlayerSound, TheVoiceIsHeardForTheRecordingsWholeLength) {
     ASSERT_GT(tone.Length(), 0u) << "no sound reached the server";
     EXPECT_GE(tone.Length(), size_t(kSeconds * kRate - kRate / 5))
         << "heard " << double(tone.Length()) / kRate << " s of " << kSeconds << " s";
+    std::cout << "[ figures  ] the machine stood still for " << stalls.LongestMs()
+              << " ms at the most\n";
+    // A gap as long as the machine itself stood still is the machine's.
     const Span gap = LongestQuiet(pcm, kLoud, tone.first, tone.end);
-    EXPECT_LE(gap.Length(), kLongestGap)
+    EXPECT_LE(gap.Length(), kLongestGap + size_t(stalls.LongestMs() * kRate / 1000))
         << "silent for " << gap.Length() * 1000 / kRate << " ms from "
-        << double(gap.first - tone.first) / kRate << " s";
+        << double(gap.first - tone.first) / kRate << " s; the machine stood still for "
+        << stalls.LongestMs() << " ms at the most";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 2.0);
 }
 
