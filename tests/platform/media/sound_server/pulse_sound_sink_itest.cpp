@@ -171,6 +171,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    StallWatch stalls;
     player.Start(100); // 2 s
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
@@ -178,8 +179,10 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     const Span tone = LoudSpan(pcm, 200);
     EXPECT_NEAR(double(tone.Length()), 2.0 * kRate, kStep / 2) << "within one notification";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
-    // No gap inside as long as a notification period.
-    EXPECT_LT(LongestQuiet(pcm, 200, tone.first, tone.end).Length(), kStep / 2);
+    // No gap inside as long as a notification period, but for the machine's own stalls.
+    EXPECT_LT(LongestQuiet(pcm, 200, tone.first, tone.end).Length(),
+              kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
+        << "the machine stood still for " << stalls.LongestMs() << " ms at the most";
     EXPECT_NEAR(LevelDb(pcm, tone.first, tone.end),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
 }
