@@ -699,9 +699,8 @@ TEST(PlayerXvfb, AStartWithoutItsPartsSaysWhyAndEndsWithOne) {
         Wait(800);
         Shot("player-without-" + std::string(c.missing == "Skins" ? "skin" : "mapdata") + ".png");
         EXPECT_NE(player.Stderr().find(c.message), std::string::npos) << player.Stderr();
-        // The box's hidden owner has the program's name too: only the shown window is activated.
-        Shell("xdotool search --onlyvisible --name '^TOSKPlayer$' windowactivate --sync "
-              "key Return >/dev/null 2>&1");
+        Shell("xdotool search --name '^TOSKPlayer$' windowactivate --sync key Return "
+              ">/dev/null 2>&1");
         int code = player.WaitExit(10000);
         if (code < 0) { // the box had not taken the key yet
             Key("Return");
