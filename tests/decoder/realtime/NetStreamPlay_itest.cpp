@@ -11,6 +11,7 @@
 #include "decoder/qeldecoder/CxNetStream.h"
 #include "decoder/qeldecoder/NetStreamFormat.h"
 #include "decoder/qeldecoder/QelFixtures.h"
+#include "decoder/realtime/ManualTimeTest.h"
 #include "decoder/realtime/ThreadsAtRest.h"
 
 #include <platform/clock.h>
@@ -89,19 +90,8 @@ std::vector<std::vector<uint8_t>> Packets(const Frame& frame, int fragments) {
     return out;
 }
 
-class NetStreamPlay : public ::testing::Test {
+class NetStreamPlay : public realtimetest::ManualTimeTest {
 protected:
-    void SetUp() override {
-        if (!qeltest::HaveTool("ffmpeg"))
-            GTEST_SKIP() << "ffmpeg not installed";
-        plat::SetDefaultSoundSink(sink);
-        plat::SetClock(&clock);
-    }
-    void TearDown() override {
-        plat::SetDefaultSoundSink(nullptr);
-        plat::SetClock(nullptr);
-    }
-
     // The stream's frames in time order (a picture, then the voice of its 40 ms) and the reference
     // hashes of its pictures.
     std::vector<Frame> MakeStream(const Row& row, const std::filesystem::path& dir,
@@ -134,9 +124,6 @@ protected:
         }
         return frames;
     }
-
-    std::shared_ptr<plat::ManualSoundSink> sink = std::make_shared<plat::ManualSoundSink>();
-    plat::ManualClock clock;
 };
 
 TEST_F(NetStreamPlay, EveryPictureReachesThePane) {

@@ -12,6 +12,7 @@
 
 #include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
+#include "decoder/realtime/ManualTimeTest.h"
 #include "decoder/realtime/ThreadsAtRest.h"
 #include "decoder/toskdecoder/CMultiChannelPlayer.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
@@ -209,19 +210,8 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-class RealTimePlay : public ::testing::Test {
+class RealTimePlay : public realtimetest::ManualTimeTest {
 protected:
-    void SetUp() override {
-        if (!qeltest::HaveTool("ffmpeg"))
-            GTEST_SKIP() << "ffmpeg not installed";
-        plat::SetDefaultSoundSink(sink);
-        plat::SetClock(&clock);
-    }
-    void TearDown() override {
-        plat::SetDefaultSoundSink(nullptr);
-        plat::SetClock(nullptr);
-    }
-
     // The pictures each pane shows, by their index in the channel.
     void Watch(HWND pane, const std::vector<uint64_t>& hashes) {
         qeltest::ChannelFile reference;
@@ -295,9 +285,7 @@ protected:
         return steps ? double(loud) / double(steps) : 0;
     }
 
-    std::shared_ptr<plat::ManualSoundSink> sink = std::make_shared<plat::ManualSoundSink>();
     std::vector<bool> heard; // per step of the last play: the output gave sound
-    plat::ManualClock clock;
     MessageWindow end;
     std::vector<std::unique_ptr<qeltest::PaneRecorder>> recorders;
 };
