@@ -174,8 +174,13 @@ int32_t CxNetStream::InputData(const uint8_t* packet, int32_t length) {
             const uint32_t assembled =
                 m_assembling ? uint32_t(m_pending.size()) - uint32_t(sizeof(MediaFrameHeader)) : 0;
             if (!m_assembling || header.FragmentNumber != m_nextNumber ||
-                header.FragmentCount != m_expectedCount ||
-                assembled + header.FragmentLength > kMaxPayload) {
+                header.FragmentCount != m_expectedCount) {
+                // Not the next part of the frame being assembled (none is, or one went missing):
+                // that frame cannot be whole and is not played. The packet itself was sound.
+                DropPending();
+                return 1;
+            }
+            if (assembled + header.FragmentLength > kMaxPayload) {
                 DropPending();
                 return 0;
             }

@@ -41,8 +41,11 @@ public:
     // description, a frame rate of 0 or a channel that cannot be opened.
     BOOL Open(const NetStreamInfo* info, int32_t infoLength);
 
-    // 1 when the packet was taken (or is a kind that is dropped on purpose); 0 for a malformed or
-    // out-of-order packet or when no memory can be had.
+    // 1 when the packet was taken, is a kind that is dropped on purpose, or is a fragment that
+    // does not continue the frame being assembled (none is, or it comes out of order): that
+    // fragment and the unfinished frame are dropped. 0 for a malformed packet (lengths that do
+    // not fit it, fragment numbers out of range, a frame past kMaxPayload) or when no memory can
+    // be had.
     int32_t InputData(const uint8_t* packet, int32_t length) override;
     void Stop() override;
     // The oldest queued frame in a unit of the library's pool; NULL when none is queued or no

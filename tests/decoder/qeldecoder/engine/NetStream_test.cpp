@@ -88,7 +88,9 @@ TEST_F(NetStreamInput, FragmentsMakeOneFrame) {
     EXPECT_EQ(payload, expected);
 }
 
-TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) {
+// A malformed packet is refused (0); a sound fragment that does not continue the frame being
+// assembled is taken (1) and dropped with that frame: an incomplete frame is never queued.
+TEST_F(NetStreamInput, BadPacketsDropTheFrameBeingAssembled) {
     struct Row {
         const char* what;
         std::vector<std::vector<uint8_t>> packets;
@@ -98,7 +100,7 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
     const std::vector<uint8_t> shortPacket(19, 1);
     const Row rows[] = {
         {"kind 5 is dropped on purpose", {Packet(1, 1, 0x50, 0, Bytes(10, 1))}, {1}, 0},
-        {"a second fragment without a first", {Packet(2, 2, 0x10, 0, Bytes(10, 1))}, {0}, 0},
+        {"a second fragment without a first", {Packet(2, 2, 0x10, 0, Bytes(10, 1))}, {1}, 0},
         {"shorter than a header", {shortPacket}, {0}, 0},
         {"claims more bytes than it holds", {Packet(1, 1, 0x10, 1, Bytes(10, 1), 11)}, {0}, 0},
         {"a whole frame copies only its own length",
@@ -110,11 +112,11 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
         {"a skipped fragment",
          {Packet(3, 1, 0x10, 1, Bytes(10, 1)), Packet(3, 3, 0x10, 1, Bytes(10, 1)),
           Packet(3, 2, 0x10, 1, Bytes(10, 1))},
-         {1, 0, 0},
+         {1, 1, 1},
          0},
         {"a changed fragment count",
          {Packet(3, 1, 0x10, 1, Bytes(10, 1)), Packet(2, 2, 0x10, 1, Bytes(10, 1))},
-         {1, 0},
+         {1, 1},
          0},
         {"a repeated first fragment starts the frame again",
          {Packet(2, 1, 0x10, 1, Bytes(10, 1)), Packet(2, 1, 0x10, 1, Bytes(7, 2)),
