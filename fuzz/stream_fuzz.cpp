@@ -1,6 +1,6 @@
 // Splits the input into packets (a 2-byte little-endian length before each) and feeds them to a
 // network stream's InputData; every whole frame it queues must hold exactly the payload its
-// header names.
+// header names, and once every frame is taken the queue counts nothing.
 #include "decoder/common/MemUnit.h"
 #include "decoder/qeldecoder/CxNetStream.h"
 
@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         CMemUnitPool::Get()->Release(&unit);
+    }
+    if (stream.QueuedBytes() != 0 || stream.QueuedMs() != 0) {
+        std::fprintf(stderr, "an empty queue counts %zu bytes, %u ms\n", stream.QueuedBytes(),
+                     stream.QueuedMs());
+        std::abort();
     }
     return 0;
 }

@@ -10,14 +10,6 @@ MediaFrameHeader HeaderOf(const std::vector<uint8_t>& frame) {
     return LoadRecord<MediaFrameHeader>(frame.data());
 }
 
-bool IsPicture(const std::vector<uint8_t>& frame) {
-    return FrameKind(HeaderOf(frame).Type) == kFrameKindVideo;
-}
-
-bool IsKeyPicture(const std::vector<uint8_t>& frame) {
-    return IsPicture(frame) && HeaderOf(frame).KeyFrame != 0;
-}
-
 // What a queued frame takes of memory.
 size_t Cost(const std::vector<uint8_t>& frame) {
     return frame.capacity() + CxNetStream::kFrameOverhead;
@@ -58,9 +50,7 @@ void CxNetStream::Stop() {
     m_channel.Close();
     CScopedSectionLock lock(&m_inputLock);
     DropPending();
-    m_input.clear();
-    m_queuedBytes = 0;
-    m_queuedPictures = 0;
+    ClearQueue();
 }
 
 CxNetStream::Frame CxNetStream::NewFrame(const NetPacketHeader& header, uint32_t payloadBytes) {
@@ -86,27 +76,64 @@ void CxNetStream::DropPending() {
     m_nextNumber = 0;
 }
 
+void CxNetStream::ClearQueue() {
+    m_input.clear();
+    m_keyPictures.clear();
+    m_oldest = 0;
+    m_queuedBytes = 0;
+    m_queuedPictures = 0;
+    m_kindMs.fill(0);
+    m_seen.fill(false); // the stream's time starts again with the next frame of each kind
+}
+
 uint32_t CxNetStream::QueuedMsLocked() const {
-    const uint64_t ms = uint64_t(m_queuedPictures) * std::max<uint32_t>(m_frameInterval.load(), 1);
+    uint64_t ms = uint64_t(m_queuedPictures) * std::max<uint32_t>(m_frameInterval.load(), 1);
+    for (uint64_t kindMs : m_kindMs)
+        ms = std::max(ms, kindMs);
     return uint32_t(std::min<uint64_t>(ms, UINT32_MAX));
 }
 
+uint32_t CxNetStream::StepOf(uint8_t kind, uint64_t ts) {
+    const bool seen = m_seen[kind];
+    const uint64_t last = m_lastTs[kind];
+    m_seen[kind] = true;
+    m_lastTs[kind] = ts;
+    if (!seen || ts < last || ts - last > kMaxStepMs)
+        return 0;
+    return uint32_t(ts - last);
+}
+
+void CxNetStream::PopOldest() {
+    const Queued& oldest = m_input.front();
+    m_queuedBytes -= Cost(oldest.bytes);
+    m_queuedPictures -= oldest.kind == kFrameKindVideo ? 1 : 0;
+    m_kindMs[oldest.kind] -= oldest.ms;
+    if (!m_keyPictures.empty() && m_keyPictures.front() == m_oldest)
+        m_keyPictures.pop_front();
+    m_input.pop_front();
+    ++m_oldest;
+}
+
 void CxNetStream::DropOldest() {
-    // Up to the next key picture, so that what stays still decodes; without one only the oldest.
-    auto end = std::find_if(m_input.begin() + 1, m_input.end(), IsKeyPicture);
-    if (end == m_input.end())
-        end = m_input.begin() + 1;
-    for (auto it = m_input.begin(); it != end; ++it) {
-        m_queuedBytes -= Cost(*it);
-        m_queuedPictures -= IsPicture(*it) ? 1 : 0;
-    }
-    m_input.erase(m_input.begin(), end);
+    // Up to the next key picture after the oldest frame, so that what stays still decodes;
+    // without one only the oldest.
+    const size_t next = !m_keyPictures.empty() && m_keyPictures.front() == m_oldest ? 1 : 0;
+    const uint64_t end = next < m_keyPictures.size() ? m_keyPictures[next] : m_oldest + 1;
+    while (m_oldest < end)
+        PopOldest();
 }
 
 void CxNetStream::Enqueue(Frame frame) {
-    m_queuedBytes += Cost(frame);
-    m_queuedPictures += IsPicture(frame) ? 1 : 0;
-    m_input.push_back(std::move(frame));
+    const MediaFrameHeader header = HeaderOf(frame);
+    const uint8_t kind = FrameKind(header.Type);
+    const uint32_t ms = StepOf(kind, FrameTimestamp(header));
+    const size_t cost = Cost(frame);
+    m_input.push_back({std::move(frame), kind, ms});
+    m_queuedBytes += cost;
+    m_queuedPictures += kind == kFrameKindVideo ? 1 : 0;
+    m_kindMs[kind] += ms;
+    if (kind == kFrameKindVideo && header.KeyFrame != 0)
+        m_keyPictures.push_back(m_oldest + m_input.size() - 1);
     while (m_input.size() > 1 &&
            (m_queuedBytes > kMaxQueuedBytes || QueuedMsLocked() > kMaxQueuedMs))
         DropOldest();
@@ -147,8 +174,13 @@ int32_t CxNetStream::InputData(const uint8_t* packet, int32_t length) {
             const uint32_t assembled =
                 m_assembling ? uint32_t(m_pending.size()) - uint32_t(sizeof(MediaFrameHeader)) : 0;
             if (!m_assembling || header.FragmentNumber != m_nextNumber ||
-                header.FragmentCount != m_expectedCount ||
-                assembled + header.FragmentLength > kMaxPayload) {
+                header.FragmentCount != m_expectedCount) {
+                // Not the next part of the frame being assembled (none is, or one went missing):
+                // that frame cannot be whole and is not played. The packet itself was sound.
+                DropPending();
+                return 1;
+            }
+            if (assembled + header.FragmentLength > kMaxPayload) {
                 DropPending();
                 return 0;
             }
@@ -179,11 +211,9 @@ CxMemUnit* CxNetStream::PopFrame() {
     CxMemUnit* unit = pool ? pool->Alloc() : nullptr;
     if (!unit)
         return nullptr;
-    const Frame& frame = m_input.front();
+    const Frame& frame = m_input.front().bytes;
     unit->Append(frame.data(), uint32_t(frame.size()), 0);
-    m_queuedBytes -= Cost(frame);
-    m_queuedPictures -= IsPicture(frame) ? 1 : 0;
-    m_input.pop_front();
+    PopOldest();
     return unit;
 }
 

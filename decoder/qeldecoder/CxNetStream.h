@@ -5,22 +5,29 @@
 // The queue keeps each frame in its own bytes (header and payload), not in a 100 KB frame unit:
 // a frame becomes a unit only when the threads take it. It is bounded by what it holds, so that a
 // burst of seconds of stream (a vehicle's network back after a stall) plays whole while the sound
-// drains it at real time: at most kMaxQueuedMs of pictures at the stream's frame rate and at most
-// kMaxQueuedBytes. A frame that takes it past either bound makes the oldest frames up to the next
-// key picture go (only the oldest one when no key picture follows it); the new frame is always
-// taken.
+// drains it at real time: at most kMaxQueuedMs of the stream's time and at most kMaxQueuedBytes.
+// The stream's time counts every kind of frame alike (pictures, voice, positions): for each kind,
+// the steps between the timestamps of its frames; the queue's time is the longest of the kinds',
+// and never less than its pictures at the stream's frame rate. A frame that takes the queue past
+// either bound makes the oldest frames up to the next key picture go (only the oldest one when no
+// key picture follows it); the new frame is always taken. Each packet costs the same whatever the
+// queue holds (each frame is counted once in and once out).
 #pragma once
 
 #include "decoder/qeldecoder/CxMediaStream.h"
 #include "decoder/qeldecoder/NetStreamFormat.h"
 
+#include <array>
 #include <deque>
 #include <vector>
 
 class CxNetStream : public CxMediaStream {
 public:
-    // Pictures queued, counted at the stream's frame rate (250 at 25 frames a second).
+    // The stream's time queued: 250 pictures at 25 a second, or 500 voice frames of 20 ms.
     static constexpr uint32_t kMaxQueuedMs = 10000;
+    // A longer step between two frames of a kind, or one back in time, is a break in the
+    // timestamps, not time that queues: it counts nothing.
+    static constexpr uint64_t kMaxStepMs = 1000;
     // Bytes queued, each frame counted with kFrameOverhead for its bookkeeping.
     static constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
     static constexpr size_t kFrameOverhead = 64;
@@ -34,8 +41,11 @@ public:
     // description, a frame rate of 0 or a channel that cannot be opened.
     BOOL Open(const NetStreamInfo* info, int32_t infoLength);
 
-    // 1 when the packet was taken (or is a kind that is dropped on purpose); 0 for a malformed or
-    // out-of-order packet or when no memory can be had.
+    // 1 when the packet was taken, is a kind that is dropped on purpose, or is a fragment that
+    // does not continue the frame being assembled (none is, or it comes out of order): that
+    // fragment and the unfinished frame are dropped. 0 for a malformed packet (lengths that do
+    // not fit it, fragment numbers out of range, a frame past kMaxPayload) or when no memory can
+    // be had.
     int32_t InputData(const uint8_t* packet, int32_t length) override;
     void Stop() override;
     // The oldest queued frame in a unit of the library's pool; NULL when none is queued or no
@@ -50,12 +60,21 @@ public:
 
 private:
     using Frame = std::vector<uint8_t>; // MediaFrameHeader and payload
+    struct Queued {
+        Frame bytes;
+        uint8_t kind;
+        uint32_t ms; // the stream's time it adds: the step from the frame of its kind before it
+    };
 
     // The frame's header, with room for `payloadBytes` more.
     static Frame NewFrame(const NetPacketHeader& header, uint32_t payloadBytes);
     void DropPending();
     void Enqueue(Frame frame);
+    // The step of the stream's time that a new frame of `kind` at `ts` adds.
+    uint32_t StepOf(uint8_t kind, uint64_t ts);
     void DropOldest();
+    void PopOldest();
+    void ClearQueue();
     uint32_t QueuedMsLocked() const;
 
     NetStreamInfo m_info{};
@@ -64,7 +83,15 @@ private:
     bool m_assembling = false;
     uint8_t m_expectedCount = 0;
     uint8_t m_nextNumber = 0;
-    std::deque<Frame> m_input;
+    std::deque<Queued> m_input;
+    // Frames are numbered as they are queued: the oldest one's number, and the numbers of the key
+    // pictures queued, oldest first.
+    uint64_t m_oldest = 0;
+    std::deque<uint64_t> m_keyPictures;
     size_t m_queuedBytes = 0;
     size_t m_queuedPictures = 0;
+    // Per kind of frame: the time its queued frames add, and the timestamp of the last one fed.
+    std::array<uint64_t, 16> m_kindMs{};
+    std::array<uint64_t, 16> m_lastTs{};
+    std::array<bool, 16> m_seen{};
 };

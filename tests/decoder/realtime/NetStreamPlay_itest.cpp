@@ -197,4 +197,52 @@ TEST_F(NetStreamPlay, EveryPictureReachesThePane) {
     }
 }
 
+// A voice-only stream: a burst of 30 s of one tone at once (a stall), then live voice of another
+// tone fed at real time. The queue keeps at most its bound of the stream's time, voice counting
+// like pictures, so the live voice is heard at most that late.
+TEST_F(NetStreamPlay, LiveVoiceAfterAVoiceOnlyBurstIsAtMostTheQueueLate) {
+    constexpr int kBurstMs = 30000;
+    constexpr int kLiveHz = 1000;
+    const auto burst = recwriter::EncodeVoiceFrames(kBurstMs / kVoiceMs, kVoiceMs * 8, 440.0);
+    // Live voice for as long as the test listens: the bound and two seconds.
+    const int listenSteps = int(CxNetStream::kMaxQueuedMs + 2000) / int(kStepMs);
+    const auto live = recwriter::EncodeVoiceFrames(listenSteps, kVoiceMs * 8, kLiveHz);
+
+    const HWND pane = qeltest::FakePane(41);
+    ASSERT_TRUE(QELNET_Decoder_Init());
+    const VideoMargins margins{2, 15, 2, 2};
+    const NetStreamInfo info{kWidth, kHeight, kFps, 1, {0, 0}};
+    ASSERT_TRUE(QELNET_Stream_OpenNet(kPort, pane, &margins, &info, sizeof info));
+    auto feed = [&](int atMs, const std::vector<uint8_t>& payload) {
+        const Frame frame{atMs, 0x20, false, payload};
+        const auto packet = Packet(1, 1, frame, 0, payload.size());
+        ASSERT_EQ(QELNET_Stream_InputData(kPort, packet.data(), int32_t(packet.size())), 1);
+    };
+    for (size_t i = 0; i < burst.size(); ++i)
+        feed(int(i) * kVoiceMs, burst[i]);
+
+    // A 20 ms block of the live tone has about 2 x 1000 x 0.02 = 40 sign changes, one of the
+    // burst's 440 Hz about 18. The live voice is heard at the first of two such blocks in a row.
+    auto isLive = [](const std::vector<uint8_t>& pcm) {
+        int changes = 0;
+        for (size_t i = 3; i < pcm.size(); i += 2) // the high bytes of 16-bit samples
+            changes += (pcm[i - 2] & 0x80) != (pcm[i] & 0x80);
+        return changes >= 30;
+    };
+    int heardMs = -1, run = 0;
+    for (int step = 0; step < listenSteps && heardMs < 0; ++step) {
+        feed(kBurstMs + step * kVoiceMs, live[size_t(step)]);
+        realtimetest::Settle();
+        clock.AdvanceMs(kStepMs);
+        run = isLive(sink->Pull(kStepBytes)) ? run + 1 : 0;
+        if (run == 2)
+            heardMs = (step - 1) * int(kStepMs);
+    }
+    QELNET_Stream_Close(kPort);
+    QELNET_Decoder_Cleanup();
+    std::printf("live voice heard %d ms after it was fed\n", heardMs);
+    ASSERT_GE(heardMs, 0) << "not heard within " << listenSteps * int(kStepMs) << " ms";
+    EXPECT_LE(heardMs, int(CxNetStream::kMaxQueuedMs) + 200);
+}
+
 } // namespace

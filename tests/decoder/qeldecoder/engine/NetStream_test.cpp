@@ -88,7 +88,9 @@ TEST_F(NetStreamInput, FragmentsMakeOneFrame) {
     EXPECT_EQ(payload, expected);
 }
 
-TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) {
+// A malformed packet is refused (0); a sound fragment that does not continue the frame being
+// assembled is taken (1) and dropped with that frame: an incomplete frame is never queued.
+TEST_F(NetStreamInput, BadPacketsDropTheFrameBeingAssembled) {
     struct Row {
         const char* what;
         std::vector<std::vector<uint8_t>> packets;
@@ -98,7 +100,7 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
     const std::vector<uint8_t> shortPacket(19, 1);
     const Row rows[] = {
         {"kind 5 is dropped on purpose", {Packet(1, 1, 0x50, 0, Bytes(10, 1))}, {1}, 0},
-        {"a second fragment without a first", {Packet(2, 2, 0x10, 0, Bytes(10, 1))}, {0}, 0},
+        {"a second fragment without a first", {Packet(2, 2, 0x10, 0, Bytes(10, 1))}, {1}, 0},
         {"shorter than a header", {shortPacket}, {0}, 0},
         {"claims more bytes than it holds", {Packet(1, 1, 0x10, 1, Bytes(10, 1), 11)}, {0}, 0},
         {"a whole frame copies only its own length",
@@ -110,11 +112,11 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
         {"a skipped fragment",
          {Packet(3, 1, 0x10, 1, Bytes(10, 1)), Packet(3, 3, 0x10, 1, Bytes(10, 1)),
           Packet(3, 2, 0x10, 1, Bytes(10, 1))},
-         {1, 0, 0},
+         {1, 1, 1},
          0},
         {"a changed fragment count",
          {Packet(3, 1, 0x10, 1, Bytes(10, 1)), Packet(2, 2, 0x10, 1, Bytes(10, 1))},
-         {1, 0},
+         {1, 1},
          0},
         {"a repeated first fragment starts the frame again",
          {Packet(2, 1, 0x10, 1, Bytes(10, 1)), Packet(2, 1, 0x10, 1, Bytes(7, 2)),
@@ -143,55 +145,76 @@ TEST_F(NetStreamInput, MalformedPacketsAreRefusedAndDropTheFrameBeingAssembled) 
 }
 
 // Bursts fed at once into a stream that nothing plays: the queue keeps everything up to its
-// bounds (pictures worth kMaxQueuedMs at the frame rate, kMaxQueuedBytes); past them the oldest
-// frames go up to a key picture, the newest always stay and every packet is still taken.
+// bounds (kMaxQueuedMs of the stream's time, whatever kind of frame carries it, and
+// kMaxQueuedBytes); past them the oldest frames go up to a key picture, the newest always stay
+// and every packet is still taken.
 TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded) {
+    enum Bound { kWhole, kTime, kBytes };
     struct Row {
         const char* what;
-        int seconds; // of stream at 25 pictures and 50 voice frames a second
-        size_t pictureBytes;
-        bool whole; // everything stays
+        int seconds;         // of stream: 25 pictures and 50 voice frames a second
+        size_t pictureBytes; // 0: voice alone
+        uint32_t stepMs;     // timestamp step of 20 ms of stream (0: the timestamps stand still)
+        int jumpAt;          // the second from which the timestamps are an hour later (-1: none)
+        Bound bound;
     };
     const Row rows[] = {
-        {"2 s with voice", 2, 3000, true},
-        {"6 s with voice", 6, 3000, true},
-        {"30 s of small pictures: bounded by time", 30, 3000, false},
-        {"30 s of large pictures: bounded by bytes", 30, 60000, false},
+        {"2 s with voice", 2, 3000, 20, -1, kWhole},
+        {"6 s with voice", 6, 3000, 20, -1, kWhole},
+        {"6 s with voice, the timestamps an hour on after 3 s", 6, 3000, 20, 3, kWhole},
+        {"30 s of small pictures: bounded by time", 30, 3000, 20, -1, kTime},
+        {"30 s of large pictures: bounded by bytes", 30, 60000, 20, -1, kBytes},
+        {"30 s of voice alone: bounded by time", 30, 0, 20, -1, kTime},
+        {"30 s of pictures, timestamps standing still: bounded by the frame rate", 30, 3000, 0, -1,
+         kTime},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t before = AllocatedBytes();
         size_t peak = 0;
-        size_t fed = 0;
-        uint32_t ts = 0;
-        for (int picture = 0; picture < row.seconds * 25; ++picture) {
-            // A key picture every second, each picture followed by two 20 ms voice frames.
-            ASSERT_EQ(Feed(Packet(1, 1, 0x10, picture % 25 == 0,
-                                  Bytes(row.pictureBytes, uint8_t(picture)), -1, ts++)),
-                      1);
-            for (int v = 0; v < 2; ++v)
-                ASSERT_EQ(Feed(Packet(1, 1, 0x20, 0, Bytes(84, 7), -1, ts++)), 1);
-            fed += 3;
+        std::vector<std::pair<uint8_t, uint32_t>> fed; // type and timestamp, in order
+        for (int tick = 0; tick < row.seconds * 50; ++tick) {
+            uint32_t ts = uint32_t(tick) * row.stepMs;
+            if (row.jumpAt >= 0 && tick >= row.jumpAt * 50)
+                ts += 3600 * 1000;
+            // A picture every 40 ms (a key picture every second), a voice frame every 20 ms.
+            if (row.pictureBytes && tick % 2 == 0) {
+                ASSERT_EQ(Feed(Packet(1, 1, 0x10, tick % 50 == 0,
+                                      Bytes(row.pictureBytes, uint8_t(tick)), -1, ts)),
+                          1);
+                fed.emplace_back(0x10, ts);
+            }
+            ASSERT_EQ(Feed(Packet(1, 1, 0x20, 0, Bytes(84, 7), -1, ts)), 1);
+            fed.emplace_back(0x20, ts);
             peak = std::max(peak, AllocatedBytes() > before ? AllocatedBytes() - before : 0);
             ASSERT_LE(stream.QueuedBytes(), CxNetStream::kMaxQueuedBytes);
             ASSERT_LE(stream.QueuedMs(), CxNetStream::kMaxQueuedMs);
         }
         EXPECT_LE(peak, CxNetStream::kMaxQueuedBytes + (size_t(1) << 20))
             << "memory grew by " << peak;
+        const uint32_t keptMs = stream.QueuedMs();
         const auto frames = Drain();
-        std::printf("%-42s %zu of %zu frames kept, heap +%zu KB\n", row.what, frames.size(), fed,
-                    peak >> 10);
+        std::printf("%-72s %zu of %zu frames kept (%u ms), heap +%zu KB\n", row.what, frames.size(),
+                    fed.size(), keptMs, peak >> 10);
         ASSERT_FALSE(frames.empty());
-        if (row.whole) {
-            EXPECT_EQ(frames.size(), fed);
+        if (row.bound == kWhole) {
+            EXPECT_EQ(frames.size(), fed.size());
         } else {
-            EXPECT_LT(frames.size(), fed);
-            EXPECT_EQ(frames.front().first.Type, 0x10);
-            EXPECT_EQ(frames.front().first.KeyFrame, 1) << "what stays starts at a key picture";
+            EXPECT_LT(frames.size(), fed.size());
+            if (row.pictureBytes) {
+                EXPECT_EQ(frames.front().first.Type, 0x10);
+                EXPECT_EQ(frames.front().first.KeyFrame, 1) << "what stays starts at a key picture";
+            }
         }
-        EXPECT_EQ(frames.back().first.TimestampLow, ts - 1);
-        for (size_t i = 1; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i].first.TimestampLow, frames[i - 1].first.TimestampLow + 1);
+        if (row.bound == kTime)
+            EXPECT_GE(keptMs, CxNetStream::kMaxQueuedMs - 1000) << "a second at most goes at once";
+        // What stays is the newest of what was fed, in order.
+        ASSERT_LE(frames.size(), fed.size());
+        const size_t first = fed.size() - frames.size();
+        for (size_t i = 0; i < frames.size(); ++i) {
+            ASSERT_EQ(frames[i].first.Type, fed[first + i].first) << "at " << i;
+            ASSERT_EQ(frames[i].first.TimestampLow, fed[first + i].second) << "at " << i;
+        }
         EXPECT_EQ(stream.QueuedBytes(), 0u);
         EXPECT_EQ(stream.QueuedMs(), 0u);
     }
