@@ -124,8 +124,8 @@ bool CRolePage::DeleteSelected(PageItem* deleted) {
         return false;
     }
     m_tree->DeleteRole(item.id);
-    if (ShowsRecord(item.id, m_shown.ID) && IsShown())
-        m_tab->SetCurSel(kNoPage);
+    if (ShowsRecord(item.id, m_shown.ID))
+        Close(kRoleFields, {kRoleDepart});
     if (deleted)
         *deleted = item;
     return true;

@@ -9,6 +9,8 @@
 
 #include <platform/shell.h>
 
+#include <cstring>
+
 CUserPage::CUserPage(ZeDiruvu::CDxTabCtrl* tab, const PageContext& context, IUserPageTree* tree)
     : CRecordPage(tab, kUserPage, context, kUserSaveButton), m_tree(tree) {}
 
@@ -88,11 +90,23 @@ void CUserPage::Save() {
         m_shown = record;
         m_tree->SetUserText(record.ID, Text(kUserName));
         Message(kMsgUserModified, MB_ICONINFORMATION);
-    } else {
-        m_tree->AddUser(record);
-        SetAdded(record.ID);
-        Message(kMsgUserAdded, MB_ICONINFORMATION);
+        return;
     }
+    // The add reply carries no id: the record as the server now holds it, asked for by its login
+    // name, gives the id that the tree keys the user by and that later modifies carry.
+    UserRecord added{};
+    if (Records().QueryUser(record.Code, &added) != 0 || added.ID == 0 ||
+        strncmp(added.Code, record.Code, sizeof record.Code) != 0) {
+        // Added, but under an id the client does not know: no item the tree could not find
+        // again, and no page that Save would add from a second time.
+        Message(kMsgUserAdded, MB_ICONINFORMATION);
+        ShowUnreadable(kUserFields, {kUserPasswordAgain, kUserRole});
+        return;
+    }
+    record.ID = added.ID;
+    m_tree->AddUser(record);
+    SetAdded(record.ID);
+    Message(kMsgUserAdded, MB_ICONINFORMATION);
 }
 
 void CUserPage::OnRoleGone(int id) {
@@ -116,6 +130,6 @@ void CUserPage::DeleteSelected() {
         return;
     }
     m_tree->DeleteUser(item.id);
-    if (ShowsRecord(item.id, m_shown.ID) && IsShown())
-        m_tab->SetCurSel(kNoPage);
+    if (ShowsRecord(item.id, m_shown.ID))
+        Close(kUserFields, {kUserPasswordAgain, kUserRole});
 }

@@ -118,7 +118,8 @@ public:
         calls.push_back("AddRole " + std::to_string(r.ID) + " dep " + std::to_string(r.DepID));
     }
     void AddUser(const UserRecord& r) override {
-        calls.push_back("AddUser " + std::string(r.Code) + " role " + std::to_string(r.RoleID));
+        calls.push_back("AddUser " + std::to_string(r.ID) + " " + std::string(r.Code) + " role " +
+                        std::to_string(r.RoleID));
     }
     void DeleteRole(int id) override { calls.push_back("DeleteRole " + std::to_string(id)); }
     void DeleteUser(int id) override { calls.push_back("DeleteUser " + std::to_string(id)); }

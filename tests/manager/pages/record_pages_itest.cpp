@@ -279,11 +279,30 @@ TEST_F(RecordPagesTest, APageWhoseRecordIsDeletedClosesAndSendsNothing) {
          [&] { m_pages->User().Show(L"Viewers", Item(PageItem::kUser, 3, "Single", "single", 3)); },
          Item(PageItem::kRole, 3, "Viewers"), [&] { m_pages->DeleteRole(); }, m_userTab,
          &m_pages->User(), "0x2055"},
+        {"the user page of a deleted user",
+         [&] { m_pages->User().Show(L"Viewers", Item(PageItem::kUser, 3, "Single", "single", 3)); },
+         Item(PageItem::kUser, 3, "Single", "single", 3), [&] { m_pages->DeleteUser(); }, m_userTab,
+         &m_pages->User(), "0x2055"},
+        {"the role page of a deleted role",
+         [&] { m_pages->Role().Show(L"South depot", Item(PageItem::kRole, 3, "Viewers", "", 3)); },
+         Item(PageItem::kRole, 3, "Viewers"), [&] { m_pages->DeleteRole(); }, m_userTab,
+         &m_pages->Role(), "0x2075"},
+        // The server gives the next free id, 4, to the user added here.
+        {"the user page that added the deleted user",
+         [&] {
+             m_pages->User().ShowNew(Item(PageItem::kRole, 3, "Viewers", "", 3));
+             for (UINT id : {20401u, 20402u, 20403u, 20404u})
+                 Type(m_pages->User(), id, L"owl");
+             m_pages->User().Save();
+         },
+         Item(PageItem::kUser, 4, "owl", "owl", 3), [&] { m_pages->DeleteUser(); }, m_userTab,
+         &m_pages->User(), "0x2053"},
     };
     for (const Case& c : cases) {
         StandIn().Command(R"({"cmd":"reset","drop":false})");
         c.show();
         ASSERT_NE(c.tab->GetCurSel(), kNoPage) << c.what;
+        const auto saves = StandIn().Received(c.saveCode).size();
         // The item to delete is selected by a right-click, which leaves the page as it is.
         m_deviceTree.selection = m_userTree.selection = c.deleted;
         m_deviceTree.hasSelection = m_userTree.hasSelection = true;
@@ -297,9 +316,11 @@ TEST_F(RecordPagesTest, APageWhoseRecordIsDeletedClosesAndSendsNothing) {
             m_pages->Device().Save();
         else if (c.page == &m_pages->Depart())
             m_pages->Depart().Save();
+        else if (c.page == &m_pages->Role())
+            m_pages->Role().Save();
         else
             m_pages->User().Save();
-        ExpectNone(c.saveCode);
+        EXPECT_EQ(StandIn().Received(c.saveCode).size(), saves) << c.what;
         EXPECT_TRUE(m_shell.boxes.empty()) << c.what;
     }
 }
@@ -473,8 +494,12 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
               Str("Phone", "555-0199 ext 12345678901234567890"), Str("Addr", ""), Str("EMail", ""),
               Str("Memo", ""), I32("LoginTimes", 10), I32("ExpireDate", 21000101),
               I32("CreateDate", Today()), Str("Creator", "admin")}));
-    EXPECT_EQ(m_userTree.calls.back(), "AddUser south role 2");
+    // The add reply carries no id: the user is asked for by its login name, and the tree gets
+    // the id the server gave it.
+    ExpectOneBody(StandIn(), "0x2051", Body({Str("UsrCode", "south")}));
+    EXPECT_EQ(m_userTree.calls.back(), "AddUser 4 south role 2");
     EXPECT_EQ(Shown(), Messages({kMsgUserAdded}));
+    EXPECT_TRUE(page.ShowsRecord(4, 0));
 
     page.Show(L"Dispatchers", Item(PageItem::kUser, 2, "North dispatcher", "north", 2));
     EXPECT_EQ(page.Text(20404), page.Text(20403));
@@ -496,6 +521,24 @@ TEST_F(RecordPagesTest, UserAddModifyDelete) {
     page.DeleteSelected();
     ExpectOneBody(StandIn(), "0x2057", Body({Str("UsrCode", "north")}));
     EXPECT_EQ(m_userTree.calls.back(), "DeleteUser 2");
+}
+
+// A user added whose record cannot be read back (so its id is unknown) is not put in the tree,
+// and the page is emptied, so that Save cannot add it a second time.
+TEST_F(RecordPagesTest, AnAddedUserThatCannotBeReadBackStaysOutOfTheTree) {
+    CUserPage& page = m_pages->User();
+    page.ShowNew(Item(PageItem::kRole, 2, "Dispatchers", "", 2));
+    for (UINT id : {20401u, 20402u, 20403u, 20404u})
+        Type(page, id, L"owl");
+    StandIn().Command(R"({"errcode":"0x2051","value":-1,"count":1})");
+    page.Save();
+    EXPECT_EQ(StandIn().Received("0x2053").size(), 1);
+    EXPECT_EQ(Shown(), Messages({kMsgUserAdded, kMsgQueryFailed}));
+    EXPECT_TRUE(m_userTree.calls.empty());
+    EXPECT_EQ(page.GetMode(), CRecordPage::Mode::None);
+    EXPECT_TRUE(page.Text(20401).IsEmpty());
+    page.Save();
+    EXPECT_EQ(StandIn().Received("0x2053").size(), 1);
 }
 
 // Read-only fields look read-only (their own grey, not an edit's white) and Tab and Shift+Tab,

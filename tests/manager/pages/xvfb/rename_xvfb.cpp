@@ -3,11 +3,15 @@
 // device in the tree, types a new name into the page and clicks Save. The tree and the
 // stand-in's record then both carry the new name. Screenshots before and after the save. Also:
 // keys typed after an add command of a tree's menu land in the new page's first field, and a
-// channel of a four-character device number shows the number. Screenshots in the build folder.
+// channel of a four-character device number shows the number; users added in the session and
+// deleted again, the second first, leave the tree, the page and the stand-in's store in
+// agreement at every step, and Save on the page left behind sends nothing. Screenshots in the
+// build folder.
 
 #include "manager/core/UserInfo.h"
 #include "manager/frame/CMainFrame.h"
 #include "manager/pages/CRecordPages.h"
+#include "manager/pages/PageTables.h"
 #include "manager/pages/pages_support.h"
 #include "manager/trees/CDevCamTree.h"
 #include "manager/trees/CUserMgrTree.h"
@@ -30,7 +34,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -116,10 +122,17 @@ protected:
         m_system.reset();
     }
 
-    // A click at (x, y) of the frame's client area, through the X server.
+    // A click at (x, y) of the frame's client area, through the X server. The pointer is moved
+    // there first unless it is there already (xdotool's --sync then waits for a move that does
+    // not come).
     void Click(int x, int y, int button = 1) {
-        ASSERT_TRUE(Xdo("mousemove --sync " + std::to_string(m_window.left + x) + " " +
-                        std::to_string(m_window.top + y) + " click " + std::to_string(button)));
+        const POINT target{m_window.left + x, m_window.top + y};
+        std::string command = "click " + std::to_string(button);
+        if (target.x != m_pointer.x || target.y != m_pointer.y)
+            command = "mousemove --sync " + std::to_string(target.x) + " " +
+                      std::to_string(target.y) + " " + command;
+        ASSERT_TRUE(Xdo(command));
+        m_pointer = target;
         Settle(300);
     }
     void ClickWindow(CDxWindow* window) {
@@ -142,6 +155,32 @@ protected:
         FAIL() << "the item's row is not shown";
     }
 
+    // Right-clicks `item` and chooses the `downs`-th command of its menu with the keyboard. The
+    // menu runs its own loop from the right-click: the keys are typed from another thread once the
+    // menu is on the screen.
+    void ChooseFromMenu(CIndexTree* tree, HTREEITEM item, int downs) {
+        std::string keys = "key";
+        for (int i = 0; i < downs; ++i)
+            keys += " Down";
+        keys += " Return";
+        std::thread typist;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed())
+                return;
+            watch.stop();
+            typist = std::thread([keys] { Xdo(keys); });
+        });
+        watch.start(20);
+        ClickItem(tree, item, 3);
+        bool shown = qttest::PumpUntil([&] { return typist.joinable(); }, 5000);
+        watch.stop();
+        if (typist.joinable())
+            typist.join();
+        ASSERT_TRUE(shown) << "the menu did not open";
+    }
+
     pagetest::PagesStandIn m_standIn;
     pagetest::ScriptedShell m_shell;
     plat::IShellUi* m_previousShell = nullptr;
@@ -149,6 +188,7 @@ protected:
     CDxZipArchive m_archive;
     std::unique_ptr<CMainFrame> m_frame;
     RECT m_window{};
+    POINT m_pointer{-1, -1};
 };
 
 TEST_F(RenameXvfbTest, ANameSavedOnTheDevicePageShowsInTheTreeAndOnTheServer) {
@@ -213,25 +253,7 @@ TEST_F(RenameXvfbTest, TypingAfterAnAddCommandOfATreeMenuFillsTheFirstField) {
                                      : static_cast<CIndexTree*>(m_frame->GetDeviceTree());
         HTREEITEM item = c.kind == 1 ? tree->FindDepart(c.id) : tree->FindRole(c.id);
         ASSERT_TRUE(item) << c.what;
-        // The menu runs its own loop from the right-click: the keys that choose the command are
-        // typed from another thread once the menu is on the screen.
-        std::string keys = "key";
-        for (int i = 0; i < c.downs; ++i)
-            keys += " Down";
-        keys += " Return";
-        std::thread typist;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* popup = QApplication::activePopupWidget();
-            if (!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed())
-                return;
-            watch.stop();
-            typist = std::thread([keys] { Xdo(keys); });
-        });
-        watch.start(20);
-        ClickItem(tree, item, 3);
-        ASSERT_TRUE(qttest::PumpUntil([&] { return typist.joinable(); }, 5000)) << c.what;
-        typist.join();
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(tree, item, c.downs)) << c.what;
         CRecordPages* pages = m_frame->GetPages();
         CDxTabCtrl* side = static_cast<CDxTabCtrl*>(m_frame->FindChildById(
             c.userTab ? CMainFrame::kIdUserSide : CMainFrame::kIdDeviceSide));
@@ -286,6 +308,123 @@ TEST_F(RenameXvfbTest, TheRolePageShowsTheRightsOfTheRoleClickedInTheUserTree) {
         EXPECT_TRUE(page.IsChecked(id)) << id;
     Settle(300);
     std::printf("screenshot: %s\n", Shot("cpages-role-page-xvfb.png").c_str());
+}
+
+// The users under a role in the tree and in the stand-in's store: login name -> id.
+using UserIds = std::map<std::string, int>;
+
+UserIds UsersInTree(CIndexTree* tree, HTREEITEM role) {
+    UserIds users;
+    for (HTREEITEM child = tree->GetChildItem(role); child; child = tree->GetNextSiblingItem(child))
+        if (const ItemDescriptor* descriptor = tree->GetItemDescriptor(child))
+            if (const UserCopy* user = descriptor->User())
+                users[user->code] = user->id;
+    return users;
+}
+
+HTREEITEM UserItem(CIndexTree* tree, HTREEITEM role, const std::string& code) {
+    for (HTREEITEM child = tree->GetChildItem(role); child; child = tree->GetNextSiblingItem(child))
+        if (const ItemDescriptor* descriptor = tree->GetItemDescriptor(child))
+            if (const UserCopy* user = descriptor->User(); user && code == user->code)
+                return child;
+    return nullptr;
+}
+
+TEST_F(RenameXvfbTest, UsersAddedInTheSessionAreDeletedAsThemselves) {
+    const int roleId = 2;
+    auto usersInStore = [&] {
+        UserIds users;
+        QJsonObject store = m_standIn.Command(R"({"cmd":"store"})").value("store").toObject();
+        for (const QJsonValue& v : store.value("users").toArray())
+            if (v.toObject().value("RoleID").toInt() == roleId)
+                users[v.toObject().value("Code").toString().toStdString()] =
+                    v.toObject().value("ID").toInt();
+        return users;
+    };
+    auto requests = [&](const char* code) { return m_standIn.Received(code).size(); };
+
+    ClickWindow(m_frame->FindChildById(CMainFrame::kIdUserTabButton));
+    CUserMgrTree* tree = m_frame->GetUserTree();
+    ASSERT_TRUE(tree);
+    HTREEITEM role = tree->FindRole(roleId);
+    ASSERT_TRUE(role);
+    CDxTabCtrl* side = static_cast<CDxTabCtrl*>(m_frame->FindChildById(CMainFrame::kIdUserSide));
+    CUserPage& page = m_frame->GetPages()->User();
+    const UserIds seeded = usersInStore();
+    ASSERT_EQ(seeded, UsersInTree(tree, role));
+
+    // Two users added through the role's menu and the page, one after the other.
+    for (const char* code : {"u3", "u4"}) {
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(tree, role, 1)); // add user
+        ASSERT_TRUE(qttest::PumpUntil([&] { return side->GetCurSel() == kUserPage; }, 3000));
+        // The code field has the focus; Tab leads on to the name and the two password fields.
+        // Each text is in its field before the next Tab.
+        const std::pair<UINT, std::string> fields[] = {
+            {20401, code}, {20402, std::string("User ") + code}, {20403, "pw9"}, {20404, "pw9"}};
+        for (const auto& [id, text] : fields) {
+            ASSERT_TRUE(
+                Xdo(std::string(id == 20401 ? "" : "key Tab ") + "type --delay 20 '" + text + "'"));
+            const CStringW expected(QString::fromStdString(text).toStdWString().c_str());
+            ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(id) == expected; }, 3000))
+                << id << " holds \""
+                << QString::fromWCharArray(page.Text(id).GetString()).toStdString() << "\"";
+        }
+        m_shell.boxes.clear();
+        ClickWindow(page.Control(kUserSaveButton));
+        ASSERT_TRUE(qttest::PumpUntil([&] { return !m_shell.boxes.empty(); }, 10000)) << code;
+        EXPECT_EQ(m_shell.boxes[0].text, std::wstring(L"添加用户数据成功！")) << code;
+        Settle();
+    }
+    UserIds stored = usersInStore();
+    EXPECT_EQ(stored.size(), seeded.size() + 2);
+    EXPECT_EQ(UsersInTree(tree, role), stored) << "the tree keys the new users by other ids";
+    EXPECT_TRUE(page.ShowsRecord(stored["u4"], 0)) << "the page shows the user it added";
+    std::printf("screenshot: %s\n", Shot("cpages-users-added.png").c_str());
+
+    // Save on the page as it is left (the click lands where the button was), after each delete:
+    // nothing is sent and nothing is said.
+    ASSERT_TRUE(page.Control(kUserSaveButton));
+    const RECT save = page.Control(kUserSaveButton)->GetRect();
+    auto deleteAndSave = [&](const char* code) {
+        HTREEITEM item = UserItem(tree, role, code);
+        ASSERT_TRUE(item) << code << " is not in the tree";
+        size_t adds = requests("0x2053"), modifies = requests("0x2055");
+        m_shell.boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(tree, item, 1)); // delete user
+        ASSERT_TRUE(qttest::PumpUntil([&] { return usersInStore().count(code) == 0; }, 10000))
+            << code << " was not deleted on the server";
+        Settle();
+        ASSERT_EQ(m_shell.boxes.size(), 1u) << code;
+        EXPECT_EQ(m_shell.boxes[0].text, std::wstring(L"确定要删除此用户吗？"));
+        EXPECT_EQ(UsersInTree(tree, role), usersInStore()) << "after deleting " << code;
+        EXPECT_EQ(side->GetCurSel(), kNoPage) << "the deleted user's page is still open";
+        EXPECT_EQ(page.GetMode(), CRecordPage::Mode::None) << code;
+
+        m_shell.boxes.clear();
+        Click((save.left + save.right) / 2, (save.top + save.bottom) / 2);
+        Settle(500);
+        EXPECT_EQ(requests("0x2053"), adds) << "Save added " << code << " again";
+        EXPECT_EQ(requests("0x2055"), modifies) << "Save modified the deleted " << code;
+        for (const auto& box : m_shell.boxes)
+            ADD_FAILURE() << "after deleting " << code << ": "
+                          << QString::fromStdWString(box.text).toStdString();
+        EXPECT_EQ(UsersInTree(tree, role), usersInStore()) << "after Save, " << code;
+    };
+    // The second, with the page that added it still open.
+    ASSERT_NO_FATAL_FAILURE(deleteAndSave("u4"));
+    // The first, its page opened by a click in the tree.
+    HTREEITEM first = UserItem(tree, role, "u3");
+    ASSERT_TRUE(first);
+    ClickItem(tree, first);
+    ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(20401) == CStringW(L"u3"); }))
+        << "the user page did not show u3";
+    EXPECT_EQ(page.GetMode(), CRecordPage::Mode::Existing);
+    ASSERT_NO_FATAL_FAILURE(deleteAndSave("u3"));
+
+    EXPECT_EQ(usersInStore(), seeded);
+    EXPECT_EQ(UsersInTree(tree, role), seeded);
+    Settle(300);
+    std::printf("screenshot: %s\n", Shot("cpages-users-deleted.png").c_str());
 }
 
 } // namespace
