@@ -6,6 +6,7 @@
 #include "QtMenus.h"
 #include "QtPump.h"
 #include "QtShellUi.h"
+#include "WindowFrame.h"
 #include "WindowIcon.h"
 #include "WindowPeer.h"
 
@@ -345,6 +346,7 @@ struct Display {
     std::unique_ptr<QApplication> ownApp;
     std::unique_ptr<QtBackend> backend;
     std::unique_ptr<IShellUi> shell;
+    std::unique_ptr<WindowFrames> frames;
     QMetaObject::Connection focusWatch;
 };
 
@@ -400,6 +402,7 @@ bool StartQtDisplay(int& argc, char** argv) {
         return false;
     InstallThreadPump(CreateQtPump());
     display->backend = std::make_unique<QtBackend>(GetCurrentThreadId());
+    display->frames = std::make_unique<WindowFrames>();
     // Activation as the window system sees it: a peer's top-level window got or lost focus. A
     // widget hosted in a peer (a dialog control, the browser) counts as its peer's window; the
     // focused control of a dialog takes the focus on, so that the keys typed reach its widget.
@@ -443,6 +446,7 @@ void StopQtDisplay() {
     Display* display = g_display;
     g_display = nullptr;
     display->backend.reset();
+    display->frames.reset();
     QtBackend::ForgetDueVideo();
     InstallThreadPump(CreateEpollPump());
     display->ownApp.reset();

@@ -98,7 +98,6 @@ public:
         if (type & MB_TOPMOST)
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
         return RunOwned(owner, box, [&] {
-            MarkMessageBoxFrame(box);
             box.exec();
             for (const auto& [button, id] : ids)
                 if (box.clickedButton() == button)

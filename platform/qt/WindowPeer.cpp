@@ -63,6 +63,15 @@ Qt::WindowFlags FlagsFor(DWORD style, DWORD ex, bool owned) {
     return flags;
 }
 
+// A window's largest size when it has no limit (Qt's own).
+const QSize kUnlimited((1 << 24) - 1, (1 << 24) - 1);
+
+// A top-level window that the window manager frames and places (not a popup or a tooltip).
+bool ManagedTopLevel(Qt::WindowFlags flags) {
+    const auto type = static_cast<Qt::WindowType>(int(flags & Qt::WindowType_Mask));
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
 bool EnabledChain(HWND hwnd) {
     for (; hwnd; hwnd = (Style(hwnd) & WS_CHILD) ? GetParent(hwnd) : nullptr)
         if (!IsWindowEnabled(hwnd))
@@ -149,6 +158,17 @@ void WindowPeer::Sync(bool activate) {
                       std::max(0, static_cast<int>(mmi.ptMinTrackSize.y)));
         if (minimumSize() != minimum)
             setMinimumSize(minimum);
+        if (maximumSize() != kUnlimited)
+            setMaximumSize(kUnlimited);
+    } else if (ManagedTopLevel(wanted)) {
+        // Without a sizing border the window keeps the size it is given: the window manager
+        // neither resizes nor maximises it. Before the geometry, which the window manager would
+        // otherwise hold to the old size.
+        const QSize size = PlacedRect(m_hwnd).size();
+        if (!size.isEmpty() && (minimumSize() != size || maximumSize() != size)) {
+            setMinimumSize(size);
+            setMaximumSize(size);
+        }
     }
     bool visible = (style & WS_VISIBLE) != 0;
     const bool captioned = (style & WS_CAPTION) == WS_CAPTION;

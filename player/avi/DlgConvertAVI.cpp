@@ -1,5 +1,6 @@
 #include "player/avi/DlgConvertAVI.h"
 
+#include "player/avi/StagedFile.h"
 #include "player/avi/VideosFolder.h"
 
 #include "foundations/FolderDialogs.h"
@@ -307,6 +308,8 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
             MB_OK | MB_ICONWARNING);
         return 0;
     }
+    if (!MayReplace(OutputPath(m_folder, m_file)))
+        return 0;
     m_conversion.SetChannelRows(rows);
     if (m_frame)
         m_frame->StopPlayback();
@@ -329,6 +332,16 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
     }
     SetConverting(true);
     return 0;
+}
+
+bool CDlgConvertAVI::MayReplace(const std::wstring& path) {
+    if (!CStagedFile::ReplacesAFile(plat::Utf8Path(path)))
+        return true;
+    const std::wstring text =
+        path + L"\n" +
+        Text("MESSAGE_REPLACE", L"This file already exists. Do you want to replace it?")
+            .GetString();
+    return ShowMessage(m_hWnd, text.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
 LRESULT CDlgConvertAVI::OnStop(WORD, WORD, HWND, BOOL&) {

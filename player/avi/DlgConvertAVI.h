@@ -6,6 +6,9 @@
 // the time pickers show the recording's start and end. Before a conversion starts the main frame
 // stops the video panes' playback (the decoder plays one recording at a time).
 //
+// Start asks before it replaces a file at the output path; No leaves the file and the dialog as
+// they were.
+//
 // Outcomes: "finished" (33104) only when the whole recording was written; a stop by the user
 // says that it stopped; write errors and a recording that cannot be read are failures (33103).
 // There is no codec to install here: that button stays hidden.
@@ -130,6 +133,9 @@ private:
     unsigned TickedRows() const;
     void ShowOutput();
     void SetConverting(bool converting);
+    // Asks before the file at `path` is replaced (No is the default answer): true when no file is
+    // there or the user answered Yes.
+    bool MayReplace(const std::wstring& path);
     // Ends a running conversion (stopped by the user or ended by itself) and reports it.
     void EndConversion();
     void Report(const AviConversionResult& result);

@@ -27,6 +27,11 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
+bool CStagedFile::ReplacesAFile(const std::string& target) {
+    struct stat st;
+    return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int CStagedFile::Create(const std::string& target) {
     Remove();
     std::string finalPath = target;

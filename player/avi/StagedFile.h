@@ -21,6 +21,9 @@ public:
     // socket): it is not replaced by a file.
     static constexpr int kNotAFile = -1;
 
+    // A file is at `target` (a UTF-8 path; a symbolic link followed) that Commit would replace.
+    static bool ReplacesAFile(const std::string& target);
+
     // Makes the empty temporary file for `target` (a UTF-8 path); 0, or the errno of the step
     // that failed (EISDIR for a folder at the target, ELOOP for a loop of symbolic links), or
     // kNotAFile.

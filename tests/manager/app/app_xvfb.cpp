@@ -2,7 +2,8 @@
 // fleet-server stand-in: Cancel, Esc and the close button of the login end it with 0 (no login
 // was sent); a typed password and Enter log in with no click; a login as the administrator opens
 // the main window, whose close button ends it with 0 after a logout; a second instance started
-// meanwhile ends at once with 0. Screenshots in build/tests/manager/app/shots/.
+// meanwhile ends at once with 0; the login offers minimise only, the main window minimise, maximise
+// and resize. Screenshots in build/tests/manager/app/shots/.
 #include "client_process.h"
 
 #include "platform/qt/xvfb_display.h"
@@ -141,12 +142,26 @@ TEST_F(AppXvfbTest, CancelAndCloseOfTheLoginEndWithZero) {
     EXPECT_EQ("", ReadText(run.MessageLog()));
 }
 
+// What the window manager offers for a window (_NET_WM_ALLOWED_ACTIONS): minimise, maximise,
+// resize.
+std::string Offered(const std::string& window) {
+    const std::string allowed = Output("xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS");
+    std::string offered;
+    for (const char* action : {"MINIMIZE", "MAXIMIZE_HORZ", "RESIZE"})
+        if (allowed.find(std::string("_NET_WM_ACTION_") + action) != std::string::npos)
+            offered += std::string(offered.empty() ? "" : " ") + action;
+    return offered;
+}
+
 TEST_F(AppXvfbTest, TypedPasswordAndEnterLogIn) {
     // The account is remembered: the password field has the keyboard focus when the dialog
-    // opens, so typing and Enter log in without a click.
+    // opens, so typing and Enter log in without a click. The login, which asks for a minimise
+    // box only and has no sizing border, can be minimised only; the main window keeps minimise,
+    // maximise and resize.
     ClientProcess client(kProgram, env);
     const Geometry login = FindWindow(client.Pid(), 300);
     ASSERT_FALSE(login.id.empty());
+    EXPECT_EQ(Offered(login.id), "MINIMIZE");
     qttest::XvfbDisplay::Run("xdotool windowactivate --sync " + login.id + " >/dev/null 2>&1");
     qttest::XvfbDisplay::Run("xdotool type --delay 40 admin123");
     Shot("login_typed_no_click");
@@ -154,6 +169,7 @@ TEST_F(AppXvfbTest, TypedPasswordAndEnterLogIn) {
     const Geometry main = FindWindow(client.Pid(), 800);
     ASSERT_FALSE(main.id.empty());
     EXPECT_TRUE(server.Ok(R"({"cmd":"wait","logged_in":1,"timeout_ms":5000})"));
+    EXPECT_EQ(Offered(main.id), "MINIMIZE MAXIMIZE_HORZ RESIZE");
     Click(main, main.width - 24, 19);
     EXPECT_EQ(0, client.WaitExit(20000));
     EXPECT_EQ("", ReadText(run.MessageLog()));

@@ -3,8 +3,9 @@
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
 // a window minimised from maximised coming back maximised, a dialog that stays above the owner it
 // disabled (transient for it, brought back by a click on the owner), a dialog's tab stops and
-// typing, all driven with xdotool as a user would, and a message box's frame (a close button only,
-// its caption whole).
+// typing, all driven with xdotool as a user would, a message box's frame (a close button only,
+// its caption whole), and what the window manager offers for windows of each style and for the
+// shell's dialogs (minimise, maximise and resize only where asked for).
 
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
@@ -13,12 +14,15 @@
 #include "support/ScreenPath.h"
 
 #include <platform/shell.h>
+#include <platform/text.h>
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -547,6 +551,152 @@ TEST_F(XvfbTest, MessageBoxesHaveACloseButtonOnlyAndTheirCaptionWhole) {
         EXPECT_LE(Differences(box, wide), wide.text.size() / 4);
     }
     ASSERT_TRUE(plat::SetToolkitLanguage(L""));
+}
+
+// What the window manager lets the user do with a window (_NET_WM_ALLOWED_ACTIONS), once it has
+// framed it: minimise, maximise, resize.
+struct Actions {
+    bool minimise = false, maximise = false, resize = false;
+    bool operator==(const Actions&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Actions& a) {
+    return out << "minimise " << a.minimise << ", maximise " << a.maximise << ", resize "
+               << a.resize;
+}
+
+Actions AllowedActions(const QWindow* window) {
+    std::string allowed;
+    EXPECT_TRUE(qttest::PumpUntil([&] {
+        allowed = XProperty(window->winId(), "_NET_WM_ALLOWED_ACTIONS");
+        return window->isExposed() && !XProperty(window->winId(), "_NET_FRAME_EXTENTS").empty() &&
+               !allowed.empty();
+    }));
+    auto has = [&](const char* action) { return allowed.find(action) != std::string::npos; };
+    return {has("_NET_WM_ACTION_MINIMIZE"), has("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+            has("_NET_WM_ACTION_RESIZE")};
+}
+
+// A top-level window offers minimise and maximise only when its style asks for them, and one
+// without a sizing border (WS_THICKFRAME) can be neither resized nor maximised: owned dialogs
+// with and without a border and boxes, and unowned windows with a caption or without one (the
+// programs' main windows and the client's login).
+TEST_F(XvfbTest, WindowsOfferMinimiseAndMaximiseAsTheirStyleAsks) {
+    constexpr DWORD kDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    struct Case {
+        const char* name;
+        DWORD style;
+        bool owned;
+        Actions offered;
+    };
+    const Case cases[] = {
+        {"dialog", kDialog, true, {false, false, false}},
+        {"sizable dialog", kDialog | WS_THICKFRAME, true, {false, false, true}},
+        {"dialog with boxes",
+         kDialog | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+         true,
+         {true, true, true}},
+        {"overlapped window", WS_OVERLAPPEDWINDOW, false, {true, true, true}},
+        {"frameless window, minimise only",
+         WS_POPUP | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX,
+         false,
+         {true, false, false}},
+        {"frameless sizable window",
+         WS_POPUP | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX,
+         false,
+         {true, true, true}},
+    };
+    GuiWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 600, 500}, RGB(40, 60, 90));
+    WaitExposed(owner);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuiWindow w(c.style | WS_VISIBLE, 0, RECT{200, 150, 500, 350}, RGB(200, 200, 200),
+                    c.owned ? owner.hwnd() : nullptr);
+        WaitExposed(w);
+        EXPECT_EQ(AllowedActions(w.qt()), c.offered);
+        // The program still sizes it as it likes.
+        SetWindowPos(w.hwnd(), nullptr, 0, 0, 360, 260, SWP_NOMOVE | SWP_NOZORDER);
+        EXPECT_TRUE(
+            qttest::PumpUntil([&] { return w.qt()->geometry().size() == QSize(360, 260); }));
+    }
+}
+
+// Qt's dialogs of the shell service have no minimise or maximise either: the save dialog and the
+// folder dialog (which may be resized, as the system's are), the save dialog's question before it
+// replaces a file, and the folder tree dialog of ours.
+TEST_F(XvfbTest, TheShellDialogsOfferNeitherMinimiseNorMaximise) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("xvfb-shell-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "taken.txt") << "kept";
+    GuiWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, RECT{0, 0, 900, 700}, RGB(40, 60, 90));
+    WaitExposed(owner);
+    std::vector<std::pair<std::string, Actions>> seen;
+
+    // The save dialog, asked to save over a file: its question, answered No, then Cancel.
+    qttest::WhenModal([&](QWidget* dialog) {
+        seen.emplace_back("save dialog", AllowedActions(dialog->windowHandle()));
+        qttest::WhenModal([&, dialog](QWidget* box) {
+            seen.emplace_back("replace question", AllowedActions(box->windowHandle()));
+            Screenshot("qt-xvfb-replace-question.png");
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->button(QMessageBox::No)->click();
+            QTimer::singleShot(0, dialog,
+                               [dialog] { QMetaObject::invokeMethod(dialog, "reject"); });
+        });
+        auto* files = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_TRUE(files);
+        files->selectFile(QString::fromStdString((folder / "taken.txt").string()));
+        QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+    });
+    wchar_t path[MAX_PATH] = L"taken.txt";
+    const std::wstring initial = plat::Utf8ToWide(folder.string());
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner.hwnd();
+    ofn.lpstrFilter = L"Text files\0*.txt\0\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrInitialDir = initial.c_str();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    EXPECT_FALSE(GetSaveFileNameW(&ofn));
+
+    // The folder dialog.
+    qttest::WhenModal([&](QWidget* dialog) {
+        seen.emplace_back("folder dialog", AllowedActions(dialog->windowHandle()));
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    BROWSEINFOW info{};
+    info.hwndOwner = owner.hwnd();
+    info.lpszTitle = L"Folder";
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+
+    // The folder tree dialog, which a callback asks for.
+    info.lParam = reinterpret_cast<LPARAM>(&seen);
+    info.lpfn = [](HWND dialog, UINT message, LPARAM, LPARAM data) -> int {
+        if (message != BFFM_INITIALIZED)
+            return 0;
+        QTimer::singleShot(0, [dialog, data] {
+            auto* seen = reinterpret_cast<std::vector<std::pair<std::string, Actions>>*>(data);
+            EXPECT_TRUE(qttest::PumpUntil([&] { return plat::QtWindowOf(dialog) != nullptr; }));
+            if (QWindow* window = plat::QtWindowOf(dialog))
+                seen->emplace_back("folder tree dialog", AllowedActions(window));
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        return 0;
+    };
+    EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+    std::filesystem::remove_all(folder);
+
+    const std::pair<std::string, Actions> expected[] = {
+        {"save dialog", {false, false, true}},
+        {"replace question", {false, false, false}},
+        {"folder dialog", {false, false, true}},
+        {"folder tree dialog", {false, false, false}},
+    };
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, Actions>>(std::begin(expected),
+                                                                  std::end(expected))));
 }
 
 } // namespace

@@ -12,7 +12,8 @@
 // after the export dialog has closed; the export holds its own recording whole.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
 // The About, Options and Format dialogs are transient for the main window: a click on the main
-// window (disabled while one is open) leaves the dialog above it and active. The options dialog
+// window (disabled while one is open) leaves the dialog above it and active. No dialog offers
+// minimise or maximise; the main window keeps its minimise. The options dialog
 // works from the keyboard alone. A language chosen in the options shows from the next start (the
 // options say so).
 // Screenshots go to the test's output folder (player-*.png).
@@ -496,6 +497,99 @@ TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
         Key("Escape"); // to the dialog, which has the focus
     }
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// What the window manager offers for a window (_NET_WM_ALLOWED_ACTIONS): minimise, maximise,
+// resize.
+struct Offered {
+    bool minimise = false, maximise = false, resize = false;
+    bool operator==(const Offered&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Offered& o) {
+    return out << "minimise " << o.minimise << ", maximise " << o.maximise << ", resize "
+               << o.resize;
+}
+
+Offered OfferedFor(unsigned long window) {
+    const std::string allowed =
+        Output("xprop -id " + std::to_string(window) + " _NET_WM_ALLOWED_ACTIONS");
+    auto has = [&](const char* action) { return allowed.find(action) != std::string::npos; };
+    return {has("_NET_WM_ACTION_MINIMIZE"), has("_NET_WM_ACTION_MAXIMIZE_HORZ"),
+            has("_NET_WM_ACTION_RESIZE")};
+}
+
+// Every dialog of the player as the user opens it offers neither minimise nor maximise, and only
+// Qt's file and folder dialogs may be resized (as the system's are); the main window keeps its
+// minimise. The About box, the options, the formatter (with its box that says there is no card),
+// the search, the import's folder dialog, the AVI export, and the snapshot's save dialog with its
+// question before it replaces a file. A screenshot of the About box.
+TEST(PlayerXvfb, TheDialogsOfferNeitherMinimiseNorMaximise) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path taken = g_work / "taken.bmp";
+    std::ofstream(taken) << "kept";
+    Process player({Sample("QEL_20240102_091500_N0_03")});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
+    const unsigned long main = ActiveWindow();
+    ASSERT_NE(main, 0u);
+    EXPECT_EQ(OfferedFor(main), (Offered{true, false, false}));
+
+    const Offered fixed{}, sizable{false, false, true};
+    struct Step {
+        const char* name;
+        std::function<void()> act; // opens the window, or answers the one before
+        Offered offered;
+    };
+    const std::vector<std::vector<Step>> openings = {
+        {{"about", [] { Key("F1"); }, fixed}},
+        {{"options", [] { Click(QPoint(302, 20)); }, fixed}},
+        {{"no card box", [] { Click(QPoint(336, 20)); }, fixed},
+         {"format", [] { Key("Return"); }, fixed}},
+        {{"search", [] { Click(QPoint(270, 102)); }, fixed}},
+        {{"import folder", [] { Click(QPoint(90, 102)); }, sizable}},
+        {{"avi export", [] { Click(QPoint(690, kHeight - 29)); }, fixed}},
+        {{"snapshot save", [] { Click(kSnapshotButton); }, sizable},
+         {"replace question",
+          [&] {
+              Shell("xdotool key ctrl+a");
+              Shell("xdotool type --delay 20 '" + taken.string() + "'");
+              Key("Return");
+          },
+          fixed}},
+    };
+    for (const std::vector<Step>& steps : openings) {
+        std::vector<unsigned long> opened{main};
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act();
+            unsigned long window = 0;
+            ASSERT_TRUE(Until([&] {
+                window = ActiveWindow();
+                return window != 0 && window != opened.back() &&
+                       std::find(opened.begin(), opened.end(), window) == opened.end();
+            }));
+            Wait(500);
+            window = ActiveWindow();
+            EXPECT_EQ(OfferedFor(window), step.offered);
+            if (std::string(step.name) == "about")
+                Shot("player-about-frame.png");
+            if (std::string(step.name) == "replace question")
+                Shot("player-replace-question.png");
+            opened.push_back(window);
+        }
+        // Closed from the innermost out (a box's Escape answers it as No or OK).
+        for (size_t i = opened.size() - 1; i > 0; --i) {
+            if (ActiveWindow() == opened[i])
+                Key("Escape");
+            ASSERT_TRUE(Until([&] { return ActiveWindow() != opened[i]; }));
+        }
+        ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+    }
+    std::ifstream kept(taken);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
 }

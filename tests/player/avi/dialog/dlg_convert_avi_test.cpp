@@ -15,12 +15,15 @@
 #include "support/ScreenPath.h"
 
 #include <platform/media/sound.h>
+#include <platform/qt_display.h>
 #include <platform/shell.h>
 #include <platform/text.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +31,9 @@
 
 #include <chrono>
 #include <deque>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <sys/stat.h>
 #include <tuple>
 
@@ -610,6 +615,7 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
          {Case{"stop", IDC_CONVERT_STOP, IDCANCEL}, Case{"close", IDC_CONVERT_CLOSE, IDCANCEL}}) {
         SCOPED_TRACE(c.name);
         m_shell.boxes.clear();
+        fs::remove(m_out / "out.avi"); // the previous case's: nothing to replace
         AviExportServices services;
         services.defaultFolder = [this] { return Wide(m_out.path); };
         CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
@@ -695,6 +701,120 @@ TEST_F(DlgConvertAviTest, TheKeyboardWalksTheTabStopsInBothLanguages) {
         EXPECT_EQ(audio, 1);                  // the second channel's sound, from the arrow key
         EXPECT_EQ(folder, L"/home/u/Videos"); // the x typed into it changed nothing
     }
+    plat::SetSettingsRootForTesting("");
+}
+
+// The bytes of a file, empty without one.
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Start asks before it replaces a file at the output path (the default output, out.avi of the
+// folder, or a file chosen through the file choice), in the program's language, with No as the
+// default answer. No keeps the file, the playback and the dialog as they were; Yes makes the
+// export, which replaces the file once it is finished. A picture of the dialog with the question
+// over it, in each language.
+TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
+    TempDir settings("avi-dialog-settings");
+    plat::SetSettingsRootForTesting(settings.path.string());
+    struct Case {
+        const char* name;
+        const char* language;
+        const char* file; // at the output path: the default output, or a file chosen
+        QMessageBox::StandardButton answer;
+        const wchar_t* asks;
+    };
+    const Case cases[] = {
+        {"default output, no", "eng.lng", "out.avi", QMessageBox::No,
+         L"This file already exists. Do you want to replace it?"},
+        {"chosen file, no", "chs.lng", "clip.avi", QMessageBox::No, L"该文件已存在。要替换它吗？"},
+        {"default output, yes", "eng.lng", "out.avi", QMessageBox::Yes,
+         L"This file already exists. Do you want to replace it?"},
+    };
+    const std::string earlier(6000, 'e'); // an earlier export
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        playertest::PlayerLanguage texts(c.language);
+        ASSERT_TRUE(texts.Loaded());
+        // Qt's buttons in the language's locale, as the program sets it at its start.
+        ASSERT_TRUE(plat::SetToolkitLanguage(
+            CLanguageMgr::GetInstance()->GetString("FORM_LANGUAGE", "LOCALE", L"").GetString()));
+        TempDir place("avi-dialog-replace");
+        const fs::path out = place / c.file;
+        std::ofstream(out, std::ios::binary) << earlier;
+        m_frame.stops = 0;
+        AviExportServices services;
+        services.defaultFolder = [&place] { return Wide(place.path); };
+        CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+        std::vector<QString> told;
+        bool noIsDefault = false, startEnabled = false, stopEnabled = true, converting = true;
+        std::wstring file;
+        // Answers the question as the case says, and any box after it with its own button.
+        const std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            told.push_back(box->text());
+            if (told.size() == 1) {
+                noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                QImage picture = qttest::DialogPicture(dialog.m_hWnd, kControls);
+                const QPixmap shown = box->grab();
+                QPainter painter(&picture);
+                painter.drawPixmap((picture.width() - shown.width()) / 2,
+                                   (picture.height() - shown.height()) / 2, shown);
+                painter.end();
+                EXPECT_TRUE(picture.save(QString::fromStdString(testsupport::ScreenPath(
+                    std::string("dialog-convert-avi-replace-") + c.language + ".png"))));
+            }
+            QAbstractButton* button = box->button(told.size() == 1 ? c.answer : QMessageBox::Ok);
+            if (button)
+                button->click();
+            else
+                box->accept();
+            if (told.size() == 1 && c.answer == QMessageBox::Yes)
+                qttest::WhenModal(answer); // the export's end
+        };
+        Run(
+            dialog,
+            [&](HWND h) {
+                if (std::string(c.file) != "out.avi") {
+                    m_shell.fileToChoose = Wide(out);
+                    Press(h, IDC_CONVERT_CHOOSE_FILE);
+                }
+                plat::SetShellUi(m_previous); // the real message boxes
+                qttest::WhenModal(answer);
+                Press(h, IDC_CONVERT_START);
+                file = ItemText(h, IDC_CONVERT_FILE);
+                startEnabled = IsWindowEnabled(GetDlgItem(h, IDC_CONVERT_START));
+                stopEnabled = IsWindowEnabled(GetDlgItem(h, IDC_CONVERT_STOP));
+                converting = dialog.IsConverting();
+            },
+            [&] { return told.size() == (c.answer == QMessageBox::Yes ? 2u : 1u); });
+        plat::SetShellUi(&m_shell);
+        m_shell.fileToChoose.clear();
+        EXPECT_EQ(file, Wide(out.filename()));
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0].toStdString(), plat::WideToUtf8(Wide(out) + L"\n" + c.asks));
+        EXPECT_TRUE(noIsDefault);
+        if (c.answer == QMessageBox::No) {
+            EXPECT_EQ(told.size(), 1u);
+            EXPECT_TRUE(Contents(out) == earlier) << "the earlier file was replaced";
+            EXPECT_EQ(NamesIn(place.path), std::vector<std::string>{c.file});
+            EXPECT_EQ(m_frame.stops, 0);
+            EXPECT_TRUE(startEnabled);
+            EXPECT_FALSE(stopEnabled);
+            EXPECT_FALSE(converting);
+        } else {
+            ASSERT_EQ(told.size(), 2u);
+            EXPECT_EQ(
+                told[1].toStdString(),
+                plat::WideToUtf8(CLanguageMgr::LoadResString(IDS_CONVERT_FINISHED).GetString()));
+            EXPECT_EQ(m_frame.stops, 1);
+            EXPECT_TRUE(converting);
+            EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], "20");
+        }
+    }
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
     plat::SetSettingsRootForTesting("");
 }
 
