@@ -19,14 +19,16 @@
 #include <thread>
 #include <vector>
 
-// The longest the first sound waits for the pictures: a window that is never drawn (minimised
-// at the start) does not keep the voice away for longer.
+// The longest the first sound waits for the pictures: a shown window that the screen never draws
+// does not keep the voice away for longer. Windows that are not on the screen (hidden, under a
+// hidden or minimised window) are not waited for at all.
 constexpr DWORD kPicturesOnScreenWaitMs = 8000;
 
 // Waits until each channel has drawn what it was given and a display has put its window's last
 // picture on the screen, for at most `maxMs` and while `running` holds. Channels whose window no
-// display shows (hidden, on demand, no display at all) and channels without a picture are not
-// waited for. `Channel` has Busy() and Window(). True when every picture waited for is shown.
+// display shows (not on the screen, on demand, no display at all) and channels without a picture
+// are not waited for. `Channel` has Busy() and Window(). True when every picture waited for is
+// shown.
 template <class Channel>
 bool WaitForPicturesOnScreen(const std::vector<Channel*>& channels,
                              const std::function<bool()>& running,

@@ -165,6 +165,8 @@ RECT VideoTarget::ClientRect() const {
 void VideoTarget::SetVisible(bool visible) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        if (m_visible == visible)
+            return;
         m_visible = visible;
     }
     // A window hidden shows nothing more: nobody waits for it.
@@ -561,6 +563,16 @@ void RemoveVideoTarget(HWND window) {
     Registry& r = Targets();
     std::lock_guard<std::mutex> lock(r.lock);
     r.targets.erase(window);
+}
+
+std::vector<std::shared_ptr<VideoTarget>> AllVideoTargets() {
+    Registry& r = Targets();
+    std::lock_guard<std::mutex> lock(r.lock);
+    std::vector<std::shared_ptr<VideoTarget>> all;
+    all.reserve(r.targets.size());
+    for (const auto& entry : r.targets)
+        all.push_back(entry.second);
+    return all;
 }
 
 } // namespace plat

@@ -117,6 +117,8 @@ public:
         }
         auto* peer = new WindowPeer(hwnd, parent);
         m_peers[hwnd] = peer;
+        // The window manager minimised or restored a window (after the peer has told ours).
+        QObject::connect(peer, &QWindow::windowStateChanged, [] { TrackVisibility(); });
         if (!parent) {
             peer->setIcon(WindowIconOf(hwnd));
             peer->setTitle(WindowTitleOf(hwnd));
@@ -130,7 +132,30 @@ public:
     static void WatchTarget(VideoTarget& target) {
         HWND hwnd = target.Window();
         target.SetListener([hwnd](VideoTarget&) { VideoDue(hwnd); });
+        target.SetVisible(OnScreen(hwnd));
         target.SetShownByDisplay(true);
+    }
+
+    // Whether the screen can show a window: it and every ancestor are shown and mapped (none
+    // minimised). A child of a hidden or minimised window is not on the screen, whatever its own
+    // style says.
+    static bool OnScreen(HWND hwnd) {
+        if (!IsWindow(hwnd))
+            return false;
+        for (;;) {
+            const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+            if (!(style & WS_VISIBLE) || (style & WS_MINIMIZE))
+                return false;
+            if (!(style & WS_CHILD) || !(hwnd = GetParent(hwnd)))
+                return true;
+        }
+    }
+
+    // A window's visibility or show state changed, which may hide or show any window below it:
+    // every target learns again whether the screen shows its window. There are few targets.
+    static void TrackVisibility() {
+        for (const auto& target : AllVideoTargets())
+            target->SetVisible(OnScreen(target->Window()));
     }
 
     // Any thread: the window's target has a new picture. Pictures are shown in rounds: the first
@@ -202,6 +227,7 @@ public:
     void WindowChanged(HWND hwnd, bool activate) override {
         if (!OnGuiThread())
             return;
+        TrackVisibility();
         WindowPeer* peer = Find(hwnd);
         if (!peer && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE))
             return;
@@ -213,7 +239,6 @@ public:
             RECT client{};
             GetClientRect(hwnd, &client);
             target->SetClientSize(client.right, client.bottom);
-            target->SetVisible(IsWindowVisible(hwnd));
         }
     }
 
@@ -437,6 +462,9 @@ void StopQtDisplay() {
     if (!g_display)
         return;
     SetDisplayBackend(nullptr);
+    // No display shows the targets any more: nobody waits for the screen.
+    for (const auto& target : AllVideoTargets())
+        target->SetShownByDisplay(false);
     if (ShellUi() == g_display->shell.get())
         SetShellUi(nullptr);
     SetVideoTargetCreatedHook(nullptr);

@@ -10,6 +10,7 @@
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/when_modal.h"
+#include "platform/qt/xvfb_exposed.h"
 #include "platform/qt/xvfb_session.h"
 #include "support/ScreenPath.h"
 
@@ -31,6 +32,7 @@
 namespace {
 
 using qttest::GuiWindow;
+using qttest::WaitExposed;
 using qttest::XvfbDisplay;
 
 bool Xdo(const std::string& args) {
@@ -62,17 +64,6 @@ QImage ScreenshotShowing(const std::string& name, int x, int y, COLORREF want) {
         return !shot.isNull() && Near(shot.pixelColor(x, y), want);
     });
     return shot;
-}
-
-// Waits until the window manager has mapped the window. A window mapped while the freshly
-// started window manager was still settling may never be exposed: it is mapped again once.
-void WaitExposed(const GuiWindow& w) {
-    auto exposed = [&] { return w.qt() && w.qt()->isExposed(); };
-    if (qttest::PumpUntil(exposed, 2500))
-        return;
-    ShowWindow(w.hwnd(), SW_HIDE);
-    ShowWindow(w.hwnd(), SW_SHOWNA);
-    ASSERT_TRUE(qttest::PumpUntil(exposed));
 }
 
 void ExpectColour(const QImage& image, int x, int y, COLORREF want) {

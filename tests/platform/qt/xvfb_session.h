@@ -37,7 +37,7 @@ private:
     static inline bool s_started = false;
 };
 
-// Included by one source file of each test program.
+// One session per test program, however many of its source files include this.
 inline const auto* const kXvfbQtSession = ::testing::AddGlobalTestEnvironment(new XvfbQtSession);
 
 } // namespace qttest

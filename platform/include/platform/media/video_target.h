@@ -6,7 +6,7 @@
 // presenting it costs no copy at all.
 //
 // Targets are found by window handle. The display backend (or a test) tells a target the
-// window's client size and whether the window is visible.
+// window's client size and whether a screen can show the window.
 #pragma once
 
 #include <platform/media/picture_memory.h>
@@ -50,7 +50,8 @@ public:
 
     HWND Window() const { return m_window; }
 
-    // What the window manager knows about the window.
+    // What the window manager knows about the window. Visible: a screen can show it (the window
+    // and every ancestor shown, none minimised); true until a display says otherwise.
     void SetClientSize(int width, int height);
     RECT ClientRect() const;
     void SetVisible(bool visible);
@@ -171,6 +172,8 @@ std::shared_ptr<VideoTarget> VideoTargetFor(HWND window);
 std::shared_ptr<VideoTarget> FindVideoTarget(HWND window);
 // Drops the window's target (when the window is destroyed).
 void RemoveVideoTarget(HWND window);
+// Every target made and not dropped.
+std::vector<std::shared_ptr<VideoTarget>> AllVideoTargets();
 
 // Called with each new target as it is made (under the registry lock: it may set the target's
 // listener and size, not look up targets). The display backend installs one.
