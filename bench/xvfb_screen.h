@@ -118,7 +118,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window manager settles
         const std::string file = m_dir + "/Xvfb_screen0";
         struct stat st {};
-        for (int i = 0; i < 200 && (m_fd < 0 || st.st_size == 0); ++i) { // the file appears
+        for (int i = 0; i < 1000 && (m_fd < 0 || st.st_size == 0); ++i) { // the file appears
             if (m_fd < 0)
                 m_fd = open(file.c_str(), O_RDONLY);
             if (m_fd >= 0)

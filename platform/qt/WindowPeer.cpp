@@ -3,6 +3,7 @@
 #include "DropEvents.h"
 #include "InputMessages.h"
 #include "KeyMap.h"
+#include "MapPicture.h"
 #include "QtBackend.h"
 #include "QtPump.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace plat::qt {
 namespace {
@@ -70,6 +72,15 @@ const QSize kUnlimited((1 << 24) - 1, (1 << 24) - 1);
 bool ManagedTopLevel(Qt::WindowFlags flags) {
     const auto type = static_cast<Qt::WindowType>(int(flags & Qt::WindowType_Mask));
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+// A child window that shows when its top-level window does (it and its parents up to the
+// top-level one have WS_VISIBLE).
+bool ShownInTopLevel(HWND hwnd) {
+    for (; hwnd && (Style(hwnd) & WS_CHILD); hwnd = GetParent(hwnd))
+        if (!(Style(hwnd) & WS_VISIBLE))
+            return false;
+    return hwnd != nullptr;
 }
 
 bool EnabledChain(HWND hwnd) {
@@ -190,18 +201,53 @@ void WindowPeer::Sync(bool activate) {
         if ((style & WS_MINIMIZE) && captioned && GetWindowPlacement(m_hwnd, &placement) &&
             (placement.flags & WPF_RESTORETOMAXIMIZED))
             state |= Qt::WindowMaximized;
+        // A top-level window about to come on the screen (shown, or back from minimised) shows
+        // its own picture from the map on.
+        const bool mapping = !(style & WS_CHILD) && !(state & Qt::WindowMinimized) &&
+                             (!isVisible() || (windowStates() & Qt::WindowMinimized));
+        if (mapping)
+            PrepareMap();
         if (windowStates() != state)
             setWindowStates(state);
         if (!isVisible()) {
             setVisible(true);
             InvalidateRect(m_hwnd, nullptr, TRUE);
         }
-        if (activate && !(ex & WS_EX_NOACTIVATE) && !(style & WS_CHILD))
+        // Activation is asked of the window manager only for a window on the screen: a window
+        // that is mapping is focused by the window manager as it maps it, and asking for a
+        // window that is not on the screen (minimised, or iconified by the window manager before
+        // its map reached us) would bring it back.
+        if (activate && isExposed() && !(style & (WS_CHILD | WS_MINIMIZE)) &&
+            !(ex & WS_EX_NOACTIVATE))
             requestActivate();
     } else if (isVisible()) {
         setVisible(false);
     }
     m_syncing = false;
+}
+
+// Paints the window and its shown child windows now and gives each one's picture to the X server,
+// to be shown with the map (MapPicture.h). A child window that hosts a widget (a dialog's control,
+// the browser) is left to the widget, which draws itself.
+void WindowPeer::PrepareMap() {
+    if (!OnXServer() || (ExStyle(m_hwnd) & WS_EX_LAYERED))
+        return;
+    std::vector<WindowPeer*> peers{this};
+    for (QWindow* child : findChildren<QWindow*>()) {
+        auto* peer = dynamic_cast<WindowPeer*>(child);
+        if (!peer || !ShownInTopLevel(peer->Hwnd()))
+            continue;
+        const QList<QWindow*> inner = peer->findChildren<QWindow*>(Qt::FindDirectChildrenOnly);
+        if (std::all_of(inner.begin(), inner.end(),
+                        [](QWindow* w) { return dynamic_cast<WindowPeer*>(w) != nullptr; }))
+            peers.push_back(peer);
+    }
+    for (WindowPeer* peer : peers) {
+        InvalidateRect(peer->Hwnd(), nullptr, TRUE);
+        UpdateWindow(peer->Hwnd());
+        if (SetMapPicture(*peer, peer->Hwnd()))
+            peer->m_mapPicture = true;
+    }
 }
 
 void WindowPeer::Present(const RECT& area) {
@@ -329,6 +375,11 @@ void WindowPeer::exposeEvent(QExposeEvent*) {
     }
     RECT all{0, 0, width(), height()};
     Present(all);
+    // The window shows its own picture now: the one given for its map goes.
+    if (m_mapPicture) {
+        ClearMapPicture(*this);
+        m_mapPicture = false;
+    }
 }
 
 void WindowPeer::resizeEvent(QResizeEvent*) {

@@ -50,6 +50,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    void PrepareMap();
     void Paint(QRect drawn, bool video);
     void CopyBackingStore(QImage& image, const QRect& area);
     static bool DrawVideo(const VideoTarget& target, QImage& image, const QRect& where,
@@ -69,6 +70,8 @@ private:
     bool m_syncing = false;
     bool m_perPixelAlpha = false;
     bool m_grabbing = false;
+    // The X server shows the picture given for the window's map until the window shows its own.
+    bool m_mapPicture = false;
     // Where the picture was last drawn.
     QRect m_shownPicture;
     // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.

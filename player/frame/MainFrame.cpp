@@ -76,9 +76,11 @@ CMainFrame::~CMainFrame() {
 }
 
 BOOL CMainFrame::Create() {
-    if (!CDxHostWindow::Create(nullptr, L"MainFrame",
-                               WS_POPUP | WS_VISIBLE | WS_BORDER | WS_SYSMENU, 0, 0, 0, 800, 600,
-                               nullptr))
+    // Made hidden and shown by FitToScreen, once the layout is built and placed: the window comes
+    // on the screen with its frame painted at its full size, not as an empty 800 x 600 window
+    // first.
+    if (!CDxHostWindow::Create(nullptr, L"MainFrame", WS_POPUP | WS_BORDER | WS_SYSMENU, 0, 0, 0,
+                               800, 600, nullptr))
         return FALSE;
     SetMainIcon();
     FitToScreen();
