@@ -23,6 +23,7 @@
 #include "decode_reference.h"
 
 #include <RecordingWriter.h>
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/user.h>
 
@@ -49,8 +50,7 @@ double CpuSeconds(int who) {
 }
 
 std::wstring Wide(const fs::path& p) {
-    const std::string s = p.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(p);
 }
 
 // The channel whose sound the export writes.

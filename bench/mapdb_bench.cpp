@@ -12,6 +12,7 @@
 #include "player/map/MapSettings.h"
 
 #include <benchmark/benchmark.h>
+#include <platform/files.h>
 #include <platform/numbers.h>
 
 #include <algorithm>
@@ -39,7 +40,7 @@ struct Files {
         }
         std::filesystem::copy_file(keyed, plain);
         CSqlDB db;
-        db.Open(std::wstring(plain.begin(), plain.end()).c_str());
+        db.Open(plat::WidePathFromUtf8(plain).c_str());
         db.SetKey(kDefaultMapDataKey);
         if (db.ResetKey("") != SQLITE_OK) {
             std::abort();
@@ -55,7 +56,7 @@ const Files& TheFiles() {
 
 void Open(CSqlDB& db, bool keyed) {
     const std::string& path = keyed ? TheFiles().keyed : TheFiles().plain;
-    db.Open(std::wstring(path.begin(), path.end()).c_str(), SQLITE_OPEN_READONLY);
+    db.Open(plat::WidePathFromUtf8(path).c_str(), SQLITE_OPEN_READONLY);
     if (keyed) {
         db.SetKey(kDefaultMapDataKey);
     }

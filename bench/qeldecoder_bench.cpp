@@ -25,6 +25,7 @@
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>
+#include <platform/files.h>
 #include <platform/sync.h>
 #include <platform/user.h>
 
@@ -168,7 +169,7 @@ Played PlayOnce(bool keyOnly, int32_t level) {
         plat::RemoveVideoTarget(pane);
         plat::VideoTargetFor(pane)->SetClientSize(720, 600);
         const std::string p = f.files[size_t(c)].string();
-        group->AddFile(std::wstring(p.begin(), p.end()).c_str(), pane, &margins, nullptr);
+        group->AddFile(plat::WidePathFromUtf8(p).c_str(), pane, &margins, nullptr);
     }
     group->SetKeyFramesOnly(keyOnly);
     group->SetSpeed(level);
@@ -301,7 +302,7 @@ void RunRealTime(benchmark::State& state, int32_t level, double seconds) {
             plat::RemoveVideoTarget(pane);
             plat::VideoTargetFor(pane)->SetClientSize(720, 600);
             const std::string p = f.files[size_t(c)].string();
-            group->AddFile(std::wstring(p.begin(), p.end()).c_str(), pane, &margins, nullptr);
+            group->AddFile(plat::WidePathFromUtf8(p).c_str(), pane, &margins, nullptr);
         }
         group->SetSpeed(level);
         group->Play();

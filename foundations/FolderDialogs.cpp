@@ -4,6 +4,7 @@
 
 #include <platform/dialogs.h>
 #include <platform/files.h>
+#include <platform/fs_path.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,14 +15,10 @@ namespace {
 
 constexpr DWORD kInitialFolderLength = 518;
 
-std::filesystem::path ToPath(const std::wstring& path) {
-    return std::filesystem::path(path);
-}
-
 // A chosen folder counts when it exists, is a folder and is no symbolic link.
 bool IsRealFolder(const std::wstring& path) {
     std::error_code ec;
-    auto status = std::filesystem::symlink_status(ToPath(path), ec);
+    auto status = std::filesystem::symlink_status(plat::PathFromWide(path), ec);
     return !ec && std::filesystem::is_directory(status);
 }
 
@@ -110,7 +107,7 @@ int CALLBACK FolderDialogCallback(HWND dialog, UINT message, LPARAM lParam, LPAR
         // A folder with a path that exists and is no symbolic link (the shortcut of this system).
         const std::wstring path = PathOf(reinterpret_cast<LPCITEMIDLIST>(lParam));
         std::error_code ec;
-        const auto status = std::filesystem::symlink_status(ToPath(path), ec);
+        const auto status = std::filesystem::symlink_status(plat::PathFromWide(path), ec);
         const bool usable = !path.empty() && !ec && std::filesystem::exists(status) &&
                             !std::filesystem::is_symlink(status);
         SendMessageW(dialog, BFFM_ENABLEOK, 0, usable);
@@ -122,7 +119,7 @@ int CALLBACK FolderDialogCallback(HWND dialog, UINT message, LPARAM lParam, LPAR
 
 CString SpecialFolderPath(int csidl) {
     const char* home = std::getenv("HOME");
-    std::wstring base = home ? std::filesystem::path(home).wstring() : L"/";
+    std::wstring base = home ? plat::WidePathFromUtf8(home) : L"/";
     switch (csidl) {
     case 0x0000: // CSIDL_DESKTOP
         return CString((base + L"/Desktop").c_str());

@@ -1,6 +1,6 @@
 #include "decoder/common/CxDrawDevice.h"
 
-#include <platform/text.h>
+#include <platform/fs_path.h>
 
 BOOL CxDrawDevice::Create(HWND, const VideoMargins* margins, int32_t, int32_t) {
     if (margins)
@@ -64,5 +64,5 @@ bool CxDrawDevice::SaveLast(const wchar_t* path) const {
     if (!path || !*path || !m_target)
         return false;
     // A bitmap whatever the extension says.
-    return m_target->SaveBmp(std::filesystem::path(plat::WideToUtf8(path)));
+    return m_target->SaveBmp(plat::PathFromWide(path));
 }

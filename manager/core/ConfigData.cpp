@@ -54,7 +54,7 @@ std::string CConfigData::GetFolder() const {
     const char* forced = std::getenv("ZORCLIENT_CONFIG_DIR");
     if (forced && forced[0] == '/')
         return forced;
-    const std::string exeDir = plat::WideToUtf8(GetExeDirectory().Str());
+    const std::string exeDir = plat::Utf8Path(GetExeDirectory().Str());
     struct stat st;
     if (!exeDir.empty() && ::stat((exeDir + "portable").c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return exeDir + "config";

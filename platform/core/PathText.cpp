@@ -1,6 +1,7 @@
 #include "PathText.h"
 
 #include <platform/files.h>
+#include <platform/fs_path.h>
 #include <platform/text.h>
 
 #include <cerrno>
@@ -96,6 +97,18 @@ std::wstring WidePathFromUtf8(const std::string& name) {
         left -= n;
     }
     return out;
+}
+
+std::filesystem::path PathFromWide(std::wstring_view path) {
+    return std::filesystem::path(Encode(path.data(), path.size()));
+}
+
+std::filesystem::path PathFromWide(const wchar_t* path) {
+    return path ? PathFromWide(std::wstring_view(path)) : std::filesystem::path();
+}
+
+std::wstring WideFromPath(const std::filesystem::path& path) {
+    return WidePathFromUtf8(path.native());
 }
 
 namespace detail {

@@ -8,6 +8,7 @@
 
 #include <platform/dialogs.h>
 #include <platform/files.h>
+#include <platform/fs_path.h>
 #include <platform/numbers.h>
 #include <platform/text.h>
 
@@ -133,7 +134,7 @@ std::filesystem::path Folder() {
         return g_folder;
     wchar_t self[4096];
     const DWORD n = GetModuleFileNameW(nullptr, self, 4096);
-    return std::filesystem::path(WideToUtf8(std::wstring_view(self, n))).parent_path() / "Dialogs";
+    return PathFromWide(std::wstring_view(self, n)).parent_path() / "Dialogs";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // service. The checks (buffer sizes, what may be opened) are made here, so that every service
 // gets only requests that are safe to carry out.
 
+#include <platform/files.h>
 #include <platform/shell.h>
 
 #include <algorithm>
@@ -32,16 +33,9 @@ bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
 }
 
 bool IsFolder(const std::wstring& path) {
-    std::string narrow;
-    for (wchar_t c : path) {
-        if (c < 0x80) {
-            narrow.push_back(static_cast<char>(c));
-        } else {
-            return false; // the folders a program opens are its own ASCII paths
-        }
-    }
+    const std::string name = plat::Utf8Path(path);
     struct stat st {};
-    return !narrow.empty() && stat(narrow.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !name.empty() && stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Filter pairs from "desc\0pattern\0desc\0pattern\0\0".

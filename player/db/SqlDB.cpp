@@ -4,6 +4,8 @@
 #include "player/db/CodecVfs.h"
 #include "player/db/SqlText.h"
 
+#include <platform/files.h>
+
 #include <cstring>
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 std::string FileUri(const wchar_t* path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string uri = "file:";
-    for (unsigned char c : SqlNarrow(path)) {
+    for (unsigned char c : plat::Utf8Path(path)) {
         if (std::isalnum(c) || std::strchr("-._~/", c)) {
             uri += char(c);
         } else {

@@ -4,6 +4,7 @@
 #include "foundations/MessageBoxes.h"
 
 #include <platform/dialogs.h>
+#include <platform/files.h>
 #include <platform/text.h>
 
 namespace {
@@ -30,7 +31,7 @@ SYSTEMTIME At(SYSTEMTIME day, WORD hour, WORD minute, WORD second) {
 } // namespace
 
 std::wstring CDlgSearch::EntryText(const RemovableVolume& volume) {
-    std::wstring text = plat::Utf8ToWide(volume.mountPoint);
+    std::wstring text = plat::WidePathFromUtf8(volume.mountPoint);
     if (!volume.label.empty())
         text += L"  [" + plat::Utf8ToWide(volume.label) + L"]";
     return text;
@@ -157,7 +158,7 @@ LRESULT CDlgSearch::OnSearch(WORD, WORD, HWND, BOOL&) {
     }
     const RemovableVolume& volume = m_volumes[static_cast<size_t>(index)];
     ScanCondition condition;
-    condition.rootPath = plat::Utf8ToWide(volume.mountPoint).c_str();
+    condition.rootPath = plat::WidePathFromUtf8(volume.mountPoint).c_str();
     condition.disk = condition.rootPath;
     condition.filter = true;
     SendDlgItemMessageW(m_hWnd, IDC_SEARCH_DATE, DTM_GETSYSTEMTIME, 0,

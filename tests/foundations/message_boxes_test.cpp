@@ -1,11 +1,17 @@
 // The program's message boxes and folder dialogs, through a scripted shell service: captions,
 // owners, string-table texts, the return contracts (cancelled: false and the folder unchanged;
 // a buffer under MAX_PATH: false with no dialog), symbolic links refused, the save dialog's
-// buffer rules and which targets shell open accepts.
+// buffer rules and which targets shell open accepts (a folder of any name among them). The test's
+// folder has a name beyond ASCII, as the users' folders have.
 
 #include "foundations/FolderDialogs.h"
 #include "foundations/MessageBoxes.h"
 #include "foundations/StringTable.h"
+
+#include "support/UserNames.h"
+
+#include <platform/fs_path.h>
+#include <platform/text.h>
 
 #include <gtest/gtest.h>
 
@@ -75,7 +81,7 @@ protected:
         m_previous = plat::SetShellUi(&shell);
         InstallStringTable(kStrings, 2);
         SetMessageBoxCaption(CString(L"TOSKPlayer"));
-        char pattern[] = "/tmp/shellui-XXXXXX";
+        char pattern[] = "/tmp/shellui-研发–XXXXXX";
         m_dir = mkdtemp(pattern);
     }
     void TearDown() override {
@@ -118,19 +124,20 @@ TEST_F(ShellUiTest, BrowseForFolderReplacesTheFolderOnlyWhenOneWasChosen) {
     EXPECT_EQ(shell.folderTitles[0], L"请选择文件夹");
     EXPECT_EQ(shell.folderStarts[0], L""); // the folder passed in is not preselected
 
-    shell.folder = m_dir.wstring();
+    shell.folder = plat::WideFromPath(m_dir);
     EXPECT_TRUE(BrowseForFolder(nullptr, folder));
-    EXPECT_EQ(folder, CString(m_dir.wstring().c_str()));
+    EXPECT_EQ(folder, CString(plat::WideFromPath(m_dir).c_str()));
 }
 
 TEST_F(ShellUiTest, FolderThatIsASymbolicLinkOrMissingIsRefused) {
     std::filesystem::create_directory(m_dir / "real");
     std::filesystem::create_directory_symlink(m_dir / "real", m_dir / "link");
-    const std::wstring cases[] = {(m_dir / "link").wstring(), (m_dir / "missing").wstring()};
+    const std::wstring cases[] = {plat::WideFromPath(m_dir / "link"),
+                                  plat::WideFromPath(m_dir / "missing")};
     for (const auto& chosen : cases) {
         shell.folder = chosen;
         CString folder(L"/previous");
-        EXPECT_FALSE(BrowseForFolder(nullptr, folder)) << std::string(chosen.begin(), chosen.end());
+        EXPECT_FALSE(BrowseForFolder(nullptr, folder)) << plat::WideToUtf8(chosen);
         EXPECT_EQ(folder, CString(L"/previous"));
         wchar_t out[MAX_PATH];
         EXPECT_FALSE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"t", out,
@@ -139,7 +146,7 @@ TEST_F(ShellUiTest, FolderThatIsASymbolicLinkOrMissingIsRefused) {
 }
 
 TEST_F(ShellUiTest, BrowseForFolderExChecksTheBufferBeforeShowingAnything) {
-    shell.folder = m_dir.wstring();
+    shell.folder = plat::WideFromPath(m_dir);
     wchar_t out[MAX_PATH];
     EXPECT_FALSE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"t", out,
                                    MAX_PATH - 1, 0));
@@ -151,7 +158,7 @@ TEST_F(ShellUiTest, BrowseForFolderExChecksTheBufferBeforeShowingAnything) {
     for (UINT editBox : {0u, 1u}) {
         EXPECT_TRUE(BrowseForFolderEx(nullptr, reinterpret_cast<UINT_PTR>(L"/tmp"), -1, L"Pick",
                                       out, MAX_PATH, editBox));
-        EXPECT_EQ(std::wstring(out), m_dir.wstring());
+        EXPECT_EQ(std::wstring(out), plat::WideFromPath(m_dir));
         EXPECT_EQ(shell.treeDialogFlags.back(),
                   static_cast<UINT>(BIF_RETURNONLYFSDIRS | BIF_NONEWFOLDERBUTTON |
                                     (editBox ? BIF_EDITBOX : 0)));
@@ -199,11 +206,11 @@ TEST_F(ShellUiTest, ShellOpenTakesWebAndFileUrlsAndFoldersOnly) {
         std::wstring target;
         bool opens;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {L"open", L"http://example.org/a?b=1", true},
         {L"open", L"HTTPS://example.org/", true},
         {nullptr, L"file:///tmp/x.html", true},
-        {L"open", m_dir.wstring(), true},
+        {L"open", plat::WideFromPath(m_dir), true},
         {L"open", L"/bin/sh", false},
         {L"open", L"javascript:alert(1)", false},
         {L"open", L"mailto:a@b.c", false},
@@ -213,11 +220,15 @@ TEST_F(ShellUiTest, ShellOpenTakesWebAndFileUrlsAndFoldersOnly) {
         {L"open", L"", false},
         {L"open", L"relative/path", false},
     };
+    for (const auto& user : testsupport::UserNames()) {
+        std::filesystem::create_directory(m_dir / user.name);
+        cases.push_back({L"open", plat::WideFromPath(m_dir / user.name), true});
+    }
     for (const auto& c : cases) {
         shell.opened.clear();
         auto result = reinterpret_cast<uintptr_t>(
             ShellExecuteW(nullptr, c.operation, c.target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-        std::string name(c.target.begin(), c.target.end());
+        const std::string name = plat::WideToUtf8(c.target);
         EXPECT_EQ(result > 32, c.opens) << name;
         EXPECT_EQ(shell.opened.size(), c.opens ? 1u : 0u) << name;
     }

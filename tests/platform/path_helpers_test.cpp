@@ -1,10 +1,14 @@
+#include "support/UserNames.h"
 #include "temp_folder.h"
 
 #include <platform/files.h>
+#include <platform/fs_path.h>
+#include <platform/text.h>
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +279,38 @@ TEST(FileTimes, LocalTimeUsesTheZoneOfThatMoment) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+// A wide path and a std::filesystem::path name the same file, whatever the user named it: the
+// file made through one is found, opened and listed through the other.
+TEST(FileSystemPaths, CarryEveryNameBothWays) {
+    TempFolder dir;
+    std::vector<std::string> names;
+    for (const auto& user : testsupport::UserNames())
+        names.push_back(user.name);
+    names.push_back("bytes \xB3\xB5 not UTF-8"); // as an older card's file system may give them
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path onDisk = std::filesystem::path(dir.path()) / name;
+        std::ofstream(onDisk) << "x";
+        // What the file layer lists, as a path and back.
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW((dir.wide() + L"/*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        while (found.cFileName[0] == L'.' && FindNextFileW(search, &found)) {
+        }
+        FindClose(search);
+        const std::wstring wide = dir.wide() + L"/" + found.cFileName;
+        EXPECT_EQ(plat::PathFromWide(wide), onDisk);
+        EXPECT_EQ(plat::PathFromWide(wide.c_str()), onDisk);
+        EXPECT_EQ(plat::WideFromPath(onDisk), wide);
+        EXPECT_TRUE(std::filesystem::is_regular_file(plat::PathFromWide(wide)));
+        EXPECT_NE(GetFileAttributesW(plat::WideFromPath(onDisk).c_str()), INVALID_FILE_ATTRIBUTES);
+        std::filesystem::remove(onDisk);
+    }
+    // Backslashes separate, as in every wide path; no path is the empty path.
+    EXPECT_EQ(plat::PathFromWide(L"a\\研发\\b.h264"), std::filesystem::path("a/研发/b.h264"));
+    EXPECT_EQ(plat::PathFromWide(static_cast<const wchar_t*>(nullptr)), std::filesystem::path());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 #pragma once
 
+#include <platform/files.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,7 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     std::wstring wide(const std::string& name = "") const {
         const std::string p = name.empty() ? path_ : path_ + "/" + name;
-        return std::wstring(p.begin(), p.end()); // test names are ASCII
+        return plat::WidePathFromUtf8(p);
     }
 
     void WriteFile(const std::string& name, const std::string& contents) const {

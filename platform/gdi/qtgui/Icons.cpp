@@ -4,7 +4,9 @@
 #include "Paint.h"
 
 #include <platform/bmp_file.h>
+#include <platform/files.h>
 
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -21,8 +23,8 @@ constexpr int kDefaultIconSize = 32;
 
 // The frame of an icon file nearest in size to what is asked (the largest without a size),
 // scaled to it when it differs.
-QImage ReadIcon(const QString& path, int width, int height) {
-    QImageReader reader(path);
+QImage ReadIcon(const std::string& path, int width, int height) {
+    QImageReader reader(QFile::decodeName(QByteArray::fromStdString(path)));
     QImage best;
     const int want = std::max(width, height);
     for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
@@ -46,8 +48,8 @@ QImage ReadIcon(const QString& path, int width, int height) {
     return best.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-HANDLE LoadBitmapFile(const QString& path, bool dibSection) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
+HANDLE LoadBitmapFile(const std::string& path, bool dibSection) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
@@ -78,7 +80,7 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int width, int height, UIN
         return nullptr;
     }
     EnsureGuiApplication();
-    const QString path = QString::fromWCharArray(name);
+    const std::string path = plat::Utf8Path(name);
     if (type == IMAGE_BITMAP)
         return LoadBitmapFile(path, flags & LR_CREATEDIBSECTION);
     if (type != IMAGE_ICON && type != IMAGE_CURSOR) {

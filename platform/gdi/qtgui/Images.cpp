@@ -3,10 +3,10 @@
 #include "GuiApp.h"
 #include "Paint.h"
 
+#include <platform/files.h>
 #include <platform/gdiplus.h>
 
 #include <QImage>
-#include <QString>
 
 #include <algorithm>
 #include <atomic>
@@ -29,7 +29,7 @@ std::vector<char> ReadFile(const WCHAR* name, bool* found) {
     *found = false;
     if (!name)
         return {};
-    const std::string path = QString::fromWCharArray(name).toStdString();
+    const std::string path = plat::Utf8Path(name);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return {};

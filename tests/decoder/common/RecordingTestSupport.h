@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <platform/files.h>
+
 namespace rectest {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -31,9 +33,8 @@ private:
     std::filesystem::path m_path;
 };
 
-// ASCII paths only (the tests' own names).
 inline std::wstring Wide(const std::string& text) {
-    return std::wstring(text.begin(), text.end());
+    return plat::WidePathFromUtf8(text);
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 
+#include <platform/fs_path.h>
+
 using namespace qeltest;
 
 namespace {
@@ -69,8 +71,7 @@ const std::set<std::string> kExports = {
 };
 
 std::wstring Wide(const std::filesystem::path& p) {
-    const std::string s = p.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(p);
 }
 
 TEST(QelDecoderLibrary, ExportsExactlyItsFunctions) {
@@ -114,7 +115,8 @@ TEST(QelDecoderLibrary, EverythingButFileInfoAndDrawFunAnswersZeroBeforeInit) {
         {"Stream_Resume", QELNET_Stream_Resume(1)},
         {"Stream_GetSpeed", QELNET_Stream_GetSpeed(1)},
         {"Stream_SetSpeed", QELNET_Stream_SetSpeed(1, 2)},
-        {"Stream_CapturePicture", QELNET_Stream_CapturePicture(1, picture.wstring().c_str())},
+        {"Stream_CapturePicture",
+         QELNET_Stream_CapturePicture(1, plat::WideFromPath(picture).c_str())},
         {"Stream_SetPos", QELNET_Stream_SetPos(1, 3)},
         {"Stream_GetPos", QELNET_Stream_GetPos(1)},
         {"Stream_SetFileEndMsg", QELNET_Stream_SetFileEndMsg(1, pane, 0x8401)},

@@ -9,6 +9,7 @@
 
 #include <RecordingWriter.h>
 
+#include <platform/files.h>
 #include <platform/media/video_target.h>
 
 #include <chrono>
@@ -51,7 +52,7 @@ struct ChannelFile {
     std::vector<GpsWritten> gps;
     int width = 0;
     int height = 0;
-    std::wstring WidePath() const { return std::wstring(path.begin(), path.end()); }
+    std::wstring WidePath() const { return plat::WidePathFromUtf8(path); }
 };
 
 // FNV-1a over the picture's bytes in the pane's 24-bit bottom-up order.

@@ -9,6 +9,7 @@
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/media/voice.h>
@@ -29,8 +30,7 @@ namespace tosktest {
 using qeltest::TempDir;
 
 inline std::wstring Wide(const std::filesystem::path& path) {
-    const std::string s = path.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(path);
 }
 
 // Polls (in real time) until `done` holds; false after a generous limit. Used only to wait for

@@ -1,18 +1,28 @@
 // The extended folder dialog as the user meets it on the offscreen display: the tree never leaves
 // its root, the edit box (only with the flag) sits above the tree, OK is disabled while the item
 // is a symbolic link, names nothing or has no path, the initial folder is selected and the
-// caption set. Keys and clicks reach the dialog's widgets as Qt window events.
+// caption set. Keys and clicks reach the dialog's widgets as Qt window events. A folder named as
+// users name theirs is chosen in both dialogs, and the test's own folder has such a name.
 
 #include "foundations/FolderDialogs.h"
 
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/modal_dialog_steps.h"
 #include "support/ScreenPath.h"
+#include "support/UserNames.h"
 
+#include <platform/fs_path.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <filesystem>
@@ -26,6 +36,22 @@ constexpr int kProfile = 0x0028; // CSIDL_PROFILE: $HOME
 
 QString Q(const fs::path& path) {
     return QString::fromStdString(path.string());
+}
+
+std::wstring W(const fs::path& path) {
+    return plat::WideFromPath(path);
+}
+
+// Types `text` to a window's focused widget, key by key; a character beyond ASCII comes as an
+// input method gives it, in one key event with its text.
+void TypeText(QWindow* window, const std::string& text) {
+    for (char32_t c : QString::fromStdString(text).toUcs4()) {
+        if (c < 0x80)
+            QTest::keyClick(window, static_cast<char>(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString::fromUcs4(&c, 1),
+                                Qt::NoModifier);
+    }
 }
 
 // The dialog while it is open, looked at and used as the user does.
@@ -120,13 +146,12 @@ public:
     }
     void TreeKey(Qt::Key key) const { QTest::keyClick(View()->windowHandle(), key); }
     void EditKey(Qt::Key key) const { QTest::keyClick(Widget(Edit())->windowHandle(), key); }
-    // Replaces the edit box's text, key by key.
+    // Replaces the edit box's text.
     void Type(const std::string& text) const {
         QWindow* edit = Widget(Edit())->windowHandle();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Backspace);
-        for (char c : text)
-            QTest::keyClick(edit, c);
+        TypeText(edit, text);
     }
     void ClickButton(int id) const {
         QWidget* button = Widget(GetDlgItem(m_hwnd, id));
@@ -192,7 +217,7 @@ class FolderDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qttest::EnsureDisplay();
-        std::string pattern = (fs::temp_directory_path() / "folder-dialog-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "folder-dialog-研发–XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         m_base = fs::canonical(pattern);
         m_home = m_base / "home";
@@ -225,50 +250,49 @@ protected:
 TEST_F(FolderDialogTest, TheTreeNeverLeavesItsRoot) {
     // Keys that climb, and typed paths that point out of the root (straight, upwards, through a
     // symbolic link): the tree shows the root alone at the top and nothing outside is chosen.
-    const Result result =
-        Browse({m_home.wstring()},
-               {[&](OpenDialog& d) {
-                    EXPECT_EQ(d.TopItems(), QStringList{Q(m_home)});
-                    for (Qt::Key key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Left, Qt::Key_Home,
-                                        Qt::Key_PageUp, Qt::Key_Backspace})
-                        d.TreeKey(key);
-                    EXPECT_EQ(d.Current(), Q(m_home));
-                    EXPECT_EQ(d.TopItems(), QStringList{Q(m_home)});
-                    // A symbolic link is listed but never opened.
-                    const QModelIndex link = d.Item(Q(m_home / "link"));
-                    ASSERT_TRUE(link.isValid());
-                    d.Click(link);
-                    d.TreeKey(Qt::Key_Right);
-                    qttest::PumpPending();
-                    EXPECT_EQ(d.View()->model()->rowCount(d.View()->currentIndex()), 0);
-                    for (const char* typed : {"/", "..", "../outside", "link/x"}) {
-                        d.Type(typed);
-                        EXPECT_FALSE(d.OkEnabled()) << typed;
-                        EXPECT_EQ(d.Current(), QString()) << typed;
-                    }
-                    d.EditKey(Qt::Key_Return);
-                },
-                [](OpenDialog& d) {
-                    EXPECT_TRUE(d.IsOpen()); // Enter with OK disabled does nothing
-                    d.ClickButton(IDOK);
-                    EXPECT_TRUE(d.IsOpen());
-                    d.ClickButton(IDCANCEL);
-                }});
+    const Result result = Browse(
+        {W(m_home)}, {[&](OpenDialog& d) {
+                          EXPECT_EQ(d.TopItems(), QStringList{Q(m_home)});
+                          for (Qt::Key key : {Qt::Key_Up, Qt::Key_Left, Qt::Key_Left, Qt::Key_Home,
+                                              Qt::Key_PageUp, Qt::Key_Backspace})
+                              d.TreeKey(key);
+                          EXPECT_EQ(d.Current(), Q(m_home));
+                          EXPECT_EQ(d.TopItems(), QStringList{Q(m_home)});
+                          // A symbolic link is listed but never opened.
+                          const QModelIndex link = d.Item(Q(m_home / "link"));
+                          ASSERT_TRUE(link.isValid());
+                          d.Click(link);
+                          d.TreeKey(Qt::Key_Right);
+                          qttest::PumpPending();
+                          EXPECT_EQ(d.View()->model()->rowCount(d.View()->currentIndex()), 0);
+                          for (const char* typed : {"/", "..", "../outside", "link/x"}) {
+                              d.Type(typed);
+                              EXPECT_FALSE(d.OkEnabled()) << typed;
+                              EXPECT_EQ(d.Current(), QString()) << typed;
+                          }
+                          d.EditKey(Qt::Key_Return);
+                      },
+                      [](OpenDialog& d) {
+                          EXPECT_TRUE(d.IsOpen()); // Enter with OK disabled does nothing
+                          d.ClickButton(IDOK);
+                          EXPECT_TRUE(d.IsOpen());
+                          d.ClickButton(IDCANCEL);
+                      }});
     EXPECT_FALSE(result.chosen);
 
     // An initial folder outside the root is not selected: the root stays the item.
-    const Result root = Browse({(m_base / "outside").wstring()}, {[&](OpenDialog& d) {
+    const Result root = Browse({W(m_base / "outside")}, {[&](OpenDialog& d) {
                                    EXPECT_EQ(d.Current(), Q(m_home));
                                    d.ClickButton(IDOK);
                                }});
     EXPECT_TRUE(root.chosen);
-    EXPECT_EQ(root.folder, m_home.wstring());
+    EXPECT_EQ(root.folder, W(m_home));
 }
 
 TEST_F(FolderDialogTest, EditBoxOnlyWithTheFlagAndAboveTheTree) {
     LONG heights[2] = {}, widths[2] = {};
     for (UINT editBox : {0u, 1u}) {
-        Call call{m_home.wstring()};
+        Call call{W(m_home)};
         call.editBox = editBox;
         Browse(call, {[&](OpenDialog& d) {
                    const RECT client = d.Client();
@@ -294,7 +318,7 @@ TEST_F(FolderDialogTest, EditBoxOnlyWithTheFlagAndAboveTheTree) {
                        EXPECT_EQ(box.top, 10);
                        EXPECT_EQ(box.right, client.right - 10);
                        EXPECT_EQ(tree.top, box.bottom + 5);
-                       EXPECT_EQ(d.Text(edit), m_home.wstring());
+                       EXPECT_EQ(d.Text(edit), W(m_home));
                    } else {
                        EXPECT_TRUE(!edit || !IsWindowVisible(edit));
                        EXPECT_EQ(tree.top, 10);
@@ -336,7 +360,7 @@ TEST_F(FolderDialogTest, OkIsDisabledWhileTheItemCannotBeReturned) {
         {"a folder typed as a full path", type((m_home / "b").string()), m_home / "b"},
     };
     for (const Case& c : cases) {
-        const Result result = Browse({m_home.wstring()}, {[&](OpenDialog& d) {
+        const Result result = Browse({W(m_home)}, {[&](OpenDialog& d) {
                                          EXPECT_TRUE(d.OkEnabled()) << c.what;
                                          c.choose(d);
                                          EXPECT_EQ(d.OkEnabled(), !c.returned.empty()) << c.what;
@@ -344,7 +368,7 @@ TEST_F(FolderDialogTest, OkIsDisabledWhileTheItemCannotBeReturned) {
                                          EXPECT_EQ(d.IsOpen(), c.returned.empty()) << c.what;
                                      }});
         EXPECT_EQ(result.chosen, !c.returned.empty()) << c.what;
-        EXPECT_EQ(result.folder, c.returned.wstring()) << c.what;
+        EXPECT_EQ(result.folder, W(c.returned)) << c.what;
     }
 }
 
@@ -354,7 +378,7 @@ TEST_F(FolderDialogTest, InitialFolderIsSelectedAndEnterTakesIt) {
         Call call;
         fs::path selected;
     };
-    Call path{(m_home / "a" / "inner").wstring()};
+    Call path{W(m_home / "a" / "inner")};
     Call special;
     special.initialCsidl = kProfile;
     special.rootCsidl = -1;
@@ -370,25 +394,25 @@ TEST_F(FolderDialogTest, InitialFolderIsSelectedAndEnterTakesIt) {
     for (const Case& c : cases) {
         const Result result = Browse(c.call, {[&](OpenDialog& d) {
                                          EXPECT_EQ(d.Current(), Q(c.selected)) << c.what;
-                                         EXPECT_EQ(d.Text(d.Edit()), c.selected.wstring());
+                                         EXPECT_EQ(d.Text(d.Edit()), W(c.selected));
                                          EXPECT_TRUE(d.OkEnabled()) << c.what;
                                          d.TreeKey(Qt::Key_Return);
                                      }});
         EXPECT_TRUE(result.chosen) << c.what;
-        EXPECT_EQ(result.folder, c.selected.wstring()) << c.what;
+        EXPECT_EQ(result.folder, W(c.selected)) << c.what;
     }
     fs::current_path(previous);
 }
 
 TEST_F(FolderDialogTest, TheTitleIsTheCaption) {
-    Call call{m_home.wstring()};
+    Call call{W(m_home)};
     call.title = L"选择录像文件夹";
     Browse(call, {[](OpenDialog& d) {
                EXPECT_EQ(d.Caption(), L"选择录像文件夹");
                EXPECT_EQ(d.WindowTitle(), QString::fromUtf8("选择录像文件夹"));
            }});
     // Without a title the dialog keeps its own caption.
-    Browse({m_home.wstring()}, {[](OpenDialog& d) {
+    Browse({W(m_home)}, {[](OpenDialog& d) {
                EXPECT_FALSE(d.Caption().empty());
                EXPECT_NE(d.Caption(), L"选择录像文件夹");
            }});
@@ -400,9 +424,63 @@ TEST_F(FolderDialogTest, CancelReturnsFalseAndAnEmptyBuffer) {
         {[](OpenDialog& d) { d.TreeKey(Qt::Key_Escape); }},
     };
     for (const auto& steps : cancels) {
-        const Result result = Browse({m_home.wstring()}, steps);
+        const Result result = Browse({W(m_home)}, steps);
         EXPECT_FALSE(result.chosen);
         EXPECT_EQ(result.folder, L"");
+    }
+}
+
+// The plain folder dialog (the toolkit's) while `open` runs: a click into its name box, `path`
+// typed there and Enter.
+template <typename Open> auto WithPlainDialog(const std::string& path, Open open) {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name || !name->isVisible())
+            return;
+        timer.stop();
+        QWindow* window = dialog->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, name->mapTo(dialog, name->rect().center()));
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        TypeText(window, path);
+        // The completion list, when it shows, is closed as the user closes it: Esc there leaves
+        // the typed text as it is.
+        qttest::PumpPending();
+        if (QWidget* list = name->completer() ? name->completer()->popup() : nullptr;
+            list && list->isVisible())
+            QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(name->text(), QString::fromStdString(path));
+        QTest::keyClick(window, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take " << path;
+            dialog->reject();
+        }
+    });
+    timer.start(20);
+    return open();
+}
+
+// A folder named as users name theirs is chosen: typed into the plain dialog (the player's import
+// and the AVI export's output folder) and into the extended dialog's edit box.
+TEST_F(FolderDialogTest, AFolderOfAnyNameIsChosen) {
+    for (const auto& user : testsupport::UserNames()) {
+        SCOPED_TRACE(user.what);
+        const fs::path folder = m_home / "names" / user.name; // no other name starts theirs
+        fs::create_directories(folder);
+
+        CString typedPlain(L"unchanged");
+        EXPECT_TRUE(
+            WithPlainDialog(folder.string(), [&] { return BrowseForFolder(nullptr, typedPlain); }));
+        EXPECT_EQ(std::wstring(typedPlain.GetString()), W(folder));
+
+        const Result typed = Browse({W(m_home)}, {[&](OpenDialog& d) {
+                                        d.Type("names/" + user.name);
+                                        EXPECT_TRUE(d.OkEnabled());
+                                        d.EditKey(Qt::Key_Return);
+                                    }});
+        EXPECT_TRUE(typed.chosen);
+        EXPECT_EQ(typed.folder, W(folder));
     }
 }
 

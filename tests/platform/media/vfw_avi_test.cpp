@@ -3,6 +3,7 @@
 // refused calls; and a file that runs out of room.
 #include "platform/media/avi_tools.h"
 
+#include <platform/fs_path.h>
 #include <platform/media/vfw.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,7 @@ constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
 std::wstring Wide(const std::filesystem::path& path) {
-    const std::string s = path.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(path);
 }
 
 // A bottom-up BGR picture whose top half is `top` and bottom half `bottom` (as shown).

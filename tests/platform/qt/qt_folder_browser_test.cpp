@@ -6,6 +6,7 @@
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/modal_dialog_steps.h"
 
+#include <platform/fs_path.h>
 #include <platform/shell.h>
 
 #include <QFileSystemModel>
@@ -69,8 +70,8 @@ std::wstring TextOf(HWND hwnd) {
 
 TEST_F(QtFolderBrowserTest, TheCallbackTalksToTheDialogWindowAndHearsOfEveryItem) {
     Seen seen;
-    seen.select = (m_root / "a").wstring();
-    const std::wstring root = m_root.wstring();
+    seen.select = plat::WideFromPath(m_root / "a");
+    const std::wstring root = plat::WideFromPath(m_root);
     BROWSEINFOW info{};
     info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(root.c_str());
     info.lpszTitle = L"Body text";
@@ -116,13 +117,13 @@ TEST_F(QtFolderBrowserTest, TheCallbackTalksToTheDialogWindowAndHearsOfEveryItem
     EXPECT_EQ(statics, (std::vector<std::wstring>{L"Body text", L"ready"}));
     EXPECT_FALSE(okEnabled);
     EXPECT_EQ(caption, L"Caption");
-    EXPECT_EQ(current, QString::fromStdWString((m_root / "a").wstring()));
+    EXPECT_EQ(current, QString::fromStdWString(plat::WideFromPath(m_root / "a")));
     const std::vector<std::pair<UINT, std::wstring>> expected = {
         {BFFM_INITIALIZED, L"-"},
-        {BFFM_SELCHANGED, (m_root / "a").wstring()},
-        {BFFM_SELCHANGED, (m_root / "b").wstring()},
+        {BFFM_SELCHANGED, plat::WideFromPath(m_root / "a")},
+        {BFFM_SELCHANGED, plat::WideFromPath(m_root / "b")},
         {BFFM_SELCHANGED, L"-"}, // the text cleared
-        {BFFM_SELCHANGED, (m_root / "c").wstring()},
+        {BFFM_SELCHANGED, plat::WideFromPath(m_root / "c")},
         {BFFM_SELCHANGED, L"-"}, // cleared again
         {BFFM_SELCHANGED, L"-"}, // "/" lies outside the root
     };
@@ -132,7 +133,7 @@ TEST_F(QtFolderBrowserTest, TheCallbackTalksToTheDialogWindowAndHearsOfEveryItem
 // Whatever the callback leaves enabled, OK returns only a folder within the root that is no
 // symbolic link: a link, a path outside the root and a missing folder keep the dialog open.
 TEST_F(QtFolderBrowserTest, OkReturnsOnlyARealFolderWithinTheRoot) {
-    const std::wstring root = m_root.wstring();
+    const std::wstring root = plat::WideFromPath(m_root);
     BROWSEINFOW info{};
     info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(root.c_str());
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
@@ -159,7 +160,7 @@ TEST_F(QtFolderBrowserTest, OkReturnsOnlyARealFolderWithinTheRoot) {
     wchar_t path[MAX_PATH] = {};
     EXPECT_TRUE(SHGetPathFromIDListW(item, path));
     CoTaskMemFree(item);
-    EXPECT_EQ(std::wstring(path), (m_root / "a").wstring());
+    EXPECT_EQ(std::wstring(path), plat::WideFromPath(m_root / "a"));
     EXPECT_EQ(stayedOpen, std::vector<std::string>(std::begin(refused), std::end(refused)));
 }
 

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include <platform/fs_path.h>
+
 CTOSKPlayerApp _Module;
 
 namespace {
@@ -38,7 +40,8 @@ TEST(CommandLineOfArgument, NamesTheFileByItsFullNormalPath) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::create_directories(folder / "card/day");
     std::filesystem::current_path(folder / "card");
-    const std::wstring card = std::filesystem::current_path().wstring(); // as the system reads it
+    const std::wstring card =
+        plat::WideFromPath(std::filesystem::current_path()); // as the system reads it
     struct Case {
         const char* argument;
         std::wstring path;

@@ -7,6 +7,7 @@
 
 #include "platform/media/avi_tools.h"
 
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/user.h>
@@ -29,8 +30,7 @@ using namespace qeltest;
 namespace {
 
 std::wstring Wide(const std::filesystem::path& path) {
-    const std::string s = path.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(path);
 }
 
 // The names in a folder, sorted.

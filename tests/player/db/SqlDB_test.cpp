@@ -9,10 +9,12 @@
 #include <functional>
 #include <string>
 
+#include <platform/files.h>
+
 namespace {
 
 std::wstring Wide(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
+    return plat::WidePathFromUtf8(s);
 }
 
 template <typename Fn> std::wstring MessageOf(Fn fn) {

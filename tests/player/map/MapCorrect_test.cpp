@@ -7,6 +7,7 @@
 
 #include "player/db/CodecSupport.h"
 
+#include <platform/files.h>
 #include <platform/registry.h>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ std::string MakeFixture(const std::string& dir, const std::string& key) {
 }
 
 std::wstring Wide(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
+    return plat::WidePathFromUtf8(s);
 }
 
 // Every file of a folder with its contents.

@@ -1,11 +1,13 @@
 // Groups of real recordings made by the recording writer (per-channel files of version 0x300, a
 // single-file recording of version 0x200 with three channels) in a card's folders: the scan finds
 // them, and the decoder libraries' information fills durations and channel counts, read again
-// only while it is not trusted; a reader on another thread never sees a half-written record.
+// only while it is not trusted; a reader on another thread never sees a half-written record. The
+// same in folders named as users name theirs.
 
 #include "player/recordings/FolderScan.h"
 
 #include "platform/temp_folder.h"
+#include "support/UserNames.h"
 
 #include <RecordingWriter.h>
 
@@ -52,10 +54,11 @@ protected:
         WriteRecording((card / "2013" / "krv_20130107_090000_n0_05.H264").string(), single);
     }
 
-    RecordGroupList Scan() {
+    RecordGroupList Scan(const fs::path& root = {}) {
         RecordGroupList groups;
         ScanCondition condition;
-        condition.rootPath = plat::WidePathFromUtf8(m_dir.path()).c_str();
+        condition.rootPath =
+            plat::WidePathFromUtf8(root.empty() ? m_dir.path() : root.string()).c_str();
         CFolderScanner scanner(condition, groups);
         EXPECT_TRUE(scanner.Run());
         return groups;
@@ -131,6 +134,31 @@ TEST_F(RealRecordingsTest, ReadersOnTheMainThreadSeeWholeRecords) {
         }
     }
     info.join();
+}
+
+// The card's recordings moved into folders named in Chinese, with an en dash, a space, an emoji and
+// a long Chinese name (the recordings' own folder named so too): the scan finds both groups under
+// their full paths and the decoder libraries describe them.
+TEST_F(RealRecordingsTest, FoldersOfAnyNameAreScannedAndDescribed) {
+    const fs::path card = m_dir.path();
+    for (const auto& user : testsupport::UserNames()) {
+        SCOPED_TRACE(user.what);
+        const fs::path root = card / user.name;
+        fs::create_directories(root);
+        fs::rename(card / "2013", root / user.name);
+        RecordGroupList groups = Scan(root);
+        ASSERT_EQ(groups.size(), 2u);
+        for (auto& group : groups) {
+            std::vector<CString> files;
+            group->GetChannelFiles(files);
+            const std::wstring path =
+                (files.empty() ? group->GetFilePath() : files.front()).GetString();
+            EXPECT_EQ(path.rfind(plat::WidePathFromUtf8((root / user.name).string()), 0), 0u);
+            EXPECT_TRUE(group->RefreshFileInfo());
+            EXPECT_GT(group->GetDuration(), 0u);
+        }
+        fs::rename(root / user.name, card / "2013");
+    }
 }
 
 } // namespace

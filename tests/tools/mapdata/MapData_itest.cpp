@@ -7,6 +7,7 @@
 
 #include "player/db/CodecSupport.h"
 
+#include <platform/files.h>
 #include <platform/registry.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using codec_test::Shell;
 const std::string kBuilt = std::string(QEL_BINARY_DIR) + "/player/MapData.dat";
 
 std::wstring Wide(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
+    return plat::WidePathFromUtf8(s);
 }
 
 TEST(MapDataTest, TheBuiltFileCorrectsPositionsByTheDatumOffset) {

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include <platform/fs_path.h>
+
 using namespace ZeDiruvu;
 namespace fs = std::filesystem;
 
@@ -70,7 +72,7 @@ TEST_F(SkinPainterTest, ArchiveHoldsSourcesAndDrawnImages) {
     ASSERT_EQ(run.status, 0) << run.output;
 
     CDxZipArchive archive;
-    ASSERT_TRUE(archive.Open((dir / "skin.zip").wstring().c_str()));
+    ASSERT_TRUE(archive.Open(plat::WideFromPath(dir / "skin.zip").c_str()));
     // Names are found with either slash, whatever their case.
     CDxMemBuffer layout;
     ASSERT_TRUE(archive.ExtractEntry(L"LAYOUT\\main.xml", layout));

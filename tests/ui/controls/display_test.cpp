@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <platform/files.h>
+
 namespace {
 
 using namespace ZeDiruvu;
@@ -192,7 +194,7 @@ private:
 };
 
 CStringW Wide(const std::string& s) {
-    return CStringW(std::wstring(s.begin(), s.end()));
+    return CStringW(plat::WidePathFromUtf8(s));
 }
 
 TEST_F(DisplayTest, IconsFromFilesAndIdsAreOwnedOnce) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <platform/fs_path.h>
+
 using namespace qeltest;
 
 namespace {
@@ -90,7 +92,7 @@ TEST_P(SnapshotTest, IsABitmapWhateverTheExtensionAndNeedsAPicture) {
     const HWND pane = Pane(10 + GetParam());
     plat::RemoveVideoTarget(pane);
     ASSERT_TRUE(d->Create(pane, &kPlayerMargins, 48, 32));
-    const std::wstring path = (dir.path / "shot.jpg").wstring();
+    const std::wstring path = plat::WideFromPath(dir.path / "shot.jpg");
     // Without a picture there is nothing to save, and no empty file either.
     EXPECT_FALSE(d->SaveSnapshot(path.c_str()));
     EXPECT_FALSE(std::filesystem::exists(dir / "shot.jpg"));

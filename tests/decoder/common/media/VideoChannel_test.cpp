@@ -4,6 +4,7 @@
 #include "decoder/common/media/ChannelFixtures.h"
 
 #include <platform/clock.h>
+#include <platform/fs_path.h>
 
 #include <gtest/gtest.h>
 
@@ -256,7 +257,7 @@ TEST_F(VideoChannelTest, OpenChecksItsArguments) {
     EXPECT_FALSE(ch.CopyRgb(&b, nullptr));
     TempDir dir("chan-unopened");
     const auto never = dir.path / "never.bmp";
-    EXPECT_FALSE(ch.SaveSnapshot(never.wstring().c_str()));
+    EXPECT_FALSE(ch.SaveSnapshot(plat::WideFromPath(never).c_str()));
     EXPECT_FALSE(std::filesystem::exists(never));
 }
 

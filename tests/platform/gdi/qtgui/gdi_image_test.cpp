@@ -4,6 +4,7 @@
 #include "platform/gdi/gdi_test_support.h"
 #include "platform/temp_folder.h"
 
+#include <platform/files.h>
 #include <platform/gdiplus.h>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ protected:
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         return path;
     }
-    static std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+    static std::wstring Wide(const std::string& s) { return plat::WidePathFromUtf8(s); }
 
     static ULONG_PTR token;
     TempFolder dir;

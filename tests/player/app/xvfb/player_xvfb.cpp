@@ -11,6 +11,8 @@
 // A second start while an AVI export runs ends with 0 at once and reaches the main window only
 // after the export dialog has closed; the export holds its own recording whole.
 // The main window gives the window manager the program's icon (_NET_WM_ICON).
+// A folder named in Chinese, typed into the import dialog, lists its recordings, which play; one
+// named with an emoji does so from the command line.
 // The About, Options and Format dialogs are transient for the main window: a click on the main
 // window (disabled while one is open) leaves the dialog above it and active. No dialog offers
 // minimise or maximise; the main window keeps its minimise. The options dialog
@@ -21,6 +23,7 @@
 
 #include "RecordingWriter.h"
 #include "platform/media/avi_tools.h"
+#include "support/ScreenPath.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,7 @@ const QRect kSpeedBar(780, kHeight - 42, 320, 26);
 const QPoint kCloseButton(21, 19);
 const QPoint kMinimiseButton(54, 19);
 const QPoint kSnapshotButton(654, kHeight - 29);
+const QPoint kImportButton(91, 102);
 int RowY(int row) {
     return 188 + 22 * row;
 }
@@ -863,6 +867,66 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// The user imports a folder named in Chinese: the import button, the folder's path typed into
+// the folder dialog (its Chinese as xdotool types text, key by key), the folder the dialog then
+// offers taken, Enter. The lists show the
+// folder's two recordings, not the three of the start, and the first plays. A folder named with
+// an emoji, given on the command line, lists its recording too.
+TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path folder = g_work / "v_cjk研发";
+    fs::create_directories(folder);
+    for (const char* title : {"QEL_20240102_083000_N0_01", "QEL_20240103_140000_N0_01"})
+        fs::create_hard_link(Sample(title), folder / (std::string(title) + ".h264"));
+    const fs::path emoji = g_work / "bus 🚌 day";
+    fs::create_directories(emoji);
+    fs::create_hard_link(Sample("QEL_20240102_091500_N0_03"),
+                         emoji / "QEL_20240102_091500_N0_03.h264");
+
+    Process player({g_samples.string()});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 2); }, 30000));
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+
+    Click(kImportButton);
+    ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
+    Wait(800);
+    Key("ctrl+a");
+    Shell("xdotool type --delay 100 '" + folder.string() + "'");
+    Wait(1000);
+    // The dialog offers the folder below what was typed; Down and Enter take it (xdotool's way of
+    // typing a character beyond the keyboard's sometimes loses the last one), Enter chooses it.
+    Key("Down");
+    Shot("player-import-dialog-chinese.png");
+    Key("Return");
+    if (!Until([&] { return ActiveWindow() == main; }, 3000))
+        Key("Return"); // the first Enter only took the offered folder into the name box
+    ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }, 20000));
+    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 0); }, 30000));
+    Wait(1500);
+    const QImage listed = Shot();
+    EXPECT_TRUE(RowListed(listed, 1));
+    EXPECT_FALSE(RowListed(listed, 2)) << "the list still shows the recordings of the start";
+    Click(QPoint(100, RowY(0)), 2);
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 0); }, 10000));
+    EXPECT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 20000));
+    const QImage playing = Shot("player-imported-chinese-folder.png");
+    EXPECT_TRUE(playing.save(
+        QString::fromStdString(testsupport::ScreenPath("player-imported-chinese-folder.png"))));
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+    EXPECT_EQ(player.Stderr().find("exception"), std::string::npos) << player.Stderr();
+
+    Process second({emoji.string()});
+    ASSERT_TRUE(WindowShown()) << second.Stderr();
+    EXPECT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 0); }, 30000));
+    Wait(1500);
+    EXPECT_FALSE(RowListed(Shot("player-emoji-folder-argument.png"), 1));
+    Click(kCloseButton);
+    EXPECT_EQ(second.WaitExit(20000), 0);
 }
 
 } // namespace

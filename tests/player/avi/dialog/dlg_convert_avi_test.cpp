@@ -1,7 +1,8 @@
 // The AVI export dialog driven through its controls with a scripted shell and a stand-in main
 // frame: what it shows, the refusals, the folder and file choices, and conversions of a real
 // recording that finish, are stopped by the user or by closing the dialog; why an output cannot be
-// written, in both languages; the keyboard's way through the dialog.
+// written, in both languages; the keyboard's way through the dialog. The output folder's name is
+// beyond ASCII, and folders and files named as users name theirs are chosen.
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/dialog_picture.h"
@@ -13,7 +14,9 @@
 #include "player/avi/export_fixtures.h"
 #include "player/avi/small_disk.h"
 #include "support/ScreenPath.h"
+#include "support/UserNames.h"
 
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/qt_display.h>
 #include <platform/shell.h>
@@ -87,7 +90,7 @@ struct FakeFrame : IAviExportFrame {
 };
 
 std::wstring Wide(const fs::path& path) {
-    return plat::Utf8ToWide(path.string());
+    return plat::WideFromPath(path);
 }
 
 std::wstring ItemText(HWND dialog, int id) {
@@ -166,7 +169,7 @@ protected:
     plat::IShellUi* m_previous = nullptr;
     std::shared_ptr<plat::NullSoundSink> m_sink = std::make_shared<plat::NullSoundSink>();
     FakeFrame m_frame;
-    TempDir m_out{"avi-dialog-out"};
+    TempDir m_out{"avi-dialog-out-录像–"};
 };
 
 TEST_F(DlgConvertAviTest, ShowsTheRecordingAndTheDefaults) {
@@ -417,31 +420,37 @@ TEST_F(DlgConvertAviTest, APerChannelRecordingIsRefusedAsTheDialogOpens) {
     EXPECT_EQ(m_frame.stops, 0);
 }
 
+// For a folder and a file of each name a user may give them: the folder chosen, opened in the
+// desktop's file manager, then a file chosen in another folder.
 TEST_F(DlgConvertAviTest, FolderAndFileChoices) {
-    const fs::path chosen = m_out / "chosen";
-    fs::create_directories(chosen);
-    m_shell.folderToChoose = Wide(chosen);
-    m_shell.fileToChoose = Wide(m_out / "clip.avi");
-    CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(4, 10, L"/nowhere"));
-    std::wstring folderAfterBrowse, folderAfterChoice, fileAfterChoice;
-    Run(dialog, [&](HWND hwnd) {
-        Press(hwnd, IDC_CONVERT_BROWSE_FOLDER);
-        folderAfterBrowse = ItemText(hwnd, IDC_CONVERT_FOLDER);
-        Press(hwnd, IDC_CONVERT_OPEN_FOLDER);
-        Press(hwnd, IDC_CONVERT_CHOOSE_FILE);
-        folderAfterChoice = ItemText(hwnd, IDC_CONVERT_FOLDER);
-        fileAfterChoice = ItemText(hwnd, IDC_CONVERT_FILE);
-    });
-    EXPECT_EQ(folderAfterBrowse, Wide(chosen));
-    ASSERT_EQ(m_shell.opened.size(), 1u);
-    EXPECT_EQ(m_shell.opened[0], std::make_pair(Wide(chosen), true));
-    EXPECT_EQ(m_shell.saveRequest.defaultExtension, L"avi");
-    EXPECT_TRUE(m_shell.saveRequest.overwritePrompt);
-    ASSERT_EQ(m_shell.saveRequest.filters.size(), 1u);
-    EXPECT_EQ(m_shell.saveRequest.filters[0].second, L"*.avi");
-    EXPECT_EQ(folderAfterChoice, Wide(m_out.path));
-    EXPECT_EQ(fileAfterChoice, L"clip.avi");
-    EXPECT_EQ(dialog.OutputFolder(), Wide(m_out.path));
+    for (const auto& user : testsupport::UserNames()) {
+        SCOPED_TRACE(user.what);
+        const fs::path chosen = m_out / user.name;
+        fs::create_directories(chosen);
+        m_shell.folderToChoose = Wide(chosen);
+        m_shell.fileToChoose = Wide(m_out / (user.name + ".avi"));
+        m_shell.opened.clear();
+        CDlgConvertAVI dialog({L"/rec/a.264", false}, &m_frame, InfoOnly(4, 10, L"/nowhere"));
+        std::wstring folderAfterBrowse, folderAfterChoice, fileAfterChoice;
+        Run(dialog, [&](HWND hwnd) {
+            Press(hwnd, IDC_CONVERT_BROWSE_FOLDER);
+            folderAfterBrowse = ItemText(hwnd, IDC_CONVERT_FOLDER);
+            Press(hwnd, IDC_CONVERT_OPEN_FOLDER);
+            Press(hwnd, IDC_CONVERT_CHOOSE_FILE);
+            folderAfterChoice = ItemText(hwnd, IDC_CONVERT_FOLDER);
+            fileAfterChoice = ItemText(hwnd, IDC_CONVERT_FILE);
+        });
+        EXPECT_EQ(folderAfterBrowse, Wide(chosen));
+        ASSERT_EQ(m_shell.opened.size(), 1u);
+        EXPECT_EQ(m_shell.opened[0], std::make_pair(Wide(chosen), true));
+        EXPECT_EQ(m_shell.saveRequest.defaultExtension, L"avi");
+        EXPECT_TRUE(m_shell.saveRequest.overwritePrompt);
+        ASSERT_EQ(m_shell.saveRequest.filters.size(), 1u);
+        EXPECT_EQ(m_shell.saveRequest.filters[0].second, L"*.avi");
+        EXPECT_EQ(folderAfterChoice, Wide(m_out.path));
+        EXPECT_EQ(fileAfterChoice, plat::Utf8ToWide(user.name + ".avi"));
+        EXPECT_EQ(dialog.OutputFolder(), Wide(m_out.path));
+    }
 }
 
 TEST(DlgConvertAviPaths, OutputPathAndDurationText) {

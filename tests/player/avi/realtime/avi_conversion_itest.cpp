@@ -7,6 +7,7 @@
 #include "player/avi/export_fixtures.h"
 
 #include <platform/clock.h>
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/user.h>
 
@@ -28,8 +29,7 @@ constexpr UINT kEnd = 0x8403;
 constexpr int kSeconds = 3;
 
 std::wstring Wide(const std::filesystem::path& path) {
-    const std::string s = path.string();
-    return std::wstring(s.begin(), s.end());
+    return plat::WideFromPath(path);
 }
 
 class Listener {

@@ -11,6 +11,7 @@
 #include "player/map/WebMapWnd.h"
 #include "player/panes/GpsCallbacks.h"
 #include "player/panes/VideoWnd.h"
+#include "support/UserNames.h"
 
 #include "decoder/common/MediaFormat.h"
 
@@ -23,6 +24,7 @@
 #include <foundations/LanguageMgr.h>
 
 #include <platform/dialogs.h>
+#include <platform/fs_path.h>
 #include <platform/media/video_target.h>
 #include <platform/registry.h>
 #include <platform/stream.h>
@@ -790,7 +792,8 @@ TEST_F(MainFrameTest, ACommandLinePathIsReadAsItsFullNormalPath) {
     const fs::path before = fs::current_path();
     fs::current_path(Card());
     const std::string name = "krv_20130107_100000_n0_05.H264";
-    const CString full((fs::current_path() / name).wstring().c_str()); // as the system reads it
+    const CString full(
+        plat::WideFromPath(fs::current_path() / name).c_str()); // as the system reads it
     for (const std::string& argument :
          {name, "..//card//" + name, "./no-such-folder/../" + name, "\"" + name + "\""}) {
         SCOPED_TRACE(argument);
@@ -1400,6 +1403,38 @@ TEST_F(MainFrameTest, SnapshotsNeedAPictureAndReplaceAChosenFile) {
     m_frame->OnSnapshot();
     EXPECT_EQ(m_messages.back(), 30111u);
     EXPECT_FALSE(fs::exists(temp));
+}
+
+// Recordings in a folder of each name a user may give it (the recordings' own folder named so
+// too): the import lists them, one plays, and a snapshot goes into a file of that name there.
+TEST_F(MainFrameTest, AFolderOfAnyNameListsPlaysAndTakesSnapshots) {
+    for (const auto& user : testsupport::UserNames()) {
+        SCOPED_TRACE(user.what);
+        m_importFolder = fs::path(m_home.path()) / user.name;
+        const fs::path inner = m_importFolder / user.name;
+        fs::create_directories(inner);
+        for (const auto& entry : fs::directory_iterator(Card()))
+            fs::create_hard_link(entry.path(), inner / entry.path().filename());
+        Import();
+        DoubleClickRow(3);
+        ASSERT_TRUE(IsPlaying());
+        EXPECT_EQ(
+            std::wstring(Playing()->GetFilePath().GetString()).rfind(plat::WideFromPath(inner), 0),
+            0u);
+        Key('1'); // pane 1 selected and maximised
+        const fs::path probe = inner / "probe.bmp";
+        ASSERT_TRUE(Pump(m_loop, [&] {
+            return Video()->GetSelectedPane() &&
+                   Video()->CapturePicture(plat::WideFromPath(probe).c_str());
+        }));
+        const fs::path shot = inner / (user.name + ".bmp");
+        m_savePath = shot.string();
+        m_frame->OnSnapshot();
+        ASSERT_TRUE(fs::exists(shot));
+        EXPECT_EQ(ReadFile(shot).substr(0, 2), "BM");
+        Key('5');
+    }
+    EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(MainFrameTest, PagesShareTheSplitByTheCurrentWidth) {

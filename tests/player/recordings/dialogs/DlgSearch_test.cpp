@@ -9,6 +9,7 @@
 #include "player/recordings/FolderScan.h"
 #include "player/recordings/ScanTree.h"
 #include "support/ScreenPath.h"
+#include "support/UserNames.h"
 
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/dialog_keys.h"
@@ -17,6 +18,7 @@
 #include "platform/temp_folder.h"
 
 #include <platform/dialogs.h>
+#include <platform/files.h>
 #include <platform/text.h>
 
 #include <QPainter>
@@ -152,34 +154,42 @@ TEST_F(DlgSearchTest, SearchFillsTheConditionFromTheChoices) {
     EXPECT_FALSE(c.Accepts(L"QEL_20130107_090000_C1_03"));
 }
 
+// For volumes mounted under each name a user may give a card, and under a name that is no UTF-8
+// (an older card's label): the scan walks only the chosen one.
 TEST_F(DlgSearchTest, TheScanWalksOnlyTheChosenVolumeAndKeepsWhatMatches) {
     testing_support::TempFolder a, b;
     scantree::WriteBytes(std::filesystem::path(a.path()) / "QEL_20130107_100000_N0_01.h264", 200);
-    const std::filesystem::path root(b.path());
-    scantree::WriteBytes(root / "x" / "QEL_20130107_100000_N0_01.h264", 200); // taken
-    scantree::WriteBytes(root / "x" / "QEL_20130107_100000_C1_03.h264", 200); // back door
-    scantree::WriteBytes(root / "QEL_20130108_100000_N0_01.h264", 200);       // another day
-    m_services.listVolumes = [&] {
-        return std::vector<RemovableVolume>{{a.path(), "/dev/sdb1", ""},
-                                            {b.path(), "/dev/sdc1", ""}};
-    };
-    m_services.lastFolder = b.path() + "/x";
-    CDlgSearch dialog(m_services);
-    const INT_PTR result = Run(dialog, [&](HWND d) {
-        Tick(d, 1, false);
-        Click(d, IDOK);
-    });
-    ASSERT_EQ(result, IDOK);
-    RecordGroupList groups;
-    CFolderScanner scanner(dialog.m_condition, groups);
-    std::vector<std::wstring> folders;
-    scanner.onFolder = [&](const std::wstring& pattern) { folders.push_back(pattern); };
-    EXPECT_TRUE(scanner.Run());
-    ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(std::wstring(groups[0]->GetFilePath().GetString()),
-              plat::Utf8ToWide(b.path() + "/x/QEL_20130107_100000_N0_01.h264"));
-    for (const std::wstring& folder : folders)
-        EXPECT_EQ(folder.rfind(plat::Utf8ToWide(b.path()), 0), 0u);
+    auto names = testsupport::UserNames();
+    names.push_back({"bytes", "card \xB3\xB5"});
+    for (const auto& user : names) {
+        SCOPED_TRACE(user.what);
+        const std::string mount = b.path() + "/" + user.name;
+        const std::filesystem::path root(mount);
+        scantree::WriteBytes(root / "x" / "QEL_20130107_100000_N0_01.h264", 200); // taken
+        scantree::WriteBytes(root / "x" / "QEL_20130107_100000_C1_03.h264", 200); // back door
+        scantree::WriteBytes(root / "QEL_20130108_100000_N0_01.h264", 200);       // another day
+        m_services.listVolumes = [&] {
+            return std::vector<RemovableVolume>{{a.path(), "/dev/sdb1", ""},
+                                                {mount, "/dev/sdc1", ""}};
+        };
+        m_services.lastFolder = mount + "/x";
+        CDlgSearch dialog(m_services);
+        const INT_PTR result = Run(dialog, [&](HWND d) {
+            Tick(d, 1, false);
+            Click(d, IDOK);
+        });
+        ASSERT_EQ(result, IDOK);
+        RecordGroupList groups;
+        CFolderScanner scanner(dialog.m_condition, groups);
+        std::vector<std::wstring> folders;
+        scanner.onFolder = [&](const std::wstring& pattern) { folders.push_back(pattern); };
+        EXPECT_TRUE(scanner.Run());
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(std::wstring(groups[0]->GetFilePath().GetString()),
+                  plat::WidePathFromUtf8(mount + "/x/QEL_20130107_100000_N0_01.h264"));
+        for (const std::wstring& folder : folders)
+            EXPECT_EQ(folder.rfind(plat::WidePathFromUtf8(mount), 0), 0u);
+    }
 }
 
 TEST_F(DlgSearchTest, ASearchWithoutAVolumeSaysSoAndStays) {

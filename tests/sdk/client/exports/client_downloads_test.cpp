@@ -1,8 +1,12 @@
 // Device-file and recorded-file downloads through the exported functions against the
 // fleet-server stand-in: whole files, downloads interrupted and resumed (compared with cmp),
 // downloads whose connection ends, write failures (a file-size limit, /dev/full), short data
-// bodies, duplicate task ids, stops from another thread, and the guards.
+// bodies, duplicate task ids, stops from another thread, the guards, and local files named as users
+// name theirs.
 #include "client_test_support.h"
+#include "support/UserNames.h"
+
+#include <platform/text.h>
 
 #include <dirent.h>
 #include <signal.h>
@@ -152,6 +156,36 @@ TEST_F(DownloadTest, WholeDeviceFileArrivesAndEndsTheTask) {
     EXPECT_EQ(QELNET_Client_GetDevFileSize(m_h, task, &size), QELNET_ERR_NO_TASK);
     EXPECT_FALSE(HeldOpen(local));
     EXPECT_TRUE(SameFiles(source, local));
+}
+
+// Local files named as users name theirs, given as the interface takes text: in the ANSI code page
+// (936, and UTF-8, which spells an emoji too). Each name a code page can spell is written whole
+// under that name; the code page is set back at the end.
+TEST_F(DownloadTest, ALocalFileOfAnyNameIsWritten) {
+    const std::string source = Source("dev", "/mnt/sd1/a.264", 70000, 7);
+    const UINT before = plat::GetLegacyCodePage();
+    int written = 0;
+    for (UINT codePage : {936u, 65001u}) {
+        ASSERT_TRUE(plat::SetLegacyCodePage(codePage)) << codePage;
+        for (const auto& user : testsupport::UserNames()) {
+            SCOPED_TRACE(std::string(user.what) + " in " + std::to_string(codePage));
+            std::string ansi;
+            if (!plat::WideToAnsiStrict(plat::Utf8ToWide(user.name), ansi))
+                continue; // the caller cannot spell it in this code page
+            const fs::path folder = m_dir / (std::to_string(codePage) + user.name);
+            fs::create_directories(folder);
+            std::string ansiFolder;
+            ASSERT_TRUE(plat::WideToAnsiStrict(plat::Utf8ToWide(folder.string()), ansiFolder));
+            const std::string local = ansiFolder + "/" + ansi + ".264";
+            unsigned task = 0;
+            ASSERT_EQ(
+                QELNET_Client_DownDevFile(m_h, "T001", "/mnt/sd1/a.264", local.c_str(), &task), 0);
+            ASSERT_TRUE(WaitOver(++written));
+            EXPECT_TRUE(SameFiles(source, (folder / (user.name + ".264")).string()));
+        }
+    }
+    plat::SetLegacyCodePage(before);
+    EXPECT_GE(written, 7); // the emoji only in UTF-8
 }
 
 // A start made from a callback inside the wait of another start of the same kind: each task
