@@ -601,17 +601,6 @@ bool PulseSoundSink::WaitConnected(DWORD ms) {
     return m_impl->ContextReady();
 }
 
-bool PulseSoundSink::ServerPresent() const {
-    Impl::Lock lock(*m_impl);
-    if (m_impl->ContextReady())
-        return true;
-    if (!m_impl->ContextPending())
-        return false;
-    // Past connecting the socket: a server took it.
-    const pa_context_state_t state = pa_context_get_state(m_impl->context);
-    return state != PA_CONTEXT_UNCONNECTED && state != PA_CONTEXT_CONNECTING;
-}
-
 bool PulseSoundSink::OnServer(SoundBuffer* buffer) const {
     Impl::Lock lock(*m_impl);
     auto it = m_impl->streams.find(buffer);
