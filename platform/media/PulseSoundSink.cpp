@@ -1,3 +1,5 @@
+#include "ServerSockets.h"
+
 #include <platform/media/pulse_sound_sink.h>
 
 #include <pulse/pulseaudio.h>
@@ -13,6 +15,10 @@ namespace {
 
 // A connection the server took but has not answered in this time is given up and made again.
 constexpr pa_usec_t kAttemptUsec = 5 * PA_USEC_PER_SEC;
+// While no socket is where the server would be, a whole connection (a client context: its
+// configuration read, its memory pool mapped; about a millisecond) is tried this seldom, for a
+// server the socket paths do not show (one named in the client configuration or on the display).
+constexpr pa_usec_t kUnseenServerUsec = 2 * PA_USEC_PER_SEC;
 
 // Hundredths of a decibel to the server's volume scale.
 pa_volume_t ServerVolume(LONG volume) {
@@ -80,7 +86,8 @@ struct PulseSoundSink::Impl {
     Options options;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
-    pa_usec_t attemptStarted = 0; // when the connection under way was begun
+    pa_usec_t attemptStarted = 0;     // when the connection under way was begun
+    std::vector<std::string> sockets; // where the server's socket would be (ServerSockets)
     pa_time_event* tick = nullptr;
     bool ticking = false;
     pa_usec_t tickDue = 0;
@@ -136,6 +143,11 @@ struct PulseSoundSink::Impl {
     void Connect() {
         if (ContextReady() ||
             (ContextPending() && pa_rtclock_now() - attemptStarted < kAttemptUsec))
+            return;
+        // No server there: a look for its socket is enough.
+        if (!ContextPending() && attemptStarted != 0 &&
+            pa_rtclock_now() - attemptStarted < kUnseenServerUsec &&
+            !media::MaySocketBeThere(sockets))
             return;
         DropContext();
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
@@ -547,6 +559,7 @@ PulseSoundSink::PulseSoundSink() : PulseSoundSink(Options{}) {}
 
 PulseSoundSink::PulseSoundSink(Options options) : m_impl(std::make_unique<Impl>()) {
     m_impl->options = std::move(options);
+    m_impl->sockets = media::ServerSockets(m_impl->options.server);
     m_impl->loop = pa_threaded_mainloop_new();
     if (!m_impl->loop)
         return;
@@ -599,17 +612,6 @@ bool PulseSoundSink::WaitConnected(DWORD ms) {
     m_impl->Connect();
     WaitUnlocked(m_impl->loop, ms, [this] { return !m_impl->ContextPending(); });
     return m_impl->ContextReady();
-}
-
-bool PulseSoundSink::ServerPresent() const {
-    Impl::Lock lock(*m_impl);
-    if (m_impl->ContextReady())
-        return true;
-    if (!m_impl->ContextPending())
-        return false;
-    // Past connecting the socket: a server took it.
-    const pa_context_state_t state = pa_context_get_state(m_impl->context);
-    return state != PA_CONTEXT_UNCONNECTED && state != PA_CONTEXT_CONNECTING;
 }
 
 bool PulseSoundSink::OnServer(SoundBuffer* buffer) const {

@@ -10,9 +10,6 @@
 namespace plat {
 namespace {
 
-// How long the choice waits for a server to answer.
-constexpr DWORD kChoiceWaitMs = 150;
-
 SoundOutput Parse(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
@@ -51,14 +48,10 @@ SoundOutput SoundOutputChoice() {
 std::shared_ptr<SoundSink> ChooseSoundSink(SoundOutput output) {
     if (output == SoundOutput::Null)
         return std::make_shared<NullSoundSink>();
-    auto server = std::make_shared<PulseSoundSink>();
-    if (output == SoundOutput::Server)
-        return server;
-    // A server answers a connection within moments; one that took it and does not answer (a
-    // stopped server) is there all the same: its buffers play on null sinks until it answers.
-    if (server->WaitConnected(kChoiceWaitMs) || server->ServerPresent())
-        return server;
-    return std::make_shared<NullSoundSink>();
+    // Also when no server answers yet: a desktop's server may start after the program (a
+    // session's start, a crash and its restart). Meanwhile each buffer plays on a null sink of
+    // its own and asks the server again every retry period, so the sound comes once it is there.
+    return std::make_shared<PulseSoundSink>();
 }
 
 } // namespace plat

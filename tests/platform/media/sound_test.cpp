@@ -1,3 +1,5 @@
+#include "platform/media/ServerSockets.h"
+
 #include <platform/clock.h>
 #include <platform/media/sound.h>
 #include <platform/sync.h>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -325,3 +328,54 @@ TEST(DefaultSoundSink, AThreadsScopeGoesBeforeTheInstalledSinkOnThatThreadOnly) 
 }
 
 } // namespace
+
+// Where the server sink looks for a server's socket before it tries a whole connection: the
+// server named, else the user's and the system's default sockets; nothing (connect to find out)
+// when a host is named or no runtime folder is known.
+TEST(ServerSockets, AreTheSocketsTheClientLibraryWouldConnectTo) {
+    struct Row {
+        const char* named;       // the sink's option
+        const char* pulseServer; // $PULSE_SERVER; nullptr: unset
+        const char* runtimePath; // $PULSE_RUNTIME_PATH
+        const char* xdgRuntime;  // $XDG_RUNTIME_DIR
+        std::vector<std::string> sockets;
+    };
+    const Row rows[] = {
+        {"",
+         nullptr,
+         nullptr,
+         "/run/user/7",
+         {"/run/user/7/pulse/native", "/var/run/pulse/native"}},
+        {"", nullptr, "/tmp/pa", "/run/user/7", {"/tmp/pa/native", "/var/run/pulse/native"}},
+        {"", nullptr, nullptr, nullptr, {}},
+        {"", "unix:/tmp/a.sock", nullptr, "/run/user/7", {"/tmp/a.sock"}},
+        {"", "/tmp/a.sock {abc}unix:/tmp/b.sock", nullptr, nullptr, {"/tmp/a.sock", "/tmp/b.sock"}},
+        {"", "tcp:host:4713", nullptr, "/run/user/7", {}},
+        {"", "unix:/tmp/a.sock otherhost", nullptr, nullptr, {}},
+        {"unix:/tmp/named.sock", "unix:/tmp/a.sock", nullptr, nullptr, {"/tmp/named.sock"}},
+    };
+    const char* const names[] = {"PULSE_SERVER", "PULSE_RUNTIME_PATH", "XDG_RUNTIME_DIR"};
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : names)
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.named) + " | " + (row.pulseServer ? row.pulseServer : "-"));
+        const char* values[] = {row.pulseServer, row.runtimePath, row.xdgRuntime};
+        for (size_t i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(plat::media::ServerSockets(row.named), row.sockets);
+    }
+    for (const char* name : names)
+        unsetenv(name);
+    for (const auto& [name, value] : saved)
+        setenv(name, value.c_str(), 1);
+    // Nothing told: a connection finds out. A path that is not there: no server.
+    EXPECT_TRUE(plat::media::MaySocketBeThere({}));
+    EXPECT_FALSE(plat::media::MaySocketBeThere({"/nonexistent/qel/native"}));
+    EXPECT_TRUE(plat::media::MaySocketBeThere({"/nonexistent/qel/native", "/"}));
+}

@@ -64,9 +64,6 @@ public:
     // Waits up to `ms` for the connection under way to be answered; returns Connected(). Returns
     // early when the server refused. Not on the sink's own thread.
     bool WaitConnected(DWORD ms);
-    // A server is there: connected, or it took the connection and has not answered yet (a
-    // stopped server). False when no server took it.
-    bool ServerPresent() const;
     // The buffer plays on the server (not on a null sink).
     bool OnServer(SoundBuffer* buffer) const;
     // What the server says it has read of the buffer's stream, in bytes, asked afresh; -1 when

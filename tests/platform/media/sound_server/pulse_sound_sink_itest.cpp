@@ -464,8 +464,8 @@ INSTANTIATE_TEST_SUITE_P(Outages, ServerOutage, ::testing::ValuesIn(kOutages),
                              return name;
                          });
 
-// The choice of sink at start: the environment variable, then the setting, then whether a
-// server answers.
+// The choice of sink at start: the environment variable, then the setting; the server's sink
+// unless the null sink is asked for, also while no server answers (it may start later).
 class SoundOutputChoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -492,8 +492,8 @@ protected:
     TempDir settings{"pulse-settings"};
 };
 
-TEST_F(SoundOutputChoiceTest, EnvironmentThenSettingThenWhetherAServerAnswers) {
-    enum Sink { Null, Server, DeadServer };
+TEST_F(SoundOutputChoiceTest, EnvironmentThenSettingTheNullSinkOnlyWhenAskedFor) {
+    enum Sink { Null, Server, NoServerYet };
     struct Row {
         const char* env;        // nullptr: unset
         const wchar_t* setting; // nullptr: unset
@@ -501,10 +501,16 @@ TEST_F(SoundOutputChoiceTest, EnvironmentThenSettingThenWhetherAServerAnswers) {
         Sink expected;
     };
     const Row rows[] = {
-        {nullptr, nullptr, true, Server},        {nullptr, nullptr, false, Null},
-        {"null", nullptr, true, Null},           {"server", nullptr, false, DeadServer},
-        {"SERVER", L"null", true, Server},       {nullptr, L"null", true, Null},
-        {nullptr, L"server", false, DeadServer}, {"auto", L"null", true, Server},
+        {nullptr, nullptr, true, Server},
+        {nullptr, nullptr, false, NoServerYet},
+        {"null", nullptr, true, Null},
+        {"server", nullptr, false, NoServerYet},
+        {"SERVER", L"null", true, Server},
+        {nullptr, L"null", true, Null},
+        {nullptr, L"server", false, NoServerYet},
+        {"auto", L"null", true, Server},
+        {"null", nullptr, false, Null},
+        {"auto", nullptr, false, NoServerYet},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.env ? row.env : "-") + " " + (row.setting ? "setting" : "-") +
@@ -531,7 +537,7 @@ TEST_F(SoundOutputChoiceTest, EnvironmentThenSettingThenWhetherAServerAnswers) {
             ASSERT_NE(pulse, nullptr);
             EXPECT_TRUE(PollUntil([&] { return pulse->Connected(); }));
             break;
-        case DeadServer:
+        case NoServerYet:
             ASSERT_NE(pulse, nullptr);
             Sleep(300);
             EXPECT_FALSE(pulse->Connected());
