@@ -2,8 +2,10 @@
 // and one window procedure for all of them. The widget lives in the control window's Qt peer (a
 // native child window of the dialog's peer), sized to the control's client area; Esc, Enter and
 // Tab pressed in a widget come back to our queue as WM_KEYDOWN for the dialog's keyboard
-// interface. The toolkit's keyboard focus follows ours: the focused control's widget gets it while
-// its dialog is active, and a widget the user clicks into makes its control the focus.
+// interface; keys typed after one of them, before the dialog took it, wait their turn in our queue
+// and go to the control that has the focus then. The toolkit's keyboard focus follows ours: the
+// focused control's widget gets it while its dialog is active, and a widget the user clicks into
+// makes its control the focus.
 
 #include "ControlAdapter.h"
 #include "QtBackend.h"
@@ -20,7 +22,9 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace plat::qt {
@@ -47,6 +51,37 @@ constexpr ControlClass kClasses[] = {
 // again.
 constexpr int kFocusRetryMs = 30;
 
+// Keys typed ahead: a key pressed in a widget while a dialog key posted before it waits in our
+// queue waits there too, behind it (a private message to the control for each, in order), and is
+// handed to the focused control's widget when its turn comes, as the window system hands a key to
+// the focus of the time it is taken. GUI thread only.
+constexpr UINT kTypedAheadKey = 0x03FE;
+
+struct TypedAhead {
+    WPARAM turn;
+    std::unique_ptr<QKeyEvent> key; // null: a dialog key's turn
+};
+
+std::deque<TypedAhead>& TypedAheadKeys() {
+    static std::deque<TypedAhead> keys;
+    return keys;
+}
+
+WPARAM g_lastTurn = 0;
+bool g_handingOver = false;
+
+// Queues a turn behind what `hwnd`'s queue holds, with the key to hand over then (or none).
+void QueueTurn(HWND hwnd, std::unique_ptr<QKeyEvent> key) {
+    TypedAheadKeys().push_back(TypedAhead{++g_lastTurn, std::move(key)});
+    PostMessageW(hwnd, kTypedAheadKey, g_lastTurn, 0);
+}
+
+// The widget that takes keys for a control: the one of its widgets that has the toolkit's focus.
+QWidget* KeyWidget(QWidget* widget) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus)) ? focus : widget;
+}
+
 // Esc, Enter and Tab typed in a widget: the dialog's keys, not the widget's. A click into a widget
 // that takes the focus by clicks gives its control our focus, as on Windows.
 class DialogKeys final : public QObject {
@@ -64,7 +99,7 @@ protected:
             }
             return false;
         }
-        if (e->type() != QEvent::KeyPress)
+        if (e->type() != QEvent::KeyPress || g_handingOver)
             return false;
         const auto* keyEvent = static_cast<QKeyEvent*>(e);
         const int key = keyEvent->key();
@@ -77,12 +112,17 @@ protected:
         else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
                  !(modifiers & Qt::ControlModifier))
             vk = VK_TAB;
-        if (!vk)
-            return false;
+        if (!vk) {
+            if (TypedAheadKeys().empty())
+                return false;
+            QueueTurn(m_hwnd, std::unique_ptr<QKeyEvent>(keyEvent->clone()));
+            return true;
+        }
         // The dialog reads Shift for Tab from the key state, as it was when the key came.
         SetKeyDown(VK_SHIFT, key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier));
         SetKeyDown(VK_CONTROL, modifiers & Qt::ControlModifier);
         PostMessageW(m_hwnd, WM_KEYDOWN, vk, 1);
+        QueueTurn(m_hwnd, nullptr);
         return true;
     }
 
@@ -101,6 +141,28 @@ struct Control {
 std::map<HWND, Control>& Controls() {
     static std::map<HWND, Control> controls; // GUI thread only
     return controls;
+}
+
+// A turn has come: the key typed ahead goes to the widget of the control with the focus now (the
+// one it was typed in when the focus is not on a control). Turns whose messages went with their
+// window are over too.
+void TakeTurn(HWND hwnd, WPARAM turn) {
+    auto& keys = TypedAheadKeys();
+    std::unique_ptr<QKeyEvent> key;
+    while (!keys.empty() && keys.front().turn <= turn) {
+        if (keys.front().turn == turn)
+            key = std::move(keys.front().key);
+        keys.pop_front();
+    }
+    if (!key)
+        return;
+    auto it = Controls().find(GetFocus());
+    if (it == Controls().end())
+        it = Controls().find(hwnd);
+    QWidget* widget = KeyWidget(it->second.adapter->Widget());
+    g_handingOver = true;
+    QApplication::sendEvent(widget, key.get());
+    g_handingOver = false;
 }
 
 // Puts the widget into the control's peer once the peer exists, and keeps its size.
@@ -205,6 +267,9 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_SETFOCUS:
         FocusWidget(hwnd, control);
         break;
+    case kTypedAheadKey:
+        TakeTurn(hwnd, wParam);
+        return 0;
     case WM_SIZE:
     case WM_SHOWWINDOW:
     case WM_WINDOWPOSCHANGED:

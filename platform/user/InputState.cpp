@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -294,6 +295,17 @@ BOOL TranslateMessage(const MSG* msg) {
     if (!found)
         text = FallbackText(*msg);
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    // The characters come next, before the keys typed after this one that wait in the queue
+    // already: a Tab typed ahead must not move the focus before the text typed ahead of it.
+    plat::user::ThreadQueue& queue = plat::user::CurrentQueue();
+    if (msg->hwnd && queue.FindOwnWindow(msg->hwnd)) {
+        std::vector<MSG> chars;
+        for (wchar_t c : text)
+            chars.push_back(MSG{msg->hwnd, charMessage, static_cast<WPARAM>(c), msg->lParam,
+                                plat::user::MessageTime(), POINT{0, 0}});
+        queue.PostFirst(chars);
+        return TRUE;
+    }
     for (wchar_t c : text)
         PostMessageW(msg->hwnd, charMessage, static_cast<WPARAM>(c), msg->lParam);
     return TRUE;

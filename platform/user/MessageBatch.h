@@ -15,6 +15,11 @@ public:
 
     void push_back(const MSG& msg) { m_items.push_back(msg); }
 
+    // Puts messages, in their order, ahead of all the others.
+    void InsertFront(const MSG* first, const MSG* last) {
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_head), first, last);
+    }
+
     void clear() {
         m_items.clear();
         m_head = 0;

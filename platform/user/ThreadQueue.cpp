@@ -241,6 +241,12 @@ bool ThreadQueue::IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc) {
     });
 }
 
+void ThreadQueue::PostFirst(const std::vector<MSG>& messages) {
+    // m_local holds the oldest posted messages and is the owner's alone: its front is the front of
+    // the whole queue.
+    m_local.InsertFront(messages.data(), messages.data() + messages.size());
+}
+
 bool ThreadQueue::TakeLocal(MSG* out, const MessageFilter& filter, bool remove) {
     if (m_local.empty())
         return false;

@@ -75,6 +75,9 @@ public:
     UINT_PTR SetThreadTimer(UINT_PTR id, UINT elapse, TIMERPROC proc);
     // True when (hwnd, id) is a live timer of this queue with that TIMERPROC.
     bool IsTimerProc(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+    // Puts messages of this thread's windows ahead of everything posted so far: the next ones
+    // retrieved (the characters of a key, before the keys typed after it).
+    void PostFirst(const std::vector<MSG>& messages);
     // Handles sent messages, then takes the next message that passes the filter. With `wait`
     // it blocks until there is one; without, it returns false when there is none.
     bool Retrieve(MSG* out, const MessageFilter& filter, bool remove, bool wait);

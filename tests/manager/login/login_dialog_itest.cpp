@@ -23,11 +23,13 @@
 #include <platform/shell.h>
 #include <platform/text.h>
 
+#include <QKeyEvent>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -384,6 +386,21 @@ void TypeKeys(ScriptedLogin& d, const char* text) {
         QTest::keyClick(plat::QtWindowOf(d.m_hWnd), *text);
 }
 
+// Keys as the window system hands them to the dialog's window while the program is busy: each
+// key event reaches the window at once (QTest's clicks would let the loop run between keys).
+void TypeAhead(ScriptedLogin& d, const char* text) {
+    QWindow* qt = plat::QtWindowOf(d.m_hWnd);
+    for (; *text; ++text) {
+        const int key =
+            *text == '\t' ? Qt::Key_Tab : std::toupper(static_cast<unsigned char>(*text));
+        const QString typed(QChar::fromLatin1(*text));
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, typed);
+        QCoreApplication::sendEvent(qt, &press);
+        QCoreApplication::sendEvent(qt, &release);
+    }
+}
+
 // A left click at `at` in the dialog, through Qt's input.
 void ClickAt(ScriptedLogin& d, QPoint at) {
     QWindow* qt = plat::QtWindowOf(d.m_hWnd);
@@ -453,6 +470,30 @@ TEST_F(LoginDialogTest, TypedPasswordAndEnterLogIn) {
     EXPECT_EQ(1, dialog.DoModal(nullptr, nullptr));
     EXPECT_EQ(5u, CUserInfo::GetInstance()->GetDepartList().size());
     EXPECT_TRUE(shell.texts.empty());
+}
+
+TEST_F(LoginDialogTest, AccountTabAndPasswordTypedAheadLandInTheirFields) {
+    // Typed while the dialog is busy in a handler: all the keys wait in the queue, and the Tab
+    // moves the focus only after the text typed before it.
+    CConfigData* config = CConfigData::GetInstance();
+    config->AddServer(L"127.0.0.1");
+    config->SetLastServer(L"127.0.0.1");
+    config->SetAccountPassword(L"", L"");
+    ScriptedLogin dialog;
+    CStringW account, password;
+    dialog.script = [&](ScriptedLogin& d) {
+        EXPECT_EQ(2, FocusedField(d));
+        TypeAhead(d, "admin\tadmin123");
+        ::SetTimer(d.m_hWnd, 77, 50, nullptr);
+    };
+    dialog.onTimer = [&](ScriptedLogin& d) {
+        account = d.Edit(CDlgLogin::kIdAccount)->GetWindowText();
+        password = d.Edit(CDlgLogin::kIdPassword)->GetWindowText();
+        QTest::keyClick(plat::QtWindowOf(d.m_hWnd), Qt::Key_Escape);
+    };
+    EXPECT_EQ(2, dialog.DoModal(nullptr, nullptr));
+    EXPECT_EQ(std::wstring(L"admin"), account.GetString());
+    EXPECT_EQ(std::wstring(L"admin123"), password.GetString());
 }
 
 TEST_F(LoginDialogTest, EnterWithAnEmptyFieldNeverEndsTheDialog) {

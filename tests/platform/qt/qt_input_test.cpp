@@ -155,8 +155,8 @@ TEST_F(QtInputTest, KeysArriveWithVirtualKeysFlagsAndTranslatedCharacters) {
          {{WM_KEYDOWN, VK_OEM_1, 0x00270001},
           {WM_CHAR, ';', 0x00270001},
           {WM_KEYUP, VK_OEM_1, 0xC0270001}}},
-        // All four events are queued before the loop runs: the characters that TranslateMessage
-        // posts come after them.
+        // All four events are queued before the loop runs: the character that TranslateMessage
+        // posts for a key down still comes next, before the keys queued after it.
         {"auto-repeat sets the previous-state bit and sends no key up between",
          [](QWindow* w) {
              QKeyEvent down(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -171,10 +171,10 @@ TEST_F(QtInputTest, KeysArriveWithVirtualKeysFlagsAndTranslatedCharacters) {
              QCoreApplication::sendEvent(w, &up);
          },
          {{WM_KEYDOWN, 'X', 0x002D0001},
-          {WM_KEYDOWN, 'X', 0x402D0001},
-          {WM_KEYUP, 'X', 0xC02D0001},
           {WM_CHAR, 'x', 0x002D0001},
-          {WM_CHAR, 'x', 0x402D0001}}},
+          {WM_KEYDOWN, 'X', 0x402D0001},
+          {WM_CHAR, 'x', 0x402D0001},
+          {WM_KEYUP, 'X', 0xC02D0001}}},
         {"non-ASCII text from a key with no virtual key",
          [](QWindow* w) {
              QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,

@@ -3,9 +3,10 @@
 // frameless window from its WM_NCHITTEST caption code, mouse leave and capture across windows,
 // a window minimised from maximised coming back maximised, a dialog that stays above the owner it
 // disabled (transient for it, brought back by a click on the owner), a dialog's tab stops and
-// typing, all driven with xdotool as a user would, a message box's frame (a close button only,
-// its caption whole), and what the window manager offers for windows of each style and for the
-// shell's dialogs (minimise, maximise and resize only where asked for).
+// typing (a burst of text and Tabs typed ahead too), all driven with xdotool as a user would, a
+// message box's frame (a close button only, its caption whole), and what the window manager offers
+// for windows of each style and for the shell's dialogs (minimise, maximise and resize only where
+// asked for).
 
 #include "platform/qt/dialog_keys.h"
 #include "platform/qt/qt_test_support.h"
@@ -390,6 +391,46 @@ button 2 "Cancel" 220 184 80 26
         EXPECT_EQ(focus[i + 1], steps[i].focus) << "step " << i;
     EXPECT_EQ(first, L"ab");
     EXPECT_EQ(second, L"cde");
+}
+
+// Text and Tabs typed in one burst into a dialog's edits (xdotool types the whole of it while the
+// program does not pump, so the keys are read in one go, as when a user types ahead of a busy
+// program): each Tab moves the focus before the keys typed after it are taken.
+TEST_F(XvfbTest, DialogTakesTextAndTabsTypedAheadInOrder) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("xvfb-ahead-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "502.dlg") << R"(dialog 502 "Ahead" 320 160
+edit 11 "" 20 16 280 24
+edit 12 "" 20 48 280 24
+edit 13 "" 20 80 280 24
+defbutton 1 "OK" 120 120 80 26
+)";
+    plat::SetDialogTemplateFolder(folder);
+    std::vector<qttest::KeyPress> presses = {
+        [] { Xdo("search --name ^Ahead$ windowactivate"); },
+        [] { Xdo("type --delay 5 'u3\tpass\tok'"); },
+    };
+    std::wstring texts[3];
+    qttest::DialogKeyScript script(
+        presses,
+        [&](HWND dialog) {
+            wchar_t text[32];
+            for (int i = 0; i < 3; ++i) {
+                GetDlgItemTextW(dialog, 11 + i, text, 32);
+                texts[i] = text;
+            }
+        },
+        IDCANCEL, 300);
+    script.Start();
+    auto procedure = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        return message == WM_INITDIALOG ? TRUE : FALSE;
+    };
+    EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(502), nullptr, procedure, 0), IDCANCEL);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(texts[0], L"u3");
+    EXPECT_EQ(texts[1], L"pass");
+    EXPECT_EQ(texts[2], L"ok");
 }
 
 // A property of an X window as xprop prints it ("NAME(TYPE) = value"), empty without one.

@@ -358,12 +358,14 @@ TEST_F(RenameXvfbTest, UsersAddedInTheSessionAreDeletedAsThemselves) {
         ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(tree, role, 1)); // add user
         ASSERT_TRUE(qttest::PumpUntil([&] { return side->GetCurSel() == kUserPage; }, 3000));
         // The code field has the focus; Tab leads on to the name and the two password fields.
-        // Each text is in its field before the next Tab.
+        // All of it typed in one burst, ahead of the program: each text lands in its own field.
         const std::pair<UINT, std::string> fields[] = {
             {20401, code}, {20402, std::string("User ") + code}, {20403, "pw9"}, {20404, "pw9"}};
+        std::string burst;
+        for (const auto& [id, text] : fields)
+            burst += (burst.empty() ? "" : "\t") + text;
+        ASSERT_TRUE(Xdo("type --delay 20 '" + burst + "'"));
         for (const auto& [id, text] : fields) {
-            ASSERT_TRUE(
-                Xdo(std::string(id == 20401 ? "" : "key Tab ") + "type --delay 20 '" + text + "'"));
             const CStringW expected(QString::fromStdString(text).toStdWString().c_str());
             ASSERT_TRUE(qttest::PumpUntil([&] { return page.Text(id) == expected; }, 3000))
                 << id << " holds \""

@@ -1,7 +1,8 @@
 // The edits as a real window under Xvfb with openbox: xdotool types into a line edit and a
 // multi-line edit; xclip reads what Ctrl+C copied and sets what Ctrl+V pastes; a password edit
 // copies nothing; the date edit shows today as `date` writes it; Ctrl+Alt+S pressed into the hot
-// key control; a screenshot of the screen.
+// key control; text and Tabs typed in one burst land each in its own edit; a screenshot of the
+// screen.
 
 #include "platform/qt/xvfb_session.h"
 #include "support/ProcessTempDir.h"
@@ -160,6 +161,25 @@ TEST_F(EditsXvfbTest, TypingCopyingAndPastingThroughTheXServer) {
     Settle(300);
     EXPECT_EQ(ClipboardByXclip("before"), "before");
     EXPECT_EQ(Edit(3)->GetWindowText(), CStringW(L"secret"));
+}
+
+// xdotool types the whole burst while the program does not pump (Run waits for it), so the keys
+// wait in the X queue and are read in one go, as for a user typing ahead of a busy program. Each
+// Tab moves the focus before the characters typed after it.
+TEST_F(EditsXvfbTest, TextAndTabsTypedInOneBurstGoEachToItsEdit) {
+    Click(100, 25);
+    ASSERT_TRUE(Xdo("type --delay 5 'u3\tpass\tok'"));
+    // Whatever the order, the last character typed ends the burst's work.
+    qttest::PumpUntil([&] {
+        for (UINT id : {1u, 2u, 3u})
+            if (Edit(id)->GetWindowText().Right(1) == L"k")
+                return true;
+        return false;
+    });
+    Settle(200);
+    EXPECT_EQ(std::wstring(Edit(1)->GetWindowText().GetString()), L"u3");
+    EXPECT_EQ(std::wstring(Edit(2)->GetWindowText().GetString()), L"pass");
+    EXPECT_EQ(std::wstring(Edit(3)->GetWindowText().GetString()), L"ok");
 }
 
 TEST_F(EditsXvfbTest, DateEditShowsTodayAsDateWritesIt) {
