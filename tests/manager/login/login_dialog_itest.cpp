@@ -668,11 +668,18 @@ TEST_P(LoginWithAKeyringNeedingAPrompt, LogsInAndCancelsWithoutAPrompt) {
             d.Shot("keyring_needs_prompt_" + Name(GetParam()));
             TypeKeys(d, "admin123"); // the password field has the focus
             if (cancel)
-                ::SetTimer(d.m_hWnd, 77, 600, nullptr);
+                ::SetTimer(d.m_hWnd, 77, 50, nullptr);
             ClickOn(d, CDlgLogin::kIdLogin);
         };
+        // The cancel comes once the dialog says it fetches the users (the stalled reply), however
+        // long the lists before it take; at most 20 s.
+        int looks = 0;
         dialog.onTimer = [&](ScriptedLogin& d) {
             whenCancelled = d.GetStatusTextId();
+            if (whenCancelled != static_cast<UINT>(CDlgLogin::kTextFetchUsers) && ++looks < 400) {
+                ::SetTimer(d.m_hWnd, 77, 50, nullptr);
+                return;
+            }
             ClickOn(d, CDlgLogin::kIdCancel);
         };
         EXPECT_EQ(cancel ? 2 : 1, dialog.DoModal(nullptr, nullptr)) << how;
