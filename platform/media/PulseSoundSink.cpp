@@ -63,13 +63,16 @@ struct PulseSoundSink::Impl {
         std::shared_ptr<NullSoundSink> fallback;
         pa_usec_t waitUntil = 0; // a new buffer plays nowhere until then while its stream comes
         pa_sample_spec spec{};
-        uint64_t taken = 0;             // bytes written to the stream
-        uint64_t advanced = 0;          // bytes of the stream the play cursor was moved over
-        uint64_t confirmed = 0;         // what the server has surely read, from its requests
-        bool playing = false;           // uncorked
-        DWORD lead = 0;                 // the most the sink holds: the write cursor's lead
-        DWORD step = 0;                 // the most the cursor moves at once
-        uint64_t sinkShare = 0;         // what the server's sink holds of what it read
+        uint64_t taken = 0;     // bytes written to the stream
+        uint64_t advanced = 0;  // bytes of the stream the play cursor was moved over
+        uint64_t confirmed = 0; // what the server has surely read, from its requests
+        bool playing = false;   // uncorked
+        DWORD lead = 0;         // the most the sink holds: the write cursor's lead
+        DWORD step = 0;         // the most the cursor moves at once
+        uint64_t sinkShare = 0; // what the server's sink holds of what it read
+        // The ring up to the write cursor, taken when the buffer started playing and not yet
+        // given to the server (TakeLead).
+        std::vector<uint8_t> committed;
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         pa_usec_t asked = 0;            // when `timing` was last asked for
         pa_usec_t requested = 0;        // when the server last asked for sound
@@ -198,12 +201,15 @@ struct PulseSoundSink::Impl {
         st.stream = nullptr;
         st.ready = false;
         st.playing = false;
+        // The buffer still counts it as held: a null sink passes over it as silence.
+        st.committed.clear();
     }
 
     // Puts the buffer on a null sink of its own, which keeps its pace. Lock held.
     static void Fallback(Stream& st) {
         if (st.fallback)
             return;
+        st.committed.clear(); // held: the null sink passes over it as silence
         st.fallback = std::make_shared<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
         st.fallback->Attach(st.buffer);
     }
@@ -227,6 +233,19 @@ struct PulseSoundSink::Impl {
         st.buffer->Advance(st.buffer->Held());
         // The stream's sound so far was silence, not the ring's.
         st.advanced = st.taken;
+    }
+
+    // A buffer that starts playing has its write cursor the lead past its play cursor at once,
+    // and its writer may write its first block there, running past the end of the ring into what
+    // lies before the cursor (a 40 ms block at a 60 ms lead in an 80 ms ring). What lies before
+    // the write cursor is therefore taken as the buffer starts, not when the server first asks
+    // (its stream may still be on its way, or corked): the server gets it first. Lock held.
+    static void TakeLead(Stream& st) {
+        if (st.fallback || st.unplayable || !st.committed.empty())
+            return;
+        const DWORD held = st.buffer->Held();
+        if (held < st.lead && !st.buffer->Take(st.lead - held, st.committed))
+            st.committed.clear();
     }
 
     // Asks the server for the buffer's stream; it comes later, on OnStreamState. Lock held.
@@ -370,6 +389,15 @@ struct PulseSoundSink::Impl {
         // lead past it, which the writer wrote a notification ago (woken at the position the
         // cursor passes now, it writes after that lead); the rest is given as the server reads.
         Follow(st);
+        if (!st.committed.empty()) {
+            const size_t n = st.committed.size();
+            if (pa_stream_write(st.stream, st.committed.data(), n, nullptr, 0, PA_SEEK_RELATIVE) ==
+                0)
+                st.taken += n;
+            else
+                st.buffer->Advance(DWORD(n)); // refused: it will not be heard
+            st.committed.clear();
+        }
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
@@ -510,11 +538,13 @@ struct PulseSoundSink::Impl {
     // Brings the stream in line with the buffer: corked while stopped, the buffer's volume.
     // Lock held.
     void Apply(Stream& st) {
-        if (!st.ready)
-            return;
         DWORD status = 0;
         st.buffer->GetStatus(&status);
         const bool playing = (status & DSBSTATUS_PLAYING) != 0;
+        if (playing && !st.playing)
+            TakeLead(st);
+        if (!st.ready)
+            return;
         LONG volume = DSBVOLUME_MAX;
         st.buffer->GetVolume(&volume);
         if (volume != st.volume && context) {
