@@ -222,8 +222,9 @@ TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
     if (GetParam().serverLateMs > 0)
         server.Pause();
     TonePlayer player(late, 440, 8000, 2 * kStep);
-    if (GetParam().serverLateMs == 0)
+    if (GetParam().serverLateMs == 0) {
         ASSERT_TRUE(PollUntil([&] { return late->OnServer(&player.buffer); }));
+    }
     player.Start(50); // 2 s
     Sleep(GetParam().serverLateMs);
     server.Continue();
@@ -309,18 +310,22 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     EXPECT_NEAR(double(pause.Length()), 0.6 * kRate, 0.05 * kRate);
 }
 
-TEST_F(PulseSinkTest, ThePlayCursorNeverRunsAheadOfWhatTheServerRead) {
+// The server queues 100 ms past what it has read, more than the ring's 60 ms lead past the play
+// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does.
+TEST_F(PulseSinkTest, WhatIsHeardNeverRunsAheadOfWhatTheServerRead) {
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.Start(50);
     uint64_t last = 0;
     for (int i = 0; i < 100; ++i) {
+        const uint64_t heard = player.buffer.HeardBytes();
         const uint64_t played = player.buffer.PlayedBytes();
         const int64_t read = sink->ServerReadBytes(&player.buffer);
         ASSERT_GE(read, 0);
-        EXPECT_LE(played, uint64_t(read)) << "sample " << i;
-        EXPECT_GE(played, last);
-        last = played;
+        EXPECT_LE(heard, uint64_t(read)) << "sample " << i;
+        EXPECT_LE(played, uint64_t(read) + 2 * kStep) << "sample " << i;
+        EXPECT_GE(heard, last);
+        last = heard;
         Sleep(7);
     }
     EXPECT_GT(last, 8000u); // it did move: over half a second of it
@@ -362,8 +367,8 @@ TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) 
     player.Start();
     Sleep(300);
     const long usec = server.SinkLatencyUsec();
-    EXPECT_GE(usec, 10000) << "the sink's configured latency";
-    EXPECT_LE(usec, 60000) << "the sink's configured latency";
+    // A request's worth: the sink counts it as held by the server's sink, not yet heard.
+    EXPECT_NEAR(usec, 20000, 5000) << "the sink's configured latency";
 }
 
 // Samples a buffer's play cursor every millisecond while it lives.
