@@ -41,8 +41,10 @@
 // picture), "<side>_shown_per_s" (pictures per pane per second, the slowest pane's, recorder on),
 // "<side>_cpu_percent" (the program and its children plus the sound server, of one core; the
 // server's share alone "<side>_server_percent") and "<side>_sink_latency_usec" (the sink's
-// configured latency while it plays, `pactl list sinks`); "cpu_ratio" is the player's over mpv's,
-// pair by pair.
+// configured latency while it plays, `pactl list sinks`), "<side>_voice_gaps" (silent stretches of
+// 8 ms or more inside the voice, from its first sound to the end of the measured seconds, on the
+// recorder's file) with "<side>_longest_gap_ms"; "cpu_ratio" is the player's over mpv's, pair by
+// pair.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -53,6 +55,7 @@
 #include "decode_reference.h"
 #include "first_sound.h"
 #include "private_sound_server.h"
+#include "voice_gaps.h"
 #include "xvfb_screen.h"
 
 #include <platform/atl_loop.h>
@@ -679,6 +682,8 @@ public:
     pid_t Process() const { return m_pid; }
 
     std::optional<Clock::time_point> Look() { return m_first.Look(); }
+    // The silent stretches of 8 ms or more inside the voice recorded so far.
+    VoiceGaps Gaps() const { return FindVoiceGaps(m_file, 300, 8); }
 
 private:
     size_t FileBytes() const {
@@ -715,6 +720,7 @@ struct UserRun {
     double programPercent = 0;    // the program and its children, of one core
     double serverPercent = 0;     // the sound server, of one core
     double sinkLatencyUsec = 0;
+    VoiceGaps gaps; // inside the voice, from the first sound to the end of the measured seconds
 };
 
 // Starts `argv` as a user does, on the private screen and sound server with a recorder on the
@@ -767,6 +773,7 @@ UserRun RunAsUser(const std::vector<std::string>& argv,
         run.serverPercent = 100.0 * (p1.at(server).seconds - p0.at(server).seconds) / wall;
         run.shownPerS = *std::min_element(perPane.begin(), perPane.end());
         run.sinkLatencyUsec = ConfiguredSinkLatencyUsec();
+        run.gaps = sound.Gaps();
         run.ok = true;
     }
     xvfb_screen::End(pid);
@@ -798,6 +805,8 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
         values[side + "_cpu_percent"].push_back(r.programPercent + r.serverPercent);
         values[side + "_server_percent"].push_back(r.serverPercent);
         values[side + "_sink_latency_usec"].push_back(r.sinkLatencyUsec);
+        values[side + "_voice_gaps"].push_back(r.gaps.count);
+        values[side + "_longest_gap_ms"].push_back(r.gaps.longestMs);
     };
     for (auto _ : state) {
         for (int pair = 0; pair < pairs; ++pair) {
@@ -819,11 +828,13 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
                 std::fprintf(stderr,
                              "pair %d: offset %.3f / %.3f s, window to picture %.0f / %.0f ms, "
                              "shown %.1f / %.1f per s, cpu %.1f+%.1f / %.1f+%.1f %%, sink %.0f / "
-                             "%.0f usec\n",
+                             "%.0f usec, voice gaps %d (longest %.0f ms) / %d (%.0f ms)\n",
                              pair, player.offsetS, mpv.offsetS, player.windowToPictureMs,
                              mpv.windowToPictureMs, player.shownPerS, mpv.shownPerS,
                              player.programPercent, player.serverPercent, mpv.programPercent,
-                             mpv.serverPercent, player.sinkLatencyUsec, mpv.sinkLatencyUsec);
+                             mpv.serverPercent, player.sinkLatencyUsec, mpv.sinkLatencyUsec,
+                             player.gaps.count, player.gaps.longestMs, mpv.gaps.count,
+                             mpv.gaps.longestMs);
             keep("player", player);
             keep("mpv", mpv);
             values["cpu_ratio"].push_back((player.programPercent + player.serverPercent) /

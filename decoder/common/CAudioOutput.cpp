@@ -5,6 +5,7 @@
 
 #include <platform/sync.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -64,9 +65,11 @@ void CAudioOutput::Start() {
     if (m_playing || !m_buffer)
         return;
     m_playing = true;
-    m_startPlayed = m_buffer->PlayedBytes();
     m_buffer->SetCurrentPosition(0);
     m_buffer->Play(0, 0, DSBPLAY_LOOPING);
+    // A sink may move the cursor as the buffer starts (to fill a sound server's queue): that is
+    // not sound consumed.
+    m_startPlayed = m_buffer->PlayedBytes();
     DWORD play = 0, write = 0;
     m_buffer->GetCurrentPosition(&play, &write);
     m_writeCursor = write;
@@ -177,6 +180,18 @@ uint64_t CAudioOutput::PlayedBytes() const {
     return m_buffer ? m_buffer->PlayedBytes() : 0;
 }
 
+uint64_t CAudioOutput::HeardBytes() const {
+    return m_buffer ? m_buffer->HeardBytes() : 0;
+}
+
+uint64_t CAudioOutput::PicturesDue() {
+    DWORD play = 0, write = 0;
+    if (!m_buffer || m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
+        return 0;
+    return m_buffer->HeardBytes() +
+           std::max<DWORD>((write + kBufferBytes - play) % kBufferBytes, kNotifyStep);
+}
+
 bool CAudioOutput::ConsumedSinceStart() const {
     return PlayedBytes() > m_startPlayed;
 }
@@ -184,16 +199,15 @@ bool CAudioOutput::ConsumedSinceStart() const {
 void CAudioOutput::Drain() {
     if (!m_buffer)
         return;
-    // An output that consumes nothing for a wait (a stalled server) is not waited for further.
-    uint64_t played = m_buffer->PlayedBytes();
-    for (DWORD i = 0; i <= kBufferBytes / kNotifyStep && m_playing; ++i) {
-        if (played >= m_written)
-            return;
+    // An output that hears nothing more for a wait (a stalled server) is not waited for
+    // further.
+    uint64_t heard = m_buffer->HeardBytes();
+    while (m_playing && heard < m_written) {
         WaitNotification(kDrainWaitMs);
-        const uint64_t now = m_buffer->PlayedBytes();
-        if (now == played)
+        const uint64_t now = m_buffer->HeardBytes();
+        if (now == heard)
             return;
-        played = now;
+        heard = now;
     }
 }
 

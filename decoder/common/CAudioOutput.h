@@ -44,15 +44,23 @@ public:
     // Bytes the output has consumed since it was made (0 without a buffer): a value that stands
     // still while sound is written tells a stalled output.
     uint64_t PlayedBytes() const;
+    // Of PlayedBytes, what has been heard: an output that queues more in a sound server than the
+    // ring holds moves its play cursor ahead of what is heard.
+    uint64_t HeardBytes() const;
+    // Where on the PlayedBytes scale the sound is whose pictures are due now: the write
+    // position's distance past what is heard (at least one notification period: a buffer without
+    // a write lead is written up to a period ahead of its cursor). Pictures so go to the screen
+    // at a steady distance ahead of their sound (the time they take to reach it), however much
+    // more than the ring an output queues in a sound server.
+    uint64_t PicturesDue();
     // The output has consumed sound since the last Start: a server that has not yet is still
     // starting, not stalled.
     bool ConsumedSinceStart() const;
     // Where the end of the sound written lies on the PlayedBytes scale.
     uint64_t WrittenBytes() const { return m_written; }
-    // At the end of the sound: waits until what was written has been played, for at most one
-    // turn of the ring, unless the output is stopped first or consumes nothing for kDrainWaitMs. An
-    // output with latency (a sound server) would otherwise lose the last blocks to the Stop that
-    // follows.
+    // At the end of the sound: waits until what was written has been heard, unless the output is
+    // stopped first or hears nothing more for kDrainWaitMs. An output with latency (a sound
+    // server) would otherwise lose the last blocks to the Stop that follows.
     void Drain();
     // True while more than one notification period (20 ms) of the sound written is still to be
     // played ahead of the write position. A feeding thread waits for notifications while this

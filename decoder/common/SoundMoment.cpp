@@ -18,7 +18,10 @@ SoundMoment SoundMoment::Of(const CxMemUnit* unit, uint64_t writtenBytes) {
             writtenBytes > samples * 2 ? writtenBytes - samples * 2 : 0};
 }
 
-uint64_t SoundMoment::ReachedAt(uint64_t played) const {
-    const uint64_t heard = played > startByte ? (played - startByte) / 16 : 0;
-    return timestamp + 1 + std::min(heard, lengthMs);
+uint64_t SoundMoment::ReachedAt(uint64_t position) const {
+    // 16 bytes a millisecond.
+    if (position >= startByte)
+        return timestamp + 1 + std::min((position - startByte) / 16, lengthMs);
+    const uint64_t before = (startByte - position + 15) / 16;
+    return timestamp + 1 > before ? timestamp + 1 - before : 0;
 }

@@ -20,12 +20,15 @@ struct SoundMoment {
 
     // The voice frame `unit`, whose sound was just written so that it ends at `writtenBytes`.
     static SoundMoment Of(const CxMemUnit* unit, uint64_t writtenBytes);
-    // The timestamp below which pictures are due once the output has played `played` bytes.
-    uint64_t ReachedAt(uint64_t played) const;
+    // The timestamp below which pictures are due when the sound at `position` (on the output's
+    // PlayedBytes scale) is due: before the frame's start, the sound before it is taken as
+    // continuous.
+    uint64_t ReachedAt(uint64_t position) const;
 };
 
 // Waits until at most one notification period of the sound written is left to play (or until
-// `running` turns false), calling `release` with the moment's ReachedAt as the output plays.
+// `running` turns false), calling `release` with the moment's ReachedAt of the output's
+// PicturesDue as the output plays.
 // False when the output consumed nothing for `stallMs` while sound was still ahead: a stalled or
 // lost sound server. An output that has consumed nothing since its Start is a server still
 // starting: it is waited for up to CAudioOutput::kStartWaitMs. `outputLock` guards the output.
@@ -37,6 +40,10 @@ bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMomen
         std::lock_guard lock(outputLock);
         return output.PlayedBytes();
     };
+    const auto due = [&] {
+        std::lock_guard lock(outputLock);
+        return moment.ReachedAt(output.PicturesDue());
+    };
     const auto ahead = [&] {
         std::lock_guard lock(outputLock);
         return output.AheadOfPlay();
@@ -46,12 +53,12 @@ bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMomen
         return output.ConsumedSinceStart() ? stallMs : CAudioOutput::kStartWaitMs;
     };
     uint64_t last = played();
-    release(moment.ReachedAt(last));
+    release(due());
     DWORD since = GetTickCount();
     while (running() && ahead()) {
         output.WaitNotification(stallMs / 4);
         const uint64_t now = played();
-        release(moment.ReachedAt(now));
+        release(due());
         if (now != last) {
             last = now;
             since = GetTickCount();

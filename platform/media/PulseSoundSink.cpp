@@ -69,13 +69,18 @@ struct PulseSoundSink::Impl {
         std::shared_ptr<NullSoundSink> fallback;
         pa_usec_t waitUntil = 0; // a new buffer plays nowhere until then while its stream comes
         pa_sample_spec spec{};
-        uint64_t taken = 0;             // bytes written to the stream
-        uint64_t advanced = 0;          // bytes of the stream the play cursor was moved over
-        uint64_t confirmed = 0;         // what the server has surely read, from its requests
-        bool playing = false;           // uncorked
-        DWORD lead = 0;                 // the most the sink holds: the write cursor's lead
-        DWORD step = 0;                 // the most the cursor moves at once
-        uint64_t sinkShare = 0;         // what the server's sink holds of what it read
+        uint64_t taken = 0;     // bytes written to the stream
+        uint64_t advanced = 0;  // bytes of the stream the play cursor was moved over
+        uint64_t confirmed = 0; // what the server has surely read, from its requests
+        bool playing = false;   // uncorked
+        DWORD lead = 0;         // the most the sink holds: the write cursor's lead
+        DWORD step = 0;         // the most the cursor moves at once
+        uint64_t sinkShare = 0; // what the server's sink holds of what it read
+        uint64_t queue = 0;     // what the server queues past what it read
+        // The ring up to the write cursor, taken when the buffer started playing and not yet
+        // given to the server, and how much of it the cursor passed then (TakeLead).
+        std::vector<uint8_t> committed;
+        DWORD passed = 0;
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         pa_usec_t asked = 0;            // when `timing` was last asked for
         pa_usec_t requested = 0;        // when the server last asked for sound
@@ -210,12 +215,18 @@ struct PulseSoundSink::Impl {
         st.stream = nullptr;
         st.ready = false;
         st.playing = false;
+        // The buffer still counts it as held: a null sink passes over it as silence.
+        st.committed.clear();
+        st.passed = 0;
     }
 
     // Puts the buffer on a null sink of its own, which keeps its pace. Lock held.
     static void Fallback(Stream& st) {
         if (st.fallback)
             return;
+        st.committed.clear(); // held: the null sink passes over it as silence
+        st.passed = 0;
+        st.buffer->SetUnheard(0); // a null sink's cursor is what is heard
         st.fallback = std::make_shared<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
         st.fallback->Attach(st.buffer);
     }
@@ -239,6 +250,34 @@ struct PulseSoundSink::Impl {
         st.buffer->Advance(st.buffer->Held());
         // The stream's sound so far was silence, not the ring's.
         st.advanced = st.taken;
+    }
+
+    // A buffer that starts playing has its write cursor the lead past its play cursor at once,
+    // and its writer may write its first block there, running past the end of the ring into what
+    // lies before the cursor (a 40 ms block at a 60 ms lead in an 80 ms ring). What lies before
+    // the write cursor is therefore taken as the buffer starts, not when the server first asks
+    // (its stream may still be on its way, or corked): the server gets it first. A buffer that
+    // starts afresh (the sink holds nothing of it) fills the server's queue at once: the cursor
+    // passes what the queue holds beyond the lead, as it would once the server reads (Follow),
+    // before the writer's first block, which so lies where the cursor keeps it. Lock held.
+    static void TakeLead(Stream& st) {
+        if (st.fallback || st.unplayable || !st.committed.empty())
+            return;
+        const DWORD held = st.buffer->Held();
+        if (held >= st.lead)
+            return;
+        if (!st.buffer->Take(st.lead - held, st.committed)) {
+            st.committed.clear();
+            return;
+        }
+        if (held > 0 || st.queue <= st.lead)
+            return;
+        const DWORD beyond = DWORD(std::min<uint64_t>(st.queue - st.lead, st.lead));
+        st.passed = st.buffer->Advance(beyond);
+        st.buffer->SetUnheard(st.passed);
+        std::vector<uint8_t> more;
+        if (st.buffer->Take(st.passed, more))
+            st.committed.insert(st.committed.end(), more.begin(), more.end());
     }
 
     // Asks the server for the buffer's stream; it comes later, on OnStreamState. Lock held.
@@ -267,7 +306,7 @@ struct PulseSoundSink::Impl {
         pa_stream_set_underflow_callback(st.stream, &Impl::OnUnderflow, &st);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = BytesFor(f, options.latencyMs);
+        attr.tlength = BytesFor(f, options.queueMs);
         // The server starts the stream once it has what the sink can give it at the start: the
         // write cursor's lead less a request.
         attr.prebuf = BytesFor(f, options.writeLeadMs > options.requestMs
@@ -280,8 +319,9 @@ struct PulseSoundSink::Impl {
         st.volume = volume;
         pa_cvolume cv;
         pa_cvolume_set(&cv, st.spec.channels, ServerVolume(volume));
-        // The server splits the latency asked for between its sink and its queue.
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        // Early requests: the server asks for sound as soon as a request's worth is free, and its
+        // sink keeps a request's worth (its latency); the queue is what was asked for.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_EARLY_REQUESTS);
         if (pa_stream_connect_playback(st.stream, nullptr, &attr, flags, &cv, nullptr) < 0)
             DropStream(st);
     }
@@ -302,11 +342,10 @@ struct PulseSoundSink::Impl {
     // The server made the buffer's stream. Lock held.
     void Made(Stream& st) {
         st.ready = true;
-        // The server kept its sink's latency out of the queue length asked for: what it has
-        // read is heard that much later.
-        const uint32_t asked = BytesFor(st.buffer->Format(), options.latencyMs);
+        // The server's sink keeps a request's worth of what it has read: that is heard later.
+        st.sinkShare = BytesFor(st.buffer->Format(), options.requestMs);
         const pa_buffer_attr* attr = pa_stream_get_buffer_attr(st.stream);
-        st.sinkShare = attr && attr->tlength < asked ? asked - attr->tlength : 0;
+        st.queue = attr ? attr->tlength : BytesFor(st.buffer->Format(), options.queueMs);
         // A buffer on its null sink that does not play has nothing to keep in step: it moves
         // at once. One that plays stays there until the server reads (Fill).
         DWORD status = 0;
@@ -382,6 +421,17 @@ struct PulseSoundSink::Impl {
         // lead past it, which the writer wrote a notification ago (woken at the position the
         // cursor passes now, it writes after that lead); the rest is given as the server reads.
         Follow(st);
+        if (!st.committed.empty()) {
+            const size_t n = st.committed.size();
+            if (pa_stream_write(st.stream, st.committed.data(), n, nullptr, 0, PA_SEEK_RELATIVE) ==
+                0)
+                st.taken += n;
+            else
+                st.buffer->Advance(DWORD(n)); // refused: it will not be heard
+            st.advanced += st.passed;
+            st.committed.clear();
+            st.passed = 0;
+        }
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
         bytes -= bytes % align;
@@ -393,14 +443,27 @@ struct PulseSoundSink::Impl {
             st.buffer->Advance(DWORD(bytes)); // refused: it will not be heard
     }
 
-    // Moves the play cursor over what is heard: what the server has read less what its sink
-    // holds of it. Lock held.
+    // Moves the play cursor with what the server has read, once it reads: so far past it that
+    // the sink, which takes at most the write cursor's lead past the cursor, keeps the server's
+    // queue full (queue - lead past what it read), and never behind what is heard (what it read
+    // less what its sink holds). A server that has not started reading (a sink waking up) moves
+    // nothing. The buffer is told how far the cursor is ahead of what is heard. Lock held.
     void Follow(Stream& st) {
         if (!st.ready || st.fallback)
             return;
         const uint64_t read = ServerRead(st);
-        const uint64_t played = std::min(read > st.sinkShare ? read - st.sinkShare : 0, st.taken);
-        if (played <= st.advanced) {
+        const uint64_t heard = std::min(read > st.sinkShare ? read - st.sinkShare : 0, st.taken);
+        const uint64_t full = read > 0 && read + st.queue > st.lead ? read + st.queue - st.lead : 0;
+        const uint64_t played = std::min(std::max(full, heard), st.taken);
+        if (played > st.advanced) {
+            // After a wait the cursor catches up in steps, so that every notification position
+            // it passes is signalled on its own (an auto-reset event signalled twice wakes once).
+            const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
+            st.advanced += step;
+            st.buffer->Advance(DWORD(step));
+            if (played - st.advanced >= st.step / 2)
+                Rearm(kCatchUpMs);
+        } else {
             // Requests bring fresh word while the server reads; only when they stopped coming
             // with sound still held is a timing update asked for, at most once a cursor period.
             const pa_usec_t now = pa_rtclock_now();
@@ -410,15 +473,11 @@ struct PulseSoundSink::Impl {
                 st.asked = now;
                 st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
             }
-            return;
         }
-        // After a wait the cursor catches up in steps, so that every notification position it
-        // passes is signalled on its own (an auto-reset event signalled twice wakes once).
-        const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
-        st.advanced += step;
-        st.buffer->Advance(DWORD(step));
-        if (played - st.advanced >= st.step / 2)
-            Rearm(kCatchUpMs);
+        // What the cursor passed as the buffer started counts once the server has it.
+        const uint64_t passed = st.advanced + st.passed;
+        st.buffer->SetUnheard(
+            DWORD(std::min<uint64_t>(passed > heard ? passed - heard : 0, UINT32_MAX)));
     }
 
     // The tick: moves the cursor and gives sound when the server's requests did not come for two
@@ -522,11 +581,13 @@ struct PulseSoundSink::Impl {
     // Brings the stream in line with the buffer: corked while stopped, the buffer's volume.
     // Lock held.
     void Apply(Stream& st) {
-        if (!st.ready)
-            return;
         DWORD status = 0;
         st.buffer->GetStatus(&status);
         const bool playing = (status & DSBSTATUS_PLAYING) != 0;
+        if (playing && !st.playing)
+            TakeLead(st);
+        if (!st.ready)
+            return;
         LONG volume = DSBVOLUME_MAX;
         st.buffer->GetVolume(&volume);
         if (volume != st.volume && context) {
@@ -664,6 +725,7 @@ void PulseSoundSink::Attach(SoundBuffer* buffer) {
     // One cursor period: a move passes at most one of the ring's notification positions spaced
     // a period apart, each signalled on its own; a cursor behind catches up on the tick.
     st->step = BytesFor(f, m_impl->options.cursorPeriodMs);
+    st->queue = BytesFor(f, m_impl->options.queueMs);
     Impl::Lock lock(*m_impl);
     Impl::Stream& ref = *st;
     m_impl->streams.emplace(buffer, std::move(st));

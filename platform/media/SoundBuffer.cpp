@@ -162,6 +162,16 @@ uint64_t SoundBuffer::PlayedBytes() const {
     return m_played;
 }
 
+uint64_t SoundBuffer::HeardBytes() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_played - std::min<uint64_t>(m_unheard, m_played);
+}
+
+void SoundBuffer::SetUnheard(DWORD bytes) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_unheard = bytes;
+}
+
 void SoundBuffer::SetWriteLead(DWORD bytes) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_writeLead = m_ring.empty() ? 0 : bytes % DWORD(m_ring.size());

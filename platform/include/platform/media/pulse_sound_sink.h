@@ -2,19 +2,24 @@
 // library (which PipeWire's PulseAudio server answers too).
 //
 // Every buffer attached to the sink gets a stream of its own on the server. The sink takes
-// sound from the buffer's ring as the server asks for it and moves the ring's play cursor over
-// what is heard: what the server has read (its requests tell it exactly: read = asked so far -
-// the server's queue length; its timing reports when requests stop) less what its sink holds of
-// it (the sink's latency, which the server kept out of the queue length asked for). While sound
-// plays the sink's thread wakes once a request, not on a timer of its own. The buffer's volume is
-// the stream's volume; a stopped buffer corks its stream.
+// sound from the buffer's ring as the server asks for it and moves the ring's play cursor with
+// what the server has read (its requests tell it exactly: read = asked so far - the server's
+// queue length; its timing reports when requests stop). While sound plays the sink's thread wakes
+// once a request, not on a timer of its own. The buffer's volume is the stream's volume; a
+// stopped buffer corks its stream.
 //
-// The stream asks for 80 ms in all, requested 20 ms at a time: the server then keeps 20 ms in
-// its sink (the sink's latency, `pactl list sinks`: "configured 20000 usec") and would queue
-// 60 ms. At each request the cursor moves first, then the sink takes sound up to the write
-// cursor's 60 ms lead past it, which the writer wrote a notification ago: the server's queue holds
-// 40 ms past what it has read. The server renders and asks for sound about 50 times a second for
-// it, also when another client runs its sink quicker (it asks per 20 ms read).
+// The stream asks the server to queue 100 ms, requested 20 ms at a time with early requests:
+// its sink then keeps 20 ms (its latency, `pactl list sinks`: "configured 20000 usec"), and a
+// stall of the machine shorter than the queue does not run it dry. The ring holds less than that
+// past its play cursor (the write cursor's 60 ms lead), so the cursor runs the queue less the
+// lead (40 ms) past what the server has read, and the buffer is told what is heard: what the
+// server has read less what its sink holds (SoundBuffer::HeardBytes). At each request the cursor
+// moves first, then the sink takes sound up to the write cursor's lead past it, which the writer
+// wrote a notification ago. A buffer that starts has the sound before its write cursor taken at
+// once (starting afresh, the cursor passes the queue's part beyond the lead then), so the
+// writer's first block, which may run past the end of the ring, never lands on sound not yet
+// taken. The server renders and asks for sound about 50 times a second for it, also when another
+// client runs its sink quicker (it asks per 20 ms read).
 //
 // Nothing waits for the server: connections and streams are made on the sink's thread. A new
 // buffer plays nowhere for at most `answerMs` while the server makes its stream (a starting
@@ -39,9 +44,8 @@ class PulseSoundSink final : public SoundSink {
 public:
     struct Options {
         std::string server;        // empty: $PULSE_SERVER or the desktop's default server
-        DWORD latencyMs = 80;      // what the stream asks the server to hold in all: the
-                                   // server's sink keeps (latencyMs - 2 requestMs) / 2 of it,
-                                   // its queue the rest
+        DWORD queueMs = 100;       // what the stream asks the server to queue past what it
+                                   // has read; its sink keeps a request's worth besides
         DWORD requestMs = 20;      // what the server asks for at once
         DWORD writeLeadMs = 60;    // the write cursor's lead on the play cursor, kept below the
                                    // ring's size; the sink never takes more from the ring

@@ -163,6 +163,11 @@ public:
 
     // Bytes the sink has taken while the buffer played, since it was made (never wraps).
     uint64_t PlayedBytes() const;
+    // Of PlayedBytes, what has been heard: a sink that moves the play cursor before the sound is
+    // heard (a sound server that queues more than the ring holds) says how far it is ahead.
+    uint64_t HeardBytes() const;
+    // For sinks: the play cursor is `bytes` ahead of what is heard.
+    void SetUnheard(DWORD bytes);
 
     // How far the write cursor runs ahead of the play cursor (bytes the sink may hold); the
     // write cursor is never behind what a holding sink has taken.
@@ -210,6 +215,7 @@ private:
     uint64_t m_played = 0;
     DWORD m_writeLead = 0;
     DWORD m_held = 0;
+    DWORD m_unheard = 0;
     // Where the writer's last block ended and where the sink's reading stands, counted in bytes
     // since the buffer was made: reading past the first means the writer is late.
     uint64_t m_writtenEnd = 0;

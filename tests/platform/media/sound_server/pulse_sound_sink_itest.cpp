@@ -33,12 +33,15 @@ WAVEFORMATEX Pcm8k() {
 }
 
 // A ring like the decoders' (80 ms, a notification every 20 ms) and a thread that feeds it a
-// tone the way they do: 20 ms at the write cursor per notification, skipping ahead when the
-// play cursor has passed what it wrote.
+// tone the way they do: a block at the write cursor, then notifications until at most 20 ms of
+// what it wrote is left ahead of the write position, skipping ahead when the play cursor has
+// passed what it wrote. Blocks of 20 ms by default; the decoders' voice frames are 40 ms.
 class TonePlayer {
 public:
-    TonePlayer(std::shared_ptr<plat::SoundSink> sink, double hz = 440, int16_t amplitude = 8000)
-        : buffer(Pcm8k(), kRing, std::move(sink)), m_hz(hz), m_amplitude(amplitude) {
+    TonePlayer(std::shared_ptr<plat::SoundSink> sink, double hz = 440, int16_t amplitude = 8000,
+               DWORD blockBytes = kStep)
+        : buffer(Pcm8k(), kRing, std::move(sink)), m_hz(hz), m_amplitude(amplitude),
+          m_block(blockBytes) {
         m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         DSBPOSITIONNOTIFY points[4];
         for (DWORD i = 0; i < 4; ++i)
@@ -51,7 +54,7 @@ public:
         CloseHandle(m_event);
     }
 
-    // Plays and feeds `blocks` blocks of 20 ms (0: until Finish).
+    // Plays and feeds `blocks` blocks (0: until Finish).
     void Start(int blocks = 0) {
         ASSERT_EQ(buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         DWORD play = 0, write = 0;
@@ -63,7 +66,9 @@ public:
                 while (m_hold && !m_stop)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 WriteBlock();
-                WaitForSingleObject(m_event, INFINITE);
+                do
+                    WaitForSingleObject(m_event, INFINITE);
+                while (Ahead() && !m_stop);
             }
             m_done = true;
         });
@@ -93,6 +98,13 @@ public:
     plat::SoundBuffer buffer;
 
 private:
+    // More than one notification period of what was written is still ahead of the write position.
+    bool Ahead() {
+        DWORD play = 0, write = 0;
+        buffer.GetCurrentPosition(&play, &write);
+        return m_written > buffer.PlayedBytes() + (write + kRing - play) % kRing + kStep;
+    }
+
     void WriteBlock() {
         DWORD play = 0, write = 0;
         buffer.GetCurrentPosition(&play, &write);
@@ -101,8 +113,8 @@ private:
             m_cursor = write;
             m_written = frontier;
         }
-        std::vector<uint8_t> block(kStep);
-        for (DWORD i = 0; i < kStep / 2; ++i, ++m_sample) {
+        std::vector<uint8_t> block(m_block);
+        for (DWORD i = 0; i < m_block / 2; ++i, ++m_sample) {
             const double t = double(m_sample) / kRate;
             const int16_t v =
                 int16_t(std::lround(m_amplitude * std::sin(2 * std::numbers::pi * m_hz * t)));
@@ -111,18 +123,19 @@ private:
         }
         void *p1, *p2;
         DWORD n1, n2;
-        if (buffer.Lock(m_cursor, kStep, &p1, &n1, &p2, &n2, 0) != DS_OK)
+        if (buffer.Lock(m_cursor, m_block, &p1, &n1, &p2, &n2, 0) != DS_OK)
             return;
         std::memcpy(p1, block.data(), n1);
         if (n2)
             std::memcpy(p2, block.data() + n1, n2);
         buffer.Unlock(p1, n1, p2, n2);
-        m_cursor = (m_cursor + kStep) % kRing;
-        m_written += kStep;
+        m_cursor = (m_cursor + m_block) % kRing;
+        m_written += m_block;
     }
 
     double m_hz;
     int16_t m_amplitude;
+    DWORD m_block;
     HANDLE m_event = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false}, m_done{false}, m_hold{false};
@@ -186,6 +199,52 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     EXPECT_NEAR(LevelDb(pcm, tone.first, tone.end),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
 }
+
+// The decoders' 40 ms voice frames from the first on, whether the buffer's stream was made before
+// it started or comes only after the first frame was written (the server answers late): the
+// first frame runs past the end of the ring, into what lies before the play cursor.
+struct StartCase {
+    const char* name;
+    int serverLateMs; // the server stands still this long after the buffer was made
+};
+
+class StreamStart : public PulseSinkTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
+    MonitorRecorder rec(server, "start.raw");
+    ASSERT_TRUE(rec.WaitStarted());
+    plat::PulseSoundSink::Options options;
+    options.server = server.Address();
+    options.answerMs = 5000; // the buffer waits for its stream, however late the server is
+    auto late = std::make_shared<plat::PulseSoundSink>(options);
+    ASSERT_TRUE(PollUntil([&] { return late->Connected(); }));
+    StallWatch stalls;
+    if (GetParam().serverLateMs > 0)
+        server.Pause();
+    TonePlayer player(late, 440, 8000, 2 * kStep);
+    if (GetParam().serverLateMs == 0) {
+        ASSERT_TRUE(PollUntil([&] { return late->OnServer(&player.buffer); }));
+    }
+    player.Start(50); // 2 s
+    Sleep(GetParam().serverLateMs);
+    server.Continue();
+    ASSERT_TRUE(player.WaitPlayedOut());
+    EXPECT_TRUE(late->OnServer(&player.buffer));
+    Sleep(100);
+    const auto pcm = rec.Finish();
+    const Span tone = LoudSpan(pcm, 200);
+    EXPECT_NEAR(double(tone.Length()), 2.0 * kRate, kStep / 2) << "within one notification";
+    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
+    const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
+    EXPECT_LT(quiet.Length(), kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
+        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
+        << "stood still for " << stalls.LongestMs() << " ms at the most";
+}
+
+INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
+                         ::testing::Values(StartCase{"StreamMadeBefore", 0},
+                                           StartCase{"ServerAnswersAfterTheFirstFrame", 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PulseSinkTest, VolumeStepsChangeTheLevelByTheirDecibels) {
     const LONG steps[] = {0, -300, -600, -1200, -2000, -3000};
@@ -251,18 +310,22 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     EXPECT_NEAR(double(pause.Length()), 0.6 * kRate, 0.05 * kRate);
 }
 
-TEST_F(PulseSinkTest, ThePlayCursorNeverRunsAheadOfWhatTheServerRead) {
+// The server queues 100 ms past what it has read, more than the ring's 60 ms lead past the play
+// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does.
+TEST_F(PulseSinkTest, WhatIsHeardNeverRunsAheadOfWhatTheServerRead) {
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.Start(50);
     uint64_t last = 0;
     for (int i = 0; i < 100; ++i) {
+        const uint64_t heard = player.buffer.HeardBytes();
         const uint64_t played = player.buffer.PlayedBytes();
         const int64_t read = sink->ServerReadBytes(&player.buffer);
         ASSERT_GE(read, 0);
-        EXPECT_LE(played, uint64_t(read)) << "sample " << i;
-        EXPECT_GE(played, last);
-        last = played;
+        EXPECT_LE(heard, uint64_t(read)) << "sample " << i;
+        EXPECT_LE(played, uint64_t(read) + 2 * kStep) << "sample " << i;
+        EXPECT_GE(heard, last);
+        last = heard;
         Sleep(7);
     }
     EXPECT_GT(last, 8000u); // it did move: over half a second of it
@@ -304,8 +367,8 @@ TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) 
     player.Start();
     Sleep(300);
     const long usec = server.SinkLatencyUsec();
-    EXPECT_GE(usec, 10000) << "the sink's configured latency";
-    EXPECT_LE(usec, 60000) << "the sink's configured latency";
+    // A request's worth: the sink counts it as held by the server's sink, not yet heard.
+    EXPECT_NEAR(usec, 20000, 5000) << "the sink's configured latency";
 }
 
 // Samples a buffer's play cursor every millisecond while it lives.
