@@ -146,6 +146,22 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
         m_writeFailed = true;
 }
 
+bool CAviConversion::SoundWithoutPicture() {
+    CScopedSectionLock hold(&m_lock);
+    return m_writer.GetVideoFramesWritten() == 0 && m_writer.GetAudioSamplesWritten() > 0 &&
+           m_writer.GetFailedWrites() == 0;
+}
+
+void CAviConversion::TakeMosaic() {
+    for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
+        if (!(m_portMask & (1u << (port - kFirstPort))))
+            continue; // not chosen: stays black
+        int32_t length = kChannelBytes;
+        if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes)
+            PlaceChannel(port, m_channel.data(), m_frame.data());
+    }
+}
+
 bool CAviConversion::WriteFrame() {
     CScopedSectionLock hold(&m_lock);
     return m_writer.WriteVideoFrame(m_frame.data(), kFrameBytes) != FALSE;
@@ -183,6 +199,12 @@ void CAviConversion::Run() {
         reachedEnd = Capture(windows[0].hwnd(), m_result.durationSeconds);
         // No sound block may reach the writer once it closes.
         m_decoder.SetAudioDataCallBack(nullptr, nullptr);
+        // Stopped after some sound but before the first picture: the picture of the moment, so
+        // that the video stream has its format and the file plays.
+        if (!m_writeFailed && SoundWithoutPicture()) {
+            TakeMosaic();
+            WriteFrame();
+        }
         m_decoder.Stop();
         m_decoder.SetVolume(100);
         m_decoder.CloseFile();
@@ -190,8 +212,11 @@ void CAviConversion::Run() {
     {
         CScopedSectionLock hold(&m_lock);
         // What was written takes the output's place only when nothing failed; a recording that
-        // could not be opened gave nothing to keep. Otherwise the output stays as it was.
-        if (opened)
+        // could not be opened, or a stop before anything was converted, gave nothing to keep.
+        // Otherwise the output stays as it was.
+        const bool empty =
+            m_writer.GetVideoFramesWritten() == 0 && m_writer.GetAudioSamplesWritten() == 0;
+        if (opened && !empty)
             m_writer.Close();
         else
             m_writer.Discard();
@@ -203,6 +228,8 @@ void CAviConversion::Run() {
             m_result.outcome = AviConversionOutcome::OpenFailed;
         else if (m_result.failedWrites > 0)
             m_result.outcome = AviConversionOutcome::WriteFailed;
+        else if (empty)
+            m_result.outcome = AviConversionOutcome::StoppedEmpty;
         else
             m_result.outcome =
                 reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
@@ -227,13 +254,7 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds) {
         ended = PeekEnd(endWindow);
         if (ended && lastFrame >= 0)
             break; // the rest is padded below
-        for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
-            if (!(m_portMask & (1u << (port - kFirstPort))))
-                continue; // not chosen: stays black
-            int32_t length = kChannelBytes;
-            if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes)
-                PlaceChannel(port, m_channel.data(), m_frame.data());
-        }
+        TakeMosaic();
         if (!WriteFrame())
             return false; // a write error ends the conversion
         ++frames;

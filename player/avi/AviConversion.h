@@ -41,11 +41,12 @@ struct AviDecoderCalls {
 };
 
 enum class AviConversionOutcome {
-    None,        // nothing ran
-    Finished,    // the recording was converted to its end
-    Stopped,     // stopped before the end, what was written is a valid file
-    WriteFailed, // writes failed: the incomplete file was deleted, the output left as it was
-    OpenFailed,  // the decoder could not open the recording: nothing written, output as it was
+    None,         // nothing ran
+    Finished,     // the recording was converted to its end
+    Stopped,      // stopped before the end, what was written is a valid file
+    StoppedEmpty, // stopped before anything was converted: no file, the output left as it was
+    WriteFailed,  // writes failed: the incomplete file was deleted, the output left as it was
+    OpenFailed,   // the decoder could not open the recording: nothing written, output as it was
 };
 
 struct AviConversionResult {
@@ -100,6 +101,8 @@ private:
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
     bool Capture(HWND endWindow, int durationSeconds);
+    void TakeMosaic(); // copies the chosen channels' pictures into the mosaic
+    bool SoundWithoutPicture();
     bool WriteFrame();
     void WriteAudio(const int16_t* pcm, int32_t bytes);
     bool PeekEnd(HWND endWindow);

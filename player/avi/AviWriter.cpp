@@ -63,6 +63,7 @@ BOOL CAviWriter::Open(const wchar_t* path, int width, int height) {
 }
 
 void CAviWriter::Discard() {
+    m_complete = false; // deleted: not finished, so nothing of it can fail
     Release();
     m_staged.Remove();
 }

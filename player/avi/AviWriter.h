@@ -48,7 +48,7 @@ public:
     // Finishes the file; without a failed write it replaces what was at the path, otherwise it is
     // deleted and the path keeps what it had.
     void Close();
-    // Closes the file and deletes it; the path keeps what it had.
+    // Closes the file unfinished and deletes it; the path keeps what it had.
     void Discard();
     int GetError() const { return m_error; }
     BOOL IsOpen() const { return m_file != nullptr; }

@@ -369,6 +369,14 @@ void CDlgConvertAVI::Report(const AviConversionResult& result) {
                         .GetString(),
                     MB_OK | MB_ICONINFORMATION);
         break;
+    case AviConversionOutcome::StoppedEmpty:
+        ShowMessage(m_hWnd,
+                    Text("MESSAGE_STOPPED_EMPTY",
+                         L"The conversion was stopped before anything was converted: no AVI file "
+                         L"was written, the output file is as it was.")
+                        .GetString(),
+                    MB_OK | MB_ICONINFORMATION);
+        break;
     case AviConversionOutcome::WriteFailed:
         ShowMessage(m_hWnd,
                     WithReason(WithDetail(IDS_CONVERT_FAILED, "MESSAGE_WRITE_FAILED",

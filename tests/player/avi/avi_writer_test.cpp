@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -220,6 +221,10 @@ struct Script {
     std::shared_ptr<plat::SoundSink> openSink; // where a sound buffer made by OpenFile plays
     std::vector<HWND> panes;                   // OpenFile's windows
     int panesOnDemand = 0;                     // of them, windows whose targets no display shows
+    bool holdPlay = false; // Play waits until `released` (after `soundsAtPlay` blocks)
+    int soundsAtPlay = 0;  // sound blocks Play hands to the callback before it holds
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
 
     void Reset() {
         calls.clear();
@@ -236,6 +241,10 @@ struct Script {
         openSink = nullptr;
         panes.clear();
         panesOnDemand = 0;
+        holdPlay = false;
+        soundsAtPlay = 0;
+        holding = false;
+        released = false;
     }
 };
 Script g_script;
@@ -288,6 +297,12 @@ AviDecoderCalls ScriptedDecoder() {
     };
     d.Play = []() -> BOOL {
         g_script.calls.push_back("Play");
+        std::vector<int16_t> block(800, 700);
+        for (int i = 0; i < g_script.soundsAtPlay && g_script.audio; ++i)
+            g_script.audio(block.data(), 1600, g_script.audioUser);
+        g_script.holding = g_script.holdPlay;
+        while (g_script.holdPlay && !g_script.released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return TRUE;
     };
     d.Stop = []() -> BOOL {
@@ -409,6 +424,71 @@ TEST(AviConversionScripted, ARecordingThatDoesNotOpenWritesNothingMore) {
     EXPECT_EQ(result.outcome, AviConversionOutcome::OpenFailed);
     EXPECT_EQ(result.videoFrames, 0);
     EXPECT_EQ(g_script.calls, std::vector<std::string>{"OpenFile"});
+}
+
+// Whether thread `tid` of this process sleeps (blocked in a wait).
+bool ThreadSleeps(pid_t tid) {
+    const auto stat = ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text(stat.begin(), stat.end());
+    const size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S';
+}
+
+// The user stops the conversion while the decoder is still starting to play (a loaded machine):
+// before any picture, with or without sound blocks written. It is a stop, never a failed write:
+// what was converted is a valid file; when nothing was, the output is left as it was.
+TEST(AviConversionScripted, AStopBeforeTheFirstPictureIsAStop) {
+    struct Case {
+        const char* name;
+        int sounds; // blocks written before the stop
+        bool earlier;
+    };
+    for (const Case c : {Case{"nothing, new path", 0, false}, Case{"nothing, earlier", 0, true},
+                         Case{"sound only", 2, true}}) {
+        SCOPED_TRACE(c.name);
+        g_script.Reset();
+        g_script.holdPlay = true;
+        g_script.soundsAtPlay = c.sounds;
+        TempDir dir("avi-early-stop");
+        const auto path = dir / "out.avi";
+        if (c.earlier) {
+            ASSERT_TRUE(WriteFile(path, kEarlierExport));
+        }
+        CAviConversion conversion(ScriptedDecoder());
+        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
+        for (int i = 0; i < 3000 && !g_script.holding; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(g_script.holding);
+        std::atomic<pid_t> stopper{0};
+        AviConversionResult result;
+        std::thread user([&] {
+            stopper = pid_t(syscall(SYS_gettid));
+            result = conversion.Stop();
+        });
+        // The stop is asked for once the user's thread waits for the worker.
+        while (stopper == 0 || !ThreadSleeps(stopper))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        g_script.released = true;
+        user.join();
+
+        EXPECT_EQ(result.failedWrites, 0);
+        EXPECT_EQ(result.videoFrames, c.sounds ? 1 : 0); // a picture for the sound
+        EXPECT_EQ(result.audioSamples, c.sounds * 800);
+        if (c.sounds == 0) {
+            EXPECT_EQ(result.outcome, AviConversionOutcome::StoppedEmpty);
+            EXPECT_EQ(NamesIn(dir.path),
+                      c.earlier ? std::vector<std::string>{"out.avi"} : std::vector<std::string>{});
+            if (c.earlier) {
+                EXPECT_EQ(ReadFile(path), kEarlierExport);
+            }
+        } else {
+            EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
+            EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{"out.avi"});
+            EXPECT_EQ(ProbeAvi(path)["v.nb_read_frames"], "1");
+            EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], std::to_string(c.sounds * 800));
+            EXPECT_EQ(DecodeErrors(path), "");
+        }
+    }
 }
 
 // A disk that fills up: with no room at all, or room for a part of the file, empty or holding an

@@ -649,7 +649,13 @@ TEST_F(DlgConvertAviTest, AStopByTheUserSaysStoppedNotFinished) {
             EXPECT_TRUE(startEnabledAfter);
         }
         EXPECT_FALSE(dialog.IsConverting());
-        EXPECT_EQ(DecodeErrors(m_out / "out.avi"), "");
+        // A loaded machine may not have converted anything yet: then no file, and it says so.
+        if (fs::exists(m_out / "out.avi")) {
+            EXPECT_EQ(DecodeErrors(m_out / "out.avi"), "");
+        } else {
+            EXPECT_NE(m_shell.boxes[0].text.find(L"before anything was converted"),
+                      std::wstring::npos);
+        }
     }
 }
 
