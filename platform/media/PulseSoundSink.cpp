@@ -77,6 +77,7 @@ struct PulseSoundSink::Impl {
         DWORD step = 0;         // the most the cursor moves at once
         uint64_t sinkShare = 0; // what the server's sink holds of what it read
         uint64_t queue = 0;     // what the server queues past what it read
+        uint64_t keep = 0;      // the least it queues while the sink waits for the writer
         // The ring up to the write cursor, taken when the buffer started playing and not yet
         // given to the server, and how much of it the cursor passed then (TakeLead).
         std::vector<uint8_t> committed;
@@ -434,6 +435,8 @@ struct PulseSoundSink::Impl {
         }
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
+        if (WaitsForWriter(st, ServerRead(st)))
+            bytes = std::min<size_t>(bytes, st.buffer->Written());
         bytes -= bytes % align;
         if (bytes == 0 || !st.buffer->Take(DWORD(bytes), st.scratch))
             return;
@@ -454,14 +457,22 @@ struct PulseSoundSink::Impl {
         const uint64_t read = ServerRead(st);
         const uint64_t heard = std::min(read > st.sinkShare ? read - st.sinkShare : 0, st.taken);
         const uint64_t full = read > 0 && read + st.queue > st.lead ? read + st.queue - st.lead : 0;
-        const uint64_t played = std::min(std::max(full, heard), st.taken);
+        const uint64_t due = std::min(std::max(full, heard), st.taken);
+        uint64_t played = due;
+        if (WaitsForWriter(st, read)) {
+            // The write cursor stays at the end of what was written.
+            const uint64_t ahead = uint64_t(st.buffer->Held()) + st.buffer->Written();
+            played = std::min(played, st.advanced + (ahead > st.lead ? ahead - st.lead : 0));
+        }
         if (played > st.advanced) {
             // After a wait the cursor catches up in steps, so that every notification position
             // it passes is signalled on its own (an auto-reset event signalled twice wakes once).
+            // A writer that came late writes a block at each position the cursor passes, until
+            // the cursor is where the server's queue puts it.
             const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
             st.advanced += step;
             st.buffer->Advance(DWORD(step));
-            if (played - st.advanced >= st.step / 2)
+            if (due - st.advanced >= st.step / 2)
                 Rearm(kCatchUpMs);
         } else {
             // Requests bring fresh word while the server reads; only when they stopped coming
@@ -478,6 +489,16 @@ struct PulseSoundSink::Impl {
         const uint64_t passed = st.advanced + st.passed;
         st.buffer->SetUnheard(
             DWORD(std::min<uint64_t>(passed > heard ? passed - heard : 0, UINT32_MAX)));
+    }
+
+    // A writer woken late (a busy machine) is waited for while the server's queue holds enough
+    // beside what was written (two requests' worth): the play cursor stops where the write cursor
+    // reaches the end of what was written, and the sink takes only that, so the late block is
+    // played where it belongs rather than a stretch of silence before it. Once the queue would
+    // run lower, the sink takes what the ring holds (silence), as a ring played regardless of its
+    // writes does. Lock held.
+    static bool WaitsForWriter(const Stream& st, uint64_t read) {
+        return st.taken + st.committed.size() + st.buffer->Written() >= read + st.keep;
     }
 
     // The tick: moves the cursor and gives sound when the server's requests did not come for two
@@ -726,6 +747,7 @@ void PulseSoundSink::Attach(SoundBuffer* buffer) {
     // a period apart, each signalled on its own; a cursor behind catches up on the tick.
     st->step = BytesFor(f, m_impl->options.cursorPeriodMs);
     st->queue = BytesFor(f, m_impl->options.queueMs);
+    st->keep = BytesFor(f, 2 * m_impl->options.requestMs);
     Impl::Lock lock(*m_impl);
     Impl::Stream& ref = *st;
     m_impl->streams.emplace(buffer, std::move(st));

@@ -296,6 +296,13 @@ DWORD SoundBuffer::Held() const {
     return m_held;
 }
 
+DWORD SoundBuffer::Written() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    const uint64_t reading = m_played + m_held;
+    return DWORD(
+        std::min<uint64_t>(m_writtenEnd > reading ? m_writtenEnd - reading : 0, m_ring.size()));
+}
+
 uint64_t SoundBuffer::Underruns() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_underruns;

@@ -196,6 +196,8 @@ public:
     DWORD Advance(DWORD bytes);
     // Bytes taken by Take and not yet moved over by Advance.
     DWORD Held() const;
+    // Bytes the writer has written past what the sink has taken (0 when it is late).
+    DWORD Written() const;
     // Counts an underrun the sink saw itself (its output ran dry).
     void CountUnderrun();
 

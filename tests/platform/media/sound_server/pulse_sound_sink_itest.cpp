@@ -65,6 +65,8 @@ public:
             for (int i = 0; (blocks == 0 || i < blocks) && !m_stop; ++i) {
                 while (m_hold && !m_stop)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (const int late = m_late.exchange(0))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(late));
                 WriteBlock();
                 do
                     WaitForSingleObject(m_event, INFINITE);
@@ -94,6 +96,8 @@ public:
     // The feeder stops writing (the buffer plays on) until Resume.
     void Hold() { m_hold = true; }
     void Resume() { m_hold = false; }
+    // The feeder writes its next block `ms` after it woke for it (a thread the machine runs late).
+    void WakeLate(int ms) { m_late = ms; }
 
     plat::SoundBuffer buffer;
 
@@ -139,6 +143,7 @@ private:
     HANDLE m_event = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_stop{false}, m_done{false}, m_hold{false};
+    std::atomic<int> m_late{0};
     DWORD m_cursor = 0;
     uint64_t m_written = 0;
     uint64_t m_sample = 0;
@@ -246,6 +251,31 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
                                            StartCase{"ServerAnswersAfterTheFirstFrame", 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A writer has a notification period to write each block; one woken later than that, while the
+// server's queue still holds most of its 100 ms, is waited for: its block is played in its place,
+// with no silence before it.
+TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap) {
+    MonitorRecorder rec(server, "late.raw");
+    ASSERT_TRUE(rec.WaitStarted());
+    TonePlayer player(sink);
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    StallWatch stalls;
+    player.Start(50); // 1 s
+    Sleep(300);
+    player.WakeLate(45);
+    Sleep(300);
+    player.WakeLate(45);
+    ASSERT_TRUE(player.WaitPlayedOut());
+    Sleep(100);
+    const auto pcm = rec.Finish();
+    const Span tone = LoudSpan(pcm, 200);
+    EXPECT_NEAR(double(tone.Length()), 1.0 * kRate, kStep / 2) << "within one notification";
+    const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
+    EXPECT_LT(quiet.Length(), 20 + size_t(stalls.LongestMs() * kRate / 1000))
+        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
+        << "stood still for " << stalls.LongestMs() << " ms at the most";
+}
+
 TEST_F(PulseSinkTest, VolumeStepsChangeTheLevelByTheirDecibels) {
     const LONG steps[] = {0, -300, -600, -1200, -2000, -3000};
     MonitorRecorder rec(server, "volume.raw");
@@ -349,8 +379,10 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     Sleep(100);
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
+    // The 300 ms the feeder stood still, less what the server held for it: the block written
+    // ahead and the queue the sink lets run down while it waits for the feeder.
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_GT(gap.Length(), size_t(0.2 * kRate));
+    EXPECT_GT(gap.Length(), size_t(0.15 * kRate));
     EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
 }
 
