@@ -59,6 +59,7 @@ constexpr UINT kTypedAheadKey = 0x03FE;
 
 struct TypedAhead {
     WPARAM turn;
+    HWND hwnd;                      // the control whose message gives the turn
     std::unique_ptr<QKeyEvent> key; // null: a dialog key's turn
 };
 
@@ -72,7 +73,7 @@ bool g_handingOver = false;
 
 // Queues a turn behind what `hwnd`'s queue holds, with the key to hand over then (or none).
 void QueueTurn(HWND hwnd, std::unique_ptr<QKeyEvent> key) {
-    TypedAheadKeys().push_back(TypedAhead{++g_lastTurn, std::move(key)});
+    TypedAheadKeys().push_back(TypedAhead{++g_lastTurn, hwnd, std::move(key)});
     PostMessageW(hwnd, kTypedAheadKey, g_lastTurn, 0);
 }
 
@@ -257,6 +258,9 @@ LRESULT CALLBACK ControlProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         Unhost(control);
         break;
     case WM_NCDESTROY: {
+        // Its turns' messages go with the window (a dialog that ended on its Enter): keys typed
+        // after them must not wait for turns that never come.
+        std::erase_if(TypedAheadKeys(), [hwnd](const TypedAhead& t) { return t.hwnd == hwnd; });
         QWidget* widget = control.adapter->Widget();
         widget->removeEventFilter(control.keys.get());
         for (QWidget* child : widget->findChildren<QWidget*>())
