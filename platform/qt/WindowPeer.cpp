@@ -205,22 +205,31 @@ void WindowPeer::Sync(bool activate) {
         // its own picture from the map on.
         const bool mapping = !(style & WS_CHILD) && !(state & Qt::WindowMinimized) &&
                              (!isVisible() || (windowStates() & Qt::WindowMinimized));
-        if (mapping)
+        if (mapping) {
             PrepareMap();
+            m_mapping = true;
+        }
         if (windowStates() != state)
             setWindowStates(state);
         if (!isVisible()) {
             setVisible(true);
             InvalidateRect(m_hwnd, nullptr, TRUE);
         }
-        // Activation is asked of the window manager only for a window on the screen: a window
-        // that is mapping is focused by the window manager as it maps it, and asking for a
-        // window that is not on the screen (minimised, or iconified by the window manager before
-        // its map reached us) would bring it back.
-        if (activate && isExposed() && !(style & (WS_CHILD | WS_MINIMIZE)) &&
-            !(ex & WS_EX_NOACTIVATE))
+        // Activation is asked of the window manager only for a window on the screen: asking for
+        // a window that is not on the screen (minimised, or iconified by the window manager
+        // before its map reached us) would bring it back. A window still mapping asks once its
+        // map has shown it (not every window manager focuses a new window, nor every type of
+        // one); one iconified as it maps is never shown and never asks. Without a window manager
+        // (the offscreen platform) nothing maps or iconifies a window, and the program's
+        // activation is the only one there is.
+        const bool wantsActivation =
+            activate && !(style & (WS_CHILD | WS_MINIMIZE)) && !(ex & WS_EX_NOACTIVATE);
+        if (wantsActivation && (isExposed() || !OnXServer()))
             requestActivate();
+        else if (wantsActivation && m_mapping)
+            m_activateWhenShown = true;
     } else if (isVisible()) {
+        m_activateWhenShown = m_mapping = false;
         setVisible(false);
     }
     m_syncing = false;
@@ -379,6 +388,12 @@ void WindowPeer::exposeEvent(QExposeEvent*) {
     if (m_mapPicture) {
         ClearMapPicture(*this);
         m_mapPicture = false;
+    }
+    m_mapping = false;
+    if (m_activateWhenShown) {
+        m_activateWhenShown = false;
+        if (!(Style(m_hwnd) & WS_MINIMIZE))
+            requestActivate();
     }
 }
 

@@ -72,6 +72,10 @@ private:
     bool m_grabbing = false;
     // The X server shows the picture given for the window's map until the window shows its own.
     bool m_mapPicture = false;
+    // Shown or restored by us and not yet exposed since; an activation asked meanwhile waits
+    // for the map to show the window.
+    bool m_mapping = false;
+    bool m_activateWhenShown = false;
     // Where the picture was last drawn.
     QRect m_shownPicture;
     // Another key went down while Alt was held: Alt's release is then WM_KEYUP, not WM_SYSKEYUP.
