@@ -43,8 +43,10 @@
 // server's share alone "<side>_server_percent") and "<side>_sink_latency_usec" (the sink's
 // configured latency while it plays, `pactl list sinks`), "<side>_voice_gaps" (silent stretches of
 // 8 ms or more inside the voice, from its first sound to the end of the measured seconds, on the
-// recorder's file) with "<side>_longest_gap_ms"; "cpu_ratio" is the player's over mpv's, pair by
-// pair.
+// recorder's file) with "<side>_longest_gap_ms", and "<side>_lip_sync_ms" (for every mark from
+// the settle to the end of the measured seconds, the sound minus the picture on the screen:
+// positive when the picture comes first; bench/lip_sync.h); "cpu_ratio" is the player's over
+// mpv's, pair by pair. QEL_PLAYER_PROGRAM runs another build of the player instead.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -54,6 +56,7 @@
 #include "d1_recording.h"
 #include "decode_reference.h"
 #include "first_sound.h"
+#include "lip_sync.h"
 #include "private_sound_server.h"
 #include "voice_gaps.h"
 #include "xvfb_screen.h"
@@ -202,7 +205,10 @@ const std::string& SampleFile() {
         const fs::path dir = SampleFolder();
         fs::create_directories(dir);
         path = (dir / "QEL_20240102_083000_N0_01.h264").string();
-        const recwriter::Layout layout = recwriter::WriteRecording(path, D1RecordingSpec(30));
+        recwriter::RecordingSpec spec = D1RecordingSpec(30);
+        // Marks in the voice where channel 1's box jumps back to the left (LipSync).
+        spec.voiceMarkEvery = LipSync::kMarkEvery;
+        const recwriter::Layout layout = recwriter::WriteRecording(path, spec);
         for (uint8_t c = 1; c <= 4; ++c) {
             const auto es = recwriter::ElementaryStream(layout, c);
             std::ofstream(dir / ("channel" + std::to_string(c) + ".h264"), std::ios::binary)
@@ -654,8 +660,19 @@ std::vector<std::string> MpvCommand() {
             stream(1)};
 }
 
+// The program beside this benchmark, or the one QEL_PLAYER_PROGRAM names (another build of it).
 std::string PlayerProgram() {
+    if (const char* program = std::getenv("QEL_PLAYER_PROGRAM"))
+        return program;
     return (fs::canonical("/proc/self/exe").parent_path() / "TOSKPlayer").string();
+}
+
+// "12,15,9": whole numbers.
+std::string Joined(const std::vector<double>& values) {
+    std::string text;
+    for (const double v : values)
+        text += (text.empty() ? "" : ",") + std::to_string(std::lround(v));
+    return text.empty() ? "-" : text;
 }
 
 // The sink's monitor recorded at a short latency from construction on (as the recorder of
@@ -680,6 +697,7 @@ public:
         fs::remove(m_file, ec);
     }
     pid_t Process() const { return m_pid; }
+    const fs::path& File() const { return m_file; }
 
     std::optional<Clock::time_point> Look() { return m_first.Look(); }
     // The silent stretches of 8 ms or more inside the voice recorded so far.
@@ -721,6 +739,7 @@ struct UserRun {
     double serverPercent = 0;     // the sound server, of one core
     double sinkLatencyUsec = 0;
     VoiceGaps gaps; // inside the voice, from the first sound to the end of the measured seconds
+    std::vector<double> lipSyncMs; // per mark from the settle on: sound minus picture
 };
 
 // Starts `argv` as a user does, on the private screen and sound server with a recorder on the
@@ -754,6 +773,7 @@ UserRun RunAsUser(const std::vector<std::string>& argv,
         run.offsetS = std::chrono::duration<double>(*heard - *picture).count();
         run.windowToPictureMs =
             std::chrono::duration<double, std::milli>(*picture - *window).count();
+        LipSync lipSync(*g_screen, panes.front(), sound.File());
         std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
         g_servers.push_back(sound.Process());
         const auto p0 = ReadProcs();
@@ -774,6 +794,7 @@ UserRun RunAsUser(const std::vector<std::string>& argv,
         run.shownPerS = *std::min_element(perPane.begin(), perPane.end());
         run.sinkLatencyUsec = ConfiguredSinkLatencyUsec();
         run.gaps = sound.Gaps();
+        run.lipSyncMs = lipSync.Stop();
         run.ok = true;
     }
     xvfb_screen::End(pid);
@@ -807,6 +828,8 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
         values[side + "_sink_latency_usec"].push_back(r.sinkLatencyUsec);
         values[side + "_voice_gaps"].push_back(r.gaps.count);
         values[side + "_longest_gap_ms"].push_back(r.gaps.longestMs);
+        auto& lipSync = values[side + "_lip_sync_ms"];
+        lipSync.insert(lipSync.end(), r.lipSyncMs.begin(), r.lipSyncMs.end());
     };
     for (auto _ : state) {
         for (int pair = 0; pair < pairs; ++pair) {
@@ -828,13 +851,15 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
                 std::fprintf(stderr,
                              "pair %d: offset %.3f / %.3f s, window to picture %.0f / %.0f ms, "
                              "shown %.1f / %.1f per s, cpu %.1f+%.1f / %.1f+%.1f %%, sink %.0f / "
-                             "%.0f usec, voice gaps %d (longest %.0f ms) / %d (%.0f ms)\n",
+                             "%.0f usec, voice gaps %d (longest %.0f ms) / %d (%.0f ms), lip sync "
+                             "%s / %s ms\n",
                              pair, player.offsetS, mpv.offsetS, player.windowToPictureMs,
                              mpv.windowToPictureMs, player.shownPerS, mpv.shownPerS,
                              player.programPercent, player.serverPercent, mpv.programPercent,
                              mpv.serverPercent, player.sinkLatencyUsec, mpv.sinkLatencyUsec,
                              player.gaps.count, player.gaps.longestMs, mpv.gaps.count,
-                             mpv.gaps.longestMs);
+                             mpv.gaps.longestMs, Joined(player.lipSyncMs).c_str(),
+                             Joined(mpv.lipSyncMs).c_str());
             keep("player", player);
             keep("mpv", mpv);
             values["cpu_ratio"].push_back((player.programPercent + player.serverPercent) /

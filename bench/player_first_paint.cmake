@@ -5,6 +5,8 @@ if(TARGET TOSKPlayer)
     pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
     qel_add_bench(player_first_paint SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_first_paint_bench.cpp
         LIBS PkgConfig::XCB)
+    # The sound tests' busy loops.
+    target_include_directories(player_first_paint_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(player_first_paint_bench PRIVATE
                                QEL_PLAYER="$<TARGET_FILE:TOSKPlayer>")
     add_dependencies(player_first_paint_bench TOSKPlayer)

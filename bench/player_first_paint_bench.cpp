@@ -8,6 +8,7 @@
 // of starts (5 by default); one start before them is not counted (the first start of a program on
 // the screen also starts what the desktop starts on demand).
 #include "first_pictures.h"
+#include "player/app/sound/busy_loops.h"
 #include "xvfb_screen.h"
 #include "xvfb_window_maps.h"
 
@@ -35,31 +36,7 @@ constexpr int kStarts = 5;
 constexpr int kWatchMs = 4000;
 constexpr auto kMapLimit = std::chrono::seconds(30);
 
-// One busy child process per core while the object lives.
-class BusyLoops {
-public:
-    explicit BusyLoops(bool on) {
-        const unsigned n = on ? std::max(1u, std::thread::hardware_concurrency()) : 0;
-        for (unsigned i = 0; i < n; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            m_pids.push_back(pid);
-        }
-    }
-    ~BusyLoops() {
-        for (pid_t pid : m_pids) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-private:
-    std::vector<pid_t> m_pids;
-};
+using qeltest::BusyLoops;
 
 // Milliseconds from the map of the player's window to its first painted read; -1 when it did not
 // come on the screen.
@@ -130,3 +107,5 @@ BENCHMARK(BM_PlayerMapToFirstPaint)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Video, voice and GPS payloads for the fixture maker, made with libavcodec.
 #include "RecordingWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -160,6 +161,13 @@ std::vector<AccessUnit> EncodeH264(const VideoOptions& o) {
 
 std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame, double toneHz,
                                                     int kbps) {
+    return EncodeVoiceFrames(std::vector<double>(size_t(std::max(count, 0)), toneHz),
+                             samplesPerFrame, kbps);
+}
+
+std::vector<std::vector<uint8_t>> EncodeVoiceFrames(const std::vector<double>& frameHz,
+                                                    int samplesPerFrame, int kbps) {
+    const int count = int(frameHz.size());
     if (count <= 0)
         return {};
     if (kbps != 16 && kbps != 24 && kbps != 32 && kbps != 40)
@@ -203,13 +211,18 @@ std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFra
     const size_t bytesNeeded = size_t(count) * perFrame;
     std::vector<uint8_t> stream;
     auto collect = [&](const AVPacket& p) { stream.insert(stream.end(), p.data, p.data + p.size); };
+    // The phase runs on across frames of other tones, so a change of tone is no click.
     int64_t sample = 0;
+    double phase = 0;
     while (stream.size() < bytesNeeded) {
         if ((err = av_frame_make_writable(frame.get())) < 0)
             Fail("samples not writable", err);
         auto* pcm = reinterpret_cast<int16_t*>(frame->data[0]);
-        for (int i = 0; i < frameSize; ++i, ++sample)
-            pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * toneHz * sample / 8000.0));
+        for (int i = 0; i < frameSize; ++i, ++sample) {
+            pcm[i] = static_cast<int16_t>(8000 * std::sin(phase));
+            const size_t at = std::min(size_t(sample / samplesPerFrame), frameHz.size() - 1);
+            phase = std::fmod(phase + 2 * M_PI * frameHz[at] / 8000.0, 2 * M_PI);
+        }
         frame->pts = sample - frameSize;
         Encode(ctx.get(), frame.get(), packet.get(), collect);
     }

@@ -338,10 +338,13 @@ RecordingWriter MakeRecordingWriter(const RecordingSpec& spec) {
             const bool speaks = spec.voiceMask == 0 || (spec.voiceMask & (1 << (c - 1)));
             if (!speaks)
                 voice.emplace_back();
-            else
-                voice.push_back(EncodeVoiceFrames(voiceFrames, voiceSamples,
-                                                  spec.distinctVoice ? 400.0 * c : 440.0,
-                                                  spec.voiceKbps));
+            else {
+                std::vector<double> hz(size_t(voiceFrames), spec.distinctVoice ? 400.0 * c : 440.0);
+                for (size_t i = 0; spec.voiceMarkEvery > 0 && i < hz.size();
+                     i += size_t(spec.voiceMarkEvery))
+                    hz[i] = spec.voiceMarkHz;
+                voice.push_back(EncodeVoiceFrames(hz, voiceSamples, spec.voiceKbps));
+            }
         }
     }
     size_t voiceCount = 0;

@@ -150,6 +150,10 @@ std::vector<AccessUnit> EncodeH264(const VideoOptions& options);
 // whole number of 16-bit words, at most 255). Throws std::runtime_error on failure.
 std::vector<std::vector<uint8_t>> EncodeVoiceFrames(int count, int samplesPerFrame = 320,
                                                     double toneHz = 440.0, int kbps = 16);
+// The same with a tone of its own for each frame (`frameHz`, one per frame), its phase running on
+// from frame to frame.
+std::vector<std::vector<uint8_t>> EncodeVoiceFrames(const std::vector<double>& frameHz,
+                                                    int samplesPerFrame = 320, int kbps = 16);
 
 struct GpsFix {
     uint8_t mark1 = 'A';
@@ -182,6 +186,10 @@ struct RecordingSpec {
     int voiceKbps = 16;
     int voiceMs = 40;
     uint8_t voiceMask = 0;
+    // When not 0: every `voiceMarkEvery`-th voice frame (0, n, 2n, ...) is a tone of `voiceMarkHz`
+    // instead, a mark whose moment can be found in what is heard.
+    int voiceMarkEvery = 0;
+    double voiceMarkHz = 880.0;
     // 0x200 and 0x300: bit c-1 set = channel c is enabled (0x300: a channel record) but gets no
     // frame at all.
     uint8_t emptyChannelMask = 0;
