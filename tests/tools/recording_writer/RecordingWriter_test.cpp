@@ -120,36 +120,72 @@ TEST(RecordingWriter, KeyUnitsCarryParameterSets) {
     }
 }
 
+// The frames' codewords decoded by ffmpeg: 16-bit samples.
+std::vector<int16_t> DecodeVoice(const std::vector<std::vector<uint8_t>>& frames) {
+    std::vector<uint8_t> codewords;
+    for (const auto& f : frames)
+        codewords.insert(codewords.end(), f.begin() + 4, f.end());
+    const std::string path = TempFile("voice.g726");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(codewords.data()), codewords.size());
+    const std::string pcm = RunCommand(
+        "ffmpeg -v error -f g726le -code_size 2 -sample_rate 8000 -i " + path + " -f s16le -");
+    std::filesystem::remove(path);
+    std::vector<int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    return samples;
+}
+
+// Zero crossings in samples [from, to): twice the tone's frequency a second.
+int Crossings(const std::vector<int16_t>& s, size_t from, size_t to) {
+    int n = 0;
+    for (size_t i = from; i < to; ++i)
+        n += (s[i - 1] < 0) != (s[i] < 0);
+    return n;
+}
+
 TEST(RecordingWriter, VoiceFramesDecodeWithFfmpeg) {
     if (RunCommand("command -v ffmpeg").empty())
         GTEST_SKIP() << "ffmpeg not installed";
     std::vector<std::vector<uint8_t>> frames = EncodeVoiceFrames(50);
     ASSERT_EQ(frames.size(), 50u);
-    std::vector<uint8_t> codewords;
     for (size_t i = 0; i < frames.size(); ++i) {
         ASSERT_EQ(frames[i].size(), 84u);
         EXPECT_EQ(frames[i][0], 0x00);
         EXPECT_EQ(frames[i][1], 0x01);
         EXPECT_EQ(frames[i][2], 40); // 80 bytes of codewords in 16-bit words
         EXPECT_EQ(frames[i][3], i);
-        codewords.insert(codewords.end(), frames[i].begin() + 4, frames[i].end());
     }
-    const std::string path = TempFile("voice.g726");
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(codewords.data()), codewords.size());
-    std::string pcm = RunCommand("ffmpeg -v error -f g726le -code_size 2 -sample_rate 8000 -i " +
-                                 path + " -f s16le -");
-    std::filesystem::remove(path);
-    ASSERT_EQ(pcm.size(), 50u * 320 * 2);
+    const std::vector<int16_t> samples = DecodeVoice(frames);
+    ASSERT_EQ(samples.size(), 50u * 320);
     // A 440 Hz tone: loud, and crossing zero about 880 times a second (after the codec settles).
-    const auto* samples = reinterpret_cast<const int16_t*>(pcm.data());
-    int crossings = 0, peak = 0;
-    for (size_t i = 4000; i < 12000; ++i) {
-        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    int peak = 0;
+    for (size_t i = 4000; i < 12000; ++i)
         peak = std::max(peak, std::abs(int(samples[i])));
-    }
     EXPECT_GT(peak, 2000);
-    EXPECT_NEAR(crossings, 880, 40);
+    EXPECT_NEAR(Crossings(samples, 4000, 12000), 880, 40);
+}
+
+TEST(RecordingWriter, MarkedVoiceFramesCarryTheirOwnTone) {
+    if (RunCommand("command -v ffmpeg").empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    RecordingSpec spec;
+    spec.seconds = 2;
+    spec.audio = true;
+    spec.voiceMarkEvery = 10; // 40 ms frames: a 880 Hz frame every 400 ms
+    const RecordingWriter writer = MakeRecordingWriter(spec);
+    std::vector<std::vector<uint8_t>> frames;
+    for (const Frame& f : writer.Frames())
+        if (f.kind == kKindAudio)
+            frames.push_back(f.payload);
+    ASSERT_EQ(frames.size(), 50u);
+    const std::vector<int16_t> samples = DecodeVoice(frames);
+    ASSERT_EQ(samples.size(), 50u * 320);
+    // Inside each 320-sample frame (its edges left out): 880 Hz crosses zero about 62 times in
+    // its middle 280 samples, 440 Hz about 31.
+    for (size_t i = 10; i < 50; ++i)
+        EXPECT_NEAR(Crossings(samples, i * 320 + 20, i * 320 + 300), i % 10 == 0 ? 62 : 31, 4)
+            << "frame " << i;
 }
 
 TEST(RecordingWriter, GpsPayloadText) {
