@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,21 @@ template <class Info> std::string ParamName(const Info& info) {
             ch = '_';
     return name;
 }
+
+// The two layouts of a recording, each played by its own decoder library.
+struct LayoutCase {
+    const char* name;
+    bool perChannel; // per-channel files (QelDecoder) instead of one file (TOSKDecoder)
+};
+
+inline void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline constexpr LayoutCase kLayoutCases[] = {
+    {"four channels in one file", false},
+    {"per-channel files", true},
+};
 
 // Writes a recording of `seconds` with a 440 Hz voice into `folder`: four channels in one file
 // (TOSKDecoder), or `files` per-channel files (QelDecoder); returns the file the player is started

@@ -83,24 +83,10 @@ void WriteTone(const std::filesystem::path& path, double hz, int seconds) {
         .write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(pcm.size() * 2));
 }
 
-struct Case {
-    const char* name;
-    bool perChannel; // per-channel files (QelDecoder) instead of one file (TOSKDecoder)
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const Case kCases[] = {
-    {"four channels in one file", false},
-    {"per-channel files", true},
-};
-
-class PlayerSoundLateServer : public ::testing::TestWithParam<Case> {};
+class PlayerSoundLateServer : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PlayerSoundLateServer, TheVoiceComesWithAPlainClientOnceTheServerStarts) {
-    const Case& c = GetParam();
+    const LayoutCase& c = GetParam();
     // An X server that could not take its display number (another starting beside it) is
     // started again.
     std::optional<xvfb_screen::Screen> started;
@@ -173,7 +159,7 @@ TEST_P(PlayerSoundLateServer, TheVoiceComesWithAPlainClientOnceTheServerStarts) 
     EXPECT_LE(late, kWithinSeconds) << "the voice came " << late << " s after paplay's tone";
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundLateServer, ::testing::ValuesIn(kCases),
-                         ParamName<::testing::TestParamInfo<Case>>);
+INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundLateServer, ::testing::ValuesIn(kLayoutCases),
+                         ParamName<::testing::TestParamInfo<LayoutCase>>);
 
 } // namespace

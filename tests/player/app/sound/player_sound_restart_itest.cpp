@@ -40,24 +40,10 @@ std::optional<Clock::time_point> WaitForLoud(const std::filesystem::path& raw, i
     return std::nullopt;
 }
 
-struct Case {
-    const char* name;
-    bool perChannel; // per-channel files (QelDecoder) instead of one file (TOSKDecoder)
-};
-
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-const Case kCases[] = {
-    {"four channels in one file", false},
-    {"per-channel files", true},
-};
-
-class PlayerSoundRestart : public ::testing::TestWithParam<Case> {};
+class PlayerSoundRestart : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PlayerSoundRestart, TheVoiceComesBackWithinTwoSecondsOfTheServerAndStaysTillTheEnd) {
-    const Case& c = GetParam();
+    const LayoutCase& c = GetParam();
     SoundServer server("player-restart");
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
     const auto folder = server.Folder() / "recordings";
@@ -104,7 +90,7 @@ TEST_P(PlayerSoundRestart, TheVoiceComesBackWithinTwoSecondsOfTheServerAndStaysT
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 2.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundRestart, ::testing::ValuesIn(kCases),
-                         ParamName<::testing::TestParamInfo<Case>>);
+INSTANTIATE_TEST_SUITE_P(Recordings, PlayerSoundRestart, ::testing::ValuesIn(kLayoutCases),
+                         ParamName<::testing::TestParamInfo<LayoutCase>>);
 
 } // namespace
