@@ -104,23 +104,23 @@ uint32_t CxNetStream::StepOf(uint8_t kind, uint64_t ts) {
     return uint32_t(ts - last);
 }
 
-void CxNetStream::Forget(Queued& frame) {
+void CxNetStream::Forget(const Queued& frame) {
     m_queuedBytes -= Cost(frame.bytes);
     m_queuedPictures -= frame.kind == kFrameKindVideo ? 1 : 0;
     m_kindMs[frame.kind] -= frame.ms;
     --m_queuedFrames;
-    Frame().swap(frame.bytes);
-    frame.dropped = true;
 }
 
 void CxNetStream::PopOldest() {
     Forget(m_input.front());
     if (!m_keyPictures.empty() && m_keyPictures.front() == m_oldest)
         m_keyPictures.pop_front();
-    do {
+    m_input.pop_front();
+    ++m_oldest;
+    while (m_input.size() > m_queuedFrames && m_input.front().dropped) {
         m_input.pop_front();
         ++m_oldest;
-    } while (!m_input.empty() && m_input.front().dropped);
+    }
 }
 
 void CxNetStream::DropOldest() {
@@ -137,8 +137,11 @@ void CxNetStream::DropOldest() {
     const uint64_t end = m_keyPictures[next];
     for (uint64_t number = m_oldest + 1; number < end; ++number) {
         Queued& frame = m_input[size_t(number - m_oldest)];
-        if (frame.kind == kFrameKindVideo && !frame.dropped)
+        if (frame.kind == kFrameKindVideo && !frame.dropped) {
             Forget(frame);
+            Frame().swap(frame.bytes);
+            frame.dropped = true;
+        }
     }
     PopOldest();
 }

@@ -80,8 +80,8 @@ private:
     void DropOldest();
     // Takes the oldest frame off the queue's counts and the queue, and the dropped ones behind it.
     void PopOldest();
-    // Takes a queued frame off the queue's counts and frees its bytes.
-    void Forget(Queued& frame);
+    // Takes a queued frame off the queue's counts.
+    void Forget(const Queued& frame);
     void ClearQueue();
     uint32_t QueuedMsLocked() const;
 
