@@ -80,6 +80,7 @@ void CxNetStream::ClearQueue() {
     m_input.clear();
     m_keyPictures.clear();
     m_oldest = 0;
+    m_queuedFrames = 0;
     m_queuedBytes = 0;
     m_queuedPictures = 0;
     m_kindMs.fill(0);
@@ -103,24 +104,46 @@ uint32_t CxNetStream::StepOf(uint8_t kind, uint64_t ts) {
     return uint32_t(ts - last);
 }
 
+void CxNetStream::Forget(const Queued& frame) {
+    m_queuedBytes -= Cost(frame.bytes);
+    m_queuedPictures -= frame.kind == kFrameKindVideo ? 1 : 0;
+    m_kindMs[frame.kind] -= frame.ms;
+    --m_queuedFrames;
+}
+
 void CxNetStream::PopOldest() {
-    const Queued& oldest = m_input.front();
-    m_queuedBytes -= Cost(oldest.bytes);
-    m_queuedPictures -= oldest.kind == kFrameKindVideo ? 1 : 0;
-    m_kindMs[oldest.kind] -= oldest.ms;
+    Forget(m_input.front());
     if (!m_keyPictures.empty() && m_keyPictures.front() == m_oldest)
         m_keyPictures.pop_front();
     m_input.pop_front();
     ++m_oldest;
+    while (m_input.size() > m_queuedFrames && m_input.front().dropped) {
+        m_input.pop_front();
+        ++m_oldest;
+    }
 }
 
 void CxNetStream::DropOldest() {
-    // Up to the next key picture after the oldest frame, so that what stays still decodes;
-    // without one only the oldest.
+    const Queued& oldest = m_input.front();
+    // Voice, positions, or a picture that no key picture follows: the oldest alone.
     const size_t next = !m_keyPictures.empty() && m_keyPictures.front() == m_oldest ? 1 : 0;
-    const uint64_t end = next < m_keyPictures.size() ? m_keyPictures[next] : m_oldest + 1;
-    while (m_oldest < end)
+    if (oldest.kind != kFrameKindVideo || next >= m_keyPictures.size()) {
         PopOldest();
+        return;
+    }
+    // A picture: those after it up to the next key picture would not decode without it and go
+    // too; what else is queued between them stays. Every frame passed over here is older than
+    // that key picture, which stays, so no frame is passed over twice.
+    const uint64_t end = m_keyPictures[next];
+    for (uint64_t number = m_oldest + 1; number < end; ++number) {
+        Queued& frame = m_input[size_t(number - m_oldest)];
+        if (frame.kind == kFrameKindVideo && !frame.dropped) {
+            Forget(frame);
+            Frame().swap(frame.bytes);
+            frame.dropped = true;
+        }
+    }
+    PopOldest();
 }
 
 void CxNetStream::Enqueue(Frame frame) {
@@ -128,13 +151,14 @@ void CxNetStream::Enqueue(Frame frame) {
     const uint8_t kind = FrameKind(header.Type);
     const uint32_t ms = StepOf(kind, FrameTimestamp(header));
     const size_t cost = Cost(frame);
-    m_input.push_back({std::move(frame), kind, ms});
+    m_input.push_back({std::move(frame), kind, false, ms});
+    ++m_queuedFrames;
     m_queuedBytes += cost;
     m_queuedPictures += kind == kFrameKindVideo ? 1 : 0;
     m_kindMs[kind] += ms;
     if (kind == kFrameKindVideo && header.KeyFrame != 0)
         m_keyPictures.push_back(m_oldest + m_input.size() - 1);
-    while (m_input.size() > 1 &&
+    while (m_queuedFrames > 1 &&
            (m_queuedBytes > kMaxQueuedBytes || QueuedMsLocked() > kMaxQueuedMs))
         DropOldest();
 }
@@ -219,7 +243,7 @@ CxMemUnit* CxNetStream::PopFrame() {
 
 size_t CxNetStream::QueuedFrames() {
     CScopedSectionLock lock(&m_inputLock);
-    return m_input.size();
+    return m_queuedFrames;
 }
 
 size_t CxNetStream::QueuedBytes() {

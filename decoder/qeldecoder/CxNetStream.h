@@ -9,9 +9,13 @@
 // The stream's time counts every kind of frame alike (pictures, voice, positions): for each kind,
 // the steps between the timestamps of its frames; the queue's time is the longest of the kinds',
 // and never less than its pictures at the stream's frame rate. A frame that takes the queue past
-// either bound makes the oldest frames up to the next key picture go (only the oldest one when no
-// key picture follows it); the new frame is always taken. Each packet costs the same whatever the
-// queue holds (each frame is counted once in and once out).
+// either bound makes the oldest frames go, one at a time, until the queue is within its bounds;
+// the new frame is always taken. When the oldest is a picture, the pictures after it up to the
+// next key picture go with it (they would not decode without it; only the oldest one when no key
+// picture follows it), while the voice and positions queued between them stay: a key picture
+// arriving behind a backlog of voice does not cut that voice. Each packet costs the same whatever
+// the queue holds (each frame is counted once in, once out, and passed over once when the
+// pictures before a key picture go).
 #pragma once
 
 #include "decoder/qeldecoder/CxMediaStream.h"
@@ -63,7 +67,8 @@ private:
     struct Queued {
         Frame bytes;
         uint8_t kind;
-        uint32_t ms; // the stream's time it adds: the step from the frame of its kind before it
+        bool dropped; // a picture gone with the one before it; left in place until it is oldest
+        uint32_t ms;  // the stream's time it adds: the step from the frame of its kind before it
     };
 
     // The frame's header, with room for `payloadBytes` more.
@@ -73,7 +78,10 @@ private:
     // The step of the stream's time that a new frame of `kind` at `ts` adds.
     uint32_t StepOf(uint8_t kind, uint64_t ts);
     void DropOldest();
+    // Takes the oldest frame off the queue's counts and the queue, and the dropped ones behind it.
     void PopOldest();
+    // Takes a queued frame off the queue's counts.
+    void Forget(const Queued& frame);
     void ClearQueue();
     uint32_t QueuedMsLocked() const;
 
@@ -85,9 +93,10 @@ private:
     uint8_t m_nextNumber = 0;
     std::deque<Queued> m_input;
     // Frames are numbered as they are queued: the oldest one's number, and the numbers of the key
-    // pictures queued, oldest first.
+    // pictures queued, oldest first. The oldest is never a dropped one.
     uint64_t m_oldest = 0;
     std::deque<uint64_t> m_keyPictures;
+    size_t m_queuedFrames = 0; // not counting the dropped ones still in place
     size_t m_queuedBytes = 0;
     size_t m_queuedPictures = 0;
     // Per kind of frame: the time its queued frames add, and the timestamp of the last one fed.

@@ -5,7 +5,8 @@
 // reach the pane, in order: fed at real time as whole frames or in fragments, with or without
 // voice, and fed as a burst of seconds at once (a vehicle's network back after a stall), which
 // the sound then drains at real time. A burst longer than the stream queues loses its oldest
-// pictures up to a key picture: what plays still decodes, in order, up to the newest.
+// pictures up to a key picture: what plays still decodes, in order, up to the newest. A backlog of
+// voice alone keeps its newest part, which the live stream's key pictures do not cut.
 #include "decoder/qeldecoder/QelDecoder.h"
 
 #include "decoder/qeldecoder/CxNetStream.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -95,11 +97,11 @@ protected:
     // The stream's frames in time order (a picture, then the voice of its 40 ms) and the reference
     // hashes of its pictures.
     std::vector<Frame> MakeStream(const Row& row, const std::filesystem::path& dir,
-                                  qeltest::ChannelFile* reference) {
+                                  qeltest::ChannelFile* reference, double voiceHz = 440.0) {
         const int pictures = row.seconds * kFps;
         const auto video = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, pictures, 3});
         const auto voice =
-            recwriter::EncodeVoiceFrames(row.seconds * 1000 / kVoiceMs, kVoiceMs * 8);
+            recwriter::EncodeVoiceFrames(row.seconds * 1000 / kVoiceMs, kVoiceMs * 8, voiceHz);
         std::vector<Frame> frames;
         std::vector<uint8_t> es;
         for (int p = 0; p < pictures; ++p) {
@@ -197,52 +199,108 @@ TEST_F(NetStreamPlay, EveryPictureReachesThePane) {
     }
 }
 
-// A voice-only stream: a burst of 30 s of one tone at once (a stall), then live voice of another
-// tone fed at real time. The queue keeps at most its bound of the stream's time, voice counting
-// like pictures, so the live voice is heard at most that late.
-TEST_F(NetStreamPlay, LiveVoiceAfterAVoiceOnlyBurstIsAtMostTheQueueLate) {
+// The strongest of `tones` in a block of 16-bit samples (Goertzel), or -1 when it is silent.
+int StrongestTone(const std::vector<uint8_t>& pcm, const std::vector<double>& tones) {
+    std::vector<int16_t> samples(pcm.size() / 2);
+    std::memcpy(samples.data(), pcm.data(), samples.size() * 2);
+    int best = -1;
+    double bestPower = 0;
+    for (size_t t = 0; t < tones.size(); ++t) {
+        const double k = 2 * std::cos(2 * M_PI * tones[t] / 8000.0);
+        double s1 = 0, s2 = 0;
+        for (int16_t x : samples) {
+            const double s0 = x + k * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = (s1 * s1 + s2 * s2 - k * s1 * s2) / double(samples.size());
+        if (power > bestPower) {
+            bestPower = power;
+            best = int(t);
+        }
+    }
+    // A tone of amplitude 8000 gives about 160 x 8000^2 / 4 here; silence nothing.
+    return bestPower > 1e8 ? best : -1;
+}
+
+// A burst of 30 s of voice alone at once (a stall: its older 20 s at one tone, its newest 10 s at
+// another), then the live stream fed at real time: pictures and voice of a third tone. The queue
+// keeps the newest of the burst up to its bound, voice counting like pictures, and the first live
+// key picture does not cut it: the newest 10 s of the burst plays, then the live voice, that late,
+// and the live pictures with it.
+TEST_F(NetStreamPlay, ABacklogOfVoicePlaysItsNewestTenSecondsThenTheLiveStreamThatLate) {
     constexpr int kBurstMs = 30000;
-    constexpr int kLiveHz = 1000;
-    const auto burst = recwriter::EncodeVoiceFrames(kBurstMs / kVoiceMs, kVoiceMs * 8, 440.0);
-    // Live voice for as long as the test listens: the bound and two seconds.
-    const int listenSteps = int(CxNetStream::kMaxQueuedMs + 2000) / int(kStepMs);
-    const auto live = recwriter::EncodeVoiceFrames(listenSteps, kVoiceMs * 8, kLiveHz);
+    constexpr int kNewestMs = int(CxNetStream::kMaxQueuedMs);
+    const std::vector<double> tones = {250.0, 500.0, 1000.0}; // older burst, newest burst, live
+    std::vector<double> burstHz(kBurstMs / kVoiceMs, tones[0]);
+    std::fill(burstHz.end() - kNewestMs / kVoiceMs, burstHz.end(), tones[1]);
+    const auto burst = recwriter::EncodeVoiceFrames(burstHz, kVoiceMs * 8);
+    // Listen for the bound and a little more of the live stream.
+    constexpr int kListenMs = kNewestMs + 600;
+    const Row liveRow{"live", kListenMs / 1000 + 1, 1, true, false};
+    qeltest::TempDir dir("netstream-backlog");
+    qeltest::ChannelFile reference;
+    const std::vector<Frame> live = MakeStream(liveRow, dir.path, &reference, tones[2]);
 
     const HWND pane = qeltest::FakePane(41);
+    auto recorder = std::make_unique<qeltest::PaneRecorder>(pane, reference);
     ASSERT_TRUE(QELNET_Decoder_Init());
     const VideoMargins margins{2, 15, 2, 2};
     const NetStreamInfo info{kWidth, kHeight, kFps, 1, {0, 0}};
     ASSERT_TRUE(QELNET_Stream_OpenNet(kPort, pane, &margins, &info, sizeof info));
-    auto feed = [&](int atMs, const std::vector<uint8_t>& payload) {
-        const Frame frame{atMs, 0x20, false, payload};
-        const auto packet = Packet(1, 1, frame, 0, payload.size());
+    auto feed = [&](const Frame& frame) {
+        const auto packet = Packet(1, 1, frame, 0, frame.payload.size());
         ASSERT_EQ(QELNET_Stream_InputData(kPort, packet.data(), int32_t(packet.size())), 1);
     };
     for (size_t i = 0; i < burst.size(); ++i)
-        feed(int(i) * kVoiceMs, burst[i]);
+        feed({int(i) * kVoiceMs, 0x20, false, burst[i]});
 
-    // A 20 ms block of the live tone has about 2 x 1000 x 0.02 = 40 sign changes, one of the
-    // burst's 440 Hz about 18. The live voice is heard at the first of two such blocks in a row.
-    auto isLive = [](const std::vector<uint8_t>& pcm) {
-        int changes = 0;
-        for (size_t i = 3; i < pcm.size(); i += 2) // the high bytes of 16-bit samples
-            changes += (pcm[i - 2] & 0x80) != (pcm[i] & 0x80);
-        return changes >= 30;
-    };
-    int heardMs = -1, run = 0;
-    for (int step = 0; step < listenSteps && heardMs < 0; ++step) {
-        feed(kBurstMs + step * kVoiceMs, live[size_t(step)]);
+    // Per 20 ms heard: the tone, and the pictures the pane has shown.
+    std::vector<int> heard;
+    std::vector<size_t> shown;
+    size_t next = 0;
+    for (int ms = 0; ms < kListenMs; ms += int(kStepMs)) {
+        for (; next < live.size() && live[next].atMs <= ms; ++next) {
+            Frame frame = live[next];
+            frame.atMs += kBurstMs;
+            feed(frame);
+        }
         realtimetest::Settle();
         clock.AdvanceMs(kStepMs);
-        run = isLive(sink->Pull(kStepBytes)) ? run + 1 : 0;
-        if (run == 2)
-            heardMs = (step - 1) * int(kStepMs);
+        heard.push_back(StrongestTone(sink->Pull(kStepBytes), tones));
+        shown.push_back(recorder->Count());
     }
+    realtimetest::Settle();
     QELNET_Stream_Close(kPort);
     QELNET_Decoder_Cleanup();
-    std::printf("live voice heard %d ms after it was fed\n", heardMs);
-    ASSERT_GE(heardMs, 0) << "not heard within " << listenSteps * int(kStepMs) << " ms";
-    EXPECT_LE(heardMs, int(CxNetStream::kMaxQueuedMs) + 200);
+
+    // The live voice is heard at the first of two blocks of its tone in a row.
+    int liveMs = -1, olderMs = 0, newestMs = 0, firstPictureMs = -1;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        olderMs += heard[i] == 0 ? int(kStepMs) : 0;
+        newestMs += heard[i] == 1 && liveMs < 0 ? int(kStepMs) : 0;
+        if (liveMs < 0 && i > 0 && heard[i - 1] == 2 && heard[i] == 2)
+            liveMs = int(i - 1) * int(kStepMs);
+        if (firstPictureMs < 0 && shown[i] > 0)
+            firstPictureMs = int(i) * int(kStepMs);
+    }
+    const std::vector<int> order = recorder->Shown();
+    std::printf("the burst's older part heard %d ms, its newest %d ms; the live voice heard "
+                "%d ms after it was fed, its first picture %d ms, %zu pictures\n",
+                olderMs, newestMs, liveMs, firstPictureMs, order.size());
+    recorder.reset();
+    EXPECT_LE(olderMs, 200) << "the oldest of the burst goes";
+    EXPECT_GE(newestMs, kNewestMs - 400) << "the newest of the burst plays";
+    ASSERT_GE(liveMs, 0) << "the live voice not heard within " << kListenMs << " ms";
+    EXPECT_GE(liveMs, kNewestMs - 400);
+    EXPECT_LE(liveMs, kNewestMs + 200);
+    // The live pictures come with their voice, that late, every one in order.
+    EXPECT_GE(firstPictureMs, liveMs - 200);
+    EXPECT_LE(firstPictureMs, liveMs + 200);
+    ASSERT_FALSE(order.empty());
+    EXPECT_GE(int(order.size()), (kListenMs - liveMs) / kPictureMs - 5);
+    for (size_t i = 0; i < order.size(); ++i)
+        ASSERT_EQ(order[i], int(i)) << "in order, none left out, none twice";
 }
 
 } // namespace

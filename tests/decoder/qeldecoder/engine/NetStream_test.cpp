@@ -146,8 +146,9 @@ TEST_F(NetStreamInput, BadPacketsDropTheFrameBeingAssembled) {
 
 // Bursts fed at once into a stream that nothing plays: the queue keeps everything up to its
 // bounds (kMaxQueuedMs of the stream's time, whatever kind of frame carries it, and
-// kMaxQueuedBytes); past them the oldest frames go up to a key picture, the newest always stay
-// and every packet is still taken.
+// kMaxQueuedBytes); past them the oldest frames go, the newest always stay and every packet is
+// still taken. Pictures go up to a key picture, the voice between them stays: the voice kept is
+// the newest fed, and a key picture arriving behind a backlog of voice does not cut it.
 TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded) {
     enum Bound { kWhole, kTime, kBytes };
     struct Row {
@@ -157,6 +158,7 @@ TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded)
         uint32_t stepMs;     // timestamp step of 20 ms of stream (0: the timestamps stand still)
         int jumpAt;          // the second from which the timestamps are an hour later (-1: none)
         Bound bound;
+        int picturesFrom = 0; // the second from which pictures come (voice alone before it)
     };
     const Row rows[] = {
         {"2 s with voice", 2, 3000, 20, -1, kWhole},
@@ -167,25 +169,38 @@ TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded)
         {"30 s of voice alone: bounded by time", 30, 0, 20, -1, kTime},
         {"30 s of pictures, timestamps standing still: bounded by the frame rate", 30, 3000, 0, -1,
          kTime},
+        {"30 s of voice alone, then 2 s with pictures: bounded by time", 32, 3000, 20, -1, kTime,
+         30},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const size_t before = AllocatedBytes();
         size_t peak = 0;
-        std::vector<std::pair<uint8_t, uint32_t>> fed; // type and timestamp, in order
+        struct Fed {
+            uint8_t type;
+            bool key;
+        };
+        std::vector<Fed> fed; // in order; each payload starts with its place here
+        auto payload = [&](size_t bytes, uint8_t fill) {
+            std::vector<uint8_t> out = Bytes(bytes, fill);
+            const uint32_t serial = uint32_t(fed.size());
+            std::memcpy(out.data(), &serial, sizeof serial);
+            return out;
+        };
         for (int tick = 0; tick < row.seconds * 50; ++tick) {
             uint32_t ts = uint32_t(tick) * row.stepMs;
             if (row.jumpAt >= 0 && tick >= row.jumpAt * 50)
                 ts += 3600 * 1000;
             // A picture every 40 ms (a key picture every second), a voice frame every 20 ms.
-            if (row.pictureBytes && tick % 2 == 0) {
-                ASSERT_EQ(Feed(Packet(1, 1, 0x10, tick % 50 == 0,
-                                      Bytes(row.pictureBytes, uint8_t(tick)), -1, ts)),
-                          1);
-                fed.emplace_back(0x10, ts);
+            if (row.pictureBytes && tick >= row.picturesFrom * 50 && tick % 2 == 0) {
+                const bool key = tick % 50 == 0;
+                ASSERT_EQ(
+                    Feed(Packet(1, 1, 0x10, key, payload(row.pictureBytes, uint8_t(tick)), -1, ts)),
+                    1);
+                fed.push_back({0x10, key});
             }
-            ASSERT_EQ(Feed(Packet(1, 1, 0x20, 0, Bytes(84, 7), -1, ts)), 1);
-            fed.emplace_back(0x20, ts);
+            ASSERT_EQ(Feed(Packet(1, 1, 0x20, 0, payload(84, 7), -1, ts)), 1);
+            fed.push_back({0x20, false});
             peak = std::max(peak, AllocatedBytes() > before ? AllocatedBytes() - before : 0);
             ASSERT_LE(stream.QueuedBytes(), CxNetStream::kMaxQueuedBytes);
             ASSERT_LE(stream.QueuedMs(), CxNetStream::kMaxQueuedMs);
@@ -193,7 +208,9 @@ TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded)
         EXPECT_LE(peak, CxNetStream::kMaxQueuedBytes + (size_t(1) << 20))
             << "memory grew by " << peak;
         const uint32_t keptMs = stream.QueuedMs();
+        const size_t queued = stream.QueuedFrames();
         const auto frames = Drain();
+        EXPECT_EQ(frames.size(), queued);
         std::printf("%-72s %zu of %zu frames kept (%u ms), heap +%zu KB\n", row.what, frames.size(),
                     fed.size(), keptMs, peak >> 10);
         ASSERT_FALSE(frames.empty());
@@ -201,22 +218,54 @@ TEST_F(NetStreamInput, ABurstIsKeptWholeUpToTheQueueBoundsAndMemoryStaysBounded)
             EXPECT_EQ(frames.size(), fed.size());
         } else {
             EXPECT_LT(frames.size(), fed.size());
-            if (row.pictureBytes) {
-                EXPECT_EQ(frames.front().first.Type, 0x10);
-                EXPECT_EQ(frames.front().first.KeyFrame, 1) << "what stays starts at a key picture";
-            }
         }
-        if (row.bound == kTime)
+        if (row.bound == kTime) {
             EXPECT_GE(keptMs, CxNetStream::kMaxQueuedMs - 1000) << "a second at most goes at once";
-        // What stays is the newest of what was fed, in order.
-        ASSERT_LE(frames.size(), fed.size());
-        const size_t first = fed.size() - frames.size();
-        for (size_t i = 0; i < frames.size(); ++i) {
-            ASSERT_EQ(frames[i].first.Type, fed[first + i].first) << "at " << i;
-            ASSERT_EQ(frames[i].first.TimestampLow, fed[first + i].second) << "at " << i;
+        }
+        // What stays is in order as fed; the voice is the newest fed; a picture kept after one
+        // that went is a key picture.
+        std::vector<size_t> kept;
+        for (const auto& [header, bytes] : frames) {
+            uint32_t serial = 0;
+            ASSERT_GE(bytes.size(), sizeof serial);
+            std::memcpy(&serial, bytes.data(), sizeof serial);
+            ASSERT_LT(serial, fed.size());
+            ASSERT_EQ(header.Type, fed[serial].type) << "frame " << serial;
+            ASSERT_TRUE(kept.empty() || serial > kept.back()) << "frame " << serial;
+            kept.push_back(serial);
+        }
+        size_t voiceFed = 0, voiceKept = 0, picturesKept = 0;
+        std::vector<bool> isKept(fed.size());
+        for (size_t serial : kept)
+            isKept[serial] = true;
+        bool pictureLost = false, voiceKeptBefore = false;
+        for (size_t i = 0; i < fed.size(); ++i) {
+            if (fed[i].type == 0x20) {
+                ++voiceFed;
+                voiceKept += isKept[i];
+                EXPECT_TRUE(isKept[i] || !voiceKeptBefore) << "voice frame " << i << " lost";
+                voiceKeptBefore = isKept[i];
+                continue;
+            }
+            if (!isKept[i]) {
+                pictureLost = true;
+                continue;
+            }
+            ++picturesKept;
+            EXPECT_TRUE(!pictureLost || fed[i].key) << "picture " << i << " kept after one lost";
+            pictureLost = false;
+        }
+        EXPECT_TRUE(isKept.back()) << "the newest frame stays";
+        if (row.bound == kTime && row.stepMs != 0) {
+            EXPECT_GE(voiceKept * 20, CxNetStream::kMaxQueuedMs - 1000)
+                << "of " << voiceFed << " voice frames";
+        }
+        if (row.picturesFrom > 0) {
+            EXPECT_EQ(picturesKept, size_t(row.seconds - row.picturesFrom) * 25);
         }
         EXPECT_EQ(stream.QueuedBytes(), 0u);
         EXPECT_EQ(stream.QueuedMs(), 0u);
+        EXPECT_EQ(stream.QueuedFrames(), 0u);
     }
 }
 
