@@ -98,8 +98,8 @@ protected:
 };
 
 // Steps run in order from a timer in whatever loop runs (the dialog's, the save dialog's, a
-// box's): each returns true once it has acted. A step that cannot act within 20 s fails the test
-// and the dialog is closed.
+// box's): each returns true once it has acted. A step that cannot act within 20 s fails the test,
+// and whatever is open is answered until the dialog is closed.
 class Script {
 public:
     using Step = std::function<bool()>;
@@ -110,10 +110,13 @@ public:
         m_stepStarted = std::chrono::steady_clock::now();
         m_timer.start(50);
     }
-    size_t Done() const { return m_next; }
 
 private:
     void Tick() {
+        if (m_aborting) {
+            Abort();
+            return;
+        }
         if (m_next == m_steps.size()) {
             m_timer.stop();
             return;
@@ -125,17 +128,32 @@ private:
         }
         if (std::chrono::steady_clock::now() - m_stepStarted > std::chrono::seconds(20)) {
             ADD_FAILURE() << "step " << m_next << " could not act";
-            m_timer.stop();
-            if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-            if (*m_dialog)
-                PostMessageW(*m_dialog, WM_COMMAND, IDC_CONVERT_CLOSE, 0);
+            m_aborting = true;
+        }
+    }
+    // Answers whatever is open (No or OK to a box, Cancel to a dialog) until the dialog can be
+    // closed, then closes it.
+    void Abort() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            QAbstractButton* button = box->button(QMessageBox::No);
+            if (!button)
+                button = box->button(QMessageBox::Ok);
+            if (!button && !box->buttons().isEmpty())
+                button = box->buttons().first();
+            if (button)
+                button->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else if (*m_dialog && IsWindow(*m_dialog)) {
+            PostMessageW(*m_dialog, WM_COMMAND, IDC_CONVERT_CLOSE, 0);
         }
     }
 
     HWND* m_dialog;
     std::vector<Step> m_steps;
     size_t m_next = 0;
+    bool m_aborting = false;
     QTimer m_timer;
     std::chrono::steady_clock::time_point m_stepStarted;
 };
