@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat::qt {
 namespace {
@@ -79,6 +82,35 @@ template <typename Run> auto RunOwned(HWND owner, QWidget& dialog, Run run) {
     return result;
 }
 
+// A file is at `path` that may not be written: read-only, protected (immutable, which stops root
+// too) or on a read-only disk.
+bool FileThatMayNotBeWritten(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(name.constData(), W_OK) != 0;
+}
+
+// The save dialog. Its question before it returns a file that is there is asked only about a file
+// that saving could replace: one that may not be written is returned without it, and the program,
+// which cannot write it, says so (a question answered Yes and then refused would ask in vain).
+class SaveFileDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (testOption(DontConfirmOverwrite) || files.size() != 1 ||
+            !FileThatMayNotBeWritten(files.first())) {
+            QFileDialog::accept();
+            return;
+        }
+        setOption(DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(DontConfirmOverwrite, false);
+    }
+};
+
 class QtShellUi final : public IShellUi {
 public:
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
@@ -127,7 +159,7 @@ public:
     }
 
     bool ChooseSaveFile(const SaveFileRequest& r, std::wstring* path, int* filterIndex) override {
-        QFileDialog dialog(nullptr, FromWide(r.title), FromWide(r.initialFolder));
+        SaveFileDialog dialog(nullptr, FromWide(r.title), FromWide(r.initialFolder));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         // The list shows each filter's description as given, as Win32 does: Qt needs the pattern

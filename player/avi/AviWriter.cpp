@@ -5,22 +5,22 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// Why the file could not be staged or put in place, as a Win32 error: what is at the path when
-// that is the reason.
-DWORD StagingError(int err) {
+DWORD AviOutputError(int err) {
     switch (err) {
     case EISDIR:
         return ERROR_DIRECTORY_NOT_SUPPORTED;
     case CStagedFile::kNotAFile:
         return ERROR_BAD_FILE_TYPE;
+    case CStagedFile::kReadOnlyFile:
+        return ERROR_FILE_READ_ONLY;
     case ELOOP:
         return ERROR_CANT_RESOLVE_FILENAME;
     default:
         return Win32ErrorFromErrno(err);
     }
 }
+
+namespace {
 
 void SetName(AVISTREAMINFOW* info, const wchar_t* name) {
     std::wcsncpy(info->szName, name, 63);
@@ -45,7 +45,7 @@ BOOL CAviWriter::Open(const wchar_t* path, int width, int height) {
     if (!path || width <= 0 || height <= 0)
         return refuse();
     if (const int err = m_staged.Create(plat::Utf8Path(path)); err != 0) {
-        SetLastError(StagingError(err));
+        SetLastError(AviOutputError(err));
         return refuse();
     }
     if (AVIFileOpenW(&m_file, plat::WidePathFromUtf8(m_staged.Path()).c_str(), OF_WRITE | OF_CREATE,
@@ -143,7 +143,7 @@ void CAviWriter::Close() {
     }
     if (const int err = m_staged.Commit(); err != 0) {
         ++m_failedWrites;
-        m_systemError = StagingError(err);
+        m_systemError = AviOutputError(err);
     }
 }
 

@@ -25,6 +25,13 @@
 #ifndef ERROR_CANT_RESOLVE_FILENAME
 #define ERROR_CANT_RESOLVE_FILENAME 1921L // a loop of symbolic links
 #endif
+#ifndef ERROR_FILE_READ_ONLY
+#define ERROR_FILE_READ_ONLY 6009L // a file that may not be written (read-only, protected)
+#endif
+
+// Why CStagedFile could not stage a file for the output (its Create or CheckTarget answer), as a
+// Win32 error: what is at the path when that is the reason.
+DWORD AviOutputError(int stagingError);
 
 // The writer's error after a failed Open.
 enum AviWriterError {

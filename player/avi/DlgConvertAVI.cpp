@@ -52,6 +52,10 @@ std::wstring Reason(DWORD systemError) {
     case ERROR_CANT_RESOLVE_FILENAME:
         return Text("MESSAGE_PATH_LINK_LOOP", L"The output path is a loop of symbolic links.")
             .GetString();
+    case ERROR_FILE_READ_ONLY:
+        return Text("MESSAGE_FILE_READONLY",
+                    L"The output file is read-only or protected: it cannot be replaced.")
+            .GetString();
     default:
         return {};
     }
@@ -272,8 +276,22 @@ LRESULT CDlgConvertAVI::OnChooseFile(WORD, WORD, HWND, BOOL&) {
     ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&ofn))
         return 0;
-    // The chosen file in the chosen folder.
     const std::wstring chosen = path;
+    const std::string chosenFile = plat::Utf8Path(chosen);
+    if (CStagedFile::ReplacesAFile(chosenFile)) {
+        // The save dialog returns a file that may not be written without asking: it cannot be
+        // replaced, and the output stays as it was.
+        if (const int err = CStagedFile::CheckTarget(chosenFile); err != 0) {
+            ShowMessage(m_hWnd, WithReason(chosen, AviOutputError(err)).c_str(),
+                        MB_OK | MB_ICONWARNING);
+            return 0;
+        }
+        // The save dialog asked, and the user agreed to replace it.
+        m_consent.Note(chosenFile);
+    } else {
+        m_consent.Forget();
+    }
+    // The chosen file in the chosen folder.
     const size_t slash = chosen.find_last_of(L"/\\");
     if (slash == std::wstring::npos) {
         m_file = chosen;
@@ -335,7 +353,19 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
 }
 
 bool CDlgConvertAVI::MayReplace(const std::wstring& path) {
-    if (!CStagedFile::ReplacesAFile(plat::Utf8Path(path)))
+    const std::string file = plat::Utf8Path(path);
+    if (!CStagedFile::ReplacesAFile(file))
+        return true;
+    // Checked before asking: a file that cannot be replaced is not asked about.
+    if (const int err = CStagedFile::CheckTarget(file); err != 0) {
+        ShowMessage(m_hWnd,
+                    WithReason(CLanguageMgr::LoadResString(IDS_CONVERT_FAILED).GetString(),
+                               AviOutputError(err))
+                        .c_str(),
+                    MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (m_consent.Covers(file))
         return true;
     const std::wstring text =
         path + L"\n" +

@@ -6,8 +6,11 @@
 // the time pickers show the recording's start and end. Before a conversion starts the main frame
 // stops the video panes' playback (the decoder plays one recording at a time).
 //
-// Start asks before it replaces a file at the output path; No leaves the file and the dialog as
-// they were.
+// A file is replaced only with the user's consent, asked once: the save dialog ("...") asks about
+// the file chosen there, and Start asks only about a file at the output path that the user has not
+// agreed to replace, or that changed since (another file, its size or its times); No leaves the
+// file and the dialog as they were. A file that may not be written (read-only, protected) is never
+// asked about: choosing it, or Start with it as the output, says that it cannot be replaced.
 //
 // Outcomes: "finished" (33104) only when the whole recording was written; a stop by the user
 // says that it stopped; write errors and a recording that cannot be read are failures (33103).
@@ -15,6 +18,7 @@
 #pragma once
 
 #include "player/avi/AviConversion.h"
+#include "player/avi/ReplaceConsent.h"
 
 #include <platform/atl_dialog.h>
 
@@ -133,8 +137,9 @@ private:
     unsigned TickedRows() const;
     void ShowOutput();
     void SetConverting(bool converting);
-    // Asks before the file at `path` is replaced (No is the default answer): true when no file is
-    // there or the user answered Yes.
+    // Whether the file at `path` may be replaced: true when no file is there, the user agreed to
+    // replace this file as it is, or answers Yes now (No is the default answer); a file that may
+    // not be written is refused with the reason, without a question.
     bool MayReplace(const std::wstring& path);
     // Ends a running conversion (stopped by the user or ended by itself) and reports it.
     void EndConversion();
@@ -148,4 +153,5 @@ private:
     std::wstring m_duration;
     uint32_t m_channels = 0;
     CAviConversion m_conversion;
+    CReplaceConsent m_consent; // the file the user agreed to replace in the save dialog
 };

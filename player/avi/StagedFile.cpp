@@ -32,20 +32,31 @@ bool CStagedFile::ReplacesAFile(const std::string& target) {
     return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int CStagedFile::CheckTarget(const std::string& target) {
+    struct stat st;
+    if (::stat(target.c_str(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return kNotAFile;
+    // The file's own bits and flags (an immutable file stops root too); a read-only disk is the
+    // folder's reason as well.
+    if (::access(target.c_str(), W_OK) != 0)
+        return errno == EACCES || errno == EPERM ? kReadOnlyFile : errno;
+    return 0;
+}
+
 int CStagedFile::Create(const std::string& target) {
     Remove();
     std::string finalPath = target;
+    if (const int err = CheckTarget(target); err != 0)
+        return err;
     struct stat st;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
         return errno;
     if (exists) {
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return kNotAFile;
-        if (::access(target.c_str(), W_OK) != 0)
-            return errno;
         char resolved[PATH_MAX];
         if (!::realpath(target.c_str(), resolved))
             return errno;

@@ -4,8 +4,9 @@
 //
 // The temporary file is the target's name followed by ".tmp-" and six random characters, made
 // with O_EXCL in the target's folder (one file system, so the move is one rename). A target that
-// exists must be a file that may be written; its permission bits go to the new file, and a
-// symbolic link is followed to the file it names (the new file replaces that file, not the link).
+// exists must be a file that may be written (a read-only or protected file is not replaced, though
+// the folder would allow the rename); its permission bits go to the new file, and a symbolic link
+// is followed to the file it names (the new file replaces that file, not the link).
 #pragma once
 
 #include <string>
@@ -20,9 +21,16 @@ public:
     // Create's answer for a target that is neither a file nor a folder (a pipe, a device, a
     // socket): it is not replaced by a file.
     static constexpr int kNotAFile = -1;
+    // Create's answer for a file at `target` that may not be written (read-only, protected): it
+    // is not replaced.
+    static constexpr int kReadOnlyFile = -2;
 
     // A file is at `target` (a UTF-8 path; a symbolic link followed) that Commit would replace.
     static bool ReplacesAFile(const std::string& target);
+    // Whether what is at `target` may be replaced: 0 for nothing there or a file that may be
+    // written, else Create's answer for it (kReadOnlyFile, kNotAFile, EISDIR, ELOOP, EROFS, ...).
+    // The folder is not looked at.
+    static int CheckTarget(const std::string& target);
 
     // Makes the empty temporary file for `target` (a UTF-8 path); 0, or the errno of the step
     // that failed (EISDIR for a folder at the target, ELOOP for a loop of symbolic links), or

@@ -64,6 +64,10 @@ bool MoveReplacingFile(LPCWSTR from, LPCWSTR to) {
         return false;
     const std::string source = plat::Utf8Path(from);
     const std::string target = plat::Utf8Path(to);
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(target.c_str(), W_OK) != 0)
+        return false;
     if (std::rename(source.c_str(), target.c_str()) == 0)
         return true;
     if (errno != EXDEV)

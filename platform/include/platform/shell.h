@@ -138,6 +138,10 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* info);
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST item, LPWSTR path); // path: MAX_PATH characters
 void* CoTaskMemAlloc(size_t size);
 void CoTaskMemFree(void* memory);
+// The toolkit's save dialog. With OFN_OVERWRITEPROMPT it asks before it returns a file that is
+// there, unless that file may not be written (read-only, protected, on a read-only disk): saving
+// cannot replace it, so it is returned without the question and the program says why it cannot
+// use it.
 BOOL GetSaveFileNameW(OPENFILENAMEW* ofn);
 DWORD CommDlgExtendedError();
 // "open" (or null) of an http, https or file URL, or of an existing folder, with the desktop's

@@ -4,12 +4,14 @@
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/when_modal.h"
+#include "support/ReadOnlyFile.h"
 
 #include <platform/qt_display.h>
 #include <platform/shell.h>
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
@@ -127,6 +129,74 @@ TEST_F(QtShellUiTest, SaveDialogTakesFiltersAndProposedName) {
     ASSERT_TRUE(GetSaveFileNameW(&ofn));
     EXPECT_EQ(QString::fromWCharArray(file), dir.path() + "/out.avi");
     EXPECT_EQ(filters, QStringList{"AVI files (*.avi)"});
+}
+
+// The question before a file that is there is returned: asked with OFN_OVERWRITEPROMPT about a
+// file that saving can replace; never about a file that may not be written (read-only for the
+// user, immutable for root), which is returned without it; never without the flag.
+TEST_F(QtShellUiTest, TheSaveDialogAsksOnlyAboutAFileItCanReplace) {
+    struct Case {
+        const char* name;
+        const char* file; // "" for none there
+        bool readOnly;
+        DWORD flags;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"no file there", "", false, OFN_OVERWRITEPROMPT, false},
+        {"a file there", "taken.avi", false, OFN_OVERWRITEPROMPT, true},
+        {"a read-only file there", "locked.avi", true, OFN_OVERWRITEPROMPT, false},
+        {"a file there, no prompt asked for", "taken.avi", false, 0, false},
+    };
+    QTemporaryDir dir;
+    const std::wstring start = dir.path().toStdWString();
+    QStringList questions;
+    QTimer answer; // Yes to every question, from its own loop
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            questions << box->text();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        questions.clear();
+        const QString name = *c.file ? QString(c.file) : QString("new.avi");
+        const QString path = dir.path() + "/" + name;
+        std::unique_ptr<testsupport::ReadOnlyFile> readOnly;
+        if (*c.file) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("earlier");
+        }
+        if (c.readOnly) {
+            readOnly = std::make_unique<testsupport::ReadOnlyFile>(path.toStdString());
+            ASSERT_TRUE(readOnly->Made()) << testsupport::ReadOnlyFile::How();
+        }
+        qttest::WhenModal([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            ASSERT_TRUE(d);
+            d->selectFile(path);
+            QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        });
+        wchar_t file[MAX_PATH] = L"proposed";
+        OPENFILENAMEW ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = L"AVI files\0*.avi\0";
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = MAX_PATH;
+        ofn.lpstrInitialDir = start.c_str();
+        ofn.lpstrDefExt = L"avi";
+        ofn.Flags = OFN_HIDEREADONLY | c.flags;
+        ASSERT_TRUE(GetSaveFileNameW(&ofn));
+        EXPECT_EQ(QString::fromWCharArray(file), path);
+        ASSERT_EQ(questions.size(), c.asks ? 1 : 0) << questions.join("|").toStdString();
+        if (c.asks) {
+            EXPECT_TRUE(questions[0].startsWith(name)) << questions[0].toStdString();
+        }
+    }
+    answer.stop();
 }
 
 // The file-type list shows each description as Win32 does, once: a description that already

@@ -4,6 +4,7 @@
 #include "player/frame/CommandLine.h"
 #include "player/frame/FileMove.h"
 #include "player/frame/FrameTexts.h"
+#include "support/ReadOnlyFile.h"
 
 #include "platform/temp_folder.h"
 
@@ -153,6 +154,14 @@ TEST(FileMove, ReplacesAnExistingFile) {
     EXPECT_EQ(Contents(to), "new picture");
     EXPECT_FALSE(MoveReplacingFile(L"", Wide(to).c_str()));
     EXPECT_FALSE(MoveReplacingFile(nullptr, nullptr));
+    // A target that may not be written is not replaced (its folder would allow the rename).
+    {
+        testsupport::ReadOnlyFile readOnly(to);
+        ASSERT_TRUE(readOnly.Made()) << testsupport::ReadOnlyFile::How();
+        EXPECT_FALSE(MoveReplacingFile(Wide(from).c_str(), Wide(to).c_str()));
+    }
+    EXPECT_EQ(Contents(to), "new picture");
+    EXPECT_EQ(Contents(from), "x");
 }
 
 TEST(FileMove, CopiesAcrossFileSystems) {

@@ -13,6 +13,7 @@
 #include "player/app/PlayerLanguage.h"
 #include "player/avi/export_fixtures.h"
 #include "player/avi/small_disk.h"
+#include "support/ReadOnlyFile.h"
 #include "support/ScreenPath.h"
 #include "support/UserNames.h"
 
@@ -725,8 +726,8 @@ std::string Contents(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Start asks before it replaces a file at the output path (the default output, out.avi of the
-// folder, or a file chosen through the file choice), in the program's language, with No as the
+// Start asks before it replaces a file at the output path that the user has not agreed to replace
+// (here the default output, out.avi of the folder), in the program's language, with No as the
 // default answer. No keeps the file, the playback and the dialog as they were; Yes makes the
 // export, which replaces the file once it is finished. A picture of the dialog with the question
 // over it, in each language.
@@ -736,15 +737,13 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
     struct Case {
         const char* name;
         const char* language;
-        const char* file; // at the output path: the default output, or a file chosen
         QMessageBox::StandardButton answer;
         const wchar_t* asks;
     };
     const Case cases[] = {
-        {"default output, no", "eng.lng", "out.avi", QMessageBox::No,
-         L"This file already exists. Do you want to replace it?"},
-        {"chosen file, no", "chs.lng", "clip.avi", QMessageBox::No, L"该文件已存在。要替换它吗？"},
-        {"default output, yes", "eng.lng", "out.avi", QMessageBox::Yes,
+        {"no", "eng.lng", QMessageBox::No, L"This file already exists. Do you want to replace it?"},
+        {"no, in Chinese", "chs.lng", QMessageBox::No, L"该文件已存在。要替换它吗？"},
+        {"yes", "eng.lng", QMessageBox::Yes,
          L"This file already exists. Do you want to replace it?"},
     };
     const std::string earlier(6000, 'e'); // an earlier export
@@ -756,7 +755,7 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
         ASSERT_TRUE(plat::SetToolkitLanguage(
             CLanguageMgr::GetInstance()->GetString("FORM_LANGUAGE", "LOCALE", L"").GetString()));
         TempDir place("avi-dialog-replace");
-        const fs::path out = place / c.file;
+        const fs::path out = place / "out.avi";
         std::ofstream(out, std::ios::binary) << earlier;
         m_frame.stops = 0;
         AviExportServices services;
@@ -792,10 +791,6 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
         Run(
             dialog,
             [&](HWND h) {
-                if (std::string(c.file) != "out.avi") {
-                    m_shell.fileToChoose = Wide(out);
-                    Press(h, IDC_CONVERT_CHOOSE_FILE);
-                }
                 plat::SetShellUi(m_previous); // the real message boxes
                 qttest::WhenModal(answer);
                 Press(h, IDC_CONVERT_START);
@@ -806,7 +801,6 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
             },
             [&] { return told.size() == (c.answer == QMessageBox::Yes ? 2u : 1u); });
         plat::SetShellUi(&m_shell);
-        m_shell.fileToChoose.clear();
         EXPECT_EQ(file, Wide(out.filename()));
         ASSERT_FALSE(told.empty());
         EXPECT_EQ(told[0].toStdString(), plat::WideToUtf8(Wide(out) + L"\n" + c.asks));
@@ -814,7 +808,7 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
         if (c.answer == QMessageBox::No) {
             EXPECT_EQ(told.size(), 1u);
             EXPECT_TRUE(Contents(out) == earlier) << "the earlier file was replaced";
-            EXPECT_EQ(NamesIn(place.path), std::vector<std::string>{c.file});
+            EXPECT_EQ(NamesIn(place.path), std::vector<std::string>{"out.avi"});
             EXPECT_EQ(m_frame.stops, 0);
             EXPECT_TRUE(startEnabled);
             EXPECT_FALSE(stopEnabled);
@@ -831,6 +825,123 @@ TEST_F(DlgConvertAviTest, StartAsksBeforeItReplacesAFile) {
     }
     ASSERT_TRUE(plat::SetToolkitLanguage(L""));
     plat::SetSettingsRootForTesting("");
+}
+
+// A file the user agreed to replace in the save dialog (the file choice asked) is not asked about
+// again at Start while it is the same file as then; a file changed since, another file put in its
+// place, one made there after the choice, and a file never chosen are asked about. The question
+// answered No (the scripted box's answer) starts nothing; without one the export starts at once.
+TEST_F(DlgConvertAviTest, AFileAgreedToInTheSaveDialogIsNotAskedAboutAgain) {
+    struct Case {
+        const char* name;
+        bool choose;          // through the file choice, else the default output
+        bool thereWhenChosen; // the file is there when it is chosen
+        std::function<void(const fs::path&)> then; // after the choice, before Start
+        bool asks;
+    };
+    const auto append = [](const fs::path& p) { std::ofstream(p, std::ios::app) << "more"; };
+    const auto touch = [](const fs::path& p) {
+        fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(5));
+    };
+    // The same bytes and modification time, another file.
+    const auto another = [](const fs::path& p) {
+        const fs::path next = p.string() + ".next";
+        fs::copy_file(p, next);
+        fs::last_write_time(next, fs::last_write_time(p));
+        fs::rename(next, p);
+    };
+    const Case cases[] = {
+        {"chosen, unchanged", true, true, nullptr, false},
+        {"chosen, then longer", true, true, append, true},
+        {"chosen, then modified at another time", true, true, touch, true},
+        {"chosen, then another file in its place", true, true, another, true},
+        {"chosen when not there, made since", true, false, nullptr, true},
+        {"the default output, never chosen", false, true, nullptr, true},
+    };
+    const std::string earlier(6000, 'e');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shell.boxes.clear();
+        m_frame.stops = 0;
+        TempDir place("avi-dialog-consent");
+        const fs::path out = place / (c.choose ? "clip.avi" : "out.avi");
+        if (c.thereWhenChosen)
+            std::ofstream(out, std::ios::binary) << earlier;
+        m_shell.fileToChoose = c.choose ? Wide(out) : L"";
+        AviExportServices services;
+        services.defaultFolder = [&place] { return Wide(place.path); };
+        CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+        std::vector<ScriptedShell::Box> boxes;
+        bool converting = false;
+        Run(dialog, [&](HWND h) {
+            if (c.choose)
+                Press(h, IDC_CONVERT_CHOOSE_FILE);
+            if (!c.thereWhenChosen)
+                std::ofstream(out, std::ios::binary) << earlier;
+            if (c.then)
+                c.then(out);
+            Press(h, IDC_CONVERT_START);
+            boxes = m_shell.boxes;
+            converting = dialog.IsConverting();
+        });
+        m_shell.fileToChoose.clear();
+        EXPECT_EQ(dialog.OutputFile(), Wide(out.filename()));
+        if (c.asks) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text,
+                      Wide(out) + L"\nThis file already exists. Do you want to replace it?");
+            EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
+            EXPECT_FALSE(converting);
+            EXPECT_EQ(m_frame.stops, 0);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << plat::WideToUtf8(boxes[0].text);
+            EXPECT_TRUE(converting);
+            EXPECT_EQ(m_frame.stops, 1);
+        }
+    }
+}
+
+// A file that may not be written (read-only for the user, immutable for root) cannot be replaced,
+// so it is never asked about: chosen through the file choice it is refused at once and the output
+// stays as it was; as the output at Start the export says why and starts nothing. The file and
+// its folder stay as they were.
+TEST_F(DlgConvertAviTest, AFileThatMayNotBeWrittenIsNeverAskedAbout) {
+    const std::string earlier(6000, 'e');
+    TempDir place("avi-dialog-readonly");
+    const fs::path out = place / "out.avi", locked = place / "locked.avi";
+    std::ofstream(out, std::ios::binary) << earlier;
+    std::ofstream(locked, std::ios::binary) << earlier;
+    testsupport::ReadOnlyFile readOnlyOut(out), readOnlyLocked(locked);
+    ASSERT_TRUE(readOnlyOut.Made() && readOnlyLocked.Made()) << testsupport::ReadOnlyFile::How();
+    m_shell.fileToChoose = Wide(locked);
+    AviExportServices services;
+    services.defaultFolder = [&place] { return Wide(place.path); };
+    CDlgConvertAVI dialog({Wide(Recording()), false}, &m_frame, services);
+    std::vector<ScriptedShell::Box> afterChoice, afterStart;
+    std::wstring fileShown;
+    bool converting = true;
+    Run(dialog, [&](HWND h) {
+        Press(h, IDC_CONVERT_CHOOSE_FILE);
+        afterChoice = m_shell.boxes;
+        fileShown = ItemText(h, IDC_CONVERT_FILE);
+        m_shell.boxes.clear();
+        Press(h, IDC_CONVERT_START);
+        afterStart = m_shell.boxes;
+        converting = dialog.IsConverting();
+    });
+    m_shell.fileToChoose.clear();
+    const std::wstring why = L"The output file is read-only or protected: it cannot be replaced.";
+    ASSERT_EQ(afterChoice.size(), 1u);
+    EXPECT_EQ(afterChoice[0].text, Wide(locked) + L"\n" + why);
+    EXPECT_EQ(afterChoice[0].type & MB_TYPEMASK, UINT(MB_OK));
+    EXPECT_EQ(fileShown, L"out.avi");
+    ASSERT_EQ(afterStart.size(), 1u);
+    EXPECT_EQ(afterStart[0].text, L"AVI文件转换失败！\n" + why);
+    EXPECT_EQ(afterStart[0].type & (MB_TYPEMASK | MB_ICONMASK), UINT(MB_OK | MB_ICONERROR));
+    EXPECT_FALSE(converting);
+    EXPECT_EQ(m_frame.stops, 0);
+    EXPECT_EQ(Contents(out), earlier);
+    EXPECT_EQ(NamesIn(place.path), (std::vector<std::string>{"locked.avi", "out.avi"}));
 }
 
 // The reason in the message box, in each language; a picture of the dialog with the box over it.
