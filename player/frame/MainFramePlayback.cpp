@@ -259,8 +259,9 @@ void CMainFrame::OnPosTimer() {
     if (!m_videoWnd)
         return;
     const int position = m_videoWnd->GetPos();
+    // A thumb the user holds stays under the pointer: its drag sets the position.
     for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
-        if (slider)
+        if (slider && !slider->IsDragging())
             slider->SetPos(position);
     const CString text = frame_texts::FormatDuration(position < 0 ? 0u : uint32_t(position));
     SetLabel(kPositionLabel, text.GetString());

@@ -197,10 +197,26 @@ void CDxSliderBar::OnLButtonDownAt(int x, int y) {
     const int64_t offset = bVertical ? y - g.top : x - g.left;
     const int64_t values = static_cast<int64_t>(nMax) - nMin + 1;
     SetPos(ToInt(offset * values / length + nMin));
+    // The thumb has come under the pointer: with the button held, it is dragged from here. A
+    // thumb that moves on its own (a playing recording's position) is often gone from under the
+    // pointer when the press comes; this way the press catches it all the same.
+    bDragging = TRUE;
+    ptDragStart = POINT{x, y};
+    nDragStartPos = nPos;
     Notify();
 }
 
+BOOL CDxSliderBar::IsDragging() const {
+    // A drag lasts while the slider holds the capture: one that lost it (its host deactivated,
+    // another window took the capture) ends without a release.
+    return bDragging && const_cast<CDxSliderBar*>(this)->GetCapture() == m_handle;
+}
+
 void CDxSliderBar::OnMouseMoveAt(int x, int y) {
+    if (bDragging && !IsDragging()) {
+        bDragging = FALSE;
+        Invalidate();
+    }
     if (bDragging) {
         const int length = GrooveLength();
         if (!HasRange() || length <= 0)

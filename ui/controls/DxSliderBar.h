@@ -1,7 +1,8 @@
 // "sliderbar": a progress bar with a draggable thumb. The groove and the filled part are colour
 // fills as thick as the background skin; the thumb is a skin (0 normal, 1 hot or dragged, 2 hot
 // after a full repaint, 3 disabled). A click into the groove or a thumb drag sets the position and
-// reports it with DXN_SLIDER, sub-code 2. A disabled slider (which gets no input) is drawn with
+// reports it with DXN_SLIDER, sub-code 2; a press into the groove moves the thumb there and drags
+// it on while the button is held. A disabled slider (which gets no input) is drawn with
 // grey fills and the thumb's disabled image, or its normal image faded when the skin has none.
 //
 // A degenerate range (max not above min) or a slider too short for a groove ignores clicks and
@@ -39,7 +40,9 @@ public:
     RECT GetPartRect(int part) const;
     // The thumb first, then the filled part, then the groove; PART_NONE elsewhere.
     int HitTest(int x, int y) const;
-    BOOL IsDragging() const { return bDragging; }
+    // The thumb is held: pressed (on the thumb, or in the groove, which brings it there) and the
+    // button not yet released.
+    BOOL IsDragging() const;
 
     using CDxWindow::HitTest;
 

@@ -9,6 +9,7 @@
 #include <ui/controls/DxSliderBar.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -280,6 +281,29 @@ TEST_F(BarsTest, ThumbDragStopsAtTheEndsAndReportsEachChange) {
     host.notes.clear();
     Drag(host, 18, 108, 18, 115, 2);
     EXPECT_TRUE(host.notes.empty());
+}
+
+// A press into the groove brings the thumb there and, with the button held, drags it on from
+// there: a thumb that moved away (a playing recording's position) is caught all the same.
+TEST_F(BarsTest, AGroovePressDragsTheThumbOnFromThere) {
+    NoteHost host;
+    Open(host, kLayout);
+    auto* slider = Find<CDxSliderBar>(host, 4); // 0..100 at 0: thumb 10..26, groove 18..210
+    ASSERT_TRUE(slider);
+    Press(host, 18 + 96, 108);
+    EXPECT_TRUE(slider->IsDragging());
+    QWindow* qt = QtOf(host);
+    for (const QPoint p : {QPoint(18 + 120, 108), QPoint(18 + 144, 108)}) {
+        QMouseEvent move(QEvent::MouseMove, p, qt->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(qt, &move);
+        qttest::PumpPending();
+    }
+    Release(host, 18 + 144, 108);
+    EXPECT_EQ(SliderPositions(host), (std::vector<int>{50, 62, 75}));
+    EXPECT_FALSE(slider->IsDragging());
+    const RECT thumb = slider->GetPartRect(CDxSliderBar::PART_THUMB);
+    EXPECT_LE(std::abs((thumb.left + thumb.right) / 2 - (18 + 144)), 2);
 }
 
 TEST_F(BarsTest, GrooveFillAndThumbImages) {
