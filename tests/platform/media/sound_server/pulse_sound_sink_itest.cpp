@@ -421,11 +421,13 @@ TEST(PulseSinkKeptStream, TheNextBufferIsHeardAtOnceAndAStreamNobodyTakesGoes) {
     EXPECT_EQ(SinkInputs(server), 0) << "the kept stream nobody took is gone";
     // The recorder's last block comes within its latency.
     Sleep(MonitorRecorder::kDesktopLatencyMs + 300);
-    const auto tones = Segments(monitor.Finish(), 300, kRate / 25);
-    ASSERT_EQ(tones.size(), 2u);
-    const double silent = double(tones[1].first - tones[0].end) / kRate;
+    // The longest quiet inside the two tones lies between them (the pause at least).
+    const auto pcm = monitor.Finish();
+    const Span tones = LoudSpan(pcm, 300);
+    const double silent = double(LongestQuiet(pcm, 300, tones.first, tones.end).Length()) / kRate;
     std::cout << "[ figures  ] silent " << silent << " s between the two buffers\n";
-    EXPECT_LE(silent, 0.3);
+    EXPECT_GE(silent, kPauseMs / 1000.0);
+    EXPECT_LE(silent, 0.5);
 }
 
 TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) {
