@@ -951,7 +951,8 @@ SwitchRun RunSwitch(const std::vector<std::string>& argv, const xvfb_screen::Rec
     if (g_screen->Shows(pane)) {
         const auto first = Clock::now();
         const auto from = first + std::chrono::seconds(kSwitchSeconds) - std::chrono::seconds(2);
-        const auto to = first + std::chrono::seconds(kSwitchSeconds) + std::chrono::seconds(2);
+        // A server that holds the second stream for its idle sink's two seconds is waited for.
+        const auto to = first + std::chrono::seconds(kSwitchSeconds) + std::chrono::seconds(3);
         uint64_t last = g_screen->Hash(pane);
         auto still = from;
         double longest = 0;
@@ -982,7 +983,7 @@ SwitchRun RunSwitch(const std::vector<std::string>& argv, const xvfb_screen::Rec
 // The player going on to the next recording at one's end beside mpv going on to the next file of
 // its playlist, in alternated pairs: "<side>_voice_silent_ms" (the quiet between the two voices on
 // the sink) and "<side>_pictures_still_ms" (the longest the first pane stood still from 2 s
-// before the change to 2 s after it; 40 ms between two pictures), median with range.
+// before the change to 3 s after it; 40 ms between two pictures), median with range.
 void BM_SwitchBesideMpv(benchmark::State& state) {
     if (!StartDisplay() || !g_screen || !g_sound) {
         state.SkipWithError("no Xvfb or no sound server");
