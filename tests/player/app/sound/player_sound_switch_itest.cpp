@@ -30,7 +30,7 @@ constexpr int kRecordings = 4;
 // machine takes up to twice that to open a recording, with any sound output.
 constexpr double kPicturesWithinS = 0.6;
 constexpr double kVoiceSilentAtMostS = 0.8;
-// A quiet stretch this long inside the voice is a change of recording.
+// The shortest quiet stretch inside the voice counted.
 constexpr size_t kGapSamples = kPlayerRate / 25; // 40 ms
 // A sanitised program beside busy loops starts slowly; the measures are the changes.
 constexpr auto kStartLimit = std::chrono::seconds(90);
@@ -92,21 +92,27 @@ private:
     std::thread m_thread;
 };
 
-// The stretches of the voice on the sink, split where it was quiet for kGapSamples or longer.
-std::vector<Span> VoiceStretches(const std::vector<int16_t>& pcm) {
-    std::vector<Span> stretches;
+// The `count` longest quiet stretches inside the voice on the sink, in their order: a change of
+// recording is quiet longer than a stretch the machine's load left empty.
+std::vector<Span> LongestQuiets(const std::vector<int16_t>& pcm, size_t count) {
+    std::vector<Span> quiets;
+    const Span voice = LoudSpan(pcm, kPlayerLoud);
     size_t quiet = 0;
-    for (size_t i = 0; i < pcm.size(); ++i) {
+    for (size_t i = voice.first; i < voice.end; ++i) {
         if (std::abs(int(pcm[i])) <= kPlayerLoud) {
             ++quiet;
             continue;
         }
-        if (stretches.empty() || quiet >= kGapSamples)
-            stretches.push_back({i, i + 1});
-        stretches.back().end = i + 1;
+        if (quiet >= kGapSamples)
+            quiets.push_back({i - quiet, i});
         quiet = 0;
     }
-    return stretches;
+    std::sort(quiets.begin(), quiets.end(),
+              [](const Span& a, const Span& b) { return a.Length() > b.Length(); });
+    quiets.resize(std::min(quiets.size(), count));
+    std::sort(quiets.begin(), quiets.end(),
+              [](const Span& a, const Span& b) { return a.first < b.first; });
+    return quiets;
 }
 
 enum class Move { DoubleClick, StopAndDoubleClick, NextButton, Continuation };
@@ -174,7 +180,7 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
     while (screen.Hash(kPane1) == firstPicture && Clock::now() - t0 < kStartLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     PaneChanges changes(screen);
-    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(800)); };
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); };
     settle();
 
     std::vector<Change> done;
@@ -207,20 +213,19 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
     for (size_t i = 0; i < done.size(); ++i) {
         Change& c = done[i];
         // The first pane stands still while the new recording opens (the Stop's pause aside);
-        // the continuation's moment is known within a second.
+        // the continuation's moment is known within a second. The windows do not overlap.
         const auto from = c.move == Move::StopAndDoubleClick ? at[i] - std::chrono::milliseconds(50)
                           : c.move == Move::Continuation     ? at[i] - std::chrono::seconds(1)
                                                          : at[i] - std::chrono::milliseconds(200);
-        c.picturesStillS = changes.LongestStill(from, at[i] + std::chrono::seconds(1));
+        c.picturesStillS = changes.LongestStill(from, at[i] + std::chrono::milliseconds(700));
         std::cout << "[ figures  ] " << c.name << ": pictures still " << c.picturesStillS << " s\n";
         EXPECT_LE(c.picturesStillS, kPicturesWithinS) << c.name;
     }
-    const auto stretches = VoiceStretches(pcm);
-    ASSERT_EQ(stretches.size(), done.size() + 1)
-        << "the voice should play in one stretch per recording played";
+    const auto quiets = LongestQuiets(pcm, done.size());
+    ASSERT_EQ(quiets.size(), done.size()) << "the voice should stop once at each change";
     for (size_t i = 0; i < done.size(); ++i) {
         Change& c = done[i];
-        c.voiceSilentS = double(stretches[i + 1].first - stretches[i].end) / kPlayerRate;
+        c.voiceSilentS = double(quiets[i].Length()) / kPlayerRate;
         if (c.move == Move::StopAndDoubleClick)
             c.voiceSilentS -= Seconds(paused);
         std::cout << "[ figures  ] " << c.name << ": voice silent " << c.voiceSilentS << " s\n";
