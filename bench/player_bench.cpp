@@ -871,6 +871,172 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
         decode_reference::SetSpread(state, name, v);
 }
 
+// ---- A change of recording: the program beside mpv
+// ----------------------------------------------------
+
+// Two recordings of kSwitchSeconds played one after the other: the player started on the first
+// goes on to the second at its end, mpv plays the same two as a playlist (each one file of
+// channel 1's pictures and voice: mpv reopens its sound stream for every file). The sink's monitor
+// is recorded by a recorder that asks for no short latency, so that the sink keeps a desktop's
+// idle pace between two streams.
+constexpr int kSwitchSeconds = 4;
+constexpr int kSwitchPairs = 3;
+
+fs::path SwitchFolder() {
+    return SampleFolder() / "switch";
+}
+
+// The player's two recordings ("QEL_..."), and mpv's two files ("switch0.mkv", "switch1.mkv").
+std::vector<std::string> SwitchSamples() {
+    static std::vector<std::string> files;
+    if (!files.empty())
+        return files;
+    const fs::path dir = SwitchFolder();
+    fs::create_directories(dir);
+    for (int r = 0; r < 2; ++r) {
+        const fs::path path = dir / ("QEL_20240102_09" + std::to_string(r) + "000_N0_01.h264");
+        const recwriter::Layout layout =
+            recwriter::WriteRecording(path.string(), D1RecordingSpec(kSwitchSeconds));
+        const auto es = recwriter::ElementaryStream(layout, 1);
+        const fs::path h264 = dir / "c1.h264", g726 = dir / "c1.g726";
+        std::ofstream(h264, std::ios::binary)
+            .write(reinterpret_cast<const char*>(es.data()), std::streamsize(es.size()));
+        {
+            std::ofstream voice(g726, std::ios::binary);
+            for (const auto& frame : layout.frames)
+                if (frame.kind == recwriter::kKindAudio && frame.channel == 1 &&
+                    frame.payload.size() > 4)
+                    voice.write(reinterpret_cast<const char*>(frame.payload.data()) + 4,
+                                std::streamsize(frame.payload.size() - 4));
+        }
+        const fs::path mkv = dir / ("switch" + std::to_string(r) + ".mkv");
+        const std::string mux = "ffmpeg -nostdin -loglevel error -y -f h264 -framerate 25 -i '" +
+                                h264.string() + "' -f g726le -code_size 2 -sample_rate 8000 -i '" +
+                                g726.string() + "' -c:v copy -c:a pcm_s16le '" + mkv.string() + "'";
+        if (std::system(mux.c_str()) != 0)
+            std::fprintf(stderr, "player_bench: the switch samples could not be made for mpv\n");
+        if (r == 0)
+            files.push_back(path.string());
+        files.push_back(mkv.string());
+    }
+    return files; // the player's first recording, mpv's first file, mpv's second file
+}
+
+struct SwitchRun {
+    bool ok = false;
+    double voiceSilentMs = 0;   // between the two voices, on the sink's time line
+    double picturesStillMs = 0; // the longest the first pane stood still around the change
+};
+
+// Starts `argv` on the private screen and sound server, waits for its first picture in `pane`
+// and until the second recording has played a while; the screen is watched throughout.
+SwitchRun RunSwitch(const std::vector<std::string>& argv, const xvfb_screen::Rect& pane) {
+    SwitchRun run;
+    const fs::path file = fs::path(g_sound->Socket()).parent_path() / "switch.raw";
+    fs::remove(file);
+    pid_t recorder = xvfb_screen::Spawn(
+        {"sh", "-c",
+         "exec parec -d bench.monitor --raw --format=s16le --rate=8000 --channels=1 "
+         "--latency-msec=2000 > '" +
+             file.string() + "'"},
+        {"PULSE_SERVER=" + g_sound->Address()});
+    const fs::path config = SampleFolder() / "config";
+    fs::remove_all(config);
+    const auto t0 = Clock::now();
+    pid_t pid = xvfb_screen::Spawn(argv, {"QT_QPA_PLATFORM=xcb", "QEL_SOUND_OUTPUT=server",
+                                          "XDG_CONFIG_HOME=" + config.string()});
+    while (pid > 0 && !g_screen->Shows(pane) &&
+           Clock::now() - t0 < std::chrono::milliseconds(kStartTimeoutMs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (g_screen->Shows(pane)) {
+        const auto first = Clock::now();
+        const auto from = first + std::chrono::seconds(kSwitchSeconds) - std::chrono::seconds(2);
+        // A server that holds the second stream for its idle sink's two seconds is waited for.
+        const auto to = first + std::chrono::seconds(kSwitchSeconds) + std::chrono::seconds(3);
+        uint64_t last = g_screen->Hash(pane);
+        auto still = from;
+        double longest = 0;
+        while (Clock::now() < to) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const uint64_t h = g_screen->Hash(pane);
+            const auto now = Clock::now();
+            if (h != last || now < from)
+                still = std::max(now, from);
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(now - still).count());
+            last = h;
+        }
+        run.picturesStillMs = longest;
+        run.ok = true;
+    }
+    xvfb_screen::End(pid);
+    // The recorder's last block comes within its latency.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    xvfb_screen::End(recorder);
+    const VoiceGaps gaps = FindVoiceGaps(file, 300, 40);
+    run.voiceSilentMs = gaps.longestMs;
+    run.ok = run.ok && gaps.count > 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return run;
+}
+
+// The player going on to the next recording at one's end beside mpv going on to the next file of
+// its playlist, in alternated pairs: "<side>_voice_silent_ms" (the quiet between the two voices on
+// the sink) and "<side>_pictures_still_ms" (the longest the first pane stood still from 2 s
+// before the change to 3 s after it; 40 ms between two pictures), median with range.
+void BM_SwitchBesideMpv(benchmark::State& state) {
+    if (!StartDisplay() || !g_screen || !g_sound) {
+        state.SkipWithError("no Xvfb or no sound server");
+        return;
+    }
+    const std::vector<std::string> files = SwitchSamples();
+    const xvfb_screen::Rect pane = kPlayerPanes[0];
+    const std::vector<std::string> mpv = {"mpv",
+                                          "--no-config",
+                                          "--really-quiet",
+                                          "--no-terminal",
+                                          "--no-border",
+                                          "--no-osc",
+                                          "--keepaspect=no",
+                                          "--force-window=yes",
+                                          "--ao=pulse",
+                                          "--geometry=" + std::to_string(pane.right - pane.left) +
+                                              "x" + std::to_string(pane.bottom - pane.top) + "+" +
+                                              std::to_string(pane.left) + "+" +
+                                              std::to_string(pane.top),
+                                          files[1],
+                                          files[2]};
+    std::map<std::string, std::vector<double>> values;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kSwitchPairs; ++pair) {
+            SwitchRun player, other;
+            for (int side = 0; side < 2; ++side) {
+                if ((side == 0) == (pair % 2 == 0))
+                    player = RunSwitch({PlayerProgram(), files[0]}, pane);
+                else
+                    other = RunSwitch(mpv, pane);
+            }
+            if (!player.ok || !other.ok) {
+                state.SkipWithError(player.ok ? "mpv did not play both files"
+                                              : "the player did not play both recordings");
+                return;
+            }
+            if (std::getenv("QEL_BENCH_PAIRS"))
+                std::fprintf(
+                    stderr, "pair %d: voice silent %.0f / %.0f ms, pictures still %.0f / %.0f ms\n",
+                    pair, player.voiceSilentMs, other.voiceSilentMs, player.picturesStillMs,
+                    other.picturesStillMs);
+            values["player_voice_silent_ms"].push_back(player.voiceSilentMs);
+            values["player_pictures_still_ms"].push_back(player.picturesStillMs);
+            values["mpv_voice_silent_ms"].push_back(other.voiceSilentMs);
+            values["mpv_pictures_still_ms"].push_back(other.picturesStillMs);
+        }
+        state.SetIterationTime(2.0 * kSwitchPairs * (kSwitchSeconds + 5));
+    }
+    for (const auto& [name, v] : values)
+        decode_reference::SetSpread(state, name, v);
+}
+
 } // namespace
 
 BENCHMARK(BM_PlayerOverDecoders)
@@ -880,6 +1046,7 @@ BENCHMARK(BM_PlayerOverDecoders)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_PlayerBesideMpv)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SwitchBesideMpv)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_DecodersAlone)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_PlayerStartupAndPlayback)
     ->Unit(benchmark::kMillisecond)

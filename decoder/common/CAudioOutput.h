@@ -17,10 +17,11 @@ public:
     static constexpr DWORD kBufferBytes = 1280;
     static constexpr DWORD kNotifyStep = 320;
     static constexpr DWORD kDrainWaitMs = 100;
-    // The most a sound server may take after Start before it plays the first sound: a server
-    // renders ahead what it had in hand before the stream came (an idle null sink up to two
-    // seconds), and a suspended device wakes up first.
-    static constexpr DWORD kStartWaitMs = 3000;
+    // The most the pictures wait after Start for a sound server to play the first sound: a
+    // server renders ahead what it had in hand before the stream came (an idle null sink up to
+    // two seconds), and a suspended device wakes up first. Past it the pictures start by the
+    // clock and the sound joins them once the output consumes.
+    static constexpr DWORD kStartWaitMs = 300;
 
     CAudioOutput();
     ~CAudioOutput();

@@ -103,6 +103,16 @@ struct PulseSoundSink::Impl {
     // How soon the tick comes back for a cursor that fell behind.
     static constexpr DWORD kCatchUpMs = 4;
     std::map<SoundBuffer*, std::unique_ptr<Stream>> streams;
+    // Streams of released buffers, corked and flushed, kept for the next buffer of their format
+    // (KeepStream).
+    struct Kept {
+        pa_stream* stream = nullptr;
+        pa_sample_spec spec{};
+        LONG volume = DSBVOLUME_MAX;
+        pa_usec_t since = 0;
+    };
+    std::vector<Kept> kept;
+    pa_time_event* expiry = nullptr;
 
     std::mutex noLoop; // guards `streams` when the loop could not be started
 
@@ -189,6 +199,7 @@ struct PulseSoundSink::Impl {
             return;
         // The server went away or refused: every buffer plays on a null sink, and the server is
         // asked again later.
+        self->DropKept();
         for (auto& [buffer, st] : self->streams)
             self->Lost(*st);
         self->ArmRetry(pa_rtclock_now() + Usec(self->options.retryMs));
@@ -219,6 +230,142 @@ struct PulseSoundSink::Impl {
         // The buffer still counts it as held: a null sink passes over it as silence.
         st.committed.clear();
         st.passed = 0;
+    }
+
+    // A released buffer's stream stays on the server, corked and flushed, for the next buffer
+    // of its format, which takes it (TakeKept) instead of asking for a new one: the server's sink
+    // keeps the stream's latency meanwhile. A sink left without a stream falls back to its idle
+    // pace (an idle null sink renders up to two seconds ahead) and holds a new stream until it
+    // has played out what it rendered: every change of recording would start black and silent.
+    // A kept stream nobody takes goes after `keepMs`, so that an idle program does not keep the
+    // server busy. Lock held.
+    bool KeepStream(Stream& st) {
+        if (!loop || !st.stream || !st.ready || st.fallback || st.unplayable || !ContextReady() ||
+            options.keepMs == 0 || pa_stream_get_state(st.stream) != PA_STREAM_READY)
+            return false;
+        pa_stream_set_write_callback(st.stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback(st.stream, nullptr, nullptr);
+        pa_stream_set_state_callback(st.stream, &Impl::OnKeptState, this);
+        if (st.timing) {
+            pa_operation_cancel(st.timing);
+            pa_operation_unref(st.timing);
+            st.timing = nullptr;
+        }
+        if (pa_operation* op = pa_stream_cork(st.stream, 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        // What the server still queues of the old buffer is never heard; the queue waits for its
+        // start again (its prebuffer) once flushed.
+        if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        kept.push_back({st.stream, st.spec, st.volume, pa_rtclock_now()});
+        st.stream = nullptr;
+        st.ready = false;
+        st.playing = false;
+        st.committed.clear();
+        st.passed = 0;
+        ArmExpiry();
+        return true;
+    }
+
+    // A new buffer takes a kept stream of its format, the latest kept; it is made (Made) once
+    // the server has told where the flushed stream stands. Lock held.
+    bool TakeKept(Stream& st, const pa_sample_spec& spec) {
+        auto it = std::find_if(kept.rbegin(), kept.rend(), [&](const Kept& k) {
+            return pa_sample_spec_equal(&k.spec, &spec) &&
+                   pa_stream_get_state(k.stream) == PA_STREAM_READY;
+        });
+        if (it == kept.rend())
+            return false;
+        pa_stream* stream = it->stream;
+        const LONG volume = it->volume;
+        kept.erase(std::next(it).base());
+        pa_operation* op = pa_stream_update_timing_info(stream, &Impl::OnReused, &st);
+        if (!op) {
+            pa_stream_set_state_callback(stream, nullptr, nullptr);
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+            return false;
+        }
+        st.stream = stream;
+        st.spec = spec;
+        st.ready = false;
+        st.playing = false;
+        st.volume = volume;
+        st.requested = st.asked = 0;
+        st.timing = op;
+        pa_stream_set_state_callback(stream, &Impl::OnStreamState, &st);
+        pa_stream_set_write_callback(stream, &Impl::OnWrite, &st);
+        pa_stream_set_underflow_callback(stream, &Impl::OnUnderflow, &st);
+        return true;
+    }
+
+    // The server's word on a kept stream a new buffer took: its queue is empty, so what was
+    // written to it so far is what it has read, and the buffer's counts start there.
+    static void OnReused(pa_stream* s, int success, void* user) {
+        auto* st = static_cast<Stream*>(user);
+        Impl* self = st->owner;
+        if (st->timing)
+            pa_operation_unref(st->timing);
+        st->timing = nullptr;
+        const pa_timing_info* t = pa_stream_get_timing_info(s);
+        if (!success || !t || t->write_index_corrupt || t->write_index < 0) {
+            self->Lost(*st);
+            self->ArmRetry(pa_rtclock_now());
+            return;
+        }
+        st->taken = st->advanced = st->confirmed = uint64_t(t->write_index);
+        self->Made(*st);
+    }
+
+    static void OnKeptState(pa_stream* s, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+            return;
+        auto it = std::find_if(self->kept.begin(), self->kept.end(),
+                               [&](const Kept& k) { return k.stream == s; });
+        if (it == self->kept.end())
+            return;
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_unref(s);
+        self->kept.erase(it);
+    }
+
+    // Ends the kept streams' lives on the server: all of them, or those kept longer than
+    // `keepMs`. Lock held.
+    void DropKept(bool expiredOnly = false) {
+        const pa_usec_t now = pa_rtclock_now();
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (expiredOnly && now - it->since < Usec(options.keepMs)) {
+                ++it;
+                continue;
+            }
+            pa_stream_set_state_callback(it->stream, nullptr, nullptr);
+            if (pa_stream_get_state(it->stream) == PA_STREAM_READY)
+                pa_stream_disconnect(it->stream);
+            pa_stream_unref(it->stream);
+            it = kept.erase(it);
+        }
+    }
+
+    // The expiry comes when the oldest kept stream has been kept `keepMs`. Lock held.
+    void ArmExpiry() {
+        if (!loop || kept.empty())
+            return;
+        const pa_usec_t due = kept.front().since + Usec(options.keepMs);
+        const pa_usec_t now = pa_rtclock_now();
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+        struct timeval tv;
+        pa_timeval_add(pa_gettimeofday(&tv), due > now ? due - now : 0);
+        if (expiry)
+            api->time_restart(expiry, &tv);
+        else
+            expiry = api->time_new(api, &tv, &Impl::OnExpiry, this);
+    }
+
+    static void OnExpiry(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->DropKept(true);
+        self->ArmExpiry();
     }
 
     // Puts the buffer on a null sink of its own, which keeps its pace. Lock held.
@@ -292,9 +439,13 @@ struct PulseSoundSink::Impl {
         }
         if (!ContextReady() || st.stream)
             return;
-        st.spec.format = f.wBitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
-        st.spec.rate = f.nSamplesPerSec;
-        st.spec.channels = uint8_t(f.nChannels);
+        pa_sample_spec spec{};
+        spec.format = f.wBitsPerSample == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8;
+        spec.rate = f.nSamplesPerSec;
+        spec.channels = uint8_t(f.nChannels);
+        if (TakeKept(st, spec))
+            return;
+        st.spec = spec;
         st.stream = pa_stream_new(context, "sound", &st.spec, nullptr);
         if (!st.stream)
             return;
@@ -667,7 +818,11 @@ PulseSoundSink::~PulseSoundSink() {
                 fallbacks.emplace_back(buffer, std::move(st->fallback));
         }
         m_impl->streams.clear();
+        m_impl->DropKept();
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_impl->loop);
+        if (m_impl->expiry)
+            api->time_free(m_impl->expiry);
+        m_impl->expiry = nullptr;
         if (m_impl->tick)
             api->time_free(m_impl->tick);
         m_impl->tick = nullptr;
@@ -781,7 +936,8 @@ void PulseSoundSink::Detach(SoundBuffer* buffer) {
             return;
         st = std::move(it->second);
         m_impl->streams.erase(it);
-        Impl::DropStream(*st);
+        if (!m_impl->KeepStream(*st))
+            Impl::DropStream(*st);
     }
     // The null sink's thread is joined outside the server's lock.
     if (st->fallback)

@@ -31,6 +31,11 @@
 // the null sink keeps the pace, and as soon as the server reads, the buffer leaves its null sink
 // and the server plays it from the play cursor on. The cursor and its notifications go on without
 // a jump across both moves.
+//
+// A released buffer's stream is kept on the server, corked and flushed, for `keepMs`, and the
+// next buffer of the same format takes it: the server's sink keeps the stream's short latency
+// between two buffers (a change of recording) instead of falling back to its idle pace, at which
+// an idle null sink renders up to two seconds ahead and holds a new stream until that has played.
 #pragma once
 
 #include <platform/media/sound.h>
@@ -54,6 +59,8 @@ public:
         DWORD answerMs = 100;      // how long a new buffer waits for its stream before it plays
                                    // on a null sink meanwhile
         DWORD retryMs = 250;       // how often a buffer not on the server asks it again
+        DWORD keepMs = 10000;      // how long a released buffer's stream waits, corked, for the
+                                   // next buffer of its format (0: it goes at once)
     };
 
     // Starts connecting; returns at once.

@@ -386,6 +386,50 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
 }
 
+// A buffer released and another of its format made soon after (a change of recording) on a
+// server at a desktop's pace, whose idle null sink renders up to two seconds ahead: the new
+// buffer takes the released one's stream and is heard at once, not after what the idle sink
+// rendered ahead. A kept stream nobody takes leaves the server after `keepMs`.
+int SinkInputs(const SoundServer& server) {
+    const std::string out =
+        RunTool("PULSE_SERVER=" + server.Address() + " pactl list short sink-inputs");
+    return int(std::count(out.begin(), out.end(), '\n'));
+}
+
+TEST(PulseSinkKeptStream, TheNextBufferIsHeardAtOnceAndAStreamNobodyTakesGoes) {
+    constexpr DWORD kKeepMs = 500;
+    constexpr int kPauseMs = 100;
+    SoundServer server("pulse-kept", false, SinkPace::Desktop);
+    ASSERT_TRUE(server.Start()) << "the sound server did not start";
+    MonitorRecorder monitor(server, "kept.raw", MonitorRecorder::kDesktopLatencyMs);
+    ASSERT_TRUE(monitor.WaitStarted());
+    plat::PulseSoundSink::Options options;
+    options.server = server.Address();
+    options.keepMs = kKeepMs;
+    auto sink = std::make_shared<plat::PulseSoundSink>(options);
+    ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        if (buffer > 0)
+            Sleep(kPauseMs);
+        TonePlayer player(sink);
+        ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+        player.Start(25);
+        ASSERT_TRUE(player.WaitPlayedOut());
+    }
+    EXPECT_EQ(SinkInputs(server), 1) << "the released stream is kept";
+    Sleep(int(kKeepMs) + 300);
+    EXPECT_EQ(SinkInputs(server), 0) << "the kept stream nobody took is gone";
+    // The recorder's last block comes within its latency.
+    Sleep(MonitorRecorder::kDesktopLatencyMs + 300);
+    // The longest quiet inside the two tones lies between them (the pause at least).
+    const auto pcm = monitor.Finish();
+    const Span tones = LoudSpan(pcm, 300);
+    const double silent = double(LongestQuiet(pcm, 300, tones.first, tones.end).Length()) / kRate;
+    std::cout << "[ figures  ] silent " << silent << " s between the two buffers\n";
+    EXPECT_GE(silent, kPauseMs / 1000.0);
+    EXPECT_LE(silent, 0.5);
+}
+
 TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) {
     // A server at a desktop's pace: nothing but the buffer's stream asks it for a latency.
     SoundServer server("pulse-latency", false, SinkPace::Desktop);

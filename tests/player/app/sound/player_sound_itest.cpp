@@ -1,8 +1,10 @@
 // TOSKPlayer started on a recording with voice, as a user starts it, with a private sound server
 // as its desktop's (a null sink at a desktop's pace: a new stream is heard only once the sink has
 // played what it rendered ahead, up to two seconds): the sink is recorded, and the recording's
-// tone must be heard for its whole length without a gap longer than 100 ms, on a quiet machine
-// and beside one busy loop per core. Both decoder libraries play: a recording of four channels
+// tone must be heard to its end without a gap longer than 100 ms, on a quiet machine and beside
+// one busy loop per core. The pictures wait at most 0.3 s for a server that holds the first
+// stream, and the voice joins them where they are: what the server held at the start (up to its
+// two seconds) is not heard. Both decoder libraries play: a recording of four channels
 // in one file, and one in per-channel files (a sync group).
 #include "player_sound.h"
 
@@ -18,6 +20,8 @@ constexpr int kRate = kPlayerRate;
 constexpr int kSeconds = 8;
 constexpr int kLoud = kPlayerLoud;
 constexpr size_t kLongestGap = kRate / 10; // 100 ms
+// What an idle sink at a desktop's pace holds a first stream for at the most.
+constexpr size_t kHeldAtMost = 2 * kRate;
 
 struct Case {
     const char* name;
@@ -60,7 +64,7 @@ TEST_P(PlayerSound, TheVoiceIsHeardForTheRecordingsWholeLength) {
 
     const Span tone = LoudSpan(pcm, kLoud);
     ASSERT_GT(tone.Length(), 0u) << "no sound reached the server";
-    EXPECT_GE(tone.Length(), size_t(kSeconds * kRate - kRate / 5))
+    EXPECT_GE(tone.Length(), size_t(kSeconds * kRate - kHeldAtMost - kRate / 5))
         << "heard " << double(tone.Length()) / kRate << " s of " << kSeconds << " s";
     std::cout << "[ figures  ] the machine stood still for " << stalls.LongestMs()
               << " ms at the most\n";
