@@ -19,7 +19,7 @@
 // works from the keyboard alone. A language chosen in the options shows from the next start (the
 // options say so).
 // Screenshots go to the test's output folder (player-*.png).
-#include "platform/qt/xvfb_display.h"
+#include "player_session.h"
 
 #include "RecordingWriter.h"
 #include "platform/media/avi_tools.h"
@@ -49,17 +49,9 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-qttest::XvfbDisplay* g_x = nullptr;
-bool g_started = false;
-fs::path g_work;    // this run's folder
-fs::path g_samples; // the recordings
+using namespace playersession;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
@@ -68,7 +60,6 @@ const QRect kPane1(380, 40, 400, 280);   // inside the first of the four panes
 const QRect kPane4(840, 400, 400, 280);  // inside the fourth
 const QRect kSideBar(10, 300, 330, 300); // under the lists
 const QRect kSpeedBar(780, kHeight - 42, 320, 26);
-const QPoint kCloseButton(21, 19);
 const QPoint kMinimiseButton(54, 19);
 const QPoint kSnapshotButton(654, kHeight - 29);
 const QPoint kImportButton(91, 102);
@@ -118,24 +109,6 @@ std::string Sample(const std::string& title) {
     return (g_samples / (title + ".h264")).string();
 }
 
-bool Shell(const std::string& command) {
-    return qttest::XvfbDisplay::Run(command);
-}
-
-void Wait(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-QImage Shot(const std::string& name = "") {
-    const fs::path path = g_work / (name.empty() ? "shot.png" : name);
-    if (!Shell("import -window root " + path.string() + " 2>/dev/null"))
-        return {};
-    QImage image(QString::fromStdString(path.string()));
-    if (!name.empty()) // kept for looking at, beside the test's working folder
-        fs::copy_file(path, fs::current_path() / name, fs::copy_options::overwrite_existing);
-    return image;
-}
-
 // The share of pixels of `area` that differ between two pictures.
 double Changed(const QImage& a, const QImage& b, const QRect& area) {
     if (a.isNull() || b.isNull())
@@ -175,71 +148,6 @@ bool RowSelected(const QImage& shot, int row) {
     return !shot.isNull() && Near(shot.pixel(330, RowY(row)), kSelectedRow);
 }
 
-class Process {
-public:
-    // `folder`: the working folder it starts in (this process's when empty).
-    explicit Process(std::vector<std::string> args, const std::string& program = QEL_PLAYER,
-                     const fs::path& folder = {}) {
-        args.insert(args.begin(), program);
-        m_err = g_work / ("stderr-" + std::to_string(++s_count) + ".txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        if (!folder.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() {
-        if (m_pid > 0 && !m_ended) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    // The exit code, -1 when it has not ended within `ms`.
-    int WaitExit(int ms) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (m_pid > 0 && !m_ended && Clock::now() < end) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_ended = true;
-                m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            Wait(50);
-        }
-        return m_ended ? m_code : -1;
-    }
-    std::string Stderr() const {
-        std::ifstream in(m_err);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    static inline int s_count = 0;
-    pid_t m_pid = -1;
-    bool m_ended = false;
-    int m_code = -1;
-    fs::path m_err;
-};
-
-// A window titled "TOSKPlayer" is mapped (the main window or a message box of the program).
-bool WindowShown() {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-        if (Shell("xdotool search --name '^TOSKPlayer$' >/dev/null 2>&1"))
-            return true;
-        Wait(200);
-    }
-    return false;
-}
-
 // The main window's icon as the window manager reads it (_NET_WM_ICON, through xprop): the
 // first picture of the property, null while it has none. The main window is the program's
 // window that covers the screen.
@@ -268,17 +176,6 @@ QImage MainWindowIcon() {
         return image;
     }
     return {};
-}
-
-void Key(const std::string& key) {
-    Shell("xdotool key " + key);
-    Wait(300);
-}
-
-void Click(QPoint p, int count = 1) {
-    Shell("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
-          " click --repeat " + std::to_string(count) + " --delay 80 1");
-    Wait(300);
 }
 
 TEST(PlayerXvfb, PlaysAsAUserRunsIt) {
@@ -410,22 +307,6 @@ TEST(PlayerXvfb, RelativePathsAndAMinimisedPlayer) {
     EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
-// What a shell command printed, its last line break taken off.
-std::string Output(const std::string& command) {
-    const fs::path out = g_work / "output.txt";
-    Shell(command + " > " + out.string() + " 2>/dev/null");
-    std::ifstream in(out);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-unsigned long ActiveWindow() {
-    const std::string id = Output("xdotool getactivewindow");
-    return id.empty() ? 0 : std::stoul(id);
-}
-
 // The window a window is transient for (WM_TRANSIENT_FOR), 0 without one.
 unsigned long TransientFor(unsigned long window) {
     const std::string line = Output("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
@@ -447,16 +328,6 @@ bool Above(unsigned long upper, unsigned long lower) {
     const auto u = std::find(ids.begin(), ids.end(), upper);
     const auto l = std::find(ids.begin(), ids.end(), lower);
     return u != ids.end() && l != ids.end() && u > l;
-}
-
-template <typename F> bool Until(F done, int ms = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        Wait(100);
-    }
-    return done();
 }
 
 TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
@@ -662,16 +533,6 @@ TEST(PlayerXvfb, AFolderArgumentAndTheHandOverOfADamagedRecording) {
 // The title of a window, as the window manager shows it.
 std::string Title(unsigned long window) {
     return Output("xdotool getwindowname " + std::to_string(window));
-}
-
-// A click at `x`, `y` of a window's client area (where xwininfo says it is on the screen).
-void ClickIn(unsigned long window, int x, int y) {
-    const std::string info = Output("xwininfo -id " + std::to_string(window));
-    auto value = [&](const char* name) {
-        const size_t at = info.find(name);
-        return at == std::string::npos ? 0 : std::stoi(info.substr(at + std::strlen(name)));
-    };
-    Click(QPoint(value("Absolute upper-left X:") + x, value("Absolute upper-left Y:") + y));
 }
 
 // The player speaks the language of the file chosen in its options from the next start on: the
