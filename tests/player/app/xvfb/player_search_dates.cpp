@@ -2,7 +2,8 @@
 // shows today, 20240102 typed, and the field shows 2024-01-02 (a screenshot); leaving the field
 // with Tab and coming back keeps it; a click on the day and 05 typed make it 2024-01-05. The field
 // is read back part by part as the user can read it: each part selected (Home, Right) and copied
-// (Ctrl+C), the clipboard read with xclip.
+// (Ctrl+C), the clipboard read with xclip. Each step waits for what it needs: the keys for the
+// field to have the keyboard, a read for its copy.
 #include "player_session.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,22 @@ std::string Clipboard() {
     return Output("xclip -o -selection clipboard");
 }
 
-// The parts of the focused date field, each selected and copied in turn from the first.
-std::vector<std::string> CopiedParts() {
-    std::vector<std::string> parts;
-    Key("Home");
-    for (int part = 0; part < 3; ++part) {
-        if (part)
-            Key("Right");
-        Key("ctrl+c");
-        parts.push_back(Clipboard());
+// The window that has the keyboard (a control's own window inside a dialog).
+unsigned long FocusWindow() {
+    const std::string id = Output("xdotool getwindowfocus -f");
+    return id.empty() ? 0 : std::stoul(id);
+}
+
+// The parts of the focused date field, each selected and copied in turn from the first, are
+// `want` (each copy waited for: no two parts in a row read the same).
+void ExpectParts(const std::vector<std::string>& want, const char* when) {
+    SCOPED_TRACE(when);
+    for (size_t part = 0; part < want.size(); ++part) {
+        Shell(std::string("xdotool key ") + (part ? "Right" : "Home") + " ctrl+c");
+        std::string copied;
+        Until([&] { return (copied = Clipboard()) == want[part]; }, 3000);
+        EXPECT_EQ(copied, want[part]) << "part " << part;
     }
-    return parts;
 }
 
 TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
@@ -45,23 +51,28 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
     Wait(500);
     Shot("player-search-today.png");
 
+    const unsigned long before = FocusWindow();
     ClickIn(dialog, kDateLeft + 14, kDateTop + kDateHeight / 2); // on the year
+    unsigned long date = 0;
+    ASSERT_TRUE(Until([&] { return (date = FocusWindow()) != before && date != 0; }))
+        << "the date field did not take the keyboard";
     Shell("xdotool type --delay 120 20240102");
     Wait(300);
     Shot("player-search-typed-date.png");
-    const std::vector<std::string> want{"2024", "01", "02"};
-    EXPECT_EQ(CopiedParts(), want);
+    ExpectParts({"2024", "01", "02"}, "typed");
 
     Key("Tab"); // to the start time, and back
+    ASSERT_TRUE(Until([&] { return FocusWindow() != date; }));
     Key("shift+Tab");
-    EXPECT_EQ(CopiedParts(), want) << "the date fell back once left";
+    ASSERT_TRUE(Until([&] { return FocusWindow() == date; }));
+    ExpectParts({"2024", "01", "02"}, "left and come back to");
 
     // A click on the day selects the day, whatever part was selected before.
     ClickIn(dialog, kDateLeft + kDayOffset, kDateTop + kDateHeight / 2);
     Shell("xdotool type --delay 120 05");
     Wait(300);
     Shot("player-search-typed-day.png");
-    EXPECT_EQ(CopiedParts(), (std::vector<std::string>{"2024", "01", "05"}));
+    ExpectParts({"2024", "01", "05"}, "the day typed");
 
     Key("Escape");
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
