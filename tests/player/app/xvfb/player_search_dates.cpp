@@ -1,9 +1,10 @@
 // The search dialog's date typed as a user types it: a click on the year of the date field that
 // shows today, 20240102 typed, and the field shows 2024-01-02 (a screenshot); leaving the field
-// with Tab and coming back keeps it; a click on the day and 05 typed make it 2024-01-05. The field
-// is read back part by part as the user can read it: each part selected (Home, Right) and copied
-// (Ctrl+C), the clipboard read with xclip. Each step waits for what it needs: the keys for the
-// field to have the keyboard, a read for its copy.
+// with Tab and coming back keeps it; a click on the day and 05 typed make it 2024-01-05, and the
+// drop-down calendar's next day 2024-01-06. The field is read back part by part as the user can
+// read it: each part selected (Home, Right) and copied (Ctrl+C), the clipboard read with xclip.
+// Each step waits for what it needs: the keys for the field to have the keyboard, a read for its
+// copy.
 #include "player_session.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,23 @@ namespace {
 using namespace playersession;
 
 // Where the dialog shows its date field (its template's place), and the search button.
-constexpr int kDateLeft = 120, kDateTop = 68, kDateHeight = 24;
+constexpr int kDateLeft = 120, kDateTop = 68, kDateWidth = 216, kDateHeight = 24;
 constexpr int kDayOffset = 66; // the day's digits, right of "2024-01-" as the field shows it
 const QPoint kSearchButton(270, 102);
 
 std::string Clipboard() {
     return Output("xclip -o -selection clipboard");
+}
+
+// How many pixels two pictures of the screen differ in.
+int Differing(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull() || a.size() != b.size())
+        return 0;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 // The window that has the keyboard (a control's own window inside a dialog).
@@ -73,6 +85,14 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
     Wait(300);
     Shot("player-search-typed-day.png");
     ExpectParts({"2024", "01", "05"}, "the day typed");
+
+    // The calendar still drops down from the arrow and takes the next day (Right, Enter).
+    const QImage closed = Shot();
+    ClickIn(dialog, kDateLeft + kDateWidth - 8, kDateTop + kDateHeight / 2);
+    ASSERT_TRUE(Until([&] { return Differing(closed, Shot()) > 2000; })) << "no calendar";
+    Shot("player-search-calendar.png");
+    Shell("xdotool key Right Return");
+    ExpectParts({"2024", "01", "06"}, "the calendar's day");
 
     Key("Escape");
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
