@@ -11,7 +11,7 @@
 namespace plat::qt {
 namespace {
 
-// The years a SYSTEMTIME holds that the window system's pickers offer.
+// The years the date picker offers: from the first year of a SYSTEMTIME, four digits each.
 constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 9999;
 

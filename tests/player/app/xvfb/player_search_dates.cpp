@@ -57,11 +57,24 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     unsigned long main = 0;
     ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+    // The click once the window covers the screen where it is drawn (the button is under the
+    // pointer then).
+    std::string geometry;
+    EXPECT_TRUE(Until(
+        [&] {
+            geometry = Output("xdotool getwindowgeometry " + std::to_string(main));
+            return geometry.find("Position: 0,0") != std::string::npos &&
+                   geometry.find("Geometry: 1280x800") != std::string::npos;
+        },
+        20000))
+        << geometry;
     Click(kSearchButton);
     unsigned long dialog = 0;
-    ASSERT_TRUE(Until([&] { return (dialog = ActiveWindow()) != main && dialog != 0; }));
-    Wait(500);
+    const bool opened =
+        Until([&] { return (dialog = ActiveWindow()) != main && dialog != 0; }, 20000);
     Shot("player-search-today.png");
+    ASSERT_TRUE(opened) << "no search dialog";
+    Wait(500);
 
     const unsigned long before = FocusWindow();
     ClickIn(dialog, kDateLeft + 14, kDateTop + kDateHeight / 2); // on the year
