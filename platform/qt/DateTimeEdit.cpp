@@ -139,10 +139,6 @@ void DateTimeEdit::MoveTo(int part) {
     ShowPart();
 }
 
-QString DateTimeEdit::Shown() const {
-    return lineEdit()->text();
-}
-
 int DateTimeEdit::PartAt(int position) const {
     const QString text = lineEdit()->text();
     int part = 0;

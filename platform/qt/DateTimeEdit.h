@@ -27,9 +27,6 @@ public:
     bool Holds(const QDate& date) const;
     // Shows a value the program sets (the digits being typed are dropped).
     void Show(const QDateTime& value);
-    // The part selected (0 the first), and the text shown.
-    int Part() const { return m_part; }
-    QString Shown() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

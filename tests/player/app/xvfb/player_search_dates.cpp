@@ -55,18 +55,19 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
     ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
     Process player({});
     ASSERT_TRUE(WindowShown()) << player.Stderr();
+    // The main window is the active window that covers the screen: not one a player before
+    // this one left active as it went, nor one that is not in its place yet (the button would
+    // not be under the pointer).
     unsigned long main = 0;
-    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
-    // The click once the window covers the screen where it is drawn (the button is under the
-    // pointer then).
     std::string geometry;
-    EXPECT_TRUE(Until(
+    ASSERT_TRUE(Until(
         [&] {
-            geometry = Output("xdotool getwindowgeometry " + std::to_string(main));
+            main = ActiveWindow();
+            geometry = main ? Output("xdotool getwindowgeometry " + std::to_string(main)) : "";
             return geometry.find("Position: 0,0") != std::string::npos &&
                    geometry.find("Geometry: 1280x800") != std::string::npos;
         },
-        20000))
+        30000))
         << geometry;
     Click(kSearchButton);
     unsigned long dialog = 0;
