@@ -1,13 +1,16 @@
-// The player's Xvfb session shared by the cases of the player_app_xvfb program: the screen and
-// the recordings its environment (player_xvfb.cpp) makes, the program run as a process, the shell,
-// screenshots and keys.
+// The player as a user runs it, for the tests of the player_app_xvfb program: the private Xvfb
+// with openbox that the program's environment starts, the player's process, keys and clicks
+// through xdotool, the screen read with ImageMagick's import.
 #pragma once
 
 #include "platform/qt/xvfb_display.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QString>
 
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -34,6 +38,9 @@ inline fs::path g_samples; // the recordings
 inline std::string Sample(const std::string& title) {
     return (g_samples / (title + ".h264")).string();
 }
+
+// The main window's close button.
+inline const QPoint kCloseButton(21, 19);
 
 inline bool Shell(const std::string& command) {
     return qttest::XvfbDisplay::Run(command);
@@ -121,6 +128,48 @@ inline bool WindowShown() {
 inline void Key(const std::string& key) {
     Shell("xdotool key " + key);
     Wait(300);
+}
+
+inline void Click(QPoint p, int count = 1) {
+    Shell("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
+          " click --repeat " + std::to_string(count) + " --delay 80 1");
+    Wait(300);
+}
+
+// What a shell command printed, its last line break taken off.
+inline std::string Output(const std::string& command) {
+    const fs::path out = g_work / "output.txt";
+    Shell(command + " > " + out.string() + " 2>/dev/null");
+    std::ifstream in(out);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+inline unsigned long ActiveWindow() {
+    const std::string id = Output("xdotool getactivewindow");
+    return id.empty() ? 0 : std::stoul(id);
+}
+
+template <typename F> bool Until(F done, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (done())
+            return true;
+        Wait(100);
+    }
+    return done();
+}
+
+// A click at `x`, `y` of a window's client area (where xwininfo says it is on the screen).
+inline void ClickIn(unsigned long window, int x, int y) {
+    const std::string info = Output("xwininfo -id " + std::to_string(window));
+    auto value = [&](const char* name) {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? 0 : std::stoi(info.substr(at + std::strlen(name)));
+    };
+    Click(QPoint(value("Absolute upper-left X:") + x, value("Absolute upper-left Y:") + y));
 }
 
 } // namespace playersession

@@ -19,7 +19,6 @@
 // works from the keyboard alone. A language chosen in the options shows from the next start (the
 // options say so).
 // Screenshots go to the test's output folder (player-*.png).
-#include "platform/qt/xvfb_display.h"
 #include "player_session.h"
 
 #include "RecordingWriter.h"
@@ -61,7 +60,6 @@ const QRect kPane1(380, 40, 400, 280);   // inside the first of the four panes
 const QRect kPane4(840, 400, 400, 280);  // inside the fourth
 const QRect kSideBar(10, 300, 330, 300); // under the lists
 const QRect kSpeedBar(780, kHeight - 42, 320, 26);
-const QPoint kCloseButton(21, 19);
 const QPoint kMinimiseButton(54, 19);
 const QPoint kSnapshotButton(654, kHeight - 29);
 const QPoint kImportButton(91, 102);
@@ -174,12 +172,6 @@ QImage MainWindowIcon() {
         return image;
     }
     return {};
-}
-
-void Click(QPoint p, int count = 1) {
-    Shell("xdotool mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) +
-          " click --repeat " + std::to_string(count) + " --delay 80 1");
-    Wait(300);
 }
 
 TEST(PlayerXvfb, PlaysAsAUserRunsIt) {
@@ -311,22 +303,6 @@ TEST(PlayerXvfb, RelativePathsAndAMinimisedPlayer) {
     EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
-// What a shell command printed, its last line break taken off.
-std::string Output(const std::string& command) {
-    const fs::path out = g_work / "output.txt";
-    Shell(command + " > " + out.string() + " 2>/dev/null");
-    std::ifstream in(out);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-unsigned long ActiveWindow() {
-    const std::string id = Output("xdotool getactivewindow");
-    return id.empty() ? 0 : std::stoul(id);
-}
-
 // The window a window is transient for (WM_TRANSIENT_FOR), 0 without one.
 unsigned long TransientFor(unsigned long window) {
     const std::string line = Output("xprop -id " + std::to_string(window) + " WM_TRANSIENT_FOR");
@@ -348,16 +324,6 @@ bool Above(unsigned long upper, unsigned long lower) {
     const auto u = std::find(ids.begin(), ids.end(), upper);
     const auto l = std::find(ids.begin(), ids.end(), lower);
     return u != ids.end() && l != ids.end() && u > l;
-}
-
-template <typename F> bool Until(F done, int ms = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (done())
-            return true;
-        Wait(100);
-    }
-    return done();
 }
 
 TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
@@ -563,16 +529,6 @@ TEST(PlayerXvfb, AFolderArgumentAndTheHandOverOfADamagedRecording) {
 // The title of a window, as the window manager shows it.
 std::string Title(unsigned long window) {
     return Output("xdotool getwindowname " + std::to_string(window));
-}
-
-// A click at `x`, `y` of a window's client area (where xwininfo says it is on the screen).
-void ClickIn(unsigned long window, int x, int y) {
-    const std::string info = Output("xwininfo -id " + std::to_string(window));
-    auto value = [&](const char* name) {
-        const size_t at = info.find(name);
-        return at == std::string::npos ? 0 : std::stoi(info.substr(at + std::strlen(name)));
-    };
-    Click(QPoint(value("Absolute upper-left X:") + x, value("Absolute upper-left Y:") + y));
 }
 
 // The player speaks the language of the file chosen in its options from the next start on: the
