@@ -29,6 +29,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -112,10 +113,11 @@ double SelfCpuMs() {
     return CpuMs(u);
 }
 
-std::vector<uint8_t> Tone(size_t samples) {
+std::vector<uint8_t> Tone(size_t samples, double amplitude = 8000) {
     std::vector<uint8_t> out(samples * 2);
     for (size_t i = 0; i < samples; ++i) {
-        const auto v = int16_t(std::lround(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 8000)));
+        const auto v =
+            int16_t(std::lround(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / 8000)));
         out[2 * i] = uint8_t(v);
         out[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
     }
@@ -294,34 +296,19 @@ BENCHMARK(BM_SoundPathAgainstPaplay)->Iterations(1)->Unit(benchmark::kMillisecon
 // ---- The first sound of a buffer that starts
 // ----------------------------------------------------
 
-// The time from a buffer's Play, its first 40 ms block written at the write cursor at once as the
-// decoders write their first voice frame, to that block's first sound on the sink's monitor
-// (recorded at 20 ms); the block and the next ones are a tone. `keepMs` 0: every buffer asks for
-// a new stream; otherwise the second and later buffers take the one the first left.
-double FirstSoundOfAStartingBuffer(std::shared_ptr<plat::PulseSoundSink> sink,
-                                   const SoundServer& server, const std::string& name) {
-    MonitorRecorder monitor(server, name, 20);
-    if (!monitor.WaitStarted())
-        return -1;
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
-    plat::SoundBuffer buffer(format, kRing, sink);
-    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    DSBPOSITIONNOTIFY points[4];
-    for (DWORD i = 0; i < 4; ++i)
-        points[i] = {i * kStep, event};
-    buffer.SetNotificationPositions(4, points);
-    for (int i = 0; i < 500 && !sink->OnServer(&buffer); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    FirstLoudSample first(monitor.Path(), 300);
-    const auto pcm = Tone(8000);
-    const auto t0 = std::chrono::steady_clock::now();
+// Plays `pcm` from a buffer's Play as the decoders play their voice: Play, then a 40 ms block at
+// the write cursor at once and the next each time at most a notification of what was written is
+// left. Stops once `heard` tells a time (when given) or the PCM ends.
+void PlayFromStart(plat::SoundBuffer& buffer, HANDLE event, const std::vector<uint8_t>& pcm,
+                   const std::function<bool()>& heard) {
+    buffer.SetCurrentPosition(0);
     buffer.Play(0, 0, DSBPLAY_LOOPING);
     DWORD play = 0, write = 0;
     buffer.GetCurrentPosition(&play, &write);
     DWORD cursor = write;
     uint64_t written = buffer.PlayedBytes() + (write + kRing - play) % kRing;
-    std::optional<std::chrono::steady_clock::time_point> heard;
-    for (size_t off = 0; off + 2 * kStep <= pcm.size() && !heard; off += 2 * kStep) {
+    bool done = false;
+    for (size_t off = 0; off + 2 * kStep <= pcm.size() && !done; off += 2 * kStep) {
         buffer.GetCurrentPosition(&play, &write);
         const uint64_t frontier = buffer.PlayedBytes() + (write + kRing - play) % kRing;
         if (written < frontier) {
@@ -338,13 +325,41 @@ double FirstSoundOfAStartingBuffer(std::shared_ptr<plat::PulseSoundSink> sink,
         }
         cursor = (cursor + 2 * kStep) % kRing;
         written += 2 * kStep;
-        // The next block once at most a notification of what was written is left.
         do {
             WaitForSingleObject(event, 5);
-            heard = first.Look();
+            done = heard && heard();
             buffer.GetCurrentPosition(&play, &write);
-        } while (!heard && written > buffer.PlayedBytes() + (write + kRing - play) % kRing + kStep);
+        } while (!done && written > buffer.PlayedBytes() + (write + kRing - play) % kRing + kStep);
     }
+}
+
+// The time from a buffer's Play (PlayFromStart) to its first sound on the sink's monitor (recorded
+// at 20 ms), a tone. `restart`: the buffer played a quiet tone for half a second and was stopped
+// (a seek: the decoders stop the output and start it again at the new position).
+double FirstSoundOfAStartingBuffer(std::shared_ptr<plat::PulseSoundSink> sink,
+                                   const SoundServer& server, const std::string& name,
+                                   bool restart = false) {
+    MonitorRecorder monitor(server, name, 20);
+    if (!monitor.WaitStarted())
+        return -1;
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    plat::SoundBuffer buffer(format, kRing, sink);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DSBPOSITIONNOTIFY points[4];
+    for (DWORD i = 0; i < 4; ++i)
+        points[i] = {i * kStep, event};
+    buffer.SetNotificationPositions(4, points);
+    for (int i = 0; i < 500 && !sink->OnServer(&buffer); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    constexpr int kLoud = 300;
+    if (restart) {
+        PlayFromStart(buffer, event, Tone(4000, kLoud / 2), nullptr);
+        buffer.Stop();
+    }
+    FirstLoudSample first(monitor.Path(), kLoud);
+    std::optional<std::chrono::steady_clock::time_point> heard;
+    const auto t0 = std::chrono::steady_clock::now();
+    PlayFromStart(buffer, event, Tone(8000), [&] { return (heard = first.Look()).has_value(); });
     for (int i = 0; i < 500 && !heard; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         heard = first.Look();
@@ -374,7 +389,8 @@ double FirstSoundOfPaplay(const SoundServer& server, const std::string& file,
     return heard ? std::chrono::duration<double, std::milli>(*heard - t0).count() : -1;
 }
 
-// A buffer that starts (a new stream; the stream a released buffer left) beside paplay, in
+// A buffer that starts (a new stream; the stream a released buffer left; a buffer stopped and
+// started again) beside paplay, in
 // alternated turns: milliseconds from the start to the first sound, the median of each. The
 // decoders' pictures go to the screen as their sound starts, so what this adds to a plain
 // client's start is how much later than its steady offset the first sound of a start, a seek and a
@@ -404,6 +420,9 @@ void BM_FirstSoundAfterPlay(benchmark::State& state) {
                     FirstSoundOfAStartingBuffer(sink, server, "kept0.raw");
                 const double sinkMs = FirstSoundOfAStartingBuffer(sink, server, "start.raw");
                 ms[keepMs > 0 ? "kept_stream_ms" : "new_stream_ms"].push_back(sinkMs);
+                if (keepMs == 0)
+                    ms["restarted_ms"].push_back(
+                        FirstSoundOfAStartingBuffer(sink, server, "restart.raw", true));
             }
             ms["paplay_ms"].push_back(FirstSoundOfPaplay(server, file, "paplay.raw"));
         }
