@@ -15,6 +15,7 @@
 //   paplay_wakeups_per_s the same for paplay's threads
 //   vs_paplay            the sink's thread over paplay at the same latency (goal: at most 1.5)
 //   latency_ms           from a block's write to the play cursor reaching it (mean and max)
+#include "first_sound.h"
 #include "platform/media/sound_server.h"
 
 #include <platform/media/pulse_sound_sink.h>
@@ -22,13 +23,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace qeltest;
 
@@ -107,10 +113,11 @@ double SelfCpuMs() {
     return CpuMs(u);
 }
 
-std::vector<uint8_t> Tone(size_t samples) {
+std::vector<uint8_t> Tone(size_t samples, double amplitude = 8000) {
     std::vector<uint8_t> out(samples * 2);
     for (size_t i = 0; i < samples; ++i) {
-        const auto v = int16_t(std::lround(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 8000)));
+        const auto v =
+            int16_t(std::lround(amplitude * std::sin(2 * M_PI * 440.0 * double(i) / 8000)));
         out[2 * i] = uint8_t(v);
         out[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
     }
@@ -285,6 +292,153 @@ void BM_SoundPathAgainstPaplay(benchmark::State& state) {
     state.counters["latency_max_ms"] = latencyMax;
 }
 BENCHMARK(BM_SoundPathAgainstPaplay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- The first sound of a buffer that starts
+// ----------------------------------------------------
+
+// Plays `pcm` from a buffer's Play as the decoders play their voice: Play, then a 40 ms block at
+// the write cursor at once and the next each time at most a notification of what was written is
+// left. Stops once `heard` tells a time (when given) or the PCM ends.
+void PlayFromStart(plat::SoundBuffer& buffer, HANDLE event, const std::vector<uint8_t>& pcm,
+                   const std::function<bool()>& heard) {
+    buffer.SetCurrentPosition(0);
+    buffer.Play(0, 0, DSBPLAY_LOOPING);
+    DWORD play = 0, write = 0;
+    buffer.GetCurrentPosition(&play, &write);
+    DWORD cursor = write;
+    uint64_t written = buffer.PlayedBytes() + (write + kRing - play) % kRing;
+    bool done = false;
+    for (size_t off = 0; off + 2 * kStep <= pcm.size() && !done; off += 2 * kStep) {
+        buffer.GetCurrentPosition(&play, &write);
+        const uint64_t frontier = buffer.PlayedBytes() + (write + kRing - play) % kRing;
+        if (written < frontier) {
+            cursor = write;
+            written = frontier;
+        }
+        void *p1, *p2;
+        DWORD n1, n2;
+        if (buffer.Lock(cursor, 2 * kStep, &p1, &n1, &p2, &n2, 0) == DS_OK) {
+            std::memcpy(p1, pcm.data() + off, n1);
+            if (n2)
+                std::memcpy(p2, pcm.data() + off + n1, n2);
+            buffer.Unlock(p1, n1, p2, n2);
+        }
+        cursor = (cursor + 2 * kStep) % kRing;
+        written += 2 * kStep;
+        do {
+            WaitForSingleObject(event, 5);
+            done = heard && heard();
+            buffer.GetCurrentPosition(&play, &write);
+        } while (!done && written > buffer.PlayedBytes() + (write + kRing - play) % kRing + kStep);
+    }
+}
+
+// The time from a buffer's Play (PlayFromStart) to its first sound on the sink's monitor (recorded
+// at 20 ms), a tone. `restart`: the buffer played a quiet tone for half a second and was stopped
+// (a seek: the decoders stop the output and start it again at the new position).
+double FirstSoundOfAStartingBuffer(std::shared_ptr<plat::PulseSoundSink> sink,
+                                   const SoundServer& server, const std::string& name,
+                                   bool restart = false) {
+    MonitorRecorder monitor(server, name, 20);
+    if (!monitor.WaitStarted())
+        return -1;
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    plat::SoundBuffer buffer(format, kRing, sink);
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DSBPOSITIONNOTIFY points[4];
+    for (DWORD i = 0; i < 4; ++i)
+        points[i] = {i * kStep, event};
+    buffer.SetNotificationPositions(4, points);
+    for (int i = 0; i < 500 && !sink->OnServer(&buffer); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    constexpr int kLoud = 300;
+    if (restart) {
+        PlayFromStart(buffer, event, Tone(4000, kLoud / 2), nullptr);
+        buffer.Stop();
+    }
+    FirstLoudSample first(monitor.Path(), kLoud);
+    std::optional<std::chrono::steady_clock::time_point> heard;
+    const auto t0 = std::chrono::steady_clock::now();
+    PlayFromStart(buffer, event, Tone(8000), [&] { return (heard = first.Look()).has_value(); });
+    for (int i = 0; i < 500 && !heard; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        heard = first.Look();
+    }
+    buffer.Stop();
+    CloseHandle(event);
+    return heard ? std::chrono::duration<double, std::milli>(*heard - t0).count() : -1;
+}
+
+// paplay started on the tone file: the time from its start to its first sound on the monitor.
+double FirstSoundOfPaplay(const SoundServer& server, const std::string& file,
+                          const std::string& name) {
+    MonitorRecorder monitor(server, name, 20);
+    if (!monitor.WaitStarted())
+        return -1;
+    FirstLoudSample first(monitor.Path(), 300);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = Spawn({"paplay", "--raw", "--format=s16le", "--rate=8000", "--channels=1",
+                       "--latency-msec=20", file},
+                      server.Env());
+    std::optional<std::chrono::steady_clock::time_point> heard;
+    for (int i = 0; i < 1000 && !heard; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        heard = first.Look();
+    }
+    EndChild(pid, SIGTERM);
+    return heard ? std::chrono::duration<double, std::milli>(*heard - t0).count() : -1;
+}
+
+// A buffer that starts (a new stream; the stream a released buffer left; a buffer stopped and
+// started again) beside paplay, in
+// alternated turns: milliseconds from the start to the first sound, the median of each. The
+// decoders' pictures go to the screen as their sound starts, so what this adds to a plain
+// client's start is how much later than its steady offset the first sound of a start, a seek and a
+// change of recording comes after its pictures.
+void BM_FirstSoundAfterPlay(benchmark::State& state) {
+    SoundServer server("first-sound-bench");
+    if (!server.Start()) {
+        state.SkipWithError("the sound server did not start");
+        return;
+    }
+    const std::string file = (server.Folder() / "tone.raw").string();
+    WriteFile(file, Tone(8000));
+    std::map<std::string, std::vector<double>> ms;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 6; ++turn) {
+            for (const DWORD keepMs : {DWORD(0), DWORD(10000)}) {
+                plat::PulseSoundSink::Options options;
+                options.server = server.Address();
+                options.keepMs = keepMs;
+                auto sink = std::make_shared<plat::PulseSoundSink>(options);
+                if (!sink->WaitConnected(5000)) {
+                    state.SkipWithError("no connection to the sound server");
+                    return;
+                }
+                // The kept stream: the first buffer leaves it, the second takes it.
+                if (keepMs > 0)
+                    FirstSoundOfAStartingBuffer(sink, server, "kept0.raw");
+                const double sinkMs = FirstSoundOfAStartingBuffer(sink, server, "start.raw");
+                ms[keepMs > 0 ? "kept_stream_ms" : "new_stream_ms"].push_back(sinkMs);
+                if (keepMs == 0)
+                    ms["restarted_ms"].push_back(
+                        FirstSoundOfAStartingBuffer(sink, server, "restart.raw", true));
+            }
+            ms["paplay_ms"].push_back(FirstSoundOfPaplay(server, file, "paplay.raw"));
+        }
+    }
+    for (auto& [name, v] : ms) {
+        if (std::count(v.begin(), v.end(), -1.0) > 0) {
+            state.SkipWithError(("no sound: " + name).c_str());
+            return;
+        }
+        std::sort(v.begin(), v.end());
+        state.counters[name] = v[v.size() / 2];
+        state.counters[name + "_min"] = v.front();
+        state.counters[name + "_max"] = v.back();
+    }
+}
+BENCHMARK(BM_FirstSoundAfterPlay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
