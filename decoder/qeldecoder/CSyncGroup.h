@@ -135,7 +135,7 @@ public:
     static constexpr DWORD kSoundStallMs = 200;
     // A channel holding this many units decodes behind the sound: the audio thread reads no
     // further until it has caught up.
-    static constexpr uint32_t kChannelBacklog = 3;
+    static constexpr uint32_t kChannelBacklog = 2;
     size_t QueuedAudioUnits();
     CSyncFilePlayer* File(int32_t index);
 

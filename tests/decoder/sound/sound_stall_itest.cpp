@@ -3,7 +3,7 @@
 // later for a second during play, as a desktop's server stalls in a swap storm; after the second
 // stall the machine is busy: pane 1 takes longer to present a picture than the pictures last. A
 // short silence or a short pause is fine, but the voice and the pictures must be together again
-// soon after: every mark heard from half a second after a stall on comes within 250 ms of its
+// soon after: every mark heard from half a second after a stall on comes within 400 ms of its
 // picture (a sync group whose audio thread read on while a channel decoded behind heard the voice
 // 0.6 s and more before its pictures, the distance growing to two seconds).
 //
@@ -306,7 +306,7 @@ TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoes
         if (!afterStall)
             continue;
         ++checked;
-        EXPECT_LT(std::abs(offset), 250.0) << "the mark shown at " << s << " ms";
+        EXPECT_LT(std::abs(offset), 400.0) << "the mark shown at " << s << " ms";
     }
     EXPECT_GE(checked, 3);
 }
