@@ -567,6 +567,11 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
 
 BOOL CSyncGroup::PrefillAll() {
     CScopedSectionLock lock(&m_filesLock);
+    // A channel that decodes behind the sound would show its pictures later and later: nothing
+    // is read until it has caught up, and the voice waits for it (a short silence) instead.
+    for (auto& f : m_files)
+        if (f->Channel().QueueCount() >= kChannelBacklog)
+            return TRUE;
     BOOL all = TRUE;
     for (auto& f : m_files)
         if (!f->AudioPrefill())

@@ -18,7 +18,9 @@
 // to t plus what of it has played), so each is shown at its own time whatever the length of the
 // voice frames. An output that consumes nothing for kSoundStallMs (one that has played nothing
 // since it started: CAudioOutput::kStartWaitMs) hands the pacing to the clock until it consumes
-// again; the next voice frame the pacer meets then hands the pacing back to the sound. The first
+// again; the next voice frame the pacer meets then hands the pacing back to the sound. While a
+// channel decodes behind the sound (kChannelBacklog units queued) the audio thread reads nothing,
+// so the voice waits for the pictures instead of running ahead of them. The first
 // voice frame of a Play is written, and the sound output started, only once the pictures of its
 // moment are on the screen (decoder/common/PicturesOnScreen.h).
 //
@@ -131,6 +133,9 @@ public:
     // Milliseconds of the clock without any sound consumed, while sound waits to be played,
     // after which the output counts as stalled.
     static constexpr DWORD kSoundStallMs = 200;
+    // A channel holding this many units decodes behind the sound: the audio thread reads no
+    // further until it has caught up.
+    static constexpr uint32_t kChannelBacklog = 2;
     size_t QueuedAudioUnits();
     CSyncFilePlayer* File(int32_t index);
 
