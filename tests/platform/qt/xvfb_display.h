@@ -1,6 +1,6 @@
 // A private X server (Xvfb) with a window manager (openbox) for the real-window tests, started
-// before the Qt display and stopped when the test program ends. Starting it must not fail: a
-// program whose server did not start fails in its set-up and runs none of its tests.
+// before the Qt display and stopped when the test program ends. Starting it must not fail: the
+// tests fail, not skip, without it.
 #pragma once
 
 #include "support/XvfbServer.h"
