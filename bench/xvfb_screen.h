@@ -13,6 +13,8 @@
 // counted once however the reads fall. A picture shown for less than two polls is not counted.
 #pragma once
 
+#include "../tests/support/XvfbServer.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -40,10 +42,9 @@ struct Rect {
     int left, top, right, bottom;
 };
 
-// Starts argv[0] (found on PATH) with this environment plus `env`, its output to /dev/null and
-// `keepFd` as its descriptor 3. -1 when it cannot be started.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   int keepFd = -1) {
+// Starts argv[0] (found on PATH) with this environment plus `env`, its output to /dev/null. -1
+// when it cannot be started.
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
     std::vector<std::string> vars;
     for (char** e = environ; *e; ++e)
         vars.emplace_back(*e);
@@ -59,8 +60,6 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (keepFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         pid = -1;
@@ -96,20 +95,12 @@ public:
         if (!mkdtemp(dir.data()))
             return;
         m_dir = dir;
-        int fds[2];
-        if (pipe(fds) != 0)
+        const testsupport::XvfbServer server = testsupport::StartXvfb(
+            {"-screen", "0", size, "-nolisten", "tcp", "-noreset", "-fbdir", m_dir}, true);
+        if (server.pid < 0)
             return;
-        m_xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp",
-                        "-noreset", "-fbdir", m_dir},
-                       {}, fds[1]);
-        close(fds[1]);
-        char text[16] = {};
-        const ssize_t n = read(fds[0], text, sizeof text - 1);
-        close(fds[0]);
-        if (n <= 0)
-            return;
-        m_display = ":" + std::string(text, size_t(n));
-        m_display.erase(m_display.find_last_not_of(" \n") + 1);
+        m_xvfb = server.pid;
+        m_display = server.display;
         m_wm = Spawn({"openbox", "--sm-disable"}, {"DISPLAY=" + m_display});
         const std::string bus = m_dir + "/bus";
         m_bus = Spawn(

@@ -3,6 +3,8 @@
 // tests fail, not skip, without it.
 #pragma once
 
+#include "support/XvfbServer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +19,13 @@ namespace qttest {
 class XvfbDisplay {
 public:
     // Starts Xvfb (1024x768x24 unless the constructor says otherwise) and openbox; true when both
-    // run. A server that dies while it starts (it now and then cannot report its display number) is
-    // started again, twice at most.
+    // run. A start that fails (said on stderr) is tried once more.
     bool Start() {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
             if (StartOnce())
                 return true;
+            std::fprintf(stderr, "xvfb test: Xvfb with openbox did not start (attempt %d)\n",
+                         attempt + 1);
             Stop();
         }
         return false;
@@ -76,30 +79,12 @@ private:
     }
 
     bool StartOnce() {
-        int fds[2];
-        if (pipe(fds) != 0)
+        const testsupport::XvfbServer server =
+            testsupport::StartXvfb({"-screen", "0", m_screen, "-nolisten", "tcp", "-noreset"});
+        if (server.pid < 0)
             return false;
-        m_xvfb = fork();
-        if (m_xvfb == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM); // no server left behind by a killed test
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", m_screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[16] = {};
-        ssize_t n;
-        do {
-            n = read(fds[0], buf, sizeof buf - 1);
-        } while (n < 0 && errno == EINTR);
-        close(fds[0]);
-        if (m_xvfb < 0 || n <= 0)
-            return false;
-        m_display = ":" + std::string(buf, buf + n);
-        while (!m_display.empty() && (m_display.back() == '\n' || m_display.back() == ' '))
-            m_display.pop_back();
+        m_xvfb = server.pid;
+        m_display = server.display;
         setenv("DISPLAY", m_display.c_str(), 1);
         m_wm = fork();
         if (m_wm == 0) {

@@ -1,6 +1,7 @@
 // The X session of a real-window test program: a private Xvfb with openbox, and our Qt display
 // on it (xcb), started once before the first test and stopped after the last. Starting must not
-// fail quietly: each test asserts XvfbQtSession::Started() and fails, not skips, without it.
+// fail quietly: each test asserts XvfbQtSession::Started() in its set-up (not in a helper, whose
+// assertion would end only the helper) and fails, not skips, without it.
 #pragma once
 
 #include "platform/qt/qt_test_support.h"

@@ -326,6 +326,30 @@ bool Above(unsigned long upper, unsigned long lower) {
     return u != ids.end() && l != ids.end() && u > l;
 }
 
+// The player's main window: its window on the screen that covers the screen; 0 while there is
+// none.
+unsigned long MainWindow() {
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string id =
+        Output("for w in $(xdotool search --onlyvisible --classname '^TOSKPlayer$'); do "
+               "xdotool getwindowgeometry $w | grep -q 'Geometry: " +
+               size + "' && echo $w; done | head -1");
+    return id.empty() ? 0 : std::stoul(id);
+}
+
+// Clicks the main window's button at `button` once the program shows the pointer over it (its
+// hover look): the program takes input on the window then, whatever the machine's load.
+void ClickOnceHot(QPoint button) {
+    Shell("xdotool mousemove " + std::to_string(kPane1.center().x()) + " " +
+          std::to_string(kPane1.center().y()));
+    const QImage away = Shot();
+    Shell("xdotool mousemove " + std::to_string(button.x()) + " " + std::to_string(button.y()));
+    const QRect look(button - QPoint(10, 10), QSize(20, 20));
+    ASSERT_TRUE(ScreenUntil([&](const QImage& s) { return Changed(away, s, look) > 0.3; }, 30000))
+        << "no hover look at " << button.x() << "," << button.y();
+    Click(button);
+}
+
 TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
     ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
     Process player({});
@@ -603,8 +627,10 @@ TEST(PlayerXvfb, TheOptionsDialogFromTheKeyboard) {
     Process player({});
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     unsigned long main = 0;
-    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
-    Click(QPoint(302, 20)); // the options button
+    // The main window on the screen and active (the first window called active may be another
+    // one, gone since: a click then went in before the main window was there).
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(ClickOnceHot(QPoint(302, 20))); // the options button
     ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
     Wait(500);
     Key("Tab");

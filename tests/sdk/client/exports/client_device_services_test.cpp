@@ -13,6 +13,7 @@ namespace {
 
 using clienttest::Later;
 using clienttest::PumpUntil;
+using clienttest::Repeater;
 
 template <typename T> std::unique_ptr<T> Filled(unsigned char byte) {
     auto p = std::make_unique<T>();
@@ -215,15 +216,19 @@ TEST_F(DeviceServiceTest, DvrConfiguration) {
 }
 
 TEST_F(DeviceServiceTest, ALateDvrReplyDoesNotEndAnotherRequest) {
-    // The get reply comes after its request timed out, while a department query waits.
-    ASSERT_TRUE(Server().Ok(R"({"delay":"0x3061","ms":300,"count":1})"));
+    // The get is not answered, and the clock moves on in steps until its wait has run out,
+    // whenever that wait began (one jump once the stand-in had the request could come before the
+    // client started waiting, and a reply delayed by a set time before the jump). A DVR reply
+    // then comes while a department query waits, ahead of that query's own answer.
+    ASSERT_TRUE(Server().Ok(R"({"stall":"0x3061","count":1})"));
     {
-        Later clock(Server(), "0x3061", 1, [&] { m_time.AdvanceMs(20000); });
+        Repeater clock(Server(), "0x3061", 1, [&] { m_time.AdvanceMs(1000); });
         auto config = Filled<DvrConfigRecord>(0x5A);
         EXPECT_EQ(QELNET_Client_GetDvrConfig(m_h, "T001", config.get()), QELNET_ERR_TIMEOUT);
         EXPECT_EQ(+config->DateFormat, 0x5A5A5A5A);
     }
-    ASSERT_TRUE(Server().Ok(R"({"delay":"0x2031","ms":600,"count":1})"));
+    ASSERT_TRUE(Server().Ok(R"({"rule":{"code":"0x2031","count":1,"before":[)"
+                            R"({"cmd":"0x3062","fields":[["ErrCode","i32",0]]}]}})"));
     DepartRecord depart{};
     EXPECT_EQ(QELNET_Client_QueryDepart(m_h, 1, &depart), 0);
     EXPECT_STREQ(depart.Name, "Head office");

@@ -77,8 +77,12 @@ const char kFixed[] = R"(<window width="300" height="200">
 
 class CaptionXvfbTest : public ::testing::Test {
 protected:
-    void Open(const char* layout) {
+    void SetUp() override {
         ASSERT_TRUE(qttest::XvfbQtSession::Started()) << "Xvfb with openbox did not start";
+    }
+    // Shows the host on the screen; a test whose host did not show stops there (the callers
+    // assert that this made no fatal failure).
+    void Open(const char* layout) {
         m_host.layout = layout;
         ASSERT_TRUE(m_host.Create(nullptr, L"caption", WS_POPUP, 0, 100, 120, 0, 0, nullptr));
         ShowWindow(m_host.m_hWnd, SW_SHOWNORMAL);
@@ -162,7 +166,7 @@ protected:
 };
 
 TEST_F(CaptionXvfbTest, DraggingTheCaptionMovesTheWindow) {
-    Open(kResizable);
+    ASSERT_NO_FATAL_FAILURE(Open(kResizable));
     const RECT before = Rect();
     ScreenDrag(before.left + 60, before.top + 15, 120, 80);
     RECT after{};
@@ -190,7 +194,7 @@ TEST_F(CaptionXvfbTest, DraggingTheCaptionMovesTheWindow) {
 }
 
 TEST_F(CaptionXvfbTest, DoubleClickMaximisesAndRestores) {
-    Open(kResizable);
+    ASSERT_NO_FATAL_FAILURE(Open(kResizable));
     const RECT normal = Rect();
     DoubleClick(normal.left + 60, normal.top + 15);
     ASSERT_TRUE(qttest::PumpUntil([&] { return Maximised(); })) << WmGeometry();
@@ -213,7 +217,7 @@ TEST_F(CaptionXvfbTest, DoubleClickMaximisesAndRestores) {
 }
 
 TEST_F(CaptionXvfbTest, MaximiseButtonMaximisesAndRestores) {
-    Open(kResizable);
+    ASSERT_NO_FATAL_FAILURE(Open(kResizable));
     const RECT normal = Rect();
     Xdo("mousemove " + std::to_string(normal.right - 20) + " " + std::to_string(normal.top + 15));
     Settle(200);
@@ -230,7 +234,7 @@ TEST_F(CaptionXvfbTest, MaximiseButtonMaximisesAndRestores) {
 }
 
 TEST_F(CaptionXvfbTest, FixedSizeHostIgnoresDoubleClicks) {
-    Open(kFixed);
+    ASSERT_NO_FATAL_FAILURE(Open(kFixed));
     const RECT normal = Rect();
     DoubleClick(normal.left + 60, normal.top + 15);
     Settle(800);
