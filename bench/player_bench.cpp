@@ -50,7 +50,8 @@
 // QEL_BENCH_STALL_MS ("300", or "50,100,300,1000") stops the sound server that long after the
 // settle, 1.5 s apart, so that "<side>_lip_sync_ms" tells whether voice and pictures are together
 // again after each stall; QEL_BENCH_RECORDER_MS gives the recorder another latency (2000 leaves
-// the sink at the program's own pace, as on a desktop with nothing else playing).
+// the sink at the program's own pace, as on a desktop with nothing else playing);
+// QEL_BENCH_PER_CHANNEL plays the recording as four files of one channel each instead.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -235,6 +236,25 @@ const std::string& SampleFile() {
             std::fprintf(stderr, "player_bench: the voice could not be decoded for mpv\n");
     }
     return path;
+}
+
+// The recording the player plays: SampleFile, or with QEL_BENCH_PER_CHANNEL the same as four
+// files of one channel each beside it (the other library's layout).
+std::string PlayerSampleFile() {
+    if (!std::getenv("QEL_BENCH_PER_CHANNEL"))
+        return SampleFile();
+    static std::string first;
+    if (first.empty()) {
+        recwriter::RecordingSpec spec = D1RecordingSpec(30);
+        spec.channels = 1;
+        spec.voiceMarkEvery = LipSync::kMarkEvery;
+        for (int c = 4; c >= 1; --c) {
+            first = (SampleFolder() / ("QEL_20240102_083000_C" + std::to_string(c) + "_01.h264"))
+                        .string();
+            recwriter::WriteRecording(first, spec);
+        }
+    }
+    return first;
 }
 
 // The private X server, when one could be started (kept for the whole program: Qt stays
@@ -862,7 +882,7 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
             for (int side = 0; side < 2; ++side) {
                 if ((side == 0) == (pair % 2 == 0))
                     player =
-                        RunAsUser({PlayerProgram(), SampleFile()},
+                        RunAsUser({PlayerProgram(), PlayerSampleFile()},
                                   std::vector(std::begin(kPlayerPanes), std::end(kPlayerPanes)));
                 else
                     mpv = RunAsUser(MpvCommand(), MosaicPanes());
