@@ -51,8 +51,8 @@ public:
             for (const double shown : m_shown)
                 if (std::abs(heard - shown) < std::abs(best))
                     best = heard - shown;
-            // Marks lie 3.36 s apart: one within a second is this mark.
-            if (std::abs(best) < 1000)
+            // Marks lie 3.36 s apart: one within 1.6 s is this mark.
+            if (std::abs(best) < 1600)
                 m_offsets.push_back(best);
         }
         return m_offsets;

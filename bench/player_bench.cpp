@@ -47,6 +47,11 @@
 // the settle to the end of the measured seconds, the sound minus the picture on the screen:
 // positive when the picture comes first; bench/lip_sync.h); "cpu_ratio" is the player's over
 // mpv's, pair by pair. QEL_PLAYER_PROGRAM runs another build of the player instead.
+// QEL_BENCH_STALL_MS ("300", or "50,100,300,1000") stops the sound server that long after the
+// settle, 1.5 s apart, so that "<side>_lip_sync_ms" tells whether voice and pictures are together
+// again after each stall; QEL_BENCH_RECORDER_MS gives the recorder another latency (2000 leaves
+// the sink at the program's own pace, as on a desktop with nothing else playing);
+// QEL_BENCH_PER_CHANNEL plays the recording as four files of one channel each instead.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
@@ -70,6 +75,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +236,25 @@ const std::string& SampleFile() {
             std::fprintf(stderr, "player_bench: the voice could not be decoded for mpv\n");
     }
     return path;
+}
+
+// The recording the player plays: SampleFile, or with QEL_BENCH_PER_CHANNEL the same as four
+// files of one channel each beside it (the other library's layout).
+std::string PlayerSampleFile() {
+    if (!std::getenv("QEL_BENCH_PER_CHANNEL"))
+        return SampleFile();
+    static std::string first;
+    if (first.empty()) {
+        recwriter::RecordingSpec spec = D1RecordingSpec(30);
+        spec.channels = 1;
+        spec.voiceMarkEvery = LipSync::kMarkEvery;
+        for (int c = 4; c >= 1; --c) {
+            first = (SampleFolder() / ("QEL_20240102_083000_C" + std::to_string(c) + "_01.h264"))
+                        .string();
+            recwriter::WriteRecording(first, spec);
+        }
+    }
+    return first;
 }
 
 // The private X server, when one could be started (kept for the whole program: Qt stays
@@ -675,7 +700,14 @@ std::string Joined(const std::vector<double>& values) {
     return text.empty() ? "-" : text;
 }
 
-// The sink's monitor recorded at a short latency from construction on (as the recorder of
+// The recorder's latency: 20 ms, or QEL_BENCH_RECORDER_MS (a long one leaves the sink at the
+// player's own pace, as on a desktop with nothing else playing).
+std::string RecorderLatencyMs() {
+    const char* ms = std::getenv("QEL_BENCH_RECORDER_MS");
+    return ms ? std::to_string(std::max(1, std::atoi(ms))) : "20";
+}
+
+// The sink's monitor recorded at RecorderLatencyMs from construction on (as the recorder of
 // SinkRecorder): the moment the first loud sample arrived, told from when the block holding it
 // reached the file.
 class FirstSound {
@@ -685,8 +717,8 @@ public:
         fs::remove(m_file);
         m_pid = xvfb_screen::Spawn({"sh", "-c",
                                     "exec parec -d bench.monitor --raw --format=s16le --rate=8000 "
-                                    "--channels=1 --latency-msec=20 > '" +
-                                        m_file.string() + "'"},
+                                    "--channels=1 --latency-msec=" +
+                                        RecorderLatencyMs() + " > '" + m_file.string() + "'"},
                                    {"PULSE_SERVER=" + server.Address()});
         for (int i = 0; i < 500 && FileBytes() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -775,6 +807,19 @@ UserRun RunAsUser(const std::vector<std::string>& argv,
             std::chrono::duration<double, std::milli>(*picture - *window).count();
         LipSync lipSync(*g_screen, panes.front(), sound.File());
         std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        // QEL_BENCH_STALL_MS ("300" or "50,100,300"): the sound server stopped that long after
+        // the settle (as a desktop's under a swap storm), 1.5 s apart, then the voice against the
+        // pictures for longer.
+        if (const char* stalls = std::getenv("QEL_BENCH_STALL_MS")) {
+            std::istringstream list(stalls);
+            for (std::string ms; std::getline(list, ms, ',');) {
+                kill(g_sound->Process(), SIGSTOP);
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms.c_str())));
+                kill(g_sound->Process(), SIGCONT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs * 2));
+        }
         g_servers.push_back(sound.Process());
         const auto p0 = ReadProcs();
         const auto w0 = Clock::now();
@@ -837,7 +882,7 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
             for (int side = 0; side < 2; ++side) {
                 if ((side == 0) == (pair % 2 == 0))
                     player =
-                        RunAsUser({PlayerProgram(), SampleFile()},
+                        RunAsUser({PlayerProgram(), PlayerSampleFile()},
                                   std::vector(std::begin(kPlayerPanes), std::end(kPlayerPanes)));
                 else
                     mpv = RunAsUser(MpvCommand(), MosaicPanes());
