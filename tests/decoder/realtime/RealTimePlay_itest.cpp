@@ -10,6 +10,7 @@
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "decoder/common/CAudioOutput.h"
 #include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
 #include "decoder/realtime/ManualTimeTest.h"
@@ -124,6 +125,13 @@ bool Consuming(const Row& row, uint64_t played) {
     if (row.stallAfterMs == 0 || played < uint64_t(row.stallAfterMs))
         return true;
     return row.stallForMs > 0 && played >= uint64_t(row.stallAfterMs + row.stallForMs);
+}
+
+// Whether no pane may take two pictures within one step: not where the pictures wait for an
+// output that consumes nothing (a stall, or a start later than the start wait), since the clock
+// that then paces them takes the pictures held for the sound at once.
+bool OwnTime(const Row& row) {
+    return row.stallAfterMs == 0 && row.startAfterMs <= int(CAudioOutput::kStartWaitMs);
 }
 
 // From when on the voice must be heard to the end: from the start of a late output, one step
@@ -318,7 +326,7 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
             ASSERT_TRUE(QEL_Play());
             played = PlayToEnd(
-                row, [] { return QEL_GetPlayPos(); }, row.stallAfterMs == 0, &peak);
+                row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &peak);
             QEL_Stop();
             ExpectEveryPictureInOrder(row.name);
             QEL_CloseFile();
@@ -341,8 +349,7 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
             played = PlayToEnd(
-                row, [group] { return QELNET_SyncGroup_GetPos(group); }, row.stallAfterMs == 0,
-                &peak);
+                row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &peak);
             QELNET_SyncGroup_Stop(group);
             ExpectEveryPictureInOrder(row.name);
             QELNET_SyncGroup_Destroy(group);
