@@ -162,6 +162,17 @@ template <typename F> bool Until(F done, int ms = 10000) {
     return done();
 }
 
+// The player's main window: its window on the screen that covers the screen (1280 x 800); 0 while
+// there is none. A player before this one may leave its window active as it goes: the active
+// window alone does not tell the main window.
+inline unsigned long MainWindow() {
+    const std::string id =
+        Output("for w in $(xdotool search --onlyvisible --classname '^TOSKPlayer$'); do "
+               "xdotool getwindowgeometry $w | grep -q 'Geometry: 1280x800' && echo $w; done | "
+               "head -1");
+    return id.empty() ? 0 : std::stoul(id);
+}
+
 // A click at `x`, `y` of a window's client area (where xwininfo says it is on the screen).
 inline void ClickIn(unsigned long window, int x, int y) {
     const std::string info = Output("xwininfo -id " + std::to_string(window));

@@ -326,17 +326,6 @@ bool Above(unsigned long upper, unsigned long lower) {
     return u != ids.end() && l != ids.end() && u > l;
 }
 
-// The player's main window: its window on the screen that covers the screen; 0 while there is
-// none.
-unsigned long MainWindow() {
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string id =
-        Output("for w in $(xdotool search --onlyvisible --classname '^TOSKPlayer$'); do "
-               "xdotool getwindowgeometry $w | grep -q 'Geometry: " +
-               size + "' && echo $w; done | head -1");
-    return id.empty() ? 0 : std::stoul(id);
-}
-
 // Clicks the main window's button at `button` once the program shows the pointer over it (its
 // hover look): the program takes input on the window then, whatever the machine's load.
 void ClickOnceHot(QPoint button) {
@@ -355,7 +344,7 @@ TEST(PlayerXvfb, TheDialogsStayAboveTheMainWindow) {
     Process player({});
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     unsigned long main = 0;
-    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
     struct Opening {
         const char* name;
         std::function<void()> open;
@@ -428,7 +417,8 @@ TEST(PlayerXvfb, TheDialogsOfferNeitherMinimiseNorMaximise) {
     Process player({Sample("QEL_20240102_091500_N0_03")});
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
-    const unsigned long main = ActiveWindow();
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
     ASSERT_NE(main, 0u);
     EXPECT_EQ(OfferedFor(main), (Offered{true, false, false}));
 
@@ -573,7 +563,8 @@ TEST(PlayerXvfb, TheChosenLanguageShowsFromTheNextStart) {
         Process player({Sample("QEL_20240102_091500_N0_03")});
         ASSERT_TRUE(WindowShown()) << player.Stderr();
         unsigned long main = 0;
-        ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+        ASSERT_TRUE(
+            Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
         const std::string name = language.name;
         Wait(1500);
         Shot("player-language-" + name + "-files.png");
@@ -714,7 +705,8 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 1); }, 30000));
     ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
-    const unsigned long main = ActiveWindow();
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
 
     // The convert button; the dialog opens with the focus on its channel list, and Start is the
     // eighth tab stop after it.
@@ -772,7 +764,7 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     ASSERT_TRUE(WindowShown()) << player.Stderr();
     ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 2); }, 30000));
     unsigned long main = 0;
-    ASSERT_TRUE(Until([&] { return (main = ActiveWindow()) != 0; }, 30000));
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
 
     Click(kImportButton);
     ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
