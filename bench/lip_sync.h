@@ -10,6 +10,7 @@
 // sample at the earliest moment the file's growth allows) and paired with the nearest jump.
 #pragma once
 
+#include "tests/support/TonePower.h"
 #include "xvfb_screen.h"
 
 #include <algorithm>
@@ -116,14 +117,7 @@ private:
         // A tone of amplitude 800 (the voice's is 8000): (800 x 80 / 2)^2.
         constexpr double kLoudPower = 1e9;
         const auto power = [&](size_t at, double hz) {
-            const double k = 2 * std::cos(2 * M_PI * hz / 8000);
-            double s1 = 0, s2 = 0;
-            for (size_t i = at; i < at + kWindow; ++i) {
-                const double s0 = pcm[i] + k * s1 - s2;
-                s2 = s1;
-                s1 = s0;
-            }
-            return s1 * s1 + s2 * s2 - k * s1 * s2;
+            return tonetest::TonePower(&pcm[at], kWindow, hz, 8000);
         };
         std::vector<double> marks;
         bool inMark = false;

@@ -14,6 +14,7 @@
 #include "decoder/qeldecoder/QelFixtures.h"
 #include "decoder/realtime/ManualTimeTest.h"
 #include "decoder/realtime/ThreadsAtRest.h"
+#include "support/TonePower.h"
 
 #include <platform/clock.h>
 #include <platform/media/sound.h>
@@ -206,14 +207,8 @@ int StrongestTone(const std::vector<uint8_t>& pcm, const std::vector<double>& to
     int best = -1;
     double bestPower = 0;
     for (size_t t = 0; t < tones.size(); ++t) {
-        const double k = 2 * std::cos(2 * M_PI * tones[t] / 8000.0);
-        double s1 = 0, s2 = 0;
-        for (int16_t x : samples) {
-            const double s0 = x + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = (s1 * s1 + s2 * s2 - k * s1 * s2) / double(samples.size());
+        const double power = tonetest::TonePower(samples.data(), samples.size(), tones[t], 8000) /
+                             double(samples.size());
         if (power > bestPower) {
             bestPower = power;
             best = int(t);

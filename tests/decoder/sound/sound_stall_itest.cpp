@@ -15,6 +15,7 @@
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
 #include "platform/media/sound_server.h"
+#include "support/TonePower.h"
 
 #include <RecordingWriter.h>
 #include <platform/media/pulse_sound_sink.h>
@@ -138,14 +139,7 @@ std::vector<double> HeardMarks(const std::vector<int16_t>& pcm, double firstSamp
     constexpr size_t kWindow = 80, kStep = 8;
     constexpr double kLoudPower = 1e9; // a tone of amplitude 800: (800 x 80 / 2)^2
     const auto power = [&](size_t at, double hz) {
-        const double k = 2 * std::cos(2 * M_PI * hz / kRate);
-        double s1 = 0, s2 = 0;
-        for (size_t i = at; i < at + kWindow; ++i) {
-            const double s0 = pcm[i] + k * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        return s1 * s1 + s2 * s2 - k * s1 * s2;
+        return tonetest::TonePower(&pcm[at], kWindow, hz, kRate);
     };
     std::vector<double> marks;
     bool inMark = false;
