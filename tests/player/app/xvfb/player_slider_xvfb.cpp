@@ -87,17 +87,20 @@ TEST(PlayerXvfb, ThePositionBarsThumbFollowsTheRealPointer) {
             Wait(50);
         }
         const int pointer = start + 15 * bar.step;
+        const auto moved = Clock::now();
         Wait(2000); // the position timer ticks meanwhile
         const int held =
             ThumbCentre(Shot("player-slider-held-" + std::string(bar.name) + ".png"), bar);
         Xdo("mouseup 1");
         EXPECT_LE(std::abs(held - pointer), 16) << "pointer at " << pointer;
 
-        // Playback went on from where the thumb was let go: 2 s held and 1.5 s after the release.
+        // Playback went on from where the thumb was let go: for the time held and since the
+        // release (a loaded machine takes longer over the screenshots), and a second of slack.
         Wait(1500);
         const int after = ThumbCentre(Shot(), bar);
+        const double played = std::chrono::duration<double>(Clock::now() - moved).count();
         EXPECT_GE(after, pointer - 16);
-        EXPECT_LE(after, pointer + 5 * bar.PixelsPerSecond() + 16);
+        EXPECT_LE(after, pointer + (played + 1) * bar.PixelsPerSecond() + 16);
     }
     Key("Escape");
 }
