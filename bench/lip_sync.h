@@ -40,14 +40,17 @@ public:
     LipSync(const LipSync&) = delete;
     LipSync& operator=(const LipSync&) = delete;
 
-    // Ends the looking; returns, for each mark seen on the screen and heard, the sound's moment
-    // minus the picture's in milliseconds (positive: the picture came first).
-    std::vector<double> Stop() {
+    // Ends the looking; returns, for each mark seen on the screen and heard (after `heardFromMs`
+    // since the looking began), the sound's moment minus the picture's in milliseconds
+    // (positive: the picture came first).
+    std::vector<double> Stop(double heardFromMs = -std::numeric_limits<double>::infinity()) {
         if (!m_thread.joinable())
             return m_offsets;
         m_stop = true;
         m_thread.join();
         for (const double heard : HeardMarks()) {
+            if (heard < heardFromMs)
+                continue;
             double best = std::numeric_limits<double>::infinity();
             for (const double shown : m_shown)
                 if (std::abs(heard - shown) < std::abs(best))

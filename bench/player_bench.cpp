@@ -77,11 +77,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -202,6 +206,14 @@ fs::path SampleFolder() {
     return fs::temp_directory_path() / ("qel-player-bench-" + std::to_string(getpid()));
 }
 
+// The mpv side's control socket, for a seek.
+fs::path MpvSocket() {
+    return SampleFolder() / "mpv.sock";
+}
+
+// The sample recording's length.
+constexpr double kSampleSeconds = 30;
+
 // Four D1 channels in one single-file recording, long enough for the measurement; beside it, for
 // mpv, each channel's H.264 stream ("channel1.h264" ...) and the voice of channel 1, the one the
 // player plays, decoded to "voice.wav".
@@ -211,7 +223,7 @@ const std::string& SampleFile() {
         const fs::path dir = SampleFolder();
         fs::create_directories(dir);
         path = (dir / "QEL_20240102_083000_N0_01.h264").string();
-        recwriter::RecordingSpec spec = D1RecordingSpec(30);
+        recwriter::RecordingSpec spec = D1RecordingSpec(int(kSampleSeconds));
         // Marks in the voice where channel 1's box jumps back to the left (LipSync).
         spec.voiceMarkEvery = LipSync::kMarkEvery;
         const recwriter::Layout layout = recwriter::WriteRecording(path, spec);
@@ -245,7 +257,7 @@ std::string PlayerSampleFile() {
         return SampleFile();
     static std::string first;
     if (first.empty()) {
-        recwriter::RecordingSpec spec = D1RecordingSpec(30);
+        recwriter::RecordingSpec spec = D1RecordingSpec(int(kSampleSeconds));
         spec.channels = 1;
         spec.voiceMarkEvery = LipSync::kMarkEvery;
         for (int c = 4; c >= 1; --c) {
@@ -676,6 +688,7 @@ std::vector<std::string> MpvCommand() {
             "--no-osc",
             "--keepaspect=no",
             "--ao=pulse",
+            "--input-ipc-server=" + MpvSocket().string(),
             "--geometry=" + std::to_string(kMosaicWidth) + "x" + std::to_string(kMosaicHeight) +
                 "+" + std::to_string(kMosaicLeft) + "+" + std::to_string(kMosaicTop),
             "--external-files=" + stream(2) + ":" + stream(3) + ":" + stream(4),
@@ -771,8 +784,35 @@ struct UserRun {
     double serverPercent = 0;     // the sound server, of one core
     double sinkLatencyUsec = 0;
     VoiceGaps gaps; // inside the voice, from the first sound to the end of the measured seconds
-    std::vector<double> lipSyncMs; // per mark from the settle on: sound minus picture
+    std::vector<double> lipSyncMs;     // per mark from the settle on: sound minus picture
+    std::vector<double> seekLipSyncMs; // the first mark after a seek (QEL_BENCH_SEEK_S)
 };
+
+// Seeks the program to `seconds`: mpv through its control socket, the player with a click on its
+// position bar (the maximised window's, 1280 x 800: the slider from x 441 to 1110 on row 725, its
+// 14-pixel thumb travelling the rest over the recording's length).
+void SeekAsUser(const std::vector<std::string>& argv, double seconds, double lengthS) {
+    if (fs::path(argv.front()).filename() == "mpv") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, MpvSocket().c_str(), sizeof address.sun_path - 1);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            const std::string command =
+                "{\"command\":[\"seek\"," + std::to_string(seconds) + ",\"absolute+exact\"]}\n";
+            [[maybe_unused]] const ssize_t sent = write(fd, command.data(), command.size());
+        }
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    const int x = 441 + 7 + int(std::lround(seconds / lengthS * (1110 - 441 - 14)));
+    pid_t xdotool = xvfb_screen::Spawn(
+        {"xdotool", "mousemove", std::to_string(x), "725", "click", "1"}, g_screen->Environment());
+    int status = 0;
+    if (xdotool > 0)
+        waitpid(xdotool, &status, 0);
+}
 
 // Starts `argv` as a user does, on the private screen and sound server with a recorder on the
 // sink; times its window, its first picture in `panes` and its first sound; then, after the
@@ -807,6 +847,16 @@ UserRun RunAsUser(const std::vector<std::string>& argv,
             std::chrono::duration<double, std::milli>(*picture - *window).count();
         LipSync lipSync(*g_screen, panes.front(), sound.File());
         std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+        // QEL_BENCH_SEEK_S ("10.3"): after the settle, a seek to that second (a moment just before
+        // a mark), and the first mark after it, the voice against the pictures.
+        if (const char* seek = std::getenv("QEL_BENCH_SEEK_S")) {
+            LipSync afterSeek(*g_screen, panes.front(), sound.File());
+            SeekAsUser(argv, std::atof(seek), kSampleSeconds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+            const std::vector<double> offsets = afterSeek.Stop(0);
+            if (!offsets.empty())
+                run.seekLipSyncMs.push_back(offsets.front());
+        }
         // QEL_BENCH_STALL_MS ("300" or "50,100,300"): the sound server stopped that long after
         // the settle (as a desktop's under a swap storm), 1.5 s apart, then the voice against the
         // pictures for longer.
@@ -875,6 +925,8 @@ void BM_PlayerBesideMpv(benchmark::State& state) {
         values[side + "_longest_gap_ms"].push_back(r.gaps.longestMs);
         auto& lipSync = values[side + "_lip_sync_ms"];
         lipSync.insert(lipSync.end(), r.lipSyncMs.begin(), r.lipSyncMs.end());
+        if (!r.seekLipSyncMs.empty())
+            values[side + "_seek_lip_sync_ms"].push_back(r.seekLipSyncMs.front());
     };
     for (auto _ : state) {
         for (int pair = 0; pair < pairs; ++pair) {
