@@ -52,6 +52,9 @@
 // again after each stall; QEL_BENCH_RECORDER_MS gives the recorder another latency (2000 leaves
 // the sink at the program's own pace, as on a desktop with nothing else playing);
 // QEL_BENCH_PER_CHANNEL plays the recording as four files of one channel each instead.
+// QEL_BENCH_SEEK_S ("10.3": a moment just before a mark) seeks each side there after the settle
+// (the player by a click on its position bar, mpv through its control socket):
+// "<side>_seek_lip_sync_ms" is the first mark after the seek, the sound minus the picture.
 #include "player/app/TOSKPlayerApp.h"
 #include "player/frame/MainFrame.h"
 #include "player/panes/PlaybackDecoders.h"
