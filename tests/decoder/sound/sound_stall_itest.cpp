@@ -14,6 +14,7 @@
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "platform/media/connected_sink.h"
 #include "platform/media/sound_server.h"
 #include "support/TonePower.h"
 
@@ -214,10 +215,8 @@ class SoundStall : public ::testing::TestWithParam<Library> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        plat::PulseSoundSink::Options options;
-        options.server = server.Address();
-        sink = std::make_shared<plat::PulseSoundSink>(options);
-        ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
+        sink = ConnectedSink(server);
+        ASSERT_TRUE(sink) << "the sink did not connect";
         plat::SetDefaultSoundSink(sink);
     }
     void TearDown() override { plat::SetDefaultSoundSink(nullptr); }

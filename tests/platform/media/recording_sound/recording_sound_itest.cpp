@@ -2,6 +2,7 @@
 // functions, on the real clock) into a private sound server, its null sink recorded.
 #include "decoder/qeldecoder/QelDecoder.h"
 
+#include "platform/media/connected_sink.h"
 #include "platform/media/sound_server.h"
 
 #include <RecordingWriter.h>
@@ -94,10 +95,8 @@ class RecordingSound : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        plat::PulseSoundSink::Options options;
-        options.server = server.Address();
-        sink = std::make_shared<plat::PulseSoundSink>(options);
-        ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
+        sink = ConnectedSink(server);
+        ASSERT_TRUE(sink) << "the sink did not connect";
         plat::SetDefaultSoundSink(sink);
         ASSERT_TRUE(QELNET_Decoder_Init());
     }

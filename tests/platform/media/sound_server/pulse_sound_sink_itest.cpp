@@ -1,5 +1,6 @@
 // The sound buffer played through a real sound server: a private PulseAudio server per test,
 // its null sink's monitor recorded with parec, and what was recorded measured.
+#include "platform/media/connected_sink.h"
 #include "platform/media/sound_server.h"
 #include "platform/media/stall_watch.h"
 
@@ -174,10 +175,8 @@ class PulseSinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        plat::PulseSoundSink::Options options;
-        options.server = server.Address();
-        sink = std::make_shared<plat::PulseSoundSink>(options);
-        ASSERT_TRUE(PollUntil([&] { return sink->Connected(); }));
+        sink = ConnectedSink(server);
+        ASSERT_TRUE(sink) << "the sink did not connect";
     }
 
     SoundServer server{"pulse-sink"};
