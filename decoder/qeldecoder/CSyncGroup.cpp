@@ -693,13 +693,9 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             return;
         }
     }
-    // Voice written ahead of the start does not wait for more that a read did not bring.
-    if (m_priming && !played) {
-        std::lock_guard<std::mutex> lock(m_outputLock);
-        OpenStartGate();
-    }
-    // A round without sound still keeps the output's pace, so that video does not run free.
-    if (!played && m_audioRunning)
+    // A round without sound still keeps the output's pace, so that video does not run free; the
+    // voice written ahead of the start waits for more of it without one.
+    if (!played && m_audioRunning && !m_priming)
         m_audio.WaitNotification(kSoundStallMs);
 }
 
