@@ -583,10 +583,9 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
 BOOL CSyncGroup::PrefillAll() {
     CScopedSectionLock lock(&m_filesLock);
     // A channel that decodes behind the sound would show its pictures later and later: nothing
-    // is read until it has caught up, and the voice waits for it (a short silence) instead. The
-    // voice written ahead of the start is read regardless: nothing plays yet.
+    // is read until it has caught up, and the voice waits for it (a short silence) instead.
     for (auto& f : m_files)
-        if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming)
+        if (f->Channel().QueueCount() >= kChannelBacklog)
             return TRUE;
     BOOL all = TRUE;
     for (auto& f : m_files)
@@ -678,8 +677,8 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             std::lock_guard<std::mutex> lock(m_outputLock);
             PlayAudioUnit(m_voice.Block, unit, &m_audio);
             moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
-            // The output starts once it holds enough, or all the voice there is.
-            if (m_priming && (m_audio.Primed() || (m_audioUnits.Count() == 0 && !oneFrame)))
+            // The output starts once it holds enough, or all the voice there is for now.
+            if (m_priming && (m_audio.Primed() || m_audioUnits.Count() == 0))
                 OpenStartGate();
         }
         ReleaseUnit(unit);
@@ -693,9 +692,8 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             return;
         }
     }
-    // A round without sound still keeps the output's pace, so that video does not run free; the
-    // voice written ahead of the start waits for more of it without one.
-    if (!played && m_audioRunning && !m_priming)
+    // A round without sound still keeps the output's pace, so that video does not run free.
+    if (!played && m_audioRunning)
         m_audio.WaitNotification(kSoundStallMs);
 }
 
