@@ -58,9 +58,6 @@ void CAudioOutput::Release() {
     m_writeCursor = 0;
     m_written = 0;
     m_startPlayed = 0;
-    m_priming = false;
-    m_primed = 0;
-    m_primedSound.clear();
 }
 
 void CAudioOutput::Start() {
@@ -68,14 +65,6 @@ void CAudioOutput::Start() {
     if (m_playing || !m_buffer)
         return;
     m_playing = true;
-    const bool primed = m_priming && m_primed > 0;
-    if (primed && m_primed < m_primeLead) {
-        // Less than the lead written: it moves to end at the lead, so that the sound after it
-        // follows without a gap.
-        MovePrimed(m_primeLead - m_primed);
-    }
-    m_priming = false;
-    m_primedSound.clear();
     m_buffer->SetCurrentPosition(0);
     m_buffer->Play(0, 0, DSBPLAY_LOOPING);
     // A sink may move the cursor as the buffer starts (to fill a sound server's queue): that is
@@ -83,45 +72,8 @@ void CAudioOutput::Start() {
     m_startPlayed = m_buffer->PlayedBytes();
     DWORD play = 0, write = 0;
     m_buffer->GetCurrentPosition(&play, &write);
-    // The next block goes after the primed sound, or where the sink lets it.
-    const uint64_t frontier =
-        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
-    if (!primed || m_written < frontier) {
-        m_writeCursor = write;
-        m_written = frontier;
-    }
-}
-
-void CAudioOutput::Prime() {
-    if (m_playing || !m_buffer || m_buffer->Clear() != DS_OK)
-        return;
-    DWORD play = 0, write = 0;
-    m_buffer->GetCurrentPosition(&play, &write);
-    m_priming = true;
-    m_primed = 0;
-    m_primedSound.clear();
-    m_lastBlock = 0;
-    m_primeLead = (write + kBufferBytes - play) % kBufferBytes;
-    m_writeCursor = 0;
-    m_written = m_buffer->PlayedBytes();
-}
-
-bool CAudioOutput::Primed() const {
-    return !m_priming || m_primed >= m_primeLead || m_primed + m_lastBlock > kBufferBytes;
-}
-
-void CAudioOutput::MovePrimed(uint32_t by) {
-    void* part1 = nullptr;
-    void* part2 = nullptr;
-    DWORD bytes1 = 0, bytes2 = 0;
-    const uint32_t end = by + m_primed;
-    if (m_buffer->Lock(0, end, &part1, &bytes1, &part2, &bytes2, 0) != DS_OK)
-        return;
-    // Lock hands out silence: the primed sound goes after `by` bytes of it.
-    std::memcpy(static_cast<BYTE*>(part1) + by, m_primedSound.data(), m_primed);
-    m_buffer->Unlock(part1, bytes1, part2, bytes2);
-    m_writeCursor = end % kBufferBytes;
-    m_written += by;
+    m_writeCursor = write;
+    m_written = m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
 }
 
 void CAudioOutput::Stop() {
@@ -172,25 +124,16 @@ void CAudioOutput::Unmute() {
 void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
     if (!m_buffer || !pcm || bytes == 0)
         return;
-    if (m_priming && !m_playing) {
-        // Before a primed Start: from the start of the ring on, as far as it goes.
-        m_lastBlock = bytes;
-        if (m_primed + bytes > kBufferBytes)
-            return; // this block is lost
-        m_primedSound.insert(m_primedSound.end(), static_cast<const BYTE*>(pcm),
-                             static_cast<const BYTE*>(pcm) + bytes);
-    } else {
-        DWORD play = 0, write = 0;
-        if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
-            return;
-        // The writer fell behind when what it wrote has already been played: it skips ahead to
-        // the write position instead of queueing behind the cursor.
-        const uint64_t frontier =
-            m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
-        if (m_written < frontier) {
-            m_writeCursor = write;
-            m_written = frontier;
-        }
+    DWORD play = 0, write = 0;
+    if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
+        return;
+    // The writer fell behind when what it wrote has already been played: it skips ahead to
+    // the write position instead of queueing behind the cursor.
+    const uint64_t frontier =
+        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
+    if (m_written < frontier) {
+        m_writeCursor = write;
+        m_written = frontier;
     }
     void* part1 = nullptr;
     void* part2 = nullptr;
@@ -207,8 +150,6 @@ void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
         std::memcpy(part2, static_cast<const BYTE*>(pcm) + bytes1, bytes2);
     m_writeCursor = (m_writeCursor + bytes1 + bytes2) % kBufferBytes;
     m_written += bytes1 + bytes2;
-    if (m_priming && !m_playing)
-        m_primed += bytes1 + bytes2;
     m_buffer->Unlock(part1, bytes1, part2, bytes2);
 }
 
@@ -220,9 +161,7 @@ bool CAudioOutput::AheadOfPlay() {
         return false;
     const uint64_t frontier =
         m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
-    // A whole ring written ahead of the play cursor (a primed start) waits for it too.
-    return m_written > frontier + kNotifyStep ||
-           m_written >= m_buffer->PlayedBytes() + kBufferBytes;
+    return m_written > frontier + kNotifyStep;
 }
 
 BOOL CAudioOutput::WaitNotification() {

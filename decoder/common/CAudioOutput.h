@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 class CAudioOutput {
 public:
@@ -33,14 +32,6 @@ public:
     void Release();
     void Start();
     void Stop();
-    // The output starts afresh at the next Start: nothing written or queued before is heard, and
-    // what is written until then goes where the play cursor starts, so that it is heard at once
-    // instead of after the write lead's silence (a sound server queues that lead and more
-    // ahead of the first write). Nothing while the output plays.
-    void Prime();
-    // A primed output holds enough to start: its write lead, or as much of the ring as another
-    // block of the last one's size leaves. True for an output not primed.
-    bool Primed() const;
     // 0..100.
     void SetVolume(int32_t level);
     // The buffer's volume in hundredths of a decibel (0 full, -10000 silent).
@@ -87,9 +78,6 @@ public:
     static LONG VolumeForLevel(int32_t level);
 
 private:
-    // Moves the primed sound `by` bytes on in the ring, silence before it.
-    void MovePrimed(uint32_t by);
-
     WAVEFORMATEX m_format{};
     DSBPOSITIONNOTIFY m_points[4]{};
     std::unique_ptr<plat::SoundBuffer> m_buffer;
@@ -102,13 +90,6 @@ private:
     uint64_t m_written = 0;
     // PlayedBytes at the last Start.
     uint64_t m_startPlayed = 0;
-    // Prime: writes go from the start of the ring until Start; what they filled, the last
-    // block's size, and the write lead they should fill.
-    bool m_priming = false;
-    uint32_t m_primed = 0;
-    uint32_t m_lastBlock = 0;
-    uint32_t m_primeLead = 0;
-    std::vector<BYTE> m_primedSound;
 };
 
 // Called with each decoded frame before it is played (optional).

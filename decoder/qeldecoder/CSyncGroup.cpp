@@ -187,7 +187,6 @@ void CSyncGroup::SetPos(int32_t second) {
             }
         }
     }
-    RestartSound();
     // The pacer may be waiting for the sound to hand the pacing back: after a seek it reads
     // again itself until it meets the active file's voice.
     if (m_modeEvent)
@@ -197,19 +196,6 @@ void CSyncGroup::SetPos(int32_t second) {
 }
 
 // ---- Sound ------------------------------------------------------------------------------------
-
-void CSyncGroup::RestartSound() {
-    if (!m_playing)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_outputLock);
-        m_startGate.Stop(m_audio);
-        m_startGate.Hold();
-        if (m_speedLevel == 0 && !m_paused)
-            m_startGate.Start(m_audio);
-    }
-    m_picturesFirst = true;
-}
 
 void CSyncGroup::StartSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
@@ -434,7 +420,6 @@ BOOL CSyncGroup::Play() {
     m_soundDrives = false;
     m_soundStalled = false;
     m_picturesFirst = true;
-    m_priming = false;
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
         CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
@@ -653,7 +638,7 @@ void CSyncGroup::PacerLoop() {
 
 void CSyncGroup::PlayAudioList(bool oneFrame) {
     bool played = false;
-    while (m_audioRunning && !(oneFrame && played && !m_priming)) {
+    while (m_audioRunning && !(oneFrame && played)) {
         if (m_speedLevel != 0) {
             m_audioUnits.Clear();
             return;
@@ -663,13 +648,11 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
-        // The voice is not heard before the first pictures are seen. It then starts with the
-        // first frames written ahead (Prime), heard at once.
+        // The voice is not heard before the first pictures are seen.
         if (m_picturesFirst.exchange(false)) {
             ShowPicturesOf(unit);
             std::lock_guard<std::mutex> lock(m_outputLock);
-            m_audio.Prime();
-            m_priming = true;
+            m_startGate.Open(m_audio);
         }
         // The pictures of this frame's moment go to their channels as its sound plays.
         SoundMoment moment;
@@ -677,14 +660,9 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             std::lock_guard<std::mutex> lock(m_outputLock);
             PlayAudioUnit(m_voice.Block, unit, &m_audio);
             moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
-            // The output starts once it holds enough, or all the voice there is for now.
-            if (m_priming && (m_audio.Primed() || m_audioUnits.Count() == 0))
-                OpenStartGate();
         }
         ReleaseUnit(unit);
         played = true;
-        if (m_priming)
-            continue; // the next frame is written ahead too
         // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
         // to play.
         if (!WaitForSound(moment)) {
@@ -695,11 +673,6 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
     // A round without sound still keeps the output's pace, so that video does not run free.
     if (!played && m_audioRunning)
         m_audio.WaitNotification(kSoundStallMs);
-}
-
-void CSyncGroup::OpenStartGate() {
-    m_priming = false;
-    m_startGate.Open(m_audio);
 }
 
 uint64_t CSyncGroup::SoundPlayed() {
