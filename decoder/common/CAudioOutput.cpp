@@ -58,6 +58,10 @@ void CAudioOutput::Release() {
     m_writeCursor = 0;
     m_written = 0;
     m_startPlayed = 0;
+    m_priming = false;
+    m_primed = 0;
+    m_primedSound.clear();
+    m_pending.clear();
 }
 
 void CAudioOutput::Start() {
@@ -65,6 +69,13 @@ void CAudioOutput::Start() {
     if (m_playing || !m_buffer)
         return;
     m_playing = true;
+    const bool primed = m_priming && m_primed > 0;
+    if (primed && m_primed < m_primeLead) {
+        // Less than the lead written: it moves to end at the lead, so that the sound after it
+        // follows without a gap.
+        MovePrimed(m_primeLead - m_primed);
+    }
+    m_priming = false;
     m_buffer->SetCurrentPosition(0);
     m_buffer->Play(0, 0, DSBPLAY_LOOPING);
     // A sink may move the cursor as the buffer starts (to fill a sound server's queue): that is
@@ -72,8 +83,76 @@ void CAudioOutput::Start() {
     m_startPlayed = m_buffer->PlayedBytes();
     DWORD play = 0, write = 0;
     m_buffer->GetCurrentPosition(&play, &write);
-    m_writeCursor = write;
-    m_written = m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
+    // The next block goes after the primed sound, or where the sink lets it.
+    const uint64_t frontier =
+        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
+    if (!primed || m_written < frontier) {
+        m_writeCursor = write;
+        m_written = frontier;
+        m_pending.clear();
+    }
+    // What the ring could not hold before the start goes in as soon as the sink has taken the
+    // start of the ring (a sound server at once).
+    if (!m_pending.empty() &&
+        m_buffer->PlayedBytes() + m_buffer->Held() >= m_written - kBufferBytes)
+        PutPending();
+    m_primedSound.clear();
+}
+
+void CAudioOutput::Prime() {
+    if (m_playing || !m_buffer || m_buffer->Clear() != DS_OK)
+        return;
+    DWORD play = 0, write = 0;
+    m_buffer->GetCurrentPosition(&play, &write);
+    m_priming = true;
+    m_primed = 0;
+    m_primedSound.clear();
+    m_pending.clear();
+    m_lastBlock = 0;
+    m_primeLead = (write + kBufferBytes - play) % kBufferBytes;
+    m_writeCursor = 0;
+    m_written = m_buffer->PlayedBytes();
+}
+
+bool CAudioOutput::Primed() const {
+    if (!m_priming || m_primed + m_lastBlock > kPrimeMost)
+        return true;
+    // The lead filled and a block past the ring: a writer that is late after the start then has
+    // as long before a sound server runs short as it would have had without priming.
+    return m_primed >= m_primeLead && (m_primeLead == 0 || m_primed > kBufferBytes);
+}
+
+void CAudioOutput::PutPending() {
+    if (Put(m_writeCursor, m_pending.data(), uint32_t(m_pending.size())))
+        m_writeCursor = (m_writeCursor + uint32_t(m_pending.size())) % kBufferBytes;
+    m_pending.clear();
+}
+
+bool CAudioOutput::Put(uint32_t offset, const void* pcm, uint32_t bytes) {
+    void* part1 = nullptr;
+    void* part2 = nullptr;
+    DWORD bytes1 = 0, bytes2 = 0;
+    HRESULT hr = m_buffer->Lock(offset, bytes, &part1, &bytes1, &part2, &bytes2, 0);
+    if (hr == DSERR_BUFFERLOST) {
+        m_buffer->Restore();
+        hr = m_buffer->Lock(offset, bytes, &part1, &bytes1, &part2, &bytes2, 0);
+    }
+    if (hr != DS_OK)
+        return false;
+    std::memcpy(part1, pcm, bytes1);
+    if (part2 && bytes2)
+        std::memcpy(part2, static_cast<const BYTE*>(pcm) + bytes1, bytes2);
+    m_buffer->Unlock(part1, bytes1, part2, bytes2);
+    return true;
+}
+
+void CAudioOutput::MovePrimed(uint32_t by) {
+    std::vector<BYTE> sound(by, 0);
+    sound.insert(sound.end(), m_primedSound.begin(), m_primedSound.end());
+    if (!Put(0, sound.data(), uint32_t(sound.size())))
+        return;
+    m_writeCursor = uint32_t(sound.size()) % kBufferBytes;
+    m_written += by;
 }
 
 void CAudioOutput::Stop() {
@@ -124,6 +203,23 @@ void CAudioOutput::Unmute() {
 void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
     if (!m_buffer || !pcm || bytes == 0)
         return;
+    const auto* sound = static_cast<const BYTE*>(pcm);
+    if (m_priming && !m_playing) {
+        // Before a primed Start: from the start of the ring on; what goes past its end waits
+        // (m_pending) until the sink has taken the start of the ring.
+        m_lastBlock = bytes;
+        if (m_primed + bytes > kPrimeMost)
+            return; // this block is lost
+        m_primedSound.insert(m_primedSound.end(), sound, sound + bytes);
+        const uint32_t fits =
+            m_primed < kBufferBytes ? std::min(bytes, kBufferBytes - m_primed) : 0;
+        if (fits > 0 && Put(m_writeCursor, sound, fits))
+            m_writeCursor = (m_writeCursor + fits) % kBufferBytes;
+        m_pending.insert(m_pending.end(), sound + fits, sound + bytes);
+        m_primed += bytes;
+        m_written += bytes;
+        return;
+    }
     DWORD play = 0, write = 0;
     if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
         return;
@@ -134,23 +230,14 @@ void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
     if (m_written < frontier) {
         m_writeCursor = write;
         m_written = frontier;
+        m_pending.clear();
     }
-    void* part1 = nullptr;
-    void* part2 = nullptr;
-    DWORD bytes1 = 0, bytes2 = 0;
-    HRESULT hr = m_buffer->Lock(m_writeCursor, bytes, &part1, &bytes1, &part2, &bytes2, 0);
-    if (hr == DSERR_BUFFERLOST) {
-        m_buffer->Restore();
-        hr = m_buffer->Lock(m_writeCursor, bytes, &part1, &bytes1, &part2, &bytes2, 0);
-    }
-    if (hr != DS_OK)
+    if (!m_pending.empty())
+        PutPending();
+    if (!Put(m_writeCursor, sound, bytes))
         return; // this block is lost
-    std::memcpy(part1, pcm, bytes1);
-    if (part2 && bytes2)
-        std::memcpy(part2, static_cast<const BYTE*>(pcm) + bytes1, bytes2);
-    m_writeCursor = (m_writeCursor + bytes1 + bytes2) % kBufferBytes;
-    m_written += bytes1 + bytes2;
-    m_buffer->Unlock(part1, bytes1, part2, bytes2);
+    m_writeCursor = (m_writeCursor + bytes) % kBufferBytes;
+    m_written += bytes;
 }
 
 bool CAudioOutput::AheadOfPlay() {
@@ -161,7 +248,9 @@ bool CAudioOutput::AheadOfPlay() {
         return false;
     const uint64_t frontier =
         m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
-    return m_written > frontier + kNotifyStep;
+    // A whole ring written ahead of the play cursor (a primed start) waits for it too.
+    return m_written > frontier + kNotifyStep ||
+           m_written >= m_buffer->PlayedBytes() + kBufferBytes;
 }
 
 BOOL CAudioOutput::WaitNotification() {

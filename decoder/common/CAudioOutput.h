@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CAudioOutput {
 public:
@@ -32,6 +33,15 @@ public:
     void Release();
     void Start();
     void Stop();
+    // The output starts afresh at the next Start: nothing written or queued before is heard, and
+    // what is written until then goes where the play cursor starts, so that it is heard at once
+    // instead of after the write lead's silence (a sound server queues that lead and more
+    // ahead of the first write). Nothing while the output plays.
+    void Prime();
+    // A primed output holds enough to start: its write lead and a block past the ring (a writer
+    // late after the start then has as long as it had without priming), or as much as another
+    // block of the last one's size leaves room for. True for an output not primed.
+    bool Primed() const;
     // 0..100.
     void SetVolume(int32_t level);
     // The buffer's volume in hundredths of a decibel (0 full, -10000 silent).
@@ -78,6 +88,15 @@ public:
     static LONG VolumeForLevel(int32_t level);
 
 private:
+    // The most written ahead of a primed Start: the ring and another ring's worth.
+    static constexpr uint32_t kPrimeMost = 2 * kBufferBytes;
+    // Moves the primed sound `by` bytes on in the ring, silence before it.
+    void MovePrimed(uint32_t by);
+    // Copies `bytes` bytes into the ring at `offset`; false when the buffer refused the lock.
+    bool Put(uint32_t offset, const void* pcm, uint32_t bytes);
+    // Puts the primed sound the ring could not hold before the start at the write cursor.
+    void PutPending();
+
     WAVEFORMATEX m_format{};
     DSBPOSITIONNOTIFY m_points[4]{};
     std::unique_ptr<plat::SoundBuffer> m_buffer;
@@ -90,6 +109,15 @@ private:
     uint64_t m_written = 0;
     // PlayedBytes at the last Start.
     uint64_t m_startPlayed = 0;
+    // Prime: writes go from the start of the ring until Start; what they wrote, the last
+    // block's size, the write lead they should fill, the sound itself and what of it did not
+    // fit in the ring yet.
+    bool m_priming = false;
+    uint32_t m_primed = 0;
+    uint32_t m_lastBlock = 0;
+    uint32_t m_primeLead = 0;
+    std::vector<BYTE> m_primedSound;
+    std::vector<BYTE> m_pending;
 };
 
 // Called with each decoded frame before it is played (optional).

@@ -187,6 +187,7 @@ void CSyncGroup::SetPos(int32_t second) {
             }
         }
     }
+    RestartSound();
     // The pacer may be waiting for the sound to hand the pacing back: after a seek it reads
     // again itself until it meets the active file's voice.
     if (m_modeEvent)
@@ -196,6 +197,19 @@ void CSyncGroup::SetPos(int32_t second) {
 }
 
 // ---- Sound ------------------------------------------------------------------------------------
+
+void CSyncGroup::RestartSound() {
+    if (!m_playing)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_startGate.Stop(m_audio);
+        m_startGate.Hold();
+        if (m_speedLevel == 0 && !m_paused)
+            m_startGate.Start(m_audio);
+    }
+    m_picturesFirst = true;
+}
 
 void CSyncGroup::StartSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
@@ -420,6 +434,7 @@ BOOL CSyncGroup::Play() {
     m_soundDrives = false;
     m_soundStalled = false;
     m_picturesFirst = true;
+    m_priming = false;
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
         CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
@@ -568,9 +583,10 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
 BOOL CSyncGroup::PrefillAll() {
     CScopedSectionLock lock(&m_filesLock);
     // A channel that decodes behind the sound would show its pictures later and later: nothing
-    // is read until it has caught up, and the voice waits for it (a short silence) instead.
+    // is read until it has caught up, and the voice waits for it (a short silence) instead. The
+    // voice written ahead of the start is read regardless: nothing plays yet.
     for (auto& f : m_files)
-        if (f->Channel().QueueCount() >= kChannelBacklog)
+        if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming)
             return TRUE;
     BOOL all = TRUE;
     for (auto& f : m_files)
@@ -638,7 +654,7 @@ void CSyncGroup::PacerLoop() {
 
 void CSyncGroup::PlayAudioList(bool oneFrame) {
     bool played = false;
-    while (m_audioRunning && !(oneFrame && played)) {
+    while (m_audioRunning && !(oneFrame && played && !m_priming)) {
         if (m_speedLevel != 0) {
             m_audioUnits.Clear();
             return;
@@ -648,11 +664,13 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
-        // The voice is not heard before the first pictures are seen.
+        // The voice is not heard before the first pictures are seen. It then starts with the
+        // first frames written ahead (Prime), heard at once.
         if (m_picturesFirst.exchange(false)) {
             ShowPicturesOf(unit);
             std::lock_guard<std::mutex> lock(m_outputLock);
-            m_startGate.Open(m_audio);
+            m_audio.Prime();
+            m_priming = true;
         }
         // The pictures of this frame's moment go to their channels as its sound plays.
         SoundMoment moment;
@@ -660,9 +678,14 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             std::lock_guard<std::mutex> lock(m_outputLock);
             PlayAudioUnit(m_voice.Block, unit, &m_audio);
             moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
+            // The output starts once it holds enough, or all the voice there is.
+            if (m_priming && (m_audio.Primed() || (m_audioUnits.Count() == 0 && !oneFrame)))
+                OpenStartGate();
         }
         ReleaseUnit(unit);
         played = true;
+        if (m_priming)
+            continue; // the next frame is written ahead too
         // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
         // to play.
         if (!WaitForSound(moment)) {
@@ -670,9 +693,19 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             return;
         }
     }
+    // Voice written ahead of the start does not wait for more that a read did not bring.
+    if (m_priming && !played) {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        OpenStartGate();
+    }
     // A round without sound still keeps the output's pace, so that video does not run free.
     if (!played && m_audioRunning)
         m_audio.WaitNotification(kSoundStallMs);
+}
+
+void CSyncGroup::OpenStartGate() {
+    m_priming = false;
+    m_startGate.Open(m_audio);
 }
 
 uint64_t CSyncGroup::SoundPlayed() {

@@ -167,6 +167,11 @@ private:
     // Before the first sound of a Play: hands every file's held pictures up to the moment of
     // `voice` to their channels and waits until they are on the screen.
     void ShowPicturesOf(const CxMemUnit* voice);
+    // The primed output starts. Output lock held.
+    void OpenStartGate();
+    // After a seek the sound starts afresh with the new position's first pictures, as at Play:
+    // nothing written before the seek is heard, and the first voice written is heard at once.
+    void RestartSound();
     void FallBackToClock();
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
     void TakeSoundBack();
@@ -209,7 +214,8 @@ private:
     std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
-    std::atomic<uint64_t> m_stalledAt{0};     // the output's PlayedBytes when it stalled
+    bool m_priming = false; // the audio thread writes the first frames ahead of the start
+    std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};

@@ -221,6 +221,7 @@ bool CMultiChannelPlayer::StartThreads() {
     m_soundDrives = false;
     m_soundStalled = false;
     m_picturesFirst = true;
+    m_priming = false;
     {
         Hold hold(m_fileLock);
         m_videoSinceVoice = 0;
@@ -397,6 +398,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
         // At the end of the data the voice already read is still played.
         const bool more = AudioPrefill(&readAny);
         bool played = false;
+        bool drained = false;
         while (!m_stopRequested) {
             if (m_speedLevel != 0) {
                 ReleaseAudioList();
@@ -405,13 +407,17 @@ DWORD CMultiChannelPlayer::AudioMain() {
             if (m_paused)
                 break;
             CxMemUnit* unit = PopAudio();
-            if (!unit)
+            if (!unit) {
+                drained = true;
                 break;
-            // The voice is not heard before the first pictures are seen.
+            }
+            // The voice is not heard before the first pictures are seen. It then starts with the
+            // first frames written ahead (Prime), heard at once.
             if (m_picturesFirst.exchange(false)) {
                 ShowPicturesOf(unit);
                 std::lock_guard output(m_outputLock);
-                m_startGate.Open(m_audio);
+                m_audio.Prime();
+                m_priming = true;
             }
             // The pictures of this frame's moment go to their channels with its sound.
             SoundMoment moment;
@@ -420,9 +426,18 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
                               this);
                 moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
+                if (m_priming && m_audio.Primed())
+                    OpenStartGate();
             }
             ReleaseUnit(unit);
             played = true;
+            if (m_priming) {
+                // The next frame is written ahead too, once read.
+                m_primedMoment = moment;
+                if (more)
+                    break;
+                continue;
+            }
             // Real time: the next frame goes in once at most 20 ms of sound are left to play.
             if (!WaitForSound(moment)) {
                 FallBackToClock();
@@ -433,6 +448,15 @@ DWORD CMultiChannelPlayer::AudioMain() {
             // them.
             if (more)
                 break;
+        }
+        // What was written ahead plays when no more came in time.
+        if (m_priming && (drained || !more)) {
+            {
+                std::lock_guard output(m_outputLock);
+                OpenStartGate();
+            }
+            if (!WaitForSound(m_primedMoment))
+                FallBackToClock();
         }
         if (!more) {
             readFailed = true;
@@ -821,6 +845,11 @@ void CMultiChannelPlayer::SetActivePort(int32_t n) {
     }
 }
 
+void CMultiChannelPlayer::OpenStartGate() {
+    m_priming = false;
+    m_startGate.Open(m_audio);
+}
+
 void CMultiChannelPlayer::Pause() {
     m_paused = true;
     {
@@ -875,9 +904,23 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         if (ok)
             ok = ReadVideo(1, false);
     }
+    RestartSound();
     if (!ok)
         Resume();
     return TRUE;
+}
+
+void CMultiChannelPlayer::RestartSound() {
+    if (!m_fileHasAudio)
+        return;
+    {
+        std::lock_guard output(m_outputLock);
+        m_startGate.Stop(m_audio);
+        m_startGate.Hold();
+        if (m_speedLevel == 0 && !m_paused)
+            m_startGate.Start(m_audio);
+    }
+    m_picturesFirst = true;
 }
 
 int32_t CMultiChannelPlayer::GetPos() const {

@@ -82,6 +82,7 @@ struct PulseSoundSink::Impl {
         // given to the server, and how much of it the cursor passed then (TakeLead).
         std::vector<uint8_t> committed;
         DWORD passed = 0;
+        DWORD pad = 0;                  // silence ahead of `committed`, outside the ring
         pa_operation* timing = nullptr; // a timing update asked for by Follow
         pa_usec_t asked = 0;            // when `timing` was last asked for
         pa_usec_t requested = 0;        // when the server last asked for sound
@@ -230,6 +231,7 @@ struct PulseSoundSink::Impl {
         // The buffer still counts it as held: a null sink passes over it as silence.
         st.committed.clear();
         st.passed = 0;
+        st.pad = 0;
     }
 
     // A released buffer's stream stays on the server, corked and flushed, for the next buffer
@@ -263,6 +265,7 @@ struct PulseSoundSink::Impl {
         st.playing = false;
         st.committed.clear();
         st.passed = 0;
+        st.pad = 0;
         ArmExpiry();
         return true;
     }
@@ -374,6 +377,7 @@ struct PulseSoundSink::Impl {
             return;
         st.committed.clear(); // held: the null sink passes over it as silence
         st.passed = 0;
+        st.pad = 0;
         st.buffer->SetUnheard(0); // a null sink's cursor is what is heard
         st.fallback = std::make_shared<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
         st.fallback->Attach(st.buffer);
@@ -400,6 +404,36 @@ struct PulseSoundSink::Impl {
         st.advanced = st.taken;
     }
 
+    // A stopped buffer starts afresh: what the server queues of it is flushed, and the play
+    // cursor passes over what the sink holds, heard by nobody. The flush moves the server's write
+    // index back to what it has read: the counts start again where the server says it stands, as
+    // for a kept stream (OnReused). The flushed queue waits for its prebuffer again. Lock held.
+    void Drop(Stream& st) {
+        st.committed.clear();
+        st.passed = 0;
+        st.pad = 0;
+        st.buffer->Advance(st.buffer->Held());
+        st.buffer->SetUnheard(0);
+        // A stream that queues nothing of it (one just taken over, flushed) stays as it is.
+        if (!st.ready || st.fallback || !st.stream || st.confirmed >= st.taken)
+            return;
+        if (st.timing) {
+            pa_operation_cancel(st.timing);
+            pa_operation_unref(st.timing);
+            st.timing = nullptr;
+        }
+        if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnReused, &st);
+        if (!st.timing) {
+            Lost(st);
+            ArmRetry(pa_rtclock_now() + Usec(options.retryMs));
+            return;
+        }
+        st.ready = false;
+        st.playing = false;
+    }
+
     // A buffer that starts playing has its write cursor the lead past its play cursor at once,
     // and its writer may write its first block there, running past the end of the ring into what
     // lies before the cursor (a 40 ms block at a 60 ms lead in an 80 ms ring). What lies before
@@ -407,25 +441,40 @@ struct PulseSoundSink::Impl {
     // (its stream may still be on its way, or corked): the server gets it first. A buffer that
     // starts afresh (the sink holds nothing of it) fills the server's queue at once: the cursor
     // passes what the queue holds beyond the lead, as it would once the server reads (Follow),
-    // before the writer's first block, which so lies where the cursor keeps it. Lock held.
+    // before the writer's first block, which so lies where the cursor keeps it. A writer that
+    // wrote before Play (SoundBuffer::Clear) is heard from its first byte: the queue is filled
+    // with what it wrote, never with silence after it. Lock held.
     static void TakeLead(Stream& st) {
         if (st.fallback || st.unplayable || !st.committed.empty())
             return;
         const DWORD held = st.buffer->Held();
         if (held >= st.lead)
             return;
+        const DWORD written = st.buffer->Written();
         if (!st.buffer->Take(st.lead - held, st.committed)) {
             st.committed.clear();
             return;
         }
         if (held > 0 || st.queue <= st.lead)
             return;
-        const DWORD beyond = DWORD(std::min<uint64_t>(st.queue - st.lead, st.lead));
-        st.passed = st.buffer->Advance(beyond);
-        st.buffer->SetUnheard(st.passed);
-        std::vector<uint8_t> more;
-        if (st.buffer->Take(st.passed, more))
-            st.committed.insert(st.committed.end(), more.begin(), more.end());
+        DWORD beyond = DWORD(std::min<uint64_t>(st.queue - st.lead, st.lead));
+        if (written > 0)
+            beyond = std::min(beyond, written > st.lead ? written - st.lead : 0);
+        if (beyond > 0) {
+            st.passed = st.buffer->Advance(beyond);
+            st.buffer->SetUnheard(st.passed);
+            std::vector<uint8_t> more;
+            if (st.buffer->Take(st.passed, more))
+                st.committed.insert(st.committed.end(), more.begin(), more.end());
+        }
+        // The queue is filled whole, the silence ahead of what was written: a server whose sink
+        // runs ahead of its streams plays a stream at once only when it has its whole queue.
+        const uint64_t filled = uint64_t(st.lead) + st.passed;
+        if (written > 0 && filled < st.queue) {
+            st.pad = DWORD(st.queue - filled);
+            st.committed.insert(st.committed.begin(), st.pad,
+                                st.buffer->Format().wBitsPerSample == 8 ? 0x80 : 0);
+        }
     }
 
     // Asks the server for the buffer's stream; it comes later, on OnStreamState. Lock held.
@@ -579,10 +628,12 @@ struct PulseSoundSink::Impl {
                 0)
                 st.taken += n;
             else
-                st.buffer->Advance(DWORD(n)); // refused: it will not be heard
-            st.advanced += st.passed;
+                st.buffer->Advance(DWORD(n - st.pad)); // refused: it will not be heard
+            // The silence ahead is the stream's, not the ring's: the cursor never passes it.
+            st.advanced += st.passed + st.pad;
             st.committed.clear();
             st.passed = 0;
+            st.pad = 0;
         }
         const DWORD held = st.buffer->Held();
         bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
@@ -637,7 +688,7 @@ struct PulseSoundSink::Impl {
             }
         }
         // What the cursor passed as the buffer started counts once the server has it.
-        const uint64_t passed = st.advanced + st.passed;
+        const uint64_t passed = st.advanced + st.passed + st.pad;
         st.buffer->SetUnheard(
             DWORD(std::min<uint64_t>(passed > heard ? passed - heard : 0, UINT32_MAX)));
     }
@@ -942,6 +993,15 @@ void PulseSoundSink::Detach(SoundBuffer* buffer) {
     // The null sink's thread is joined outside the server's lock.
     if (st->fallback)
         st->fallback->Detach(buffer);
+}
+
+void PulseSoundSink::Drop(SoundBuffer* buffer) {
+    Impl::Lock lock(*m_impl);
+    auto it = m_impl->streams.find(buffer);
+    if (it == m_impl->streams.end())
+        buffer->Advance(buffer->Held());
+    else
+        m_impl->Drop(*it->second);
 }
 
 void PulseSoundSink::Changed(SoundBuffer* buffer) {

@@ -157,6 +157,24 @@ HRESULT SoundBuffer::Restore() {
     return DS_OK;
 }
 
+HRESULT SoundBuffer::Clear() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_playing || m_locked)
+            return DSERR_INVALIDCALL;
+    }
+    if (m_sink)
+        m_sink->Drop(this);
+    else
+        Advance(Held());
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::fill(m_ring.begin(), m_ring.end(), uint8_t(0));
+    m_play = 0;
+    m_writtenEnd = m_played + m_held;
+    m_starved = false;
+    return DS_OK;
+}
+
 uint64_t SoundBuffer::PlayedBytes() const {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_played;
@@ -323,6 +341,10 @@ void SoundSink::Attach(SoundBuffer* buffer) {
 void SoundSink::Detach(SoundBuffer* buffer) {
     std::lock_guard<std::mutex> lock(m_lock);
     std::erase(m_buffers, buffer);
+}
+
+void SoundSink::Drop(SoundBuffer* buffer) {
+    buffer->Advance(buffer->Held());
 }
 
 void SoundSink::RenderAll(DWORD bytes, std::vector<uint8_t>* out) {

@@ -84,6 +84,8 @@ public:
     void Attach(SoundBuffer* buffer) override;
     void Detach(SoundBuffer* buffer) override;
     void Changed(SoundBuffer* buffer) override;
+    // What the server queues of the buffer is flushed, never heard.
+    void Drop(SoundBuffer* buffer) override;
 
 private:
     struct Impl;

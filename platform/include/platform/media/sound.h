@@ -67,6 +67,9 @@ public:
     virtual void Detach(SoundBuffer* buffer);
     // The buffer was played, stopped or given another volume. Called with no lock held.
     virtual void Changed(SoundBuffer*) {}
+    // The stopped buffer starts afresh (SoundBuffer::Clear): what the sink holds of it is never
+    // heard; the play cursor passes over it. Called with no lock held.
+    virtual void Drop(SoundBuffer* buffer);
 
 protected:
     // Renders `bytes` bytes from every attached buffer; the result of the first buffer goes to
@@ -158,6 +161,10 @@ public:
     HRESULT GetVolume(LPLONG volume);
     HRESULT SetNotificationPositions(DWORD count, const DSBPOSITIONNOTIFY* positions);
     HRESULT Restore();
+    // A stopped buffer starts afresh, as a new one: what its sink holds is dropped unheard, the
+    // ring is silent and the play cursor at 0. A writer so puts its first sound where the play
+    // cursor starts, before Play, and it is heard at once. DSERR_INVALIDCALL while it plays.
+    HRESULT Clear();
     const WAVEFORMATEX& Format() const { return m_format; }
     DWORD Size() const { return DWORD(m_ring.size()); }
 

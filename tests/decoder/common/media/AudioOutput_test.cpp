@@ -80,6 +80,92 @@ TEST_F(AudioOutputTest, AWriterThatFellBehindSkipsAhead) {
     EXPECT_EQ(Pull(320), Block(320, 4));
 }
 
+// A sink with a write lead, as a sound server's, that plays only when pulled.
+class LeadSink : public plat::SoundSink {
+public:
+    void Attach(plat::SoundBuffer* buffer) override {
+        SoundSink::Attach(buffer);
+        buffer->SetWriteLead(960);
+    }
+    std::vector<uint8_t> Pull(DWORD bytes) {
+        std::vector<uint8_t> out;
+        RenderAll(bytes, &out);
+        return out;
+    }
+};
+
+// Blocks of 0x01, 0x02, ... of the given sizes, back to back, and what plays from the start.
+std::vector<uint8_t> Blocks(std::initializer_list<std::pair<size_t, uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& [bytes, value] : parts)
+        all.insert(all.end(), bytes, value);
+    return all;
+}
+
+TEST(AudioOutputStart, APrimedStartIsHeardFromItsFirstByte) {
+    struct Row {
+        const char* name;
+        bool prime;
+        std::vector<uint32_t> before; // blocks written before Start (values 1, 2, ...)
+        std::vector<uint8_t> heard;   // the ring's first turn; 9 is the block after Start
+    };
+    const Row rows[] = {
+        {"two frames fill the ring: the writer waits",
+         true,
+         {640, 640},
+         Blocks({{640, 1}, {640, 2}})},
+        {"one frame, less than the lead: silence first, none after",
+         true,
+         {640},
+         Blocks({{320, 0}, {640, 1}, {320, 9}})},
+        {"not primed: the write lead's silence first", false, {}, Blocks({{960, 0}, {320, 9}})},
+    };
+    for (const Row& r : rows) {
+        auto sink = std::make_shared<LeadSink>();
+        plat::ThreadSoundSinkScope scope(sink);
+        CAudioOutput out;
+        ASSERT_TRUE(out.Init());
+        if (r.prime) {
+            // Sound of an earlier start, never heard.
+            out.Start();
+            out.Write(Block(640, 7).data(), 640);
+            out.Stop();
+            out.Prime();
+        }
+        uint8_t value = 1;
+        for (uint32_t bytes : r.before)
+            out.Write(Block(bytes, value++).data(), bytes);
+        out.Start();
+        if (!out.AheadOfPlay())
+            out.Write(Block(320, 9).data(), 320);
+        EXPECT_EQ(sink->Pull(1280), r.heard) << r.name;
+    }
+}
+
+TEST(AudioOutputStart, APrimedOutputWaitsForItsLead) {
+    auto sink = std::make_shared<LeadSink>();
+    plat::ThreadSoundSinkScope scope(sink);
+    CAudioOutput out;
+    ASSERT_TRUE(out.Init());
+    EXPECT_TRUE(out.Primed()); // not primed: nothing to wait for
+    out.Prime();
+    EXPECT_FALSE(out.Primed());
+    out.Write(Block(640, 1).data(), 640);
+    EXPECT_FALSE(out.Primed());
+    out.Write(Block(640, 2).data(), 640);
+    EXPECT_FALSE(out.Primed()); // the lead, but nothing past the ring
+    out.Write(Block(640, 3).data(), 640);
+    EXPECT_TRUE(out.Primed());
+    // The block past the ring goes in once the sink has played the ring's start.
+    out.Start();
+    EXPECT_EQ(sink->Pull(640), Block(640, 1));
+    EXPECT_TRUE(out.AheadOfPlay()); // a whole ring ahead of the play cursor
+    EXPECT_EQ(sink->Pull(320), Block(320, 2));
+    EXPECT_FALSE(out.AheadOfPlay());
+    out.Write(Block(320, 4).data(), 320);
+    EXPECT_EQ(sink->Pull(1280), Blocks({{320, 2}, {640, 3}, {320, 4}}));
+}
+
 TEST_F(AudioOutputTest, StopReleasesAWaitingThreadAtOnce) {
     CAudioOutput out;
     ASSERT_TRUE(out.Init());
