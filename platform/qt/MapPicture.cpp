@@ -1,4 +1,5 @@
 #include "MapPicture.h"
+#include "XServer.h"
 
 #include <platform/backing_store.h>
 
@@ -15,13 +16,6 @@
 namespace plat::qt {
 namespace {
 
-xcb_connection_t* Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 // The depth of the X window (the visual Qt chose for it), 0 when the server does not say.
 uint8_t Depth(xcb_connection_t* connection, xcb_window_t window) {
     xcb_get_geometry_reply_t* reply =
@@ -34,11 +28,11 @@ uint8_t Depth(xcb_connection_t* connection, xcb_window_t window) {
 } // namespace
 
 bool OnXServer() {
-    return Connection() != nullptr;
+    return XConnection() != nullptr;
 }
 
 bool SetMapPicture(QWindow& window, HWND hwnd) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = XConnection();
     if (!connection || window.devicePixelRatio() != 1.0)
         return false;
     window.create();
@@ -85,7 +79,7 @@ bool SetMapPicture(QWindow& window, HWND hwnd) {
 }
 
 void ClearMapPicture(QWindow& window) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = XConnection();
     if (!connection || !window.handle())
         return;
     const uint32_t none = XCB_BACK_PIXMAP_NONE;

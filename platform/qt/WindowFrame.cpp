@@ -1,4 +1,5 @@
 #include "WindowFrame.h"
+#include "XServer.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,29 +15,6 @@
 
 namespace plat::qt {
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
-    free(reply);
-    return atom;
-}
-
-// One property's value, empty when the window has none of that type.
-std::vector<uint8_t> Property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
-                              xcb_atom_t type) {
-    xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, name, type, 0, 256);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    std::vector<uint8_t> value;
-    if (reply && reply->type == type) {
-        const auto* bytes = static_cast<const uint8_t*>(xcb_get_property_value(reply));
-        value.assign(bytes, bytes + xcb_get_property_value_length(reply));
-    }
-    free(reply);
-    return value;
-}
 
 // The name the running window manager gives itself (EWMH), empty without one.
 std::string WindowManagerName(xcb_connection_t* connection, xcb_window_t root) {
@@ -57,10 +35,7 @@ void MarkWindowFrame(QWindow& window) {
         (window.flags() & Qt::WindowMinimizeButtonHint))
         return;
     // Only on an X server (the offscreen platform offers the same interface without one).
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
-        return;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = XConnection();
     if (!connection)
         return;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;

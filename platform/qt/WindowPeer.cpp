@@ -6,6 +6,7 @@
 #include "MapPicture.h"
 #include "QtBackend.h"
 #include "QtPump.h"
+#include "XServer.h"
 
 #include <platform/backing_store.h>
 #include <platform/display_backend.h>
@@ -392,7 +393,9 @@ void WindowPeer::exposeEvent(QExposeEvent*) {
     m_mapping = false;
     if (m_activateWhenShown) {
         m_activateWhenShown = false;
-        if (!(Style(m_hwnd) & WS_MINIMIZE))
+        // Not when the window manager has focused the new window itself, or iconified it as it
+        // mapped: its expose can reach us after that, and asking would bring the window back.
+        if (!(Style(m_hwnd) & WS_MINIMIZE) && !FocusedOrIconifiedByManager(*this))
             requestActivate();
     }
 }
