@@ -70,6 +70,13 @@ public:
         return m_events;
     }
 
+    // Returns once the X server has answered a request sent now: it has then done all it was
+    // asked before, the drawing of a map that was reported included.
+    void Sync() const {
+        std::free(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
     // The first map at or after `since`, none yet.
     std::optional<Event> FirstMapSince(Clock::time_point since) const {
         std::lock_guard<std::mutex> lock(m_lock);

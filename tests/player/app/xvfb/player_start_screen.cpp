@@ -57,11 +57,14 @@ std::vector<std::string> PlayerEnvironment(const Screen& screen) {
     return env;
 }
 
+// The first map since `since`, once the X server has drawn it.
 std::optional<WindowMaps::Event> WaitForMap(const WindowMaps& maps, Clock::time_point since) {
     const auto end = Clock::now() + kLimit;
     while (Clock::now() < end) {
-        if (auto map = maps.FirstMapSince(since))
+        if (auto map = maps.FirstMapSince(since)) {
+            maps.Sync();
             return map;
+        }
         Wait(1);
     }
     return std::nullopt;
