@@ -62,6 +62,10 @@ int DateTimeEdit::Highest(int part) const {
     return QDate(Value(0), Value(1), 1).daysInMonth();
 }
 
+int DateTimeEdit::Widest(int part) const {
+    return m_kind == Kind::Date && part == 2 ? 31 : Highest(part);
+}
+
 void DateTimeEdit::Take(int part, int value) {
     const QDateTime t = dateTime();
     QDate date = t.date();
@@ -113,8 +117,10 @@ void DateTimeEdit::TypeDigit(int digit) {
     const QString typed = m_typed + QChar(u'0' + digit);
     const int value = typed.toInt();
     m_movedOn = false;
-    // Full: as many digits as the part shows, or none could follow without passing its highest.
-    if (typed.size() < Width(m_part) && value * 10 <= Highest(m_part)) {
+    // Full: as many digits as the part shows, or none could follow without passing the highest
+    // the part holds in any month (a 3 in February may begin a 30 the month refuses: the day
+    // then stays as it was, not a 3 that was never meant).
+    if (typed.size() < Width(m_part) && value * 10 <= Widest(m_part)) {
         m_typed = typed;
         ShowPart();
         return;
@@ -306,6 +312,14 @@ void DateTimeEdit::stepBy(int steps) {
     m_movedOn = false;
     Take(m_part, value);
     ShowPart();
+}
+
+QValidator::State DateTimeEdit::validate(QString& input, int& position) const {
+    // Digits being typed stay as typed: the spin box would complete a day that no digit can follow
+    // in this month ("3" in February shown as "03"), while a 30 may be on its way.
+    if (!m_typed.isEmpty())
+        return QValidator::Intermediate;
+    return QDateTimeEdit::validate(input, position);
 }
 
 QAbstractSpinBox::StepEnabled DateTimeEdit::stepEnabled() const {

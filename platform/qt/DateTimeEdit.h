@@ -2,12 +2,12 @@
 // date field does. A click selects the part (year, month, day; hour, minute, second) under the
 // pointer; Left and Right move between the parts (Home and End to the first and the last); digits
 // typed replace the selected part and move on to the next one when it is full (when no further
-// digit could make a possible value); a separator typed moves on as well; Up and Down step the
-// part round its range. A date that cannot be is never taken: a day the month does not have is
-// refused, and a month or year whose month is shorter brings the day down to its last. While a
-// part is being typed the field shows the digits typed; they are taken (or the part shows its
-// value again) once the part is left, the field loses the focus or the program reads the value,
-// so what the program reads is what the field shows.
+// digit could make a value of the part in any month); a separator typed moves on as well; Up and
+// Down step the part round its range. A date that cannot be is never taken: a day the month does
+// not have is refused (the day stays as it was), and a month or year whose month is shorter
+// brings the day down to its last. While a part is being typed the field shows the digits typed;
+// they are taken (or the part shows its value again) once the part is left, the field loses the
+// focus or the program reads the value, so what the program reads is what the field shows.
 #pragma once
 
 #include <QDateTimeEdit>
@@ -36,6 +36,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void stepBy(int steps) override;
     StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& position) const override;
 
 private:
     static constexpr int kParts = 3;
@@ -44,6 +45,8 @@ private:
     int Value(int part) const;
     int Lowest(int part) const;
     int Highest(int part) const;
+    // The highest value of the part in any month: the day's is 31, whatever the month.
+    int Widest(int part) const;
     // Sets a part to `value` (within its range); the day comes down to the month's last.
     void Take(int part, int value);
     void TypeDigit(int digit);
