@@ -3,6 +3,7 @@
 #include "FolderBrowser.h"
 #include "InputMessages.h"
 #include "MessageBoxFrame.h"
+#include "MessageBoxText.h"
 #include "QtBackend.h"
 #include "QtPump.h"
 #include "WindowPeer.h"
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -111,6 +113,38 @@ public:
     }
 };
 
+// The folder dialog. A folder typed that is not there is told as Qt's dialog tells it, in Qt's
+// words (and their translation), with a long name broken into lines so that the box shows the
+// explanation below it too.
+class FolderDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (fileMode() != Directory || files.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString& typed = files.first();
+        QFileInfo folder(typed);
+        // Qt's dialog also takes "$NAME" for the folder an environment variable names.
+        if (!folder.exists() && typed.startsWith(QLatin1Char('$')))
+            folder = QFileInfo(qEnvironmentVariable(typed.mid(1).toLocal8Bit().constData()));
+        if (folder.exists()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString text = QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct "
+                                             "directory name was given.")
+                                 .arg(QFileInfo(typed).fileName());
+        QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+        PrepareMessageBoxFrame(box);
+        FitMessageBoxText(box);
+        box.exec();
+    }
+};
+
 class QtShellUi final : public IShellUi {
 public:
     int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
@@ -127,6 +161,7 @@ public:
         size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, ids.size() - 1);
         box.setDefaultButton(static_cast<QPushButton*>(ids[def].first));
         PrepareMessageBoxFrame(box);
+        FitMessageBoxText(box);
         if (type & MB_TOPMOST)
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
         return RunOwned(owner, box, [&] {
@@ -144,7 +179,7 @@ public:
 
     bool ChooseFolder(HWND owner, const std::wstring& title, const std::wstring& initialFolder,
                       bool, std::wstring* folder) override {
-        QFileDialog dialog(nullptr, FromWide(title), FromWide(initialFolder));
+        FolderDialog dialog(nullptr, FromWide(title), FromWide(initialFolder));
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
         bool ok = RunOwned(owner, dialog, [&] { return dialog.exec() == QDialog::Accepted; });

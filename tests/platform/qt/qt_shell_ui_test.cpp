@@ -5,6 +5,7 @@
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/when_modal.h"
 #include "support/ReadOnlyFile.h"
+#include "support/ScreenPath.h"
 
 #include <platform/qt_display.h>
 #include <platform/shell.h>
@@ -14,10 +15,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -262,6 +270,94 @@ TEST_F(QtShellUiTest, StandardButtonsFollowTheToolkitLanguage) {
                 << t.toStdString() << " in " << seen.join(',').toStdString();
     }
     EXPECT_FALSE(plat::SetToolkitLanguage(L"xx_NOWHERE"));
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
+}
+
+// A folder typed into the folder dialog that is not there is told with the name and what is wrong
+// with it, however long the name: a word wider than the box is broken into lines (Qt wraps it
+// anywhere and sizes the box for fewer lines, which cut off the explanation). In the program's
+// language too.
+TEST_F(QtShellUiTest, AMissingFolderIsToldWithItsNameAndTheExplanation) {
+    struct Case {
+        const char* what;
+        const wchar_t* locale;
+        QString name;
+        QString explanation; // the lines after the name
+    };
+    const QString english =
+        "Directory not found.\nPlease verify the correct directory name was given.";
+    const QString chinese = QString::fromUtf8("目录未找到。\n请检查指定的目录名是否正确。");
+    const Case cases[] = {
+        {"a short name", L"en", "absent", english},
+        {"a name of 300 characters", L"en", QString(300, u'n'), english},
+        {"a name of 300 characters, words before it", L"en", "some words " + QString(289, u'w'),
+         english},
+        {"a Chinese name of 300 characters", L"zh_CN", QString::fromUtf8("录像").repeated(150),
+         chinese},
+        {"a name of 300 characters, in Chinese", L"zh_CN", QString(300, u'n'), chinese},
+    };
+    QTemporaryDir dir;
+    const std::wstring start = dir.path().toStdWString();
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(plat::SetToolkitLanguage(c.locale));
+        QString text;
+        int widest = 0, room = -1, height = 0, needed = -1;
+        bool answered = false;
+        QTimer box; // the message, from the loop of its own, once it is laid out and shown
+        QObject::connect(&box, &QTimer::timeout, [&] {
+            auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!message || !message->isVisible())
+                return;
+            box.stop();
+            QTimer::singleShot(100, message, [&, message] {
+                if (auto* label = message->findChild<QLabel*>("qt_msgbox_label")) {
+                    text = label->text();
+                    // The widest piece the label cannot wrap, and the room it has.
+                    const QFontMetrics metrics(label->font());
+                    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+                    for (qsizetype from = 0, to = breaks.toNextBoundary(); to != -1;
+                         from = to, to = breaks.toNextBoundary())
+                        widest = std::max(
+                            widest, metrics.horizontalAdvance(text.mid(from, to - from).trimmed()));
+                    room = label->contentsRect().width();
+                    height = label->height();
+                    needed = label->heightForWidth(label->width());
+                }
+                message->grab().save(QString::fromStdString(testsupport::ScreenPath(
+                    "folder-not-found-" + std::to_string(shot++) + ".png")));
+                message->button(QMessageBox::Ok)->click();
+                answered = true;
+            });
+        });
+        qttest::WhenModal([&](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(edit);
+            edit->setFocus();
+            // Keys with their text, as a keyboard (or an input method) gives them.
+            for (const QChar ch : c.name)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
+            box.start(5);
+            QTest::keyClick(edit, Qt::Key_Return); // the message's own loop runs in here
+            static_cast<QDialog*>(w)->reject();
+        });
+        BROWSEINFOW info{};
+        info.pidlRoot = reinterpret_cast<LPCITEMIDLIST>(start.c_str());
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+        ASSERT_TRUE(answered);
+        // The name whole (broken into lines or not), then the explanation.
+        EXPECT_EQ(QString(text).remove(u'\n'), c.name + QString(c.explanation).remove(u'\n'))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.explanation)) << text.toStdString();
+        // Every line is shown whole: no word is wider than the text's room, and the box is as
+        // high as its text needs.
+        EXPECT_LE(widest, room);
+        EXPECT_GE(height, needed);
+        EXPECT_FALSE(QDir(dir.path() + "/" + c.name).exists());
+    }
     ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 
