@@ -14,20 +14,7 @@
 #include "player/avi/StagedFile.h"
 
 #include <platform/media/vfw.h>
-
-// What is at the output path when that is why it cannot be written (winerror.h values).
-#ifndef ERROR_BAD_FILE_TYPE
-#define ERROR_BAD_FILE_TYPE 222L // neither a file nor a folder: a pipe, a device, a socket
-#endif
-#ifndef ERROR_DIRECTORY_NOT_SUPPORTED
-#define ERROR_DIRECTORY_NOT_SUPPORTED 336L // a folder
-#endif
-#ifndef ERROR_CANT_RESOLVE_FILENAME
-#define ERROR_CANT_RESOLVE_FILENAME 1921L // a loop of symbolic links
-#endif
-#ifndef ERROR_FILE_READ_ONLY
-#define ERROR_FILE_READ_ONLY 6009L // a file that may not be written (read-only, protected)
-#endif
+#include <platform/path_errors.h>
 
 // Why CStagedFile could not stage a file for the output (its Create or CheckTarget answer), as a
 // Win32 error: what is at the path when that is the reason.

@@ -12,6 +12,7 @@
 #include <ui/controls/DxListCtrl.h>
 
 #include <foundations/AppPaths.h>
+#include <foundations/LanguageMgr.h>
 #include <foundations/TextParse.h>
 
 #include <platform/files.h>
@@ -34,6 +35,36 @@ CString DegreesText(double raw) {
     CString degrees;
     DegMinToDegrees(text, degrees);
     return degrees;
+}
+
+CString MainFormText(LPCSTR key, LPCWSTR fallback) {
+    if (CLanguageMgr* languages = CLanguageMgr::GetInstance())
+        return languages->GetString("FORM_MAIN", key, fallback);
+    return CString(fallback);
+}
+
+// Why a snapshot could not be put where the user chose, as the user can act on it (the move's
+// last error); empty when the system gave no reason worth telling.
+CString SaveFailureReason(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_READ_ONLY:
+        return MainFormText("MESSAGE_SNAPSHOT_FILE_READONLY",
+                            L"The chosen file is read-only or protected: it cannot be replaced.");
+    case ERROR_ACCESS_DENIED:
+        return MainFormText("MESSAGE_SNAPSHOT_FOLDER_DENIED",
+                            L"The chosen folder cannot be written: no permission, or the disk is "
+                            L"read-only.");
+    case ERROR_PATH_NOT_FOUND:
+        return MainFormText("MESSAGE_SNAPSHOT_FOLDER_MISSING",
+                            L"The chosen folder does not exist.");
+    case ERROR_DIRECTORY_NOT_SUPPORTED:
+        return MainFormText("MESSAGE_SNAPSHOT_PATH_FOLDER",
+                            L"The chosen path is a folder, not a file.");
+    case ERROR_DISK_FULL:
+        return MainFormText("MESSAGE_SNAPSHOT_DISK_FULL", L"The disk is full.");
+    default:
+        return CString();
+    }
 }
 
 } // namespace
@@ -76,11 +107,17 @@ void CMainFrame::OnSnapshot() {
         DeleteFileW(temp.GetString());
         return;
     }
-    // The user confirmed replacing an existing file in the dialog.
+    // The dialog asked before it chose a file that is there and may be written; one that may not
+    // is chosen without a question and is not replaced (the message says why).
     if (!MoveReplacingFile(temp.GetString(), path.GetString())) {
+        // The string table's message, and on a line of its own why, when the system says.
+        CString text = CLanguageMgr::LoadResString(frame_strings::kSnapshotSaveFailed);
+        const CString reason = SaveFailureReason(GetLastError());
         DeleteFileW(temp.GetString());
-        if (m_services.message)
-            m_services.message(frame_strings::kSnapshotSaveFailed, MB_ICONERROR);
+        if (!reason.IsEmpty())
+            text += L"\n" + reason;
+        if (m_services.messageText)
+            m_services.messageText(text, MB_ICONERROR);
     }
 }
 

@@ -1,10 +1,12 @@
 // The main window's pure parts: the list texts, speeds and speed buttons, the command-line
-// splitter, the bounded reading of a second instance's text, and moving a snapshot into place.
+// splitter, the bounded reading of a second instance's text, and moving a snapshot into place (and
+// why it could not be).
 
 #include "player/frame/CommandLine.h"
 #include "player/frame/FileMove.h"
 #include "player/frame/FrameTexts.h"
 #include "support/ReadOnlyFile.h"
+#include "support/SmallDisk.h"
 
 #include "platform/temp_folder.h"
 
@@ -12,9 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -162,6 +169,104 @@ TEST(FileMove, ReplacesAnExistingFile) {
     }
     EXPECT_EQ(Contents(to), "new picture");
     EXPECT_EQ(Contents(from), "x");
+}
+
+// A move that cannot be made leaves the chosen place and the source as they were and says why, in
+// the last error: what is at the chosen path or its folder, or the disk.
+TEST(FileMove, AFailedMoveSaysWhy) {
+    struct Case {
+        const char* what;
+        // Makes the place and returns the chosen path; empty when this machine cannot make it.
+        std::function<fs::path(const fs::path& dir, std::vector<std::shared_ptr<void>>& keep)>
+            place;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"a file that may not be written",
+         [](const fs::path& dir, auto& keep) {
+             const fs::path to = dir / "locked.bmp";
+             std::ofstream(to) << "old";
+             auto readOnly = std::make_shared<testsupport::ReadOnlyFile>(to);
+             keep.push_back(readOnly);
+             return readOnly->Made() ? to : fs::path();
+         },
+         ERROR_FILE_READ_ONLY},
+        {"a folder at the chosen path",
+         [](const fs::path& dir, auto&) {
+             fs::create_directories(dir / "folder.bmp" / "inside");
+             return dir / "folder.bmp";
+         },
+         ERROR_DIRECTORY_NOT_SUPPORTED},
+        {"a folder that does not exist",
+         [](const fs::path& dir, auto&) { return dir / "missing" / "shot.bmp"; },
+         ERROR_PATH_NOT_FOUND},
+        {"a file named as the folder",
+         [](const fs::path& dir, auto&) {
+             std::ofstream(dir / "plain") << "a file";
+             return dir / "plain" / "shot.bmp";
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"a read-only disk",
+         [](const fs::path& dir, auto& keep) {
+             auto disk = std::make_shared<testsupport::SmallDisk>(dir / "ro", "64k", true);
+             keep.push_back(disk);
+             return disk->Mounted() ? disk->Path() / "shot.bmp" : fs::path();
+         },
+         ERROR_ACCESS_DENIED},
+        {"a full disk",
+         [](const fs::path& dir, auto& keep) {
+             auto disk = std::make_shared<testsupport::SmallDisk>(dir / "full", "64k", false);
+             keep.push_back(disk);
+             return disk->Mounted() ? disk->Path() / "shot.bmp" : fs::path();
+         },
+         ERROR_DISK_FULL},
+        {"a folder that may not be written (permissions, for a user they stop)",
+         [](const fs::path& dir, auto&) {
+             fs::create_directories(dir / "closed");
+             fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+             return ::access((dir / "closed").c_str(), W_OK) != 0 ? dir / "closed" / "shot.bmp"
+                                                                  : fs::path();
+         },
+         ERROR_ACCESS_DENIED},
+    };
+    const std::string picture(200000, 'p');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempFolder dir;
+        std::vector<std::shared_ptr<void>> keep;
+        const fs::path to = c.place(dir.path(), keep);
+        if (to.empty()) {
+            std::printf("[ SKIPPED  ] %s: cannot be made here\n", c.what);
+            continue;
+        }
+        const fs::path from = fs::path(dir.path()) / "capture.bmp";
+        std::ofstream(from, std::ios::binary) << picture;
+        const bool wasFile = fs::is_regular_file(to);
+        const std::string before = wasFile ? Contents(to) : std::string();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(MoveReplacingFile(Wide(from).c_str(), Wide(to).c_str()));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(Contents(from), picture);
+        EXPECT_EQ(fs::is_regular_file(to), wasFile);
+        if (wasFile)
+            EXPECT_EQ(Contents(to), before);
+        // Nothing is left beside the chosen path.
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(to.parent_path(), ec))
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
+                << entry.path();
+        fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        if (fs::exists(fs::path(dir.path()) / "closed"))
+            fs::permissions(fs::path(dir.path()) / "closed", fs::perms::owner_all, ec);
+    }
+    // A missing source and empty paths.
+    testing_support::TempFolder dir;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(MoveReplacingFile(Wide(fs::path(dir.path()) / "gone.bmp").c_str(),
+                                   Wide(fs::path(dir.path()) / "shot.bmp").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(MoveReplacingFile(L"", Wide(fs::path(dir.path()) / "shot.bmp").c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
 TEST(FileMove, CopiesAcrossFileSystems) {

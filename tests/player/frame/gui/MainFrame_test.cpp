@@ -11,6 +11,7 @@
 #include "player/map/WebMapWnd.h"
 #include "player/panes/GpsCallbacks.h"
 #include "player/panes/VideoWnd.h"
+#include "support/ReadOnlyFile.h"
 #include "support/UserNames.h"
 
 #include "decoder/common/MediaFormat.h"
@@ -1397,12 +1398,76 @@ TEST_F(MainFrameTest, SnapshotsNeedAPictureAndReplaceAChosenFile) {
     m_frame->OnSnapshot();
     EXPECT_FALSE(fs::exists(temp));
     EXPECT_EQ(m_messages.size(), 1u);
+}
 
-    // A folder that does not exist: the failed save is reported.
-    m_savePath = (fs::path(m_home.path()) / "missing" / "x.bmp").string();
-    m_frame->OnSnapshot();
-    EXPECT_EQ(m_messages.back(), 30111u);
-    EXPECT_FALSE(fs::exists(temp));
+// A snapshot that cannot be put where the user chose is told with the reason, in the language of
+// the program's language file: a file that may not be written (the save dialog returns it without
+// asking), a folder that does not exist. The chosen file stays as it was, and the temporary
+// picture goes.
+TEST_F(MainFrameTest, ASnapshotThatCannotBeSavedSaysWhy) {
+    const fs::path locked = fs::path(m_home.path()) / "locked.bmp";
+    { std::ofstream(locked) << "old contents"; }
+    testsupport::ReadOnlyFile readOnly(locked);
+    ASSERT_TRUE(readOnly.Made()) << testsupport::ReadOnlyFile::How();
+    const fs::path missing = fs::path(m_home.path()) / "missing" / "shot.bmp";
+    struct Language {
+        const char* file;
+        const wchar_t* readOnly;
+        const wchar_t* missing;
+    };
+    const Language languages[] = {
+        {"chs.lng", L"图片保存失败！\n所选文件为只读或受保护，无法替换。",
+         L"图片保存失败！\n所选文件夹不存在。"},
+        {"eng.lng",
+         L"The picture could not be saved.\nThe chosen file is read-only or protected: it cannot "
+         L"be replaced.",
+         L"The picture could not be saved.\nThe chosen folder does not exist."},
+    };
+    Import();
+    DoubleClickRow(3);
+    Key('1'); // pane 1 selected and maximised
+    ASSERT_TRUE(Pump(m_loop, [&] {
+        return Video()->GetSelectedPane() &&
+               Video()->CapturePicture(
+                   plat::WidePathFromUtf8((fs::path(m_home.path()) / "probe.bmp").string())
+                       .c_str());
+    }));
+    const RECT r = m_frame->GetControl(kSnapshot)->GetRect();
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    auto clickSnapshot = [&](const fs::path& chosen) {
+        m_savePath = chosen.string();
+        m_texts.clear();
+        SendMessageW(m_frame->m_hWnd, WM_MOUSEMOVE, 0, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(m_frame->m_hWnd, WM_LBUTTONUP, 0, at);
+        PumpFor(m_loop, 20);
+        return m_texts;
+    };
+    const fs::path temp = plat::Utf8Path(GetCaptureFilePath().GetString());
+    CSingleton<CLanguageMgr>::CreateInstance();
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.file);
+        const std::wstring file = plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) +
+                                                         "/resources/Language/" + language.file);
+        HKEY key;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                       DWORD((file.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+
+        EXPECT_EQ(clickSnapshot(locked), std::vector<CString>{CString(language.readOnly)});
+        EXPECT_EQ(ReadFile(locked), "old contents");
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(clickSnapshot(missing), std::vector<CString>{CString(language.missing)});
+        EXPECT_FALSE(fs::exists(missing.parent_path()));
+        EXPECT_FALSE(fs::exists(temp));
+        CLanguageMgr::GetInstance()->Unload();
+    }
+    CSingleton<CLanguageMgr>::DestroyInstance();
+    EXPECT_TRUE(m_messages.empty());
 }
 
 // Recordings in a folder of each name a user may give it (the recordings' own folder named so
