@@ -157,13 +157,14 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
         recwriter::WriteRecording((folder / (std::string(title) + ".h264")).string(), spec);
     }
     const Bar& bar = kBars[0];
-    // The second recording's thumb this long after it started: its own playing since then and
-    // three seconds of slack (the first shot after the start may come late on a loaded machine).
-    const auto nearStart = [&](const QImage& shot, Clock::time_point started) {
-        const double played = std::chrono::duration<double>(Clock::now() - started).count();
+    // The second recording's thumb: it started once the pointer had passed the bar's end, so it
+    // has played at most as long as since then, with three seconds of slack for the screenshots.
+    const auto nearStart = [&](const QImage& shot, Clock::time_point pastTheEnd) {
+        const double since = std::chrono::duration<double>(Clock::now() - pastTheEnd).count();
         const int thumb = ThumbCentre(shot, bar);
-        return thumb > 0 && thumb <= bar.left + 7 + (played + 3) * bar.PixelsPerSecond() + 4;
+        return thumb > 0 && thumb <= bar.left + 7 + (since + 3) * bar.PixelsPerSecond();
     };
+    const auto secondPlays = [] { return RowSelected(Shot(), 1); };
     struct Case {
         const char* name;
         bool held; // held past the end until the second recording plays, else let go at once
@@ -190,12 +191,7 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
             Xdo("mousemove_relative --sync -- 30 0");
             Wait(30);
         }
-        Clock::time_point second{};
-        const auto secondPlays = [&] {
-            if (RowSelected(Shot(), 1) && second == Clock::time_point{})
-                second = Clock::now();
-            return second != Clock::time_point{};
-        };
+        const auto pastTheEnd = Clock::now();
         if (c.held) {
             ASSERT_TRUE(Until(secondPlays, 15000)) << "the second recording does not play";
             for (int i = 0; i < 5; ++i) { // a hand holding still: a pixel this way or that
@@ -205,9 +201,9 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
             Wait(1000);
             const QImage held = Shot("player-slider-held-past-the-end.png");
             EXPECT_TRUE(RowSelected(held, 1)) << "the second recording was left";
-            EXPECT_TRUE(nearStart(held, second)) << "thumb at " << ThumbCentre(held, bar);
+            EXPECT_TRUE(nearStart(held, pastTheEnd)) << "thumb at " << ThumbCentre(held, bar);
         } else {
-            for (int i = 0; i < 40; ++i) { // on past the end for two seconds, then let go
+            for (int i = 0; i < 40; ++i) { // on past the end for a while, then let go
                 Xdo("mousemove_relative --sync -- " + std::string(i % 2 ? "-1" : "2") + " 0");
                 Wait(50);
             }
@@ -218,7 +214,7 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
         const QImage after =
             Shot("player-slider-after-the-end-" + std::string(c.held ? "held" : "let-go") + ".png");
         EXPECT_TRUE(RowSelected(after, 1)) << "the second recording was left";
-        EXPECT_TRUE(nearStart(after, second)) << "thumb at " << ThumbCentre(after, bar);
+        EXPECT_TRUE(nearStart(after, pastTheEnd)) << "thumb at " << ThumbCentre(after, bar);
     }
 }
 
