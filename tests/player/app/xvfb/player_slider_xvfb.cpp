@@ -169,7 +169,8 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
         const char* name;
         bool held; // held past the end until the second recording plays, else let go at once
     };
-    for (const Case& c : {Case{"held", true}, Case{"let go at once", false}}) {
+    // Each case on its own: a failed one ends only itself.
+    const auto drag = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         Process player({(folder / (std::string(titles[0]) + ".h264")).string()});
         ASSERT_TRUE(WindowShown()) << player.Stderr();
@@ -215,7 +216,9 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
             Shot("player-slider-after-the-end-" + std::string(c.held ? "held" : "let-go") + ".png");
         EXPECT_TRUE(RowSelected(after, 1)) << "the second recording was left";
         EXPECT_TRUE(nearStart(after, pastTheEnd)) << "thumb at " << ThumbCentre(after, bar);
-    }
+    };
+    for (const Case& c : {Case{"held", true}, Case{"let go at once", false}})
+        drag(c);
 }
 
 } // namespace
