@@ -229,9 +229,14 @@ void CMainFrame::SpeedDown() {
 
 void CMainFrame::SetDuration(uint32_t seconds) {
     ShowDuration(seconds);
-    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider})
-        if (slider)
+    // Another recording: a thumb held since the one before lets go. Its drag measured the old
+    // recording; the new one plays from its start until a new press.
+    for (CDxSliderBar* slider : {m_posSlider, m_fullPosSlider}) {
+        if (slider) {
+            slider->EndDrag();
             slider->SetPos(0);
+        }
+    }
 }
 
 void CMainFrame::ShowDuration(uint32_t seconds) {

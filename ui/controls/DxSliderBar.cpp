@@ -118,6 +118,11 @@ BOOL CDxSliderBar::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     case WM_MOUSELEAVE:
         OnMouseLeaveSlider();
         break;
+    case WM_ENABLE:
+        // A disabled slider gets no input, also not the rest of a drag begun before.
+        if (!wParam)
+            EndDrag();
+        return CDxProgress::ProcessMessage(message, wParam, lParam, result);
     default:
         return CDxProgress::ProcessMessage(message, wParam, lParam, result);
     }
@@ -210,6 +215,15 @@ BOOL CDxSliderBar::IsDragging() const {
     // A drag lasts while the slider holds the capture: one that lost it (its host deactivated,
     // another window took the capture) ends without a release.
     return bDragging && const_cast<CDxSliderBar*>(this)->GetCapture() == m_handle;
+}
+
+void CDxSliderBar::EndDrag() {
+    if (!bDragging)
+        return;
+    bDragging = FALSE;
+    // The capture stays until the release: the release of the button still held lands here and
+    // does nothing, where a control under the pointer would take it for the end of its click.
+    Invalidate();
 }
 
 void CDxSliderBar::OnMouseMoveAt(int x, int y) {

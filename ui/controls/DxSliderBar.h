@@ -3,7 +3,8 @@
 // after a full repaint, 3 disabled). A click into the groove or a thumb drag sets the position and
 // reports it with DXN_SLIDER, sub-code 2; a press into the groove moves the thumb there and drags
 // it on while the button is held. A disabled slider (which gets no input) is drawn with
-// grey fills and the thumb's disabled image, or its normal image faded when the skin has none.
+// grey fills and the thumb's disabled image, or its normal image faded when the skin has none;
+// disabling lets go of a held thumb (EndDrag).
 //
 // A degenerate range (max not above min) or a slider too short for a groove ignores clicks and
 // drags and fills nothing.
@@ -43,6 +44,10 @@ public:
     // The thumb is held: pressed (on the thumb, or in the groove, which brings it there) and the
     // button not yet released.
     BOOL IsDragging() const;
+    // Lets go of a held thumb without a report: the moves and the release of the button still
+    // held change nothing; only a new press drags again. Used when what the position stood for
+    // has changed under the drag (another recording in the player's position bar).
+    void EndDrag();
 
     using CDxWindow::HitTest;
 

@@ -306,6 +306,55 @@ TEST_F(BarsTest, AGroovePressDragsTheThumbOnFromThere) {
     EXPECT_LE(std::abs((thumb.left + thumb.right) / 2 - (18 + 144)), 2);
 }
 
+// A held thumb let go by the program (the player's position bar when another recording starts, or
+// when the bar is disabled under the drag) moves nothing more: neither the moves of the button
+// still held nor its release, which lands on no other control either. A new press drags again.
+TEST_F(BarsTest, AThumbLetGoUnderTheDragMovesNothingUntilANewPress) {
+    struct Case {
+        const char* name;
+        void (*letGo)(CDxSliderBar*);
+    };
+    const Case cases[] = {
+        {"EndDrag", [](CDxSliderBar* s) { s->EndDrag(); }},
+        {"disabled and enabled again",
+         [](CDxSliderBar* s) {
+             s->EnableWindow(FALSE, TRUE);
+             s->EnableWindow(TRUE, TRUE);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteHost host;
+        Open(host, kLayout);
+        auto* slider = Find<CDxSliderBar>(host, 4); // 0..100 at 0: thumb 10..26, groove 18..210
+        ASSERT_TRUE(slider);
+        QWindow* qt = QtOf(host);
+        const auto moveHeld = [&](int x, int y) {
+            const QPoint p(x, y);
+            QMouseEvent move(QEvent::MouseMove, p, qt->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(qt, &move);
+            qttest::PumpPending();
+        };
+        Press(host, 18, 108);
+        moveHeld(18 + 96, 108);
+        EXPECT_EQ(SliderPositions(host), std::vector<int>{50});
+
+        c.letGo(slider);
+        slider->SetPos(0);
+        EXPECT_FALSE(slider->IsDragging());
+        host.notes.clear();
+        for (int x : {18 + 144, 400, 401, 18 + 48})
+            moveHeld(x, 108);
+        Release(host, 260, 108); // over progress bar 2
+        EXPECT_TRUE(host.notes.empty());
+        EXPECT_EQ(slider->GetPos(), 0);
+
+        Drag(host, 18, 108, 18 + 48, 108, 2);
+        EXPECT_EQ(SliderPositions(host), (std::vector<int>{12, 25}));
+    }
+}
+
 TEST_F(BarsTest, GrooveFillAndThumbImages) {
     NoteHost host;
     Open(host, kLayout);

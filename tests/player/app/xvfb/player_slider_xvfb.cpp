@@ -2,7 +2,11 @@
 // window and in full screen: pressed where the screen shows it, moved 15 pixels at a time and held,
 // the thumb stays under the pointer (read from the screen) however long it is held, and after the
 // release the playback goes on from where it was let go. Screenshots: player-slider-held-*.png.
+// A drag past the bar's end ends the recording; the next one in the list plays from its start,
+// and neither the moves of the button still held nor its release move it on.
 #include "player_session.h"
+
+#include "RecordingWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,118 @@ TEST(PlayerXvfb, ThePositionBarsThumbFollowsTheRealPointer) {
         EXPECT_LE(after, pointer + (played + 1) * bar.PixelsPerSecond() + 16);
     }
     Key("Escape");
+}
+
+// The file list's rows: the selected one is the playing recording.
+bool RowSelected(const QImage& shot, int row) {
+    if (shot.isNull())
+        return false;
+    const QRgb p = shot.pixel(330, 188 + 22 * row);
+    return std::abs(qRed(p) - 0x3D) < 12 && std::abs(qGreen(p) - 0x5A) < 12 &&
+           std::abs(qBlue(p) - 0x80) < 12;
+}
+
+// The left button, let go however the case ends.
+class LeftButton {
+public:
+    void Press() {
+        Xdo("mousedown 1");
+        m_down = true;
+    }
+    void Release() {
+        Xdo("mouseup 1");
+        m_down = false;
+    }
+    ~LeftButton() {
+        if (m_down)
+            Release();
+    }
+
+private:
+    bool m_down = false;
+};
+
+// Three 20 s recordings in a folder, the first playing. The thumb is pressed and dragged past the
+// bar's right end: the first recording ends and the second starts. A drag held there (moved a
+// pixel at a time, as a hand does) and a drag that goes on past the end and is let go at once:
+// either way the second recording plays on from its start, the third is not reached.
+TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path folder = g_work / "drag-end";
+    fs::create_directories(folder);
+    const char* const titles[] = {"QEL_20240105_100000_N0_01", "QEL_20240105_101000_N0_01",
+                                  "QEL_20240105_102000_N0_01"};
+    for (const char* title : titles) {
+        recwriter::RecordingSpec spec;
+        spec.file.version = recwriter::kVersion300;
+        spec.channels = 4;
+        spec.seconds = 20;
+        spec.audio = spec.gps = true;
+        recwriter::WriteRecording((folder / (std::string(title) + ".h264")).string(), spec);
+    }
+    const Bar& bar = kBars[0];
+    // The second recording's thumb: it started once the pointer had passed the bar's end, so it
+    // has played at most as long as since then, with three seconds of slack for the screenshots.
+    const auto nearStart = [&](const QImage& shot, Clock::time_point pastTheEnd) {
+        const double since = std::chrono::duration<double>(Clock::now() - pastTheEnd).count();
+        const int thumb = ThumbCentre(shot, bar);
+        return thumb > 0 && thumb <= bar.left + 7 + (since + 3) * bar.PixelsPerSecond();
+    };
+    const auto secondPlays = [] { return RowSelected(Shot(), 1); };
+    struct Case {
+        const char* name;
+        bool held; // held past the end until the second recording plays, else let go at once
+    };
+    // Each case on its own: a failed one ends only itself.
+    const auto drag = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        Process player({(folder / (std::string(titles[0]) + ".h264")).string()});
+        ASSERT_TRUE(WindowShown()) << player.Stderr();
+        int start = -1;
+        ASSERT_TRUE(Until(
+            [&] {
+                const QImage shot = Shot();
+                start = ThumbCentre(shot, bar);
+                return RowSelected(shot, 0) && start > bar.left + 2 * bar.PixelsPerSecond();
+            },
+            30000))
+            << "the first recording does not play";
+
+        LeftButton button;
+        Xdo("mousemove " + std::to_string(start) + " " + std::to_string(bar.y));
+        button.Press();
+        const int steps = (bar.right + 40 - start) / 30 + 1;
+        for (int i = 0; i < steps; ++i) {
+            Xdo("mousemove_relative --sync -- 30 0");
+            Wait(30);
+        }
+        const auto pastTheEnd = Clock::now();
+        if (c.held) {
+            ASSERT_TRUE(Until(secondPlays, 15000)) << "the second recording does not play";
+            for (int i = 0; i < 5; ++i) { // a hand holding still: a pixel this way or that
+                Xdo("mousemove_relative --sync -- " + std::string(i % 2 ? "-1" : "1") + " 0");
+                Wait(300);
+            }
+            Wait(1000);
+            const QImage held = Shot("player-slider-held-past-the-end.png");
+            EXPECT_TRUE(RowSelected(held, 1)) << "the second recording was left";
+            EXPECT_TRUE(nearStart(held, pastTheEnd)) << "thumb at " << ThumbCentre(held, bar);
+        } else {
+            for (int i = 0; i < 40; ++i) { // on past the end for a while, then let go
+                Xdo("mousemove_relative --sync -- " + std::string(i % 2 ? "-1" : "2") + " 0");
+                Wait(50);
+            }
+        }
+        button.Release();
+        ASSERT_TRUE(Until(secondPlays, 15000)) << "the second recording does not play";
+        Wait(1500);
+        const QImage after =
+            Shot("player-slider-after-the-end-" + std::string(c.held ? "held" : "let-go") + ".png");
+        EXPECT_TRUE(RowSelected(after, 1)) << "the second recording was left";
+        EXPECT_TRUE(nearStart(after, pastTheEnd)) << "thumb at " << ThumbCentre(after, bar);
+    };
+    for (const Case& c : {Case{"held", true}, Case{"let go at once", false}})
+        drag(c);
 }
 
 } // namespace
