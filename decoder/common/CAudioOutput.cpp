@@ -302,7 +302,7 @@ void CAudioOutput::Drain() {
 
 BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out, AudioDataCallback callback,
                    void* user) {
-    if (!voiceState || !unit || !out)
+    if (!voiceState || !unit)
         return FALSE;
     MediaFrameHeader header;
     if (unit->GetLength() < int32_t(sizeof header))
@@ -322,6 +322,7 @@ BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out, AudioDa
     const uint32_t bytes = uint32_t(length) * 2;
     if (callback)
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
-    out->Write(pcm.data(), bytes);
+    if (out)
+        out->Write(pcm.data(), bytes);
     return TRUE;
 }

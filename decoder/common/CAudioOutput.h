@@ -123,8 +123,10 @@ private:
 // Called with each decoded frame before it is played (optional).
 using AudioDataCallback = void (*)(const BYTE* pcm, uint32_t bytes, void* user);
 
-// Decodes one audio frame unit with the voice decoder and writes its sound to `out`. A frame
-// that does not fit the decoding buffer, whose header the decoder refuses, or whose codewords
-// run past its payload is dropped: FALSE.
+// Decodes one audio frame unit with the voice decoder and writes its sound to `out`; without an
+// output the sound goes to the callback alone (voice the output does not play, such as while it
+// is stalled: the decoder's state still follows the voice). A frame that does not fit the
+// decoding buffer, whose header the decoder refuses, or whose codewords run past its payload is
+// dropped: FALSE.
 BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
                    AudioDataCallback callback = nullptr, void* user = nullptr);

@@ -526,11 +526,16 @@ void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
 
 void CMultiChannelPlayer::FallBackToClock() {
     m_stalledAt = SoundPlayed();
-    m_soundStalled = true;
-    m_soundDrives = false;
-    ReleaseAudioList();
     {
+        // Under the file lock: the voice read for the output reaches the audio callback before
+        // any the pacer reads from here on.
         Hold hold(m_fileLock);
+        m_soundStalled = true;
+        m_soundDrives = false;
+        while (CxMemUnit* unit = PopAudio()) {
+            PassVoice(unit);
+            ReleaseUnit(unit);
+        }
         ReleaseHeldVideo(0, true);
     }
     WakePacerIdle();
@@ -699,6 +704,8 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             HandOverToSound(unit);
             return true;
         } else {
+            if (IsPassedVoice(kind, channel))
+                PassVoice(unit);
             ReleaseUnit(unit); // audio, other kinds, channels that are not open
         }
     }
@@ -721,6 +728,17 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
 bool CMultiChannelPlayer::IsActiveVoice(uint8_t kind, uint8_t channel) const {
     return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
            m_speedLevel == 0 && !m_soundStalled;
+}
+
+bool CMultiChannelPlayer::IsPassedVoice(uint8_t kind, uint8_t channel) const {
+    return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
+           m_speedLevel == 0 && m_soundStalled;
+}
+
+void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
+    // The output lock guards the voice decoder's state as it does for the sound played.
+    std::lock_guard output(m_outputLock);
+    PlayAudioUnit(m_voice.Block, unit, nullptr, &CMultiChannelPlayer::AudioTrampoline, this);
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {

@@ -18,7 +18,9 @@
 // stalled or lost sound server) for kSoundStallMs (a server that has not played anything since
 // the output started: CAudioOutput::kStartWaitMs), the pacer plays on by the clock without sound
 // until the output consumes again (the next voice frame it meets then hands the pacing back), or
-// the next Play, seek, active port, PlaySound or Resume. The first voice frame of a Play is
+// the next Play, seek, active port, PlaySound or Resume. Meanwhile the active channel's voice
+// still goes to the audio callback, decoded but not written, so the callback gets every block of
+// what is played whatever the output does. The first voice frame of a Play is
 // written, and the sound output started, only once the pictures of its moment are on the screen
 // (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
@@ -174,6 +176,11 @@ private:
     // *readAny tells whether anything was read.
     bool AudioPrefill(bool* readAny);
     bool IsActiveVoice(uint8_t kind, uint8_t channel) const;
+    // A voice frame of the active channel that the stalled output does not play.
+    bool IsPassedVoice(uint8_t kind, uint8_t channel) const;
+    // Decodes a voice frame for the audio callback alone: the callback gets the whole voice of
+    // what is played, also while the output is stalled and the clock paces.
+    void PassVoice(CxMemUnit* unit);
     // Queues a voice frame of the active channel; from here the sound sets the pace.
     void HandOverToSound(CxMemUnit* voice);
     // The frame kept back by the last read first, then the file's next one.

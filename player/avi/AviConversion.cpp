@@ -179,7 +179,8 @@ void CAviConversion::Run() {
     // recording on this thread, plays to a null sink that takes it by the clock, so no sound
     // device holds it back behind the pictures (a sound server's idle sink starts a new stream
     // up to 2 s late) and the sound server carries no muted stream.
-    plat::ThreadSoundSinkScope quiet(std::make_shared<plat::NullSoundSink>());
+    plat::ThreadSoundSinkScope quiet(m_soundSink ? m_soundSink
+                                                 : std::make_shared<plat::NullSoundSink>());
     WorkerWindow windows[4];
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),

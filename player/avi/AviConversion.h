@@ -19,9 +19,11 @@
 
 #include "foundations/LockSection.h"
 
+#include <platform/media/sound.h>
 #include <platform/sync.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,10 @@ public:
     // The channels that go into the mosaic: bit i for the i-th recorded channel (the dialog's
     // rows); the others stay black. All of them unless set; set before Start.
     void SetChannelRows(unsigned rows) { m_channelRows = rows; }
+    // The sink the decoder's sound plays to while converting: a null sink of the conversion's own
+    // unless set (a test's sink that stalls). The file takes the voice whatever the sink does.
+    // Set before Start.
+    void SetSoundSink(std::shared_ptr<plat::SoundSink> sink) { m_soundSink = std::move(sink); }
     // Stops the worker when it runs (a stop by the user), waits for it and closes the file.
     AviConversionResult Stop();
     BOOL IsRunning() const { return m_thread != nullptr; }
@@ -116,6 +122,7 @@ private:
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;
+    std::shared_ptr<plat::SoundSink> m_soundSink;
     unsigned m_portMask = 0xF; // bit n: port 65 + n goes into the mosaic
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;

@@ -6,7 +6,8 @@
 // pictures of a pane within one notification period), and keep its memory bounded. A sound output
 // that stops consuming hands the pacing to the clock, and takes it back, with the voice heard
 // again, once it consumes again; an output that starts consuming late (a sound server still
-// starting) is waited for, and the voice is heard from its first frame.
+// starting) is waited for, and the voice is heard from its first frame. TOSKDecoder's audio
+// callback gets every voice sample of the active channel in each play, whatever the output did.
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,6 +215,20 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     return hashes;
 }
 
+// The bytes of 16-bit PCM the first channel's voice decodes to: what TOSKDecoder's audio
+// callback must get in a play to the end, whatever its sound output does meanwhile.
+uint64_t FirstChannelVoiceBytes(const Row& row) {
+    if (!(row.voiceMask & 1))
+        return 0;
+    const uint64_t frames = uint64_t(kSeconds * 1000 + row.voiceMs - 1) / uint64_t(row.voiceMs);
+    return frames * uint64_t(row.voiceMs) * 8 * 2;
+}
+
+void CALLBACK CountVoice(const int16_t* pcm, int32_t bytes, void* user) {
+    if (pcm && bytes > 0)
+        *static_cast<std::atomic<uint64_t>*>(user) += uint64_t(bytes);
+}
+
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -324,11 +340,15 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
                                      panes[2], panes[3]));
             ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
+            std::atomic<uint64_t> voiceBytes{0};
+            ASSERT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
             ASSERT_TRUE(QEL_Play());
             played = PlayToEnd(
                 row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &peak);
             QEL_Stop();
             ExpectEveryPictureInOrder(row.name);
+            // The callback gets the whole voice, also what a stalled output did not play.
+            EXPECT_EQ(voiceBytes.load(), FirstChannelVoiceBytes(row));
             QEL_CloseFile();
             QEL_ReleaseDecoder();
         } else {

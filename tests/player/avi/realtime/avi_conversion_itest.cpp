@@ -1,7 +1,8 @@
 // The conversion of real recordings played by libTOSKDecoder.so in real time (the sound consumed
 // by a null sink at its real rate): the file as ffprobe, ffmpeg and the RIFF walker see it, the
-// mosaic's orientation, the active channel's tone with every sample, the decoder's state
-// afterwards, a stop by the user, a recording that cannot be opened, and a disk that fills up.
+// mosaic's orientation, the active channel's tone with every sample (also when the sound device
+// stalls), the decoder's state afterwards, a stop by the user, a recording that cannot be opened,
+// and a disk that fills up.
 #include "player/avi/AviConversion.h"
 
 #include "player/avi/export_fixtures.h"
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -233,6 +236,98 @@ TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
         const auto pcm = DecodeAudio(out, m_out / "span.raw");
         EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
         EXPECT_EQ(DecodeErrors(out), "");
+    }
+}
+
+// A sound device that takes the sound at its real rate, 20 ms at a time, but for its stalls
+// (from, for: milliseconds since it was made), in which it takes nothing and then goes on
+// from where it is, as a sound server that stood still does.
+class StallingDevice {
+public:
+    struct Stall {
+        int fromMs;
+        int forMs;
+    };
+    explicit StallingDevice(std::vector<Stall> stalls) : m_stalls(std::move(stalls)) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~StallingDevice() {
+        m_stop = true;
+        m_thread.join();
+    }
+    StallingDevice(const StallingDevice&) = delete;
+    StallingDevice& operator=(const StallingDevice&) = delete;
+
+    const std::shared_ptr<plat::ManualSoundSink> sink = std::make_shared<plat::ManualSoundSink>();
+
+private:
+    bool Stalled(int64_t atMs) const {
+        for (const Stall& s : m_stalls)
+            if (atMs >= s.fromMs && atMs < int64_t(s.fromMs) + s.forMs)
+                return true;
+        return false;
+    }
+    void Run() {
+        using namespace std::chrono;
+        const auto start = steady_clock::now();
+        int64_t steps = 0; // 20 ms steps gone by
+        while (!m_stop) {
+            std::this_thread::sleep_until(start + milliseconds(20 * (steps + 1)));
+            const int64_t now = duration_cast<milliseconds>(steady_clock::now() - start).count();
+            DWORD due = 0;
+            for (; 20 * (steps + 1) <= now; ++steps)
+                if (!Stalled(20 * steps))
+                    due += 320;
+            if (due > 0)
+                sink->Pull(std::min<DWORD>(due, 1280)); // a late wake-up catches up a ring
+        }
+    }
+
+    std::vector<Stall> m_stalls;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The file holds every sample of the chosen channel's voice whatever the sound device does: one
+// that stalls makes the decoder play on by the clock without sound, and the voice it passes over
+// still goes into the file.
+TEST_F(AviConversionReal, TheFileHoldsTheWholeVoiceWhateverTheSoundDeviceDoes) {
+    struct Case {
+        const char* device;
+        std::vector<StallingDevice::Stall> stalls;
+    };
+    const Case cases[] = {
+        {"takes nothing at all", {{0, 600000}}},
+        {"stalls twice for half a second", {{600, 500}, {1700, 500}}},
+        {"stalls for a second at the start", {{0, 1000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        const auto out = m_out / "whole-voice.avi";
+        StallingDevice device(c.stalls);
+        CAviConversion conversion;
+        conversion.SetSoundSink(device.sink);
+        Listener listener;
+        ASSERT_TRUE(conversion.Start(Wide(m_recording), Wide(out), 2, listener.hwnd, kProgress,
+                                     kEnd, nullptr));
+        ASSERT_TRUE(listener.WaitEnd());
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+        EXPECT_EQ(result.videoFrames, kSeconds * 10);
+        EXPECT_EQ(result.audioSamples, kSeconds * 8000);
+
+        Fields p = ProbeAvi(out);
+        EXPECT_EQ(p["a.codec_name"], "pcm_s16le");
+        EXPECT_EQ(p["a.sample_rate"], "8000");
+        EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kSeconds * 10));
+        EXPECT_EQ(DecodeErrors(out), "");
+        const auto pcm = DecodeAudio(out, m_out / "whole-voice.raw");
+        std::printf("a device that %s: %zu voice bytes of %d\n", c.device, pcm.size() * 2,
+                    kSeconds * 16000);
+        EXPECT_EQ(pcm.size(), size_t(kSeconds) * 8000);
+        // Channel 2's tone from end to end, no stretch of silence or of another channel.
+        for (size_t at = 0; at + 2000 <= pcm.size(); at += 2000)
+            EXPECT_NEAR(DominantFrequency(pcm, at, 2000), ToneOf(2), 20) << "at sample " << at;
     }
 }
 
