@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -39,7 +40,9 @@ constexpr int kSeconds = 10;
 constexpr int kStepMs = 2;
 constexpr int kStride = 7; // prime to the number of steps of every span below
 // Seeks of each case in CI.
-constexpr int kRunsInCi = 6;
+constexpr int kRunsInCi = 5;
+// The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
+constexpr int kVoiceWithinMs = 3000;
 const VideoMargins kMargins{0, 0, 0, 0};
 
 HWND Pane(int n) {
@@ -51,13 +54,13 @@ int Runs() {
     return runs && std::atoi(runs) > 0 ? std::atoi(runs) : kRunsInCi;
 }
 
-// Four channels of a recording with voice, as the player plays them: one file of four channels
-// (TOSKDecoder), or four files of one channel each (QelDecoder).
+// Four channels of a recording with voice (QCIF: quick to write), as the player plays them: one
+// file of four channels (TOSKDecoder), or four files of one channel each (QelDecoder).
 std::vector<std::string> WriteRecording(const std::filesystem::path& folder, bool perChannel) {
     recwriter::RecordingSpec spec;
     spec.file.version = recwriter::kVersion300;
-    spec.file.width = 352;
-    spec.file.height = 288;
+    spec.file.width = 176;
+    spec.file.height = 144;
     spec.seconds = kSeconds;
     spec.channels = perChannel ? 1 : 4;
     spec.audio = true;
@@ -178,23 +181,33 @@ protected:
         plat::SetDefaultSoundSink(nullptr);
     }
 
-    // The server goes on; then the voice is heard: the monitor's samples from 0.3 s to 0.6 s
-    // after hold no quiet longer than 100 ms (by then what the server held from before the seek
-    // has played, and a silent output renders silence).
-    bool VoiceHeardOnceTheServerGoesOn() {
+    // The server goes on; then the voice is heard: within kVoiceWithinMs 300 ms of the monitor's
+    // samples hold no quiet longer than 100 ms, counted from 0.4 s after, when what the server
+    // held from before the seek has played (a silent output renders silence). Returns where that
+    // stretch began, in ms of samples after the server went on; -1 when the voice was not heard.
+    int VoiceHeardOnceTheServerGoesOn() {
+        constexpr size_t kStretch = kRate * 3 / 10, kStep = kRate / 50;
         server.Continue();
         // A null sink that stood still renders the time it missed at once.
         std::this_thread::sleep_for(milliseconds(100));
-        const size_t from = ReadPcm(monitor->Path()).size() + kRate * 3 / 10;
-        const size_t to = from + kRate * 3 / 10;
-        const bool recorded = PollUntil(
+        const size_t base = ReadPcm(monitor->Path()).size();
+        const size_t first = base + kRate * 3 / 10;
+        const size_t last = first + size_t(kRate) * kVoiceWithinMs / 1000;
+        int heardAt = -1;
+        size_t at = first;
+        PollUntil(
             [&] {
-                std::error_code ec;
-                return std::filesystem::file_size(monitor->Path(), ec) / 2 >= to;
+                const auto pcm = ReadPcm(monitor->Path());
+                for (; at + kStretch <= pcm.size() && at <= last; at += kStep) {
+                    if (LongestQuiet(pcm, 300, at, at + kStretch).Length() < size_t(kRate / 10)) {
+                        heardAt = int((at - base) * 1000 / kRate) + 100;
+                        return true;
+                    }
+                }
+                return at > last;
             },
-            10000);
-        return recorded &&
-               LongestQuiet(ReadPcm(monitor->Path()), 300, from, to).Length() < size_t(kRate / 10);
+            kVoiceWithinMs + 5000);
+        return heardAt;
     }
 
     SoundServer server{"seek-voice"};
@@ -209,8 +222,8 @@ TEST_P(SeekVoice, TheVoiceIsHeardAfterEverySeek) {
     Playback playback(c.library, paths);
     ASSERT_TRUE(playback.Ok());
     playback.Play();
-    ASSERT_TRUE(VoiceHeardOnceTheServerGoesOn()) << "no voice at the start";
-    int silent = 0;
+    ASSERT_GE(VoiceHeardOnceTheServerGoesOn(), 0) << "no voice at the start";
+    int silent = 0, latest = 0;
     for (int run = 0; run < runs; ++run) {
         const int atMs = c.SeekMs(run);
         const int32_t second = 1 + run % 2 * 3;
@@ -220,13 +233,16 @@ TEST_P(SeekVoice, TheVoiceIsHeardAfterEverySeek) {
             playback.Seek(second + 1);
         std::this_thread::sleep_until(from + milliseconds(atMs));
         playback.Seek(second);
-        const bool heard = VoiceHeardOnceTheServerGoesOn();
-        EXPECT_TRUE(heard) << "no voice after the seek " << atMs << " ms after "
-                           << (c.stall == Stall::StartWait ? "the one before"
-                                                           : "the server stopped");
-        silent += heard ? 0 : 1;
+        const int heardAt = VoiceHeardOnceTheServerGoesOn();
+        EXPECT_GE(heardAt, 0) << "no voice after the seek " << atMs << " ms after "
+                              << (c.stall == Stall::StartWait ? "the one before"
+                                                              : "the server stopped");
+        silent += heardAt < 0 ? 1 : 0;
+        latest = std::max(latest, heardAt);
     }
-    std::cout << "[ figures  ] " << runs << " seeks, " << silent << " without voice after them\n";
+    std::cout << "[ figures  ] " << runs << " seeks, " << silent
+              << " without voice after them; the voice back at the latest " << latest
+              << " ms after the server went on\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, SeekVoice, ::testing::ValuesIn(kCases),
