@@ -135,6 +135,7 @@ void CSyncGroup::SetActive(int32_t index) {
         // The pacer plays until it meets the new file's voice.
         m_soundDrives = false;
         m_soundStalled = false;
+        ++m_soundRound;
     }
     if (hasAudio)
         StartSound();
@@ -179,6 +180,7 @@ void CSyncGroup::SetPos(int32_t second) {
         m_clock = 0;
         m_soundDrives = false;
         m_soundStalled = false;
+        ++m_soundRound;
         const uint32_t at = second > 0 ? uint32_t(second) : 0;
         for (auto& f : m_files) {
             if (!f->Seek(at)) {
@@ -661,6 +663,8 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         }
         if (m_paused || !m_activeHasAudio)
             return;
+        // Read before the voice is taken: voice queued after a seek belongs to its round.
+        const uint64_t round = m_soundRound;
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
@@ -689,7 +693,7 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
         // to play.
         if (!WaitForSound(moment)) {
-            FallBackToClock();
+            FallBackToClock(round);
             return;
         }
     }
@@ -737,15 +741,18 @@ void CSyncGroup::ShowPicturesOf(const CxMemUnit* voice) {
     WaitForPicturesOnScreen(channels, [this] { return m_audioRunning.load() && !m_paused; });
 }
 
-void CSyncGroup::FallBackToClock() {
-    m_stalledAt = SoundPlayed();
+void CSyncGroup::FallBackToClock(uint64_t round) {
+    const uint64_t stalledAt = SoundPlayed();
+    // Under the lock a seek begins its round with: the stall is decided either before the seek,
+    // which clears it, or not at all.
+    CScopedSectionLock lock(&m_filesLock);
+    if (m_soundRound != round)
+        return;
+    m_stalledAt = stalledAt;
     m_soundStalled = true;
     m_audioUnits.Clear();
-    {
-        CScopedSectionLock lock(&m_filesLock);
-        for (auto& f : m_files)
-            f->ReleaseHeld(0, true);
-    }
+    for (auto& f : m_files)
+        f->ReleaseHeld(0, true);
     HandBackToPacer();
 }
 

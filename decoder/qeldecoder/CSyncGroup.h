@@ -172,7 +172,11 @@ private:
     // After a seek the sound starts afresh with the new position's first pictures, as at Play:
     // nothing written before the seek is heard, and the first voice written is heard at once.
     void RestartSound();
-    void FallBackToClock();
+    // The output stalled while the audio thread played voice taken in sound round `round`: the
+    // pacer plays on by the clock. Nothing is done when a seek or a change of the active file has
+    // begun a new round since: it cleared the stall for the sound it starts afresh, and a stall
+    // set again after that would keep the restarted output held with no voice handed to it.
+    void FallBackToClock(uint64_t round);
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
     void TakeSoundBack();
     void CloseEvents();
@@ -216,6 +220,8 @@ private:
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
     bool m_priming = false; // the audio thread writes the first frames ahead of the start
     std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
+    // The sound's round: a seek or a change of the active file begins a new one (file lock).
+    std::atomic<uint64_t> m_soundRound{0};
     std::atomic<int32_t> m_activeIndex{1};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_keyFramesOnly{false};

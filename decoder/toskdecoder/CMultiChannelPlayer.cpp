@@ -388,6 +388,7 @@ DWORD CMultiChannelPlayer::PacerMain() {
 
 DWORD CMultiChannelPlayer::AudioMain() {
     bool readFailed = false;
+    uint64_t round = 0; // of the last voice taken (and so of m_primedMoment)
     while (!m_stopRequested && !m_atEnd) {
         if (m_speedLevel != 0 || m_paused || !m_soundDrives) {
             // Resume, a speed change, a hand-over, the end or a stop sets the event.
@@ -406,11 +407,14 @@ DWORD CMultiChannelPlayer::AudioMain() {
             }
             if (m_paused)
                 break;
+            // Read before the voice is taken: voice queued after a seek belongs to its round.
+            const uint64_t taken = m_soundRound;
             CxMemUnit* unit = PopAudio();
             if (!unit) {
                 drained = true;
                 break;
             }
+            round = taken;
             // The voice is not heard before the first pictures are seen. It then starts with the
             // first frames written ahead (Prime), heard at once.
             if (m_picturesFirst.exchange(false)) {
@@ -440,7 +444,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
             }
             // Real time: the next frame goes in once at most 20 ms of sound are left to play.
             if (!WaitForSound(moment)) {
-                FallBackToClock();
+                FallBackToClock(round);
                 break;
             }
             // One frame at a time: the next read tops the voice up again before the next frame
@@ -456,7 +460,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 OpenStartGate();
             }
             if (!WaitForSound(m_primedMoment))
-                FallBackToClock();
+                FallBackToClock(round);
         }
         if (!more) {
             readFailed = true;
@@ -524,20 +528,22 @@ void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
     WaitForPicturesOnScreen(channels, [this] { return !m_stopRequested && !m_paused; });
 }
 
-void CMultiChannelPlayer::FallBackToClock() {
-    m_stalledAt = SoundPlayed();
-    {
-        // Under the file lock: the voice read for the output reaches the audio callback before
-        // any the pacer reads from here on.
-        Hold hold(m_fileLock);
-        m_soundStalled = true;
-        m_soundDrives = false;
-        while (CxMemUnit* unit = PopAudio()) {
-            PassVoice(unit);
-            ReleaseUnit(unit);
-        }
-        ReleaseHeldVideo(0, true);
+void CMultiChannelPlayer::FallBackToClock(uint64_t round) {
+    const uint64_t stalledAt = SoundPlayed();
+    // Under the lock a seek begins its round with: the stall is decided either before the seek,
+    // which clears it, or not at all. The voice read for the output reaches the audio callback
+    // before any the pacer reads from here on.
+    Hold hold(m_fileLock);
+    if (m_soundRound != round)
+        return;
+    m_stalledAt = stalledAt;
+    m_soundStalled = true;
+    m_soundDrives = false;
+    while (CxMemUnit* unit = PopAudio()) {
+        PassVoice(unit);
+        ReleaseUnit(unit);
     }
+    ReleaseHeldVideo(0, true);
     WakePacerIdle();
 }
 
@@ -913,6 +919,7 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         m_videoSinceVoice = 0;
         m_soundDrives = false;
         m_soundStalled = false;
+        ++m_soundRound;
         WakePacerIdle();
         for (int slot = 0; slot < 4; ++slot)
             if (m_opened[slot])

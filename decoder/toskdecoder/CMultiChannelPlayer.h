@@ -205,8 +205,11 @@ private:
     // After a seek the sound starts afresh with the new position's first pictures, as at Play:
     // nothing written before the seek is heard, and the first voice written is heard at once.
     void RestartSound();
-    // The output stalled: the pacer plays on by the clock.
-    void FallBackToClock();
+    // The output stalled while the audio thread played voice taken in sound round `round`: the
+    // pacer plays on by the clock. Nothing is done when a seek has begun a new round since: it
+    // cleared the stall for the sound it starts afresh, and a stall set again after that would
+    // keep the restarted output held with no voice handed to it.
+    void FallBackToClock(uint64_t round);
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
     void TakeSoundBack();
     // Pictures read by the audio thread, waiting for the sound to reach them (file lock).
@@ -242,7 +245,8 @@ private:
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
     bool m_priming = false;     // the audio thread writes the first frames ahead of the start
     SoundMoment m_primedMoment; // the last of them
-    std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
+    std::atomic<uint64_t> m_stalledAt{0};  // the output's PlayedBytes when it stalled
+    std::atomic<uint64_t> m_soundRound{0}; // the sound's round: a seek begins one (file lock)
     std::atomic<DWORD> m_pacerId{0};
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};

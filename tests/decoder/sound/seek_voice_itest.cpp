@@ -1,0 +1,251 @@
+// Both decoder libraries, through their exports: a seek brings the voice back whenever it comes,
+// also at the moment the playback gives up waiting for a sound server that consumes nothing and
+// goes on by the clock: the end of the start wait (CAudioOutput::kStartWaitMs after the output
+// started afresh, here by an earlier seek) and the end of the stall time while the voice plays.
+// The private server stands still (SIGSTOP) from before the first of these moments until just
+// after the seek; then the voice must be heard on the sink's monitor. The seeks sweep those moments
+// in 2 ms steps: the seek once cleared the stall before the audio thread's late decision set it
+// again, and a sound restarted by the seek then stayed silent for the rest of the recording.
+//
+// QEL_SEEK_VOICE_RUNS sets the number of seeks of each case (a long run: hundreds); by default a
+// few, for CI.
+#include "decoder/qeldecoder/QelDecoder.h"
+#include "decoder/toskdecoder/TOSKDecoder.h"
+
+#include "platform/media/connected_sink.h"
+#include "platform/media/sound_server.h"
+
+#include <RecordingWriter.h>
+#include <platform/media/pulse_sound_sink.h>
+#include <platform/media/video_target.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+using namespace qeltest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kRate = 8000;
+constexpr int kSeconds = 10;
+constexpr int kStepMs = 2;
+constexpr int kStride = 7; // prime to the number of steps of every span below
+// Seeks of each case in CI.
+constexpr int kRunsInCi = 5;
+// The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
+constexpr int kVoiceWithinMs = 3000;
+const VideoMargins kMargins{0, 0, 0, 0};
+
+HWND Pane(int n) {
+    return reinterpret_cast<HWND>(uintptr_t(0x5e010 + 0x10 * n));
+}
+
+int Runs() {
+    const char* runs = std::getenv("QEL_SEEK_VOICE_RUNS");
+    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : kRunsInCi;
+}
+
+// Four channels of a recording with voice (QCIF: quick to write), as the player plays them: one
+// file of four channels (TOSKDecoder), or four files of one channel each (QelDecoder).
+std::vector<std::string> WriteRecording(const std::filesystem::path& folder, bool perChannel) {
+    recwriter::RecordingSpec spec;
+    spec.file.version = recwriter::kVersion300;
+    spec.file.width = 176;
+    spec.file.height = 144;
+    spec.seconds = kSeconds;
+    spec.channels = perChannel ? 1 : 4;
+    spec.audio = true;
+    std::vector<std::string> paths;
+    for (int c = 1; c <= (perChannel ? 4 : 1); ++c) {
+        paths.push_back(
+            (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string());
+        recwriter::WriteRecording(paths.back(), spec);
+    }
+    return paths;
+}
+
+struct Library {
+    const char* name;
+    bool sync; // QelDecoder's sync group, else TOSKDecoder
+};
+
+// The library holds the recording open while it lives.
+class Playback {
+public:
+    Playback(const Library& library, const std::vector<std::string>& paths) : m_sync(library.sync) {
+        std::vector<std::wstring> wide;
+        for (const auto& p : paths)
+            wide.emplace_back(p.begin(), p.end());
+        if (m_sync) {
+            m_ok = QELNET_Decoder_Init() && (m_group = QELNET_SyncGroup_Create()) != 0;
+            for (size_t n = 0; m_ok && n < wide.size(); ++n)
+                m_ok = QELNET_SyncGroup_AddFile(m_group, wide[n].c_str(), Pane(int(n)), &kMargins,
+                                                nullptr) == int32_t(n + 1);
+        } else {
+            m_ok = QEL_InitDecoder(nullptr) &&
+                   QEL_OpenFile(wide[0].c_str(), &kMargins, Pane(0), Pane(1), Pane(2), Pane(3));
+        }
+    }
+    ~Playback() {
+        if (m_sync) {
+            QELNET_SyncGroup_Stop(m_group);
+            QELNET_SyncGroup_Destroy(m_group);
+            QELNET_Decoder_Cleanup();
+        } else {
+            QEL_Stop();
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        }
+        for (int n = 0; n < 4; ++n)
+            plat::RemoveVideoTarget(Pane(n));
+    }
+    bool Ok() const { return m_ok; }
+    void Play() {
+        if (m_sync) {
+            QELNET_SyncGroup_Play(m_group);
+            QELNET_SyncGroup_SetActive(m_group, 1);
+        } else {
+            QEL_Play();
+        }
+    }
+    void Seek(int32_t second) {
+        if (m_sync)
+            QELNET_SyncGroup_SetPos(m_group, second);
+        else
+            QEL_SetPlayPos(second);
+    }
+
+private:
+    bool m_sync;
+    bool m_ok = false;
+    int32_t m_group = 0;
+};
+
+// What the seek's moment is counted from, the server standing still from its start.
+enum class Stall {
+    StartWait, // an earlier seek, which started the output afresh: the end of the start wait
+    Playing,   // the server's stop while the voice plays: the end of the stall time
+};
+
+// The seeks come at moments from firstMs to firstMs + spanMs, kStepMs apart, taken in a spread
+// order (kStride steps on, around the span) so that a few runs cover the whole span.
+struct Case {
+    const char* name;
+    Library library;
+    Stall stall;
+    int firstMs;
+    int spanMs;
+
+    int SeekMs(int run) const {
+        const int steps = spanMs / kStepMs;
+        return firstMs + run * kStride % steps * kStepMs;
+    }
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The start wait ends 300 ms after the output started (20-60 ms after the seek that restarted
+// it), the stall time 200 ms after the output last consumed (the server takes sound ahead: 30-70
+// ms before it stopped); the audio thread looks every 50 ms.
+const Case kCases[] = {
+    {"QelDecoderAtTheEndOfTheStartWait", {"QelDecoder", true}, Stall::StartWait, 320, 120},
+    {"TOSKDecoderAtTheEndOfTheStartWait", {"TOSKDecoder", false}, Stall::StartWait, 320, 120},
+    {"QelDecoderAtTheEndOfAStall", {"QelDecoder", true}, Stall::Playing, 130, 100},
+    {"TOSKDecoderAtTheEndOfAStall", {"TOSKDecoder", false}, Stall::Playing, 130, 100},
+};
+
+class SeekVoice : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start()) << "the sound server did not start";
+        sink = ConnectedSink(server);
+        ASSERT_TRUE(sink) << "the sink did not connect";
+        plat::SetDefaultSoundSink(sink);
+        paths = WriteRecording(server.Folder(), GetParam().library.sync);
+        monitor = std::make_unique<MonitorRecorder>(server, "monitor.raw");
+        ASSERT_TRUE(monitor->WaitStarted());
+    }
+    void TearDown() override {
+        monitor.reset();
+        plat::SetDefaultSoundSink(nullptr);
+    }
+
+    // The server goes on; then the voice is heard: within kVoiceWithinMs 300 ms of the monitor's
+    // samples hold no quiet longer than 100 ms, counted from 0.4 s after, when what the server
+    // held from before the seek has played (a silent output renders silence). Returns where that
+    // stretch began, in ms of samples after the server went on; -1 when the voice was not heard.
+    int VoiceHeardOnceTheServerGoesOn() {
+        constexpr size_t kStretch = kRate * 3 / 10, kStep = kRate / 50;
+        server.Continue();
+        // A null sink that stood still renders the time it missed at once.
+        std::this_thread::sleep_for(milliseconds(100));
+        const size_t base = ReadPcm(monitor->Path()).size();
+        const size_t first = base + kRate * 3 / 10;
+        const size_t last = first + size_t(kRate) * kVoiceWithinMs / 1000;
+        int heardAt = -1;
+        size_t at = first;
+        PollUntil(
+            [&] {
+                const auto pcm = ReadPcm(monitor->Path());
+                for (; at + kStretch <= pcm.size() && at <= last; at += kStep) {
+                    if (LongestQuiet(pcm, 300, at, at + kStretch).Length() < size_t(kRate / 10)) {
+                        heardAt = int((at - base) * 1000 / kRate) + 100;
+                        return true;
+                    }
+                }
+                return at > last;
+            },
+            kVoiceWithinMs + 5000);
+        return heardAt;
+    }
+
+    SoundServer server{"seek-voice"};
+    std::shared_ptr<plat::PulseSoundSink> sink;
+    std::vector<std::string> paths;
+    std::unique_ptr<MonitorRecorder> monitor;
+};
+
+TEST_P(SeekVoice, TheVoiceIsHeardAfterEverySeek) {
+    const Case& c = GetParam();
+    const int runs = Runs();
+    Playback playback(c.library, paths);
+    ASSERT_TRUE(playback.Ok());
+    playback.Play();
+    ASSERT_GE(VoiceHeardOnceTheServerGoesOn(), 0) << "no voice at the start";
+    int silent = 0, latest = 0;
+    for (int run = 0; run < runs; ++run) {
+        const int atMs = c.SeekMs(run);
+        const int32_t second = 1 + run % 2 * 3;
+        server.Pause();
+        const auto from = Clock::now();
+        if (c.stall == Stall::StartWait)
+            playback.Seek(second + 1);
+        std::this_thread::sleep_until(from + milliseconds(atMs));
+        playback.Seek(second);
+        const int heardAt = VoiceHeardOnceTheServerGoesOn();
+        EXPECT_GE(heardAt, 0) << "no voice after the seek " << atMs << " ms after "
+                              << (c.stall == Stall::StartWait ? "the one before"
+                                                              : "the server stopped");
+        silent += heardAt < 0 ? 1 : 0;
+        latest = std::max(latest, heardAt);
+    }
+    std::cout << "[ figures  ] " << runs << " seeks, " << silent
+              << " without voice after them; the voice back at the latest " << latest
+              << " ms after the server went on\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, SeekVoice, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
