@@ -544,7 +544,7 @@ void CMultiChannelPlayer::TakeSoundBack() {
 void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
     m_heldVideo.push_back(unit);
     // Voice whose time never reaches the pictures' must not hold them back for ever.
-    const size_t limit = kHeldPerChannel * std::max<uint32_t>(OpenChannels(), 1);
+    const size_t limit = kHeldPerChannel * std::max<uint32_t>(RecordedChannels(), 1);
     while (m_heldVideo.size() > limit) {
         CxMemUnit* oldest = m_heldVideo.front();
         m_heldVideo.pop_front();
@@ -552,7 +552,7 @@ void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
         const uint8_t channel = FrameChannel(header.Type);
         if (channel == m_activeChannel)
             NoteActiveVideo(FrameTimestamp(header));
-        m_channel[channel - 1].Push(oldest);
+        ToChannel(channel, oldest);
     }
 }
 
@@ -567,7 +567,7 @@ void CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
         const uint8_t channel = FrameChannel(header.Type);
         if (channel == m_activeChannel)
             NoteActiveVideo(ts);
-        m_channel[channel - 1].Push(unit);
+        ToChannel(channel, unit);
     }
 }
 
@@ -615,8 +615,20 @@ void CMultiChannelPlayer::DropPending() {
     m_pending = nullptr;
 }
 
-uint32_t CMultiChannelPlayer::OpenChannels() const {
-    return uint32_t(std::count(std::begin(m_opened), std::end(m_opened), true));
+uint32_t CMultiChannelPlayer::RecordedChannels() const {
+    return uint32_t(std::count_if(std::begin(m_channels), std::end(m_channels),
+                                  [](const ChannelRecord& record) { return record.Present != 0; }));
+}
+
+bool CMultiChannelPlayer::IsRecorded(uint8_t channel) const {
+    return channel >= 1 && channel <= 4 && m_channels[channel - 1].Present != 0;
+}
+
+void CMultiChannelPlayer::ToChannel(uint8_t channel, CxMemUnit* unit) {
+    if (m_opened[channel - 1])
+        m_channel[channel - 1].Push(unit);
+    else
+        ReleaseUnit(unit);
 }
 
 bool CMultiChannelPlayer::AnyQueued(uint32_t atLeast) {
@@ -633,7 +645,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     int32_t budget[4];
     bool any = false;
     for (int slot = 0; slot < 4; ++slot) {
-        budget[slot] = m_opened[slot] ? int32_t(n) : 0;
+        budget[slot] = m_channels[slot].Present ? int32_t(n) : 0;
         any = any || budget[slot] > 0;
     }
     auto remaining = [&] {
@@ -647,7 +659,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         for (int slot = 0; slot < 4; ++slot) {
             if (held[slot]) {
                 held[slot]->SetTag(tag);
-                m_channel[slot].Push(held[slot]);
+                ToChannel(uint8_t(slot + 1), held[slot]);
                 held[slot] = nullptr;
             }
         }
@@ -663,7 +675,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
-        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+        if (kind == kFrameKindVideo && IsRecorded(channel)) {
             int32_t& left = budget[channel - 1];
             if (left <= 0) {
                 // This channel got its frames and the others did not within one round: the frame
@@ -681,12 +693,12 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             CxMemUnit*& before = held[channel - 1];
             if (before) {
                 before->SetTag(CxMemUnit::kTagDecodeOnly);
-                m_channel[channel - 1].Push(before);
+                ToChannel(channel, before);
                 before = nullptr;
             }
             if (left == 0) {
                 unit->SetTag(CxMemUnit::kTagShow);
-                m_channel[channel - 1].Push(unit);
+                ToChannel(channel, unit);
             } else {
                 before = unit;
             }
@@ -699,7 +711,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             HandOverToSound(unit);
             return true;
         } else {
-            ReleaseUnit(unit); // audio, other kinds, channels that are not open
+            ReleaseUnit(unit); // audio, other kinds, channels the file does not record
         }
     }
     pushHeld(CxMemUnit::kTagDecodeOnly);
@@ -752,11 +764,12 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
-        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+        if (kind == kFrameKindVideo && IsRecorded(channel)) {
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active channel's voice stopped coming: the pacer plays on from here.
-            if (++m_videoSinceVoice > kVideoWithoutVoice * std::max<uint32_t>(OpenChannels(), 1)) {
+            if (++m_videoSinceVoice >
+                kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
                 ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();

@@ -34,7 +34,9 @@
 // without frames (a dead camera) neither stalls the others nor makes one read drain the file.
 //
 // The file is read under one lock by whichever thread reads, including a seek from the caller's
-// thread. Frames of channels that are not open are dropped. Play, Stop and Close take the API
+// thread. A recorded channel whose window could not be opened (no window given) is read and
+// paced like the others, its pictures dropped instead of shown: the position, the voice and the
+// GPS records come without windows. Play, Stop and Close take the API
 // lock, so one thread may close or release while another plays. Stop from a callback (on the
 // pacer or the audio thread) does not wait for its own thread: the threads end when the callback
 // returns, and the next Play, Stop or Close joins them. Stop and Close never wait for threads
@@ -179,7 +181,11 @@ private:
     // The frame kept back by the last read first, then the file's next one.
     bool ReadFrame(CxMemUnit** unit);
     void DropPending();
-    uint32_t OpenChannels() const;
+    // Channels the file records (each paced, whether or not its window opened).
+    uint32_t RecordedChannels() const;
+    bool IsRecorded(uint8_t channel) const;
+    // A picture read goes to its channel, or is dropped when the channel has no window.
+    void ToChannel(uint8_t channel, CxMemUnit* unit);
     void OnGpsFrame(CxMemUnit* unit);
     // At the end of the data: waits until the channels have taken what was read (or a stop comes),
     // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
