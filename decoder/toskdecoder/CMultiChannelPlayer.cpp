@@ -192,6 +192,7 @@ void CMultiChannelPlayer::ResetState() {
     m_endPosted = false;
     m_soundDrives = false;
     m_soundStalled = false;
+    m_soundOff = false;
     m_picturesFirst = false;
     m_frameInterval = 40;
     m_baseInterval = 40;
@@ -300,7 +301,8 @@ BOOL CMultiChannelPlayer::Play() {
         std::lock_guard output(m_outputLock);
         // The sound starts with the first voice frame, once its pictures are on the screen.
         m_startGate.Hold();
-        m_startGate.Start(m_audio);
+        if (!m_soundOff)
+            m_startGate.Start(m_audio);
     }
     return StartThreads() ? TRUE : FALSE;
 }
@@ -411,6 +413,10 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 drained = true;
                 break;
             }
+            if (m_soundOff) {
+                ReleaseUnit(unit);
+                break;
+            }
             // The voice is not heard before the first pictures are seen. It then starts with the
             // first frames written ahead (Prime), heard at once.
             if (m_picturesFirst.exchange(false)) {
@@ -423,6 +429,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
             SoundMoment moment;
             {
                 std::lock_guard output(m_outputLock);
+                // StopSound sets the flag before it stops the output: no voice reaches the
+                // callback once it has returned.
+                if (m_soundOff) {
+                    ReleaseUnit(unit);
+                    break;
+                }
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
                               this);
                 moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
@@ -521,7 +533,8 @@ void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
     for (int slot = 0; slot < 4; ++slot)
         if (m_opened[slot])
             channels.push_back(&m_channel[slot]);
-    WaitForPicturesOnScreen(channels, [this] { return !m_stopRequested && !m_paused; });
+    WaitForPicturesOnScreen(channels,
+                            [this] { return !m_stopRequested && !m_paused && !m_soundOff; });
 }
 
 void CMultiChannelPlayer::FallBackToClock() {
@@ -732,7 +745,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
 
 bool CMultiChannelPlayer::IsActiveVoice(uint8_t kind, uint8_t channel) const {
     return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
-           m_speedLevel == 0 && !m_soundStalled;
+           m_speedLevel == 0 && !m_soundStalled && !m_soundOff;
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
@@ -748,6 +761,9 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
 bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
     *readAny = false;
     Hold hold(m_fileLock);
+    // The pacer took the pacing back (StopSound, under this lock) since the audio thread looked.
+    if (!m_soundDrives)
+        return true;
     // Two voice frames wait already, or a channel decodes behind the sound.
     int audio = 0;
     {
@@ -875,7 +891,7 @@ void CMultiChannelPlayer::Pause() {
 void CMultiChannelPlayer::Resume() {
     m_paused = false;
     m_soundStalled = false;
-    {
+    if (!m_soundOff) {
         std::lock_guard output(m_outputLock);
         m_startGate.Start(m_audio);
     }
@@ -889,7 +905,7 @@ void CMultiChannelPlayer::SetSpeed(int32_t level) {
         std::lock_guard output(m_outputLock);
         if (level != 0)
             m_startGate.Stop(m_audio);
-        else if (!m_paused)
+        else if (!m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
     }
     WakeThreads();
@@ -930,7 +946,7 @@ void CMultiChannelPlayer::RestartSound() {
         std::lock_guard output(m_outputLock);
         m_startGate.Stop(m_audio);
         m_startGate.Hold();
-        if (m_speedLevel == 0 && !m_paused)
+        if (m_speedLevel == 0 && !m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
     }
     m_picturesFirst = true;
@@ -960,12 +976,38 @@ int32_t CMultiChannelPlayer::GetVolume() {
 void CMultiChannelPlayer::StopSound() {
     if (!m_fileHasAudio)
         return;
-    ReleaseAudioList();
-    std::lock_guard output(m_outputLock);
-    m_startGate.Stop(m_audio);
+    {
+        // The pacer takes the pacing over as for a recording without voice; what the audio
+        // thread read for the sound is dropped (the voice) or shown (the pictures).
+        Hold hold(m_fileLock);
+        m_soundOff = true;
+        m_soundDrives = false;
+        ReleaseAudioList();
+        ReleaseHeldVideo(0, true);
+    }
+    {
+        std::lock_guard output(m_outputLock);
+        m_startGate.Stop(m_audio);
+    }
+    WakePacerIdle();
+    WakeThreads();
 }
 
 void CMultiChannelPlayer::PlaySound() {
+    if (m_soundOff) {
+        // The sound starts afresh, as after a seek: the pacer hands the next voice frame of the
+        // active channel over, and its sound is heard once the pictures of its moment are on the
+        // screen.
+        m_soundStalled = false;
+        std::lock_guard output(m_outputLock);
+        m_startGate.Stop(m_audio);
+        m_startGate.Hold();
+        m_picturesFirst = true;
+        m_soundOff = false;
+        if (m_speedLevel == 0 && !m_paused)
+            m_startGate.Start(m_audio);
+        return;
+    }
     ReleaseAudioList();
     m_soundStalled = false;
     if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {

@@ -18,7 +18,11 @@
 // stalled or lost sound server) for kSoundStallMs (a server that has not played anything since
 // the output started: CAudioOutput::kStartWaitMs), the pacer plays on by the clock without sound
 // until the output consumes again (the next voice frame it meets then hands the pacing back), or
-// the next Play, seek, active port, PlaySound or Resume. The first voice frame of a Play is
+// the next Play, seek, active port, PlaySound or Resume. StopSound silences the voice until
+// PlaySound: the recording plays on as one without voice (the pacer by the clock, the voice frames
+// dropped unheard and not handed to the audio data callback), also across seeks, pauses, speed
+// changes and Stop and Play; PlaySound starts the sound afresh with the pictures of its moment, as
+// a seek does. The first voice frame of a Play is
 // written, and the sound output started, only once the pictures of its moment are on the screen
 // (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
@@ -156,6 +160,7 @@ public:
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
     bool SoundStalled() const { return m_soundStalled.load(); }
+    bool SoundOff() const { return m_soundOff.load(); }
 
 private:
     void ResetState();
@@ -238,6 +243,7 @@ private:
     std::atomic<bool> m_endPosted{false};
     std::atomic<bool> m_soundDrives{false};   // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
+    std::atomic<bool> m_soundOff{false};      // StopSound: no voice until PlaySound
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
     bool m_priming = false;     // the audio thread writes the first frames ahead of the start
     SoundMoment m_primedMoment; // the last of them
