@@ -315,8 +315,8 @@ void CMultiChannelPlayer::RequestStop() {
         SetEvent(m_pacerEvent);
     WakePacerIdle();
     WakeThreads();
-    // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause) is let go:
-    // stopping a playing buffer signals its notification once.
+    // An audio thread waiting for a notification of a stopped buffer (Pause, a speed change) is let
+    // go: stopping a playing buffer signals its notification once.
     std::lock_guard output(m_outputLock);
     m_audio.Start();
     m_audio.Stop();

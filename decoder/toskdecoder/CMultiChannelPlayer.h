@@ -44,8 +44,8 @@
 // lock, so one thread may close or release while another plays. Stop from a callback (on the
 // pacer or the audio thread) does not wait for its own thread: the threads end when the callback
 // returns, and the next Play, Stop or Close joins them. Stop and Close never wait for threads
-// that were not started, and Stop releases an audio thread held by StopSound. The output lock
-// guards the sound buffer and its write cursor against the caller's sound controls.
+// that were not started, and Stop releases an audio thread held by a stopped output. The output
+// lock guards the sound buffer and its write cursor against the caller's sound controls.
 #pragma once
 
 #include "decoder/toskdecoder/CMultiChannelFile.h"
