@@ -413,13 +413,9 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 drained = true;
                 break;
             }
-            if (m_soundOff) {
-                ReleaseUnit(unit);
-                break;
-            }
             // The voice is not heard before the first pictures are seen. It then starts with the
             // first frames written ahead (Prime), heard at once.
-            if (m_picturesFirst.exchange(false)) {
+            if (!m_soundOff && m_picturesFirst.exchange(false)) {
                 ShowPicturesOf(unit);
                 std::lock_guard output(m_outputLock);
                 m_audio.Prime();
