@@ -192,6 +192,7 @@ void CMultiChannelPlayer::ResetState() {
     m_endPosted = false;
     m_soundDrives = false;
     m_soundStalled = false;
+    m_soundOff = false;
     m_picturesFirst = false;
     m_frameInterval = 40;
     m_baseInterval = 40;
@@ -300,7 +301,8 @@ BOOL CMultiChannelPlayer::Play() {
         std::lock_guard output(m_outputLock);
         // The sound starts with the first voice frame, once its pictures are on the screen.
         m_startGate.Hold();
-        m_startGate.Start(m_audio);
+        if (!m_soundOff)
+            m_startGate.Start(m_audio);
     }
     return StartThreads() ? TRUE : FALSE;
 }
@@ -313,8 +315,8 @@ void CMultiChannelPlayer::RequestStop() {
         SetEvent(m_pacerEvent);
     WakePacerIdle();
     WakeThreads();
-    // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause) is let go:
-    // stopping a playing buffer signals its notification once.
+    // An audio thread waiting for a notification of a stopped buffer (Pause, a speed change) is let
+    // go: stopping a playing buffer signals its notification once.
     std::lock_guard output(m_outputLock);
     m_audio.Start();
     m_audio.Stop();
@@ -417,7 +419,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
             round = taken;
             // The voice is not heard before the first pictures are seen. It then starts with the
             // first frames written ahead (Prime), heard at once.
-            if (m_picturesFirst.exchange(false)) {
+            if (!m_soundOff && m_picturesFirst.exchange(false)) {
                 ShowPicturesOf(unit);
                 std::lock_guard output(m_outputLock);
                 m_audio.Prime();
@@ -427,6 +429,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
             SoundMoment moment;
             {
                 std::lock_guard output(m_outputLock);
+                // StopSound sets the flag before it stops the output: no voice reaches the
+                // callback once it has returned.
+                if (m_soundOff) {
+                    ReleaseUnit(unit);
+                    break;
+                }
                 PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
                               this);
                 moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
@@ -525,7 +533,8 @@ void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
     for (int slot = 0; slot < 4; ++slot)
         if (m_opened[slot])
             channels.push_back(&m_channel[slot]);
-    WaitForPicturesOnScreen(channels, [this] { return !m_stopRequested && !m_paused; });
+    WaitForPicturesOnScreen(channels,
+                            [this] { return !m_stopRequested && !m_paused && !m_soundOff; });
 }
 
 void CMultiChannelPlayer::FallBackToClock(uint64_t round) {
@@ -555,7 +564,7 @@ void CMultiChannelPlayer::TakeSoundBack() {
 void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
     m_heldVideo.push_back(unit);
     // Voice whose time never reaches the pictures' must not hold them back for ever.
-    const size_t limit = kHeldPerChannel * std::max<uint32_t>(OpenChannels(), 1);
+    const size_t limit = kHeldPerChannel * std::max<uint32_t>(RecordedChannels(), 1);
     while (m_heldVideo.size() > limit) {
         CxMemUnit* oldest = m_heldVideo.front();
         m_heldVideo.pop_front();
@@ -563,7 +572,7 @@ void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
         const uint8_t channel = FrameChannel(header.Type);
         if (channel == m_activeChannel)
             NoteActiveVideo(FrameTimestamp(header));
-        m_channel[channel - 1].Push(oldest);
+        ToChannel(channel, oldest);
     }
 }
 
@@ -578,7 +587,7 @@ void CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
         const uint8_t channel = FrameChannel(header.Type);
         if (channel == m_activeChannel)
             NoteActiveVideo(ts);
-        m_channel[channel - 1].Push(unit);
+        ToChannel(channel, unit);
     }
 }
 
@@ -626,8 +635,20 @@ void CMultiChannelPlayer::DropPending() {
     m_pending = nullptr;
 }
 
-uint32_t CMultiChannelPlayer::OpenChannels() const {
-    return uint32_t(std::count(std::begin(m_opened), std::end(m_opened), true));
+uint32_t CMultiChannelPlayer::RecordedChannels() const {
+    return uint32_t(std::count_if(std::begin(m_channels), std::end(m_channels),
+                                  [](const ChannelRecord& record) { return record.Present != 0; }));
+}
+
+bool CMultiChannelPlayer::IsRecorded(uint8_t channel) const {
+    return channel >= 1 && channel <= 4 && m_channels[channel - 1].Present != 0;
+}
+
+void CMultiChannelPlayer::ToChannel(uint8_t channel, CxMemUnit* unit) {
+    if (m_opened[channel - 1])
+        m_channel[channel - 1].Push(unit);
+    else
+        ReleaseUnit(unit);
 }
 
 bool CMultiChannelPlayer::AnyQueued(uint32_t atLeast) {
@@ -644,7 +665,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     int32_t budget[4];
     bool any = false;
     for (int slot = 0; slot < 4; ++slot) {
-        budget[slot] = m_opened[slot] ? int32_t(n) : 0;
+        budget[slot] = m_channels[slot].Present ? int32_t(n) : 0;
         any = any || budget[slot] > 0;
     }
     auto remaining = [&] {
@@ -658,7 +679,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         for (int slot = 0; slot < 4; ++slot) {
             if (held[slot]) {
                 held[slot]->SetTag(tag);
-                m_channel[slot].Push(held[slot]);
+                ToChannel(uint8_t(slot + 1), held[slot]);
                 held[slot] = nullptr;
             }
         }
@@ -674,7 +695,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
-        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+        if (kind == kFrameKindVideo && IsRecorded(channel)) {
             int32_t& left = budget[channel - 1];
             if (left <= 0) {
                 // This channel got its frames and the others did not within one round: the frame
@@ -692,12 +713,12 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
             CxMemUnit*& before = held[channel - 1];
             if (before) {
                 before->SetTag(CxMemUnit::kTagDecodeOnly);
-                m_channel[channel - 1].Push(before);
+                ToChannel(channel, before);
                 before = nullptr;
             }
             if (left == 0) {
                 unit->SetTag(CxMemUnit::kTagShow);
-                m_channel[channel - 1].Push(unit);
+                ToChannel(channel, unit);
             } else {
                 before = unit;
             }
@@ -712,7 +733,7 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         } else {
             if (IsPassedVoice(kind, channel))
                 PassVoice(unit);
-            ReleaseUnit(unit); // audio, other kinds, channels that are not open
+            ReleaseUnit(unit); // audio, other kinds, channels the file does not record
         }
     }
     pushHeld(CxMemUnit::kTagDecodeOnly);
@@ -733,12 +754,12 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
 
 bool CMultiChannelPlayer::IsActiveVoice(uint8_t kind, uint8_t channel) const {
     return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
-           m_speedLevel == 0 && !m_soundStalled;
+           m_speedLevel == 0 && !m_soundStalled && !m_soundOff;
 }
 
 bool CMultiChannelPlayer::IsPassedVoice(uint8_t kind, uint8_t channel) const {
     return kind == kFrameKindAudio && channel == m_activeChannel && m_fileHasAudio &&
-           m_speedLevel == 0 && m_soundStalled;
+           m_speedLevel == 0 && m_soundStalled && !m_soundOff;
 }
 
 void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
@@ -760,6 +781,9 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
 bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
     *readAny = false;
     Hold hold(m_fileLock);
+    // The pacer took the pacing back (StopSound, under this lock) since the audio thread looked.
+    if (!m_soundDrives)
+        return true;
     // Two voice frames wait already, or a channel decodes behind the sound.
     int audio = 0;
     {
@@ -776,11 +800,12 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
-        if (kind == kFrameKindVideo && channel >= 1 && channel <= 4 && m_opened[channel - 1]) {
+        if (kind == kFrameKindVideo && IsRecorded(channel)) {
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active channel's voice stopped coming: the pacer plays on from here.
-            if (++m_videoSinceVoice > kVideoWithoutVoice * std::max<uint32_t>(OpenChannels(), 1)) {
+            if (++m_videoSinceVoice >
+                kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
                 ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();
@@ -886,7 +911,7 @@ void CMultiChannelPlayer::Pause() {
 void CMultiChannelPlayer::Resume() {
     m_paused = false;
     m_soundStalled = false;
-    {
+    if (!m_soundOff) {
         std::lock_guard output(m_outputLock);
         m_startGate.Start(m_audio);
     }
@@ -900,7 +925,7 @@ void CMultiChannelPlayer::SetSpeed(int32_t level) {
         std::lock_guard output(m_outputLock);
         if (level != 0)
             m_startGate.Stop(m_audio);
-        else if (!m_paused)
+        else if (!m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
     }
     WakeThreads();
@@ -942,7 +967,7 @@ void CMultiChannelPlayer::RestartSound() {
         std::lock_guard output(m_outputLock);
         m_startGate.Stop(m_audio);
         m_startGate.Hold();
-        if (m_speedLevel == 0 && !m_paused)
+        if (m_speedLevel == 0 && !m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
     }
     m_picturesFirst = true;
@@ -972,12 +997,43 @@ int32_t CMultiChannelPlayer::GetVolume() {
 void CMultiChannelPlayer::StopSound() {
     if (!m_fileHasAudio)
         return;
-    ReleaseAudioList();
-    std::lock_guard output(m_outputLock);
-    m_startGate.Stop(m_audio);
+    {
+        // The pacer takes the pacing over as for a recording without voice; what the audio
+        // thread read for the sound is dropped (the voice) or shown (the pictures).
+        Hold hold(m_fileLock);
+        m_soundOff = true;
+        m_soundDrives = false;
+        ReleaseAudioList();
+        ReleaseHeldVideo(0, true);
+    }
+    {
+        std::lock_guard output(m_outputLock);
+        m_startGate.Stop(m_audio);
+    }
+    WakePacerIdle();
+    WakeThreads();
 }
 
 void CMultiChannelPlayer::PlaySound() {
+    if (m_soundOff) {
+        // The sound starts afresh, as after a seek: the pacer hands the next voice frame of the
+        // active channel over, and its sound is heard once the pictures of its moment are on the
+        // screen. A new round of the sound, as a seek begins one: a stall the audio thread finds
+        // on the voice before it is not taken after it.
+        {
+            Hold hold(m_fileLock);
+            m_soundStalled = false;
+            ++m_soundRound;
+        }
+        std::lock_guard output(m_outputLock);
+        m_startGate.Stop(m_audio);
+        m_startGate.Hold();
+        m_picturesFirst = true;
+        m_soundOff = false;
+        if (m_speedLevel == 0 && !m_paused)
+            m_startGate.Start(m_audio);
+        return;
+    }
     ReleaseAudioList();
     m_soundStalled = false;
     if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {

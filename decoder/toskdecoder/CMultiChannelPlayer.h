@@ -20,7 +20,11 @@
 // until the output consumes again (the next voice frame it meets then hands the pacing back), or
 // the next Play, seek, active port, PlaySound or Resume. Meanwhile the active channel's voice
 // still goes to the audio callback, decoded but not written, so the callback gets every block of
-// what is played whatever the output does. The first voice frame of a Play is
+// what is played whatever the output does. StopSound silences the voice until PlaySound: the
+// recording plays on as one without voice (the pacer by the clock, the voice frames dropped
+// unheard and not handed to the audio data callback), also across seeks, pauses, speed changes
+// and Stop and Play; PlaySound starts the sound afresh with the pictures of its moment, as a seek
+// does. The first voice frame of a Play is
 // written, and the sound output started, only once the pictures of its moment are on the screen
 // (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
@@ -36,12 +40,14 @@
 // without frames (a dead camera) neither stalls the others nor makes one read drain the file.
 //
 // The file is read under one lock by whichever thread reads, including a seek from the caller's
-// thread. Frames of channels that are not open are dropped. Play, Stop and Close take the API
+// thread. A recorded channel whose window could not be opened (no window given) is read and
+// paced like the others, its pictures dropped instead of shown: the position, the voice and the
+// GPS records come without windows. Play, Stop and Close take the API
 // lock, so one thread may close or release while another plays. Stop from a callback (on the
 // pacer or the audio thread) does not wait for its own thread: the threads end when the callback
 // returns, and the next Play, Stop or Close joins them. Stop and Close never wait for threads
-// that were not started, and Stop releases an audio thread held by StopSound. The output lock
-// guards the sound buffer and its write cursor against the caller's sound controls.
+// that were not started, and Stop releases an audio thread held by a stopped output. The output
+// lock guards the sound buffer and its write cursor against the caller's sound controls.
 #pragma once
 
 #include "decoder/toskdecoder/CMultiChannelFile.h"
@@ -156,6 +162,7 @@ public:
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
     bool SoundStalled() const { return m_soundStalled.load(); }
+    bool SoundOff() const { return m_soundOff.load(); }
 
 private:
     void ResetState();
@@ -186,7 +193,11 @@ private:
     // The frame kept back by the last read first, then the file's next one.
     bool ReadFrame(CxMemUnit** unit);
     void DropPending();
-    uint32_t OpenChannels() const;
+    // Channels the file records (each paced, whether or not its window opened).
+    uint32_t RecordedChannels() const;
+    bool IsRecorded(uint8_t channel) const;
+    // A picture read goes to its channel, or is dropped when the channel has no window.
+    void ToChannel(uint8_t channel, CxMemUnit* unit);
     void OnGpsFrame(CxMemUnit* unit);
     // At the end of the data: waits until the channels have taken what was read (or a stop comes),
     // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
@@ -242,6 +253,7 @@ private:
     std::atomic<bool> m_endPosted{false};
     std::atomic<bool> m_soundDrives{false};   // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
+    std::atomic<bool> m_soundOff{false};      // StopSound: no voice until PlaySound
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
     bool m_priming = false;     // the audio thread writes the first frames ahead of the start
     SoundMoment m_primedMoment; // the last of them

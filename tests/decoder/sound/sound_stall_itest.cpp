@@ -7,16 +7,13 @@
 // picture (a sync group whose audio thread read on while a channel decoded behind heard the voice
 // 0.6 s and more before its pictures, the distance growing to two seconds).
 //
-// The marks: channel 1's bright box moves 8 pixels right a picture and is back at the left edge
-// every 40 pictures (1.6 s, CIF), where the voice's 40 ms frame is 880 Hz instead of 440 Hz. A
-// picture is dated when the pane's video target gets it; a mark's sound from its place in the
-// recording of the sink's monitor, the file's growth giving its first sample's moment.
+// The marks: see SoundMarks.h.
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "decoder/sound/SoundMarks.h"
 #include "platform/media/connected_sink.h"
 #include "platform/media/sound_server.h"
-#include "support/TonePower.h"
 
 #include <RecordingWriter.h>
 #include <platform/media/pulse_sound_sink.h>
@@ -36,13 +33,9 @@ using namespace qeltest;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace soundmarks;
 
-constexpr int kRate = 8000;
-constexpr int kWidth = 352;
-constexpr int kMarkEvery = (kWidth - 32) / 8; // pictures from one return of the box to the next
 constexpr int kSeconds = 10;
-constexpr double kMarkHz = 880, kToneHz = 440;
 const VideoMargins kMargins{0, 0, 0, 0};
 
 HWND Pane(int n) {
@@ -69,89 +62,6 @@ std::vector<std::string> WriteRecording(const std::filesystem::path& folder, boo
         recwriter::WriteRecording(paths.back(), spec);
     }
     return paths;
-}
-
-// Milliseconds since the test's start, for pictures and sound alike.
-class Moments {
-public:
-    double Now() const { return Ms(Clock::now()); }
-    double Ms(Clock::time_point t) const {
-        return std::chrono::duration<double, std::milli>(t - m_start).count();
-    }
-
-private:
-    const Clock::time_point m_start = Clock::now();
-};
-
-// The moments pane 1 got the pictures of the marks: its box back at the left edge.
-class ShownMarks {
-public:
-    ShownMarks(HWND pane, const Moments& moments)
-        : m_target(plat::VideoTargetFor(pane)), m_moments(moments) {
-        m_target->SetListener([this](plat::VideoTarget& t) { OnPresent(t); });
-    }
-    ~ShownMarks() { m_target->SetListener(nullptr); }
-    // From now on each picture takes `ms` longer to present: a channel that decodes slower than
-    // the pictures come, as on a loaded machine.
-    void SlowDown(int ms) { m_slowMs = ms; }
-    std::vector<double> Take() {
-        std::lock_guard lock(m_lock);
-        return m_shown;
-    }
-
-private:
-    void OnPresent(plat::VideoTarget& target) {
-        const double at = m_moments.Now();
-        plat::BgraPicture picture;
-        if (!target.GetPicture(picture) || picture.Width <= 0)
-            return;
-        long sum = 0, count = 0;
-        for (int y = 0; y < picture.Height; y += 2)
-            for (int x = 0; x < picture.Width; x += 2) {
-                const uint8_t* px =
-                    &picture.Pixels[(size_t(y) * size_t(picture.Width) + size_t(x)) * 4];
-                if (px[0] + px[1] + px[2] > 630) {
-                    sum += x;
-                    ++count;
-                }
-            }
-        if (count < 32)
-            return;
-        const double place = double(sum) / double(count) / picture.Width;
-        std::lock_guard lock(m_lock);
-        if (m_last > 0.8 && place < 0.2)
-            m_shown.push_back(at);
-        m_last = place;
-        if (const int slow = m_slowMs.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(slow));
-    }
-
-    std::shared_ptr<plat::VideoTarget> m_target;
-    const Moments& m_moments;
-    std::atomic<int> m_slowMs{0};
-    std::mutex m_lock;
-    double m_last = 0;
-    std::vector<double> m_shown;
-};
-
-// The moments the 880 Hz marks began in the monitor's recording: Goertzel power of both tones
-// over 10 ms windows a millisecond apart.
-std::vector<double> HeardMarks(const std::vector<int16_t>& pcm, double firstSampleMs) {
-    constexpr size_t kWindow = 80, kStep = 8;
-    constexpr double kLoudPower = 1e9; // a tone of amplitude 800: (800 x 80 / 2)^2
-    const auto power = [&](size_t at, double hz) {
-        return tonetest::TonePower(&pcm[at], kWindow, hz, kRate);
-    };
-    std::vector<double> marks;
-    bool inMark = false;
-    for (size_t at = 0; at + kWindow <= pcm.size(); at += kStep) {
-        const double markPower = power(at, kMarkHz);
-        const bool mark = markPower > kLoudPower && markPower > power(at, kToneHz);
-        if (mark && !inMark)
-            marks.push_back(firstSampleMs + double(at + kWindow / 2) * 1000 / kRate);
-        inMark = mark;
-    }
-    return marks;
 }
 
 struct Library {
@@ -230,23 +140,7 @@ TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoes
     Moments moments;
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());
-    // The recorder's file grows as the sink renders: its first sample was rendered no later than
-    // the growth seen at any moment allows.
-    std::atomic<bool> watching{true};
-    double firstSampleMs = std::numeric_limits<double>::infinity();
-    std::thread growth([&] {
-        uintmax_t last = 0;
-        while (watching) {
-            std::error_code ec;
-            const uintmax_t bytes = std::filesystem::file_size(monitor.Path(), ec);
-            const double now = moments.Now();
-            if (!ec && bytes > last) {
-                last = bytes;
-                firstSampleMs = std::min(firstSampleMs, now - double(bytes / 2) * 1000 / kRate);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    RecordingStart recordingStart(monitor.Path(), moments);
     struct Stall {
         int atMs;  // after the voice began
         int forMs; // how long the server stands still
@@ -280,17 +174,13 @@ TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoes
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         shown = marks.Take();
     }
-    watching = false;
-    growth.join();
+    const double firstSampleMs = recordingStart.Stop();
     const auto heard = HeardMarks(monitor.Finish(), firstSampleMs);
     ASSERT_GE(shown.size(), 4u);
     ASSERT_GE(heard.size(), 3u);
     int checked = 0;
     for (const double s : shown) {
-        double offset = std::numeric_limits<double>::infinity();
-        for (const double h : heard)
-            if (std::abs(h - s) < std::abs(offset))
-                offset = h - s;
+        const double offset = MarkOffset(heard, s);
         const bool afterStall = std::any_of(after.begin(), after.end(), [&](const auto& span) {
             return s >= span.first && s < span.second;
         });

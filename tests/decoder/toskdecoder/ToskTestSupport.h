@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -115,6 +117,34 @@ private:
     plat::ManualClock m_clock;
     std::shared_ptr<plat::NullSoundSink> m_sink = std::make_shared<plat::NullSoundSink>();
 };
+
+// What a playback hands to the library's callbacks: the voice's bytes and blocks, and the GPS
+// records.
+struct CallbackLog {
+    std::atomic<uint64_t> voiceBytes{0};
+    std::atomic<uint32_t> voiceBlocks{0};
+    std::atomic<uint32_t> gpsRecords{0};
+
+    static void CALLBACK OnVoice(const int16_t*, int32_t bytes, void* user) {
+        auto* self = static_cast<CallbackLog*>(user);
+        self->voiceBytes += uint64_t(std::max(bytes, 0));
+        ++self->voiceBlocks;
+    }
+    static void CALLBACK OnGps(const uint8_t*, int32_t, void* user) {
+        ++static_cast<CallbackLog*>(user)->gpsRecords;
+    }
+};
+
+// One 20 ms step of a manual clock (a notification period of the sound buffer), taken once a
+// thread waits on the clock (the pacer, or the audio thread waiting for the sound), so that the
+// player's threads keep up with the clock instead of falling behind a test that outruns them. A
+// waiter whose deadline the step passed leaves the count only once it runs: it is given a few
+// milliseconds to (a step that wakes nobody costs them too).
+inline void StepClock(ManualTime& time, uint64_t ms = 20) {
+    WaitUntil([] { return plat::detail::ManualClockWaiters() >= 1; }, 100);
+    time.AdvanceMs(ms);
+    WaitUntil([] { return plat::detail::ManualClockWaiters() == 0; }, 3);
+}
 
 struct Fixture {
     recwriter::Layout layout;
