@@ -706,9 +706,12 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     unsigned long main = 0;
     ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
     // The recording is 20 s long: while a busy machine brought the window up, it may have ended
-    // and the list gone on. It is played again, so that it is the one playing as the dialog opens.
+    // and the list gone on. It is played again and paused at once (Space), so that it is still
+    // the main window's recording, not at its end, when the dialog opens.
     Click(QPoint(100, RowY(1)), 2);
-    ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowSelected(s, 1) && Playing(); }, 30000));
+    Key("space");
+    ASSERT_TRUE(
+        ScreenUntil([](const QImage& s) { return RowSelected(s, 1) && !Playing(); }, 30000));
 
     // The convert button; the dialog opens with the focus on its channel list, and Start is the
     // eighth tab stop after it.
