@@ -171,7 +171,10 @@ void CMainFrame::SelectNext() {
 }
 
 void CMainFrame::OnPlayFileEnd() {
-    if (m_userStop)
+    // While the AVI export dialog is open, the decoder the panes share belongs to the export: the
+    // end of the panes' recording (one that came as the export stopped them too) opens nothing
+    // in it.
+    if (m_userStop || m_exportOpen)
         return;
     StopPlayback();
     PlaySelected(TRUE);

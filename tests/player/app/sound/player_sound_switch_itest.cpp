@@ -65,11 +65,6 @@ public:
         for (const auto t : m_changes) {
             if (t < from || t >= to)
                 continue;
-                fprintf(stderr, "change +%.3f at %lld\n", Seconds(t - from),
-                        (long long)(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        t.time_since_epoch())
-                                        .count() %
-                                    100000));
             longest = std::max(longest, Seconds(t - last));
             last = t;
         }

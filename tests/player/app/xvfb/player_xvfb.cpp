@@ -8,17 +8,15 @@
 // a hand-over shows a minimised player again. A folder argument lists that folder's recordings
 // only; a second start handed a damaged recording ends while the player tells of it.
 // Without the map database or the skin archive the start shows why and ends with 1.
-// A second start while an AVI export runs ends with 0 at once and reaches the main window only
-// after the export dialog has closed; the export holds its own recording whole.
-// The main window gives the window manager the program's icon (_NET_WM_ICON).
-// A folder named in Chinese, typed into the import dialog, lists its recordings, which play; one
-// named with an emoji does so from the command line.
-// The About, Options and Format dialogs are transient for the main window: a click on the main
-// window (disabled while one is open) leaves the dialog above it and active. No dialog offers
-// minimise or maximise; the main window keeps its minimise. The options dialog
-// works from the keyboard alone. A language chosen in the options shows from the next start (the
-// options say so).
-// Screenshots go to the test's output folder (player-*.png).
+// A second start while an AVI export runs ends with 0 while it runs and reaches the main window
+// only after the export dialog has closed; the export holds its own recording whole. The main
+// window gives the window manager the program's icon (_NET_WM_ICON). A folder named in Chinese,
+// typed into the import dialog, lists its recordings, which play; one named with an emoji does so
+// from the command line. The About, Options and Format dialogs are transient for the main window: a
+// click on the main window (disabled while one is open) leaves the dialog above it and active. No
+// dialog offers minimise or maximise; the main window keeps its minimise. The options dialog works
+// from the keyboard alone. A language chosen in the options shows from the next start (the options
+// say so). Screenshots go to the test's output folder (player-*.png).
 #include "player_session.h"
 
 #include "RecordingWriter.h"
@@ -683,10 +681,10 @@ TEST(PlayerXvfb, AStartWithoutItsPartsSaysWhyAndEndsWithOne) {
 }
 
 // The user exports a 20 s recording to AVI; 4 s into it a second start hands over another
-// recording. The second start ends with 0 at once, the main window keeps its recording while the
-// dialog is open, the export says it finished and holds its recording whole (200 frames, 160,000
-// voice samples, as ffprobe and ffmpeg count them); once the dialog has closed the handed-over
-// recording plays.
+// recording. The second start ends with 0 while the export runs, the main window keeps its
+// recording while the dialog is open, the export says it finished and holds its recording whole
+// (200 frames, 160,000 voice samples, as ffprobe and ffmpeg count them); once the dialog has
+// closed the handed-over recording plays.
 TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
     // The export writes to the user's videos folder.
@@ -707,6 +705,13 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     ASSERT_TRUE(ScreenUntil([](const QImage&) { return Playing(); }, 30000));
     unsigned long main = 0;
     ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
+    // The recording is 20 s long: while a busy machine brought the window up, it may have ended
+    // and the list gone on. It is played again and paused at once (Space), so that it is still
+    // the main window's recording, not at its end, when the dialog opens.
+    Click(QPoint(100, RowY(1)), 2);
+    Key("space");
+    ASSERT_TRUE(
+        ScreenUntil([](const QImage& s) { return RowSelected(s, 1) && !Playing(); }, 30000));
 
     // The convert button; the dialog opens with the focus on its channel list, and Start is the
     // eighth tab stop after it.
@@ -717,8 +722,11 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
         Key("Tab");
     Key("space");
     Wait(4000);
+    // The second start ends without waiting for the export: while it still runs (its file is
+    // put at its path only when it has finished), however slowly a busy machine starts a program.
     Process second({Sample("QEL_20240103_140000_N0_01")});
-    EXPECT_EQ(second.WaitExit(10000), 0);
+    EXPECT_EQ(second.WaitExit(60000), 0);
+    EXPECT_FALSE(fs::exists(out)) << "the second start ended only with the export";
     Wait(2000);
     const QImage during = Shot("player-avi-export-handed-over.png");
     EXPECT_TRUE(RowSelected(during, 1));
@@ -777,8 +785,11 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     Key("Down");
     Shot("player-import-dialog-chinese.png");
     Key("Return");
-    if (!Until([&] { return ActiveWindow() == main; }, 3000))
-        Key("Return"); // the first Enter only took the offered folder into the name box
+    // The first Enter may only take the offered folder into the name box; a dialog that closes
+    // is given as long as a busy machine takes: a second Enter after it had closed would go to
+    // the main window.
+    if (!Until([&] { return ActiveWindow() == main; }, 10000))
+        Key("Return");
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }, 20000));
     ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 0); }, 30000));
     Wait(1500);
@@ -792,7 +803,7 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     EXPECT_TRUE(playing.save(
         QString::fromStdString(testsupport::ScreenPath("player-imported-chinese-folder.png"))));
     Click(kCloseButton);
-    EXPECT_EQ(player.WaitExit(20000), 0);
+    EXPECT_EQ(player.WaitExit(20000), 0) << player.Stderr();
     EXPECT_EQ(player.Stderr().find("exception"), std::string::npos) << player.Stderr();
 
     Process second({emoji.string()});
@@ -801,7 +812,7 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     Wait(1500);
     EXPECT_FALSE(RowListed(Shot("player-emoji-folder-argument.png"), 1));
     Click(kCloseButton);
-    EXPECT_EQ(second.WaitExit(20000), 0);
+    EXPECT_EQ(second.WaitExit(20000), 0) << second.Stderr();
 }
 
 } // namespace

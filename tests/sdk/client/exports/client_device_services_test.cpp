@@ -4,14 +4,12 @@
 // manual clock.
 #include "client_test_support.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using clienttest::Later;
 using clienttest::PumpUntil;
 using clienttest::Repeater;
 
@@ -152,16 +150,12 @@ TEST_F(DeviceServiceTest, CaptureAndItsTwentySecondWait) {
     EXPECT_EQ(Number(LastRequest("0x3031"), "DevPort"), 0);
     EXPECT_EQ(QELNET_Client_CapturePicture(m_h, "T0002"), -1);
 
+    // The stalled request is not answered; the clock moves on in steps whenever the wait began.
     ASSERT_TRUE(Server().Ok(R"({"stall":"0x3031","count":1})"));
-    std::atomic<bool> late{false};
-    Later clock(Server(), "0x3031", 3, [&] {
-        m_time.AdvanceMs(19999);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        late = true;
-        m_time.AdvanceMs(1);
-    });
+    const uint64_t before = m_time.Clock().NowMicros();
+    Repeater clock(Server(), "0x3031", 3, [&] { m_time.AdvanceMs(100); });
     EXPECT_EQ(QELNET_Client_CapturePicture(m_h, "T001"), QELNET_ERR_TIMEOUT);
-    EXPECT_TRUE(late.load()) << "returned before 20 s";
+    EXPECT_GE(m_time.Clock().NowMicros() - before, 20'000'000u) << "returned before 20 s";
 }
 
 TEST_F(DeviceServiceTest, FileSearch) {
@@ -248,15 +242,14 @@ TEST_F(DeviceServiceTest, PlaybackVoiceAndSerialEndWithTheirWaitEvenWhenAnswered
         {"0x3081", 20000, [&] { return QELNET_Client_SerialStart(m_h, "T001", 1, 9600); }},
     };
     for (const Case& c : cases) {
-        std::atomic<bool> late{false};
-        Later clock(Server(), c.code, 1, [&] {
-            m_time.AdvanceMs(c.ms - 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            late = true;
-            m_time.AdvanceMs(1);
-        });
+        // Once the stand-in has the request (and has answered it), the clock moves on in small
+        // steps, whenever the client's wait began: the reply comes early in the wait, which
+        // still takes its whole time on the clock.
+        const uint64_t before = m_time.Clock().NowMicros();
+        Repeater clock(Server(), c.code, 1, [&] { m_time.AdvanceMs(100); });
         EXPECT_EQ(c.call(), QELNET_ERR_TIMEOUT) << c.code;
-        EXPECT_TRUE(late.load()) << c.code;
+        EXPECT_GE(m_time.Clock().NowMicros() - before, uint64_t(c.ms) * 1000) << c.code;
+        clock.Stop();
         EXPECT_EQ(Number(LastRequest(c.code), "length"), 0) << c.code;
     }
     EXPECT_EQ(QELNET_Client_StopVoiceTalk(m_h, "T001"), 0);
