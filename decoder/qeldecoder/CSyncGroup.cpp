@@ -484,10 +484,11 @@ void CSyncGroup::RequestStop() {
         if (e)
             SetEvent(e);
     {
-        // Releases an audio thread that waits for a notification of a stopped or paused output.
+        // Releases an audio thread that waits for a notification, without starting a paused
+        // output: what its sink still queues is dropped unheard when the output goes.
         std::lock_guard<std::mutex> lock(m_outputLock);
-        m_audio.Start();
         m_audio.Stop();
+        m_audio.WakeWriter();
     }
 }
 
