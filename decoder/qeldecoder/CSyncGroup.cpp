@@ -69,6 +69,9 @@ void CSyncGroup::Reset() {
     m_pacerId = 0;
     m_audioId = 0;
     m_stopPending = false;
+    // The next recording's voice is decoded from the start: a state left by the one before
+    // decodes its first frames into clipped noise (a click).
+    m_voice = VoiceDecoderState();
 }
 
 // ---- Files ------------------------------------------------------------------------------------
