@@ -3,15 +3,16 @@
 // while later is stopped (closed) and the second (an 880 Hz voice) played in its place. The
 // paused voice is over at the pause: nothing of it may be heard at the change, neither what the
 // server still queued of it nor anything written after the pause, and the second recording's
-// voice is the first sound after it. (A stop that let the paused output play for a moment to
-// release its audio thread let out 10-30 ms of the old voice, cut off with a click, before the
-// new one.)
+// voice is the first sound after it, clean. (A stop that let the paused output play for a moment
+// to release its audio thread let out 10-30 ms of the old voice, cut off with a click, before the
+// new one; a sync group decoded the new voice's first frames from the old voice's decoder state,
+// clipped noise.)
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
 #include "platform/media/connected_sink.h"
 #include "platform/media/sound_server.h"
-#include "support/TonePower.h"
+#include "support/ToneWindows.h"
 
 #include <RecordingWriter.h>
 #include <platform/media/pulse_sound_sink.h>
@@ -19,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
-#include <optional>
 #include <thread>
 
 using namespace qeltest;
@@ -31,8 +32,6 @@ namespace {
 constexpr int kRate = 8000;
 constexpr int kSeconds = 8;
 constexpr double kOldHz = 440, kNewHz = 880;
-// 10 ms windows, 5 ms apart; a tone of amplitude 800 gives (800 x 80 / 2)^2.
-constexpr size_t kWindow = 80, kStep = 40;
 constexpr double kLoudPower = 1e9;
 const VideoMargins kMargins{0, 0, 0, 0};
 
@@ -177,35 +176,29 @@ TEST_P(PausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirst) {
         paused = RecordedSamples(monitor);
         player.Stop();
         ASSERT_TRUE(player.Play(second));
+        // A second of it (10 ms windows 5 ms apart).
         ASSERT_TRUE(PollUntil(
-            [&] { return LoudSpan(ReadPcm(monitor.Path()), 300, paused).Length() > kRate; }, 20000))
+            [&] {
+                const auto pcm = ReadPcm(monitor.Path());
+                return tonetest::CountToneWindows(pcm, paused, {kOldHz, kNewHz}, kRate).count[1] >
+                       200;
+            },
+            20000))
             << "the second recording's voice was not heard";
     }
     const auto pcm = monitor.Finish();
-    // Every loud 10 ms window after the pause, by its tone.
-    size_t oldWindows = 0, newWindows = 0;
-    std::optional<size_t> firstOld, firstNew;
-    for (size_t at = paused; at + kWindow <= pcm.size(); at += kStep) {
-        const double oldPower = tonetest::TonePower(&pcm[at], kWindow, kOldHz, kRate);
-        const double newPower = tonetest::TonePower(&pcm[at], kWindow, kNewHz, kRate);
-        if (std::max(oldPower, newPower) < kLoudPower)
-            continue;
-        if (oldPower > newPower) {
-            ++oldWindows;
-            firstOld = firstOld.value_or(at);
-        } else {
-            ++newWindows;
-            firstNew = firstNew.value_or(at);
-        }
-    }
-    std::cout << "[ figures  ] windows of the paused voice after the pause: " << oldWindows
-              << ", of the new voice: " << newWindows << "\n";
-    EXPECT_EQ(oldWindows, 0u) << "the paused voice was heard "
-                              << double(firstOld.value_or(0) - paused) / kRate
-                              << " s after the pause's check began";
-    ASSERT_TRUE(firstNew.has_value()) << "the new voice was not heard";
-    // Half a second of it at least (the recorder stops soon after a second of sound).
-    EXPECT_GT(newWindows, size_t(kRate / 2 / kStep)) << "the new voice was heard too briefly";
+    const auto windows = tonetest::CountToneWindows(pcm, paused, {kOldHz, kNewHz}, kRate);
+    std::cout << "[ figures  ] 10 ms windows of the paused voice after the pause: "
+              << windows.count[0] << ", of the new voice: " << windows.count[1] << "\n";
+    EXPECT_EQ(windows.count[0], 0u)
+        << "the paused voice was heard " << double(windows.first[0].value_or(0) - paused) / kRate
+        << " s after the pause's check began";
+    // The voices never reach full scale: a sample there is the noise of a voice decoded from
+    // another recording's state, a click.
+    const auto clipped =
+        std::count_if(pcm.begin() + std::ptrdiff_t(std::min(paused, pcm.size())), pcm.end(),
+                      [](int16_t v) { return v <= -32767 || v >= 32767; });
+    EXPECT_EQ(clipped, 0) << "samples at full scale after the pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, PausedChange, ::testing::ValuesIn(kLibraries),
