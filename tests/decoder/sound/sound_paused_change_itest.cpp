@@ -1,12 +1,13 @@
 // Both decoder libraries, through their exports, as the player changes recordings while one is
-// paused: the first recording (a 440 Hz voice) plays into a private sound server, is paused, and a
-// while later is stopped (closed) and the second (an 880 Hz voice) played in its place. The
-// paused voice is over at the pause: nothing of it may be heard at the change, neither what the
-// server still queued of it nor anything written after the pause, and the second recording's
-// voice is the first sound after it, clean. (A stop that let the paused output play for a moment
-// to release its audio thread let out 10-30 ms of the old voice, cut off with a click, before the
-// new one; a sync group decoded the new voice's first frames from the old voice's decoder state,
-// clipped noise.)
+// paused: a recording with a 440 Hz voice plays into a private sound server, is paused, and a
+// while later is stopped (closed) and a recording with an 880 Hz voice played in its place; that
+// one is paused and changed for the first the same way, and so on by turns. A paused voice is
+// over at the pause: nothing of it may be heard at the change, neither what the server still
+// queued of it nor anything written after the pause, and the new recording's voice is the first
+// sound after it, clean. (A stop that let the paused output play for a moment to release its
+// audio thread let out 10-30 ms of the old voice at most changes, cut off with a click, before
+// the new one; a sync group decoded the new voice's first frames from the old voice's decoder
+// state, clipped noise.)
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
@@ -31,7 +32,8 @@ namespace {
 
 constexpr int kRate = 8000;
 constexpr int kSeconds = 8;
-constexpr double kOldHz = 440, kNewHz = 880;
+constexpr double kHz[2] = {440, 880};
+constexpr int kChanges = 3;
 constexpr double kLoudPower = 1e9;
 const VideoMargins kMargins{0, 0, 0, 0};
 
@@ -49,7 +51,7 @@ std::vector<std::wstring> WriteRecording(const std::filesystem::path& folder, bo
     spec.seconds = kSeconds;
     spec.channels = perChannel ? 1 : 4;
     spec.audio = true;
-    if (hz != 440) {
+    if (hz != kHz[0]) {
         // Every voice frame a mark: the whole voice at `hz`.
         spec.voiceMarkEvery = 1;
         spec.voiceMarkHz = hz;
@@ -157,48 +159,68 @@ size_t RecordedSamples(const MonitorRecorder& monitor) {
 
 TEST_P(PausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirst) {
     const bool sync = GetParam().sync;
-    const auto first = WriteRecording(server.Folder() / "first", sync, kOldHz);
-    const auto second = WriteRecording(server.Folder() / "second", sync, kNewHz);
+    const std::vector<std::wstring> recordings[2] = {
+        WriteRecording(server.Folder() / "first", sync, kHz[0]),
+        WriteRecording(server.Folder() / "second", sync, kHz[1])};
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());
-    size_t paused = 0;
+    // Half a second of recording `r`'s voice from sample `from` on (10 ms windows 5 ms apart).
+    const auto voiceHeard = [&](int r, size_t from) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            const auto pcm = ReadPcm(monitor.Path());
+            if (tonetest::CountToneWindows(pcm, from, kHz, kRate).count[r] > 100)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    };
+    // Each change: from a moment after its pause to the next pause, in the monitor's samples.
+    struct Change {
+        int paused;
+        size_t from = 0, to = SIZE_MAX;
+    };
+    std::vector<Change> changes;
     {
         Player player(sync);
         ASSERT_TRUE(player.Ok());
-        ASSERT_TRUE(player.Play(first));
-        ASSERT_TRUE(
-            PollUntil([&] { return LoudSpan(ReadPcm(monitor.Path()), 300).Length() > 0; }, 20000))
-            << "no voice";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        player.Pause();
-        // What the sink renders from a moment after the pause on.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        paused = RecordedSamples(monitor);
-        player.Stop();
-        ASSERT_TRUE(player.Play(second));
-        // A second of it (10 ms windows 5 ms apart).
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const auto pcm = ReadPcm(monitor.Path());
-                return tonetest::CountToneWindows(pcm, paused, {kOldHz, kNewHz}, kRate).count[1] >
-                       200;
-            },
-            20000))
-            << "the second recording's voice was not heard";
+        int r = 0;
+        ASSERT_TRUE(player.Play(recordings[r]));
+        ASSERT_TRUE(voiceHeard(r, 0)) << "no voice";
+        for (int n = 0; n < kChanges; ++n) {
+            if (!changes.empty())
+                changes.back().to = RecordedSamples(monitor);
+            player.Pause();
+            // What the sink renders from a moment after the pause on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            changes.push_back({r, RecordedSamples(monitor)});
+            player.Stop();
+            r = 1 - r;
+            ASSERT_TRUE(player.Play(recordings[r]));
+            ASSERT_TRUE(voiceHeard(r, changes.back().from))
+                << "change " << n + 1 << ": the new voice was not heard";
+        }
     }
     const auto pcm = monitor.Finish();
-    const auto windows = tonetest::CountToneWindows(pcm, paused, {kOldHz, kNewHz}, kRate);
-    std::cout << "[ figures  ] 10 ms windows of the paused voice after the pause: "
-              << windows.count[0] << ", of the new voice: " << windows.count[1] << "\n";
-    EXPECT_EQ(windows.count[0], 0u)
-        << "the paused voice was heard " << double(windows.first[0].value_or(0) - paused) / kRate
-        << " s after the pause's check began";
-    // The voices never reach full scale: a sample there is the noise of a voice decoded from
-    // another recording's state, a click.
-    const auto clipped =
-        std::count_if(pcm.begin() + std::ptrdiff_t(std::min(paused, pcm.size())), pcm.end(),
-                      [](int16_t v) { return v <= -32767 || v >= 32767; });
-    EXPECT_EQ(clipped, 0) << "samples at full scale after the pause";
+    for (size_t n = 0; n < changes.size(); ++n) {
+        const Change& c = changes[n];
+        const auto windows = tonetest::CountToneWindows(pcm, c.from, kHz, kRate, c.to);
+        const int paused = c.paused, played = 1 - paused;
+        std::cout << "[ figures  ] change " << n + 1 << ": 10 ms windows of the paused voice "
+                  << windows.count[paused] << ", of the new voice " << windows.count[played]
+                  << "\n";
+        EXPECT_EQ(windows.count[paused], 0u)
+            << "change " << n + 1 << ": the paused voice was heard "
+            << double(windows.first[paused].value_or(0) - c.from) / kRate
+            << " s after the check began";
+        // The voices never reach full scale: a sample there is the noise of a voice decoded from
+        // another recording's state, a click.
+        const auto clipped =
+            std::count_if(pcm.begin() + std::ptrdiff_t(std::min(c.from, pcm.size())),
+                          pcm.begin() + std::ptrdiff_t(std::min(c.to, pcm.size())),
+                          [](int16_t v) { return v <= -32767 || v >= 32767; });
+        EXPECT_EQ(clipped, 0) << "change " << n + 1 << ": samples at full scale";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Libraries, PausedChange, ::testing::ValuesIn(kLibraries),
