@@ -167,6 +167,11 @@ void CAudioOutput::Stop() {
         SetEvent(m_notifyEvent);
 }
 
+void CAudioOutput::WakeWriter() {
+    if (m_notifyEvent)
+        SetEvent(m_notifyEvent);
+}
+
 LONG CAudioOutput::VolumeForLevel(int32_t level) {
     if (level >= 100)
         return DSBVOLUME_MAX;

@@ -33,6 +33,9 @@ public:
     void Release();
     void Start();
     void Stop();
+    // Lets a thread waiting for the next notification go (a stop), whether the output plays or
+    // not. A stopped output is not started for it: nothing it or its sink still holds is heard.
+    void WakeWriter();
     // The output starts afresh at the next Start: nothing written or queued before is heard, and
     // what is written until then goes where the play cursor starts, so that it is heard at once
     // instead of after the write lead's silence (a sound server queues that lead and more

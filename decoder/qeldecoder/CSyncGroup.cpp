@@ -69,6 +69,9 @@ void CSyncGroup::Reset() {
     m_pacerId = 0;
     m_audioId = 0;
     m_stopPending = false;
+    // The next recording's voice is decoded from the start: a state left by the one before
+    // decodes its first frames into clipped noise (a click).
+    m_voice = VoiceDecoderState();
 }
 
 // ---- Files ------------------------------------------------------------------------------------
@@ -486,10 +489,11 @@ void CSyncGroup::RequestStop() {
         if (e)
             SetEvent(e);
     {
-        // Releases an audio thread that waits for a notification of a stopped or paused output.
+        // Releases an audio thread that waits for a notification, without starting a paused
+        // output: what its sink still queues is dropped unheard when the output goes.
         std::lock_guard<std::mutex> lock(m_outputLock);
-        m_audio.Start();
         m_audio.Stop();
+        m_audio.WakeWriter();
     }
 }
 

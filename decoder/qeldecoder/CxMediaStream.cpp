@@ -127,9 +127,10 @@ void CxMediaStream::Stop() {
     if (m_audioWake)
         SetEvent(m_audioWake);
     {
+        // The audio thread is let go without starting an output whose sound is off.
         std::lock_guard<std::mutex> output(m_outputLock);
-        m_audio.Start();
         m_audio.Stop();
+        m_audio.WakeWriter();
     }
     for (HANDLE* t : {&m_pacerThread, &m_audioThread}) {
         if (*t) {

@@ -308,18 +308,20 @@ BOOL CMultiChannelPlayer::Play() {
 }
 
 void CMultiChannelPlayer::RequestStop() {
-    if (m_paused)
-        Resume();
+    // A paused player stops without playing on: the threads see the stop before the pause ends,
+    // and the output is not started again (what its sink still queues is dropped unheard when
+    // the output goes).
     m_stopRequested = true;
+    m_paused = false;
     if (m_pacerEvent)
         SetEvent(m_pacerEvent);
     WakePacerIdle();
     WakeThreads();
-    // An audio thread waiting for a notification of a stopped buffer (Pause, a speed change) is let
-    // go: stopping a playing buffer signals its notification once.
+    // An audio thread waiting for a notification of a stopped buffer (StopSound, Pause, a speed
+    // change) is let go without starting the output.
     std::lock_guard output(m_outputLock);
-    m_audio.Start();
     m_audio.Stop();
+    m_audio.WakeWriter();
 }
 
 void CMultiChannelPlayer::Stop() {
