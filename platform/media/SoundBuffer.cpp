@@ -37,6 +37,9 @@ HRESULT SoundBuffer::Stop() {
         std::lock_guard<std::mutex> lock(m_lock);
         m_playing = false;
     }
+    // A position the cursor reached while the buffer played may still be being signalled by the
+    // sink's thread: once Stop returns, none is, and the caller may close its events.
+    { std::lock_guard<std::mutex> signalling(m_signalling); }
     if (m_sink)
         m_sink->Changed(this);
     return DS_OK;
@@ -251,6 +254,7 @@ DWORD SoundBuffer::BytesToNotification() const {
 void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
     out.assign(bytes, 0);
     std::vector<HANDLE> reached;
+    std::lock_guard<std::mutex> signalling(m_signalling);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const DWORD size = DWORD(m_ring.size());
@@ -296,6 +300,7 @@ bool SoundBuffer::Take(DWORD bytes, std::vector<uint8_t>& out) {
 
 DWORD SoundBuffer::Advance(DWORD bytes) {
     std::vector<HANDLE> reached;
+    std::lock_guard<std::mutex> signalling(m_signalling);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         bytes = std::min(bytes, m_held);
@@ -303,6 +308,10 @@ DWORD SoundBuffer::Advance(DWORD bytes) {
             return 0;
         m_held -= bytes;
         MovePlay(bytes, reached);
+        // A sink may still move a stopped buffer's cursor over what it held (what a sound server
+        // read before it stopped); the positions are not signalled: its events may be closed.
+        if (!m_playing)
+            reached.clear();
     }
     for (HANDLE h : reached)
         SetEvent(h);

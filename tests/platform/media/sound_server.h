@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -26,7 +26,10 @@ extern char** environ;
 
 namespace qeltest {
 
-// Runs a program with extra environment variables, its output to `out` (empty: /dev/null).
+// Runs a program with extra environment variables, its output to `out` (empty: /dev/null). The
+// program ends with the test (SIGKILL when the thread that started it ends, however the test's
+// process ends: a crash, a kill, a failed assertion), so that no sound server or recorder of a
+// test outlives it.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                    const std::string& out = "") {
     std::vector<std::string> vars;
@@ -46,16 +49,20 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     for (const auto& v : vars)
         envp.push_back(const_cast<char*>(v.c_str()));
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    const std::string output = out.empty() ? "/dev/null" : out;
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid; // -1 when it failed
+    // The child: only calls that are safe between fork and exec in a process with threads.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+        _exit(127); // the test has ended already
+    const int stdoutFd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int nullFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (stdoutFd < 0 || nullFd < 0 || dup2(stdoutFd, 1) < 0 || dup2(nullFd, 2) < 0)
+        _exit(127);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
 }
 
 // Polls `done` for up to `ms` milliseconds.

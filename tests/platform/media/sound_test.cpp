@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -131,6 +132,38 @@ TEST(SoundBuffer, StoppedBufferNeitherMovesNorNotifies) {
     DWORD status = 1;
     r.buffer.GetStatus(&status);
     EXPECT_EQ(status, 0u);
+}
+
+// A holding sink (a sound server) moves the cursor over what it held as it learns what was read,
+// also after the buffer stopped, on a thread of its own. Once Stop has returned no position is
+// signalled any more, whatever that thread does: the owner closes its events next.
+TEST(SoundBuffer, NoPositionIsSignalledOnceStopHasReturned) {
+    for (int round = 0; round < 50; ++round) {
+        auto sink = std::make_shared<plat::ManualSoundSink>();
+        Ring r(sink);
+        ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        std::atomic<int> moves{0};
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            std::vector<uint8_t> taken;
+            while (!done) {
+                if (r.buffer.Held() < 320)
+                    r.buffer.Take(160, taken); // nothing once stopped
+                moves += r.buffer.Advance(80) > 0;
+            }
+        });
+        while (moves < 4 + round % 7)
+            std::this_thread::yield();
+        ASSERT_EQ(r.buffer.Stop(), DS_OK);
+        for (HANDLE e : r.events.handles)
+            ResetEvent(e);
+        while (r.buffer.Held() > 0) // what the sink held passes by, over a position
+            std::this_thread::yield();
+        done = true;
+        server.join();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(r.events.Signalled(i)) << "position " << i << ", round " << round;
+    }
 }
 
 // A holding sink (a sound server) took sound ahead of the cursor and went away: the sink that

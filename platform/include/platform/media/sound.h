@@ -199,7 +199,8 @@ public:
     // holds; the play cursor stays. False, with nothing taken, when the buffer is stopped.
     bool Take(DWORD bytes, std::vector<uint8_t>& out);
     // Moves the play cursor over `bytes` bytes of what the sink holds (no further) and signals
-    // the positions it reaches. Returns the bytes moved.
+    // the positions it reaches while the buffer plays (a stopped buffer signals none). Returns
+    // the bytes moved.
     DWORD Advance(DWORD bytes);
     // Bytes taken by Take and not yet moved over by Advance.
     DWORD Held() const;
@@ -219,6 +220,9 @@ private:
     const WAVEFORMATEX m_format;
     std::shared_ptr<SoundSink> m_sink;
     mutable std::mutex m_lock;
+    // Held by Render and Advance while they move the cursor and signal the positions it reached,
+    // outside m_lock (a woken waiter may take it at once); Stop waits for it.
+    std::mutex m_signalling;
     std::vector<uint8_t> m_ring;
     DWORD m_play = 0;
     uint64_t m_played = 0;
