@@ -31,26 +31,14 @@ using namespace soundmarks;
 constexpr int kSeconds = 10;
 constexpr uintptr_t kPanes = 0x53010;
 
-// Four channels of a recording, as the player plays them; every channel's voice carries the
-// marks. Returns the files.
-std::vector<std::wstring> WriteMarkedRecording(const std::filesystem::path& folder,
-                                               bool perChannel) {
-    recwriter::RecordingSpec spec;
-    spec.file.width = kWidth;
-    spec.file.height = 288;
-    spec.seconds = kSeconds;
-    spec.voiceMarkEvery = kMarkEvery;
-    spec.voiceMarkHz = kMarkHz;
-    return WriteRecording(folder, spec, perChannel);
-}
-
 class SoundStall : public WithSoundServer<::testing::TestWithParam<Library>> {
 protected:
     SoundStall() : WithSoundServer("sound-stall") {}
 };
 
 TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoesOn) {
-    const auto paths = WriteMarkedRecording(server.Folder(), GetParam().sync);
+    // Four channels, every channel's voice with the marks.
+    const auto paths = WriteRecording(server.Folder(), MarkedSpec(kSeconds), GetParam().sync);
     Moments moments;
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());

@@ -48,13 +48,7 @@ protected:
 };
 
 TEST_F(ToskSoundOff, PlaysOnInRealTimeSilentlyAndThePlayedSoundIsInStep) {
-    recwriter::RecordingSpec spec;
-    spec.file.width = kWidth;
-    spec.file.height = 288;
-    spec.seconds = kSeconds;
-    spec.voiceMarkEvery = kMarkEvery;
-    spec.voiceMarkHz = kMarkHz;
-    const std::wstring wide = WriteRecording(server.Folder(), spec, false)[0];
+    const std::wstring wide = WriteRecording(server.Folder(), MarkedSpec(kSeconds), false)[0];
 
     Moments moments;
     MonitorRecorder monitor(server, "monitor.raw");
