@@ -114,13 +114,8 @@ TEST_P(PausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirst) {
             << "change " << n + 1 << ": the paused voice was heard "
             << double(windows.first[paused].value_or(0) - c.from) / kRate
             << " s after the check began";
-        // The voices never reach full scale: a sample there is the noise of a voice decoded from
-        // another recording's state, a click.
-        const auto clipped =
-            std::count_if(pcm.begin() + std::ptrdiff_t(std::min(c.from, pcm.size())),
-                          pcm.begin() + std::ptrdiff_t(std::min(c.to, pcm.size())),
-                          [](int16_t v) { return v <= -32767 || v >= 32767; });
-        EXPECT_EQ(clipped, 0) << "change " << n + 1 << ": samples at full scale";
+        EXPECT_EQ(tonetest::FullScaleSamples(pcm, c.from, c.to), 0)
+            << "change " << n + 1 << ": samples at full scale";
     }
 }
 
