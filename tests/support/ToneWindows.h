@@ -44,4 +44,12 @@ inline ToneWindows CountToneWindows(const std::vector<int16_t>& pcm, size_t from
     return w;
 }
 
+// The samples of `pcm` within [from, to) at full scale. The voices never reach it: a sample there
+// is the noise of a voice decoded from another recording's state, a click.
+inline long FullScaleSamples(const std::vector<int16_t>& pcm, size_t from, size_t to = SIZE_MAX) {
+    return long(std::count_if(pcm.begin() + std::ptrdiff_t(std::min(from, pcm.size())),
+                              pcm.begin() + std::ptrdiff_t(std::min(to, pcm.size())),
+                              [](int16_t v) { return v <= -32767 || v >= 32767; }));
+}
+
 } // namespace tonetest

@@ -8,6 +8,7 @@
 #include "platform/media/sound_server.h"
 #include "support/TonePower.h"
 
+#include <RecordingWriter.h>
 #include <platform/media/video_target.h>
 
 #include <algorithm>
@@ -28,6 +29,17 @@ constexpr int kRate = 8000;
 constexpr int kWidth = 352;
 constexpr int kMarkEvery = (kWidth - 32) / 8; // pictures from one return of the box to the next
 constexpr double kMarkHz = 880, kToneHz = 440;
+
+// A CIF recording of `seconds` whose voice and pictures carry the marks.
+inline recwriter::RecordingSpec MarkedSpec(int seconds) {
+    recwriter::RecordingSpec spec;
+    spec.file.width = kWidth;
+    spec.file.height = 288;
+    spec.seconds = seconds;
+    spec.voiceMarkEvery = kMarkEvery;
+    spec.voiceMarkHz = kMarkHz;
+    return spec;
+}
 
 // Milliseconds since the object was made, for pictures and sound alike.
 class Moments {

@@ -9,15 +9,7 @@
 //
 // QEL_SEEK_VOICE_RUNS sets the number of seeks of each case (a long run: hundreds); by default a
 // few, for CI.
-#include "decoder/qeldecoder/QelDecoder.h"
-#include "decoder/toskdecoder/TOSKDecoder.h"
-
-#include "platform/media/connected_sink.h"
-#include "platform/media/sound_server.h"
-
-#include <RecordingWriter.h>
-#include <platform/media/pulse_sound_sink.h>
-#include <platform/media/video_target.h>
+#include "decoder/sound/LibraryPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +21,7 @@
 #include <thread>
 
 using namespace qeltest;
+using namespace libraryplayback;
 
 namespace {
 
@@ -43,92 +36,21 @@ constexpr int kStride = 7; // prime to the number of steps of every span below
 constexpr int kRunsInCi = 5;
 // The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
 constexpr int kVoiceWithinMs = 3000;
-const VideoMargins kMargins{0, 0, 0, 0};
-
-HWND Pane(int n) {
-    return reinterpret_cast<HWND>(uintptr_t(0x5e010 + 0x10 * n));
-}
+constexpr uintptr_t kPanes = 0x5e010;
 
 int Runs() {
     const char* runs = std::getenv("QEL_SEEK_VOICE_RUNS");
     return runs && std::atoi(runs) > 0 ? std::atoi(runs) : kRunsInCi;
 }
 
-// Four channels of a recording with voice (QCIF: quick to write), as the player plays them: one
-// file of four channels (TOSKDecoder), or four files of one channel each (QelDecoder).
-std::vector<std::string> WriteRecording(const std::filesystem::path& folder, bool perChannel) {
+// Four channels of a recording with voice (QCIF: quick to write), as the player plays them.
+std::vector<std::wstring> WriteQcifRecording(const std::filesystem::path& folder, bool perChannel) {
     recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
     spec.file.width = 176;
     spec.file.height = 144;
     spec.seconds = kSeconds;
-    spec.channels = perChannel ? 1 : 4;
-    spec.audio = true;
-    std::vector<std::string> paths;
-    for (int c = 1; c <= (perChannel ? 4 : 1); ++c) {
-        paths.push_back(
-            (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string());
-        recwriter::WriteRecording(paths.back(), spec);
-    }
-    return paths;
+    return WriteRecording(folder, spec, perChannel);
 }
-
-struct Library {
-    const char* name;
-    bool sync; // QelDecoder's sync group, else TOSKDecoder
-};
-
-// The library holds the recording open while it lives.
-class Playback {
-public:
-    Playback(const Library& library, const std::vector<std::string>& paths) : m_sync(library.sync) {
-        std::vector<std::wstring> wide;
-        for (const auto& p : paths)
-            wide.emplace_back(p.begin(), p.end());
-        if (m_sync) {
-            m_ok = QELNET_Decoder_Init() && (m_group = QELNET_SyncGroup_Create()) != 0;
-            for (size_t n = 0; m_ok && n < wide.size(); ++n)
-                m_ok = QELNET_SyncGroup_AddFile(m_group, wide[n].c_str(), Pane(int(n)), &kMargins,
-                                                nullptr) == int32_t(n + 1);
-        } else {
-            m_ok = QEL_InitDecoder(nullptr) &&
-                   QEL_OpenFile(wide[0].c_str(), &kMargins, Pane(0), Pane(1), Pane(2), Pane(3));
-        }
-    }
-    ~Playback() {
-        if (m_sync) {
-            QELNET_SyncGroup_Stop(m_group);
-            QELNET_SyncGroup_Destroy(m_group);
-            QELNET_Decoder_Cleanup();
-        } else {
-            QEL_Stop();
-            QEL_CloseFile();
-            QEL_ReleaseDecoder();
-        }
-        for (int n = 0; n < 4; ++n)
-            plat::RemoveVideoTarget(Pane(n));
-    }
-    bool Ok() const { return m_ok; }
-    void Play() {
-        if (m_sync) {
-            QELNET_SyncGroup_Play(m_group);
-            QELNET_SyncGroup_SetActive(m_group, 1);
-        } else {
-            QEL_Play();
-        }
-    }
-    void Seek(int32_t second) {
-        if (m_sync)
-            QELNET_SyncGroup_SetPos(m_group, second);
-        else
-            QEL_SetPlayPos(second);
-    }
-
-private:
-    bool m_sync;
-    bool m_ok = false;
-    int32_t m_group = 0;
-};
 
 // What the seek's moment is counted from, the server standing still from its start.
 enum class Stall {
@@ -165,20 +87,20 @@ const Case kCases[] = {
     {"TOSKDecoderAtTheEndOfAStall", {"TOSKDecoder", false}, Stall::Playing, 130, 100},
 };
 
-class SeekVoice : public ::testing::TestWithParam<Case> {
+class SeekVoice : public WithSoundServer<::testing::TestWithParam<Case>> {
 protected:
+    SeekVoice() : WithSoundServer("seek-voice") {}
     void SetUp() override {
-        ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        sink = ConnectedSink(server);
-        ASSERT_TRUE(sink) << "the sink did not connect";
-        plat::SetDefaultSoundSink(sink);
-        paths = WriteRecording(server.Folder(), GetParam().library.sync);
+        WithSoundServer::SetUp();
+        if (HasFatalFailure())
+            return;
+        paths = WriteQcifRecording(server.Folder(), GetParam().library.sync);
         monitor = std::make_unique<MonitorRecorder>(server, "monitor.raw");
         ASSERT_TRUE(monitor->WaitStarted());
     }
     void TearDown() override {
         monitor.reset();
-        plat::SetDefaultSoundSink(nullptr);
+        WithSoundServer::TearDown();
     }
 
     // The server goes on; then the voice is heard: within kVoiceWithinMs 300 ms of the monitor's
@@ -210,17 +132,15 @@ protected:
         return heardAt;
     }
 
-    SoundServer server{"seek-voice"};
-    std::shared_ptr<plat::PulseSoundSink> sink;
-    std::vector<std::string> paths;
+    std::vector<std::wstring> paths;
     std::unique_ptr<MonitorRecorder> monitor;
 };
 
 TEST_P(SeekVoice, TheVoiceIsHeardAfterEverySeek) {
     const Case& c = GetParam();
     const int runs = Runs();
-    Playback playback(c.library, paths);
-    ASSERT_TRUE(playback.Ok());
+    Player playback(c.library, kPanes);
+    ASSERT_TRUE(playback.Open(paths));
     playback.Play();
     ASSERT_GE(VoiceHeardOnceTheServerGoesOn(), 0) << "no voice at the start";
     int silent = 0, latest = 0;

@@ -8,16 +8,8 @@
 // 0.6 s and more before its pictures, the distance growing to two seconds).
 //
 // The marks: see SoundMarks.h.
-#include "decoder/qeldecoder/QelDecoder.h"
-#include "decoder/toskdecoder/TOSKDecoder.h"
-
+#include "decoder/sound/LibraryPlayback.h"
 #include "decoder/sound/SoundMarks.h"
-#include "platform/media/connected_sink.h"
-#include "platform/media/sound_server.h"
-
-#include <RecordingWriter.h>
-#include <platform/media/pulse_sound_sink.h>
-#include <platform/media/video_target.h>
 
 #include <gtest/gtest.h>
 
@@ -33,110 +25,20 @@ using namespace qeltest;
 
 namespace {
 
+using namespace libraryplayback;
 using namespace soundmarks;
 
 constexpr int kSeconds = 10;
-const VideoMargins kMargins{0, 0, 0, 0};
+constexpr uintptr_t kPanes = 0x53010;
 
-HWND Pane(int n) {
-    return reinterpret_cast<HWND>(uintptr_t(0x53010 + 0x10 * n));
-}
-
-// Four channels of a recording, as the player plays them: one file of four channels
-// (TOSKDecoder), or four files of one channel each (QelDecoder); every channel's voice carries
-// the marks. Returns the files.
-std::vector<std::string> WriteRecording(const std::filesystem::path& folder, bool perChannel) {
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.file.width = kWidth;
-    spec.file.height = 288;
-    spec.seconds = kSeconds;
-    spec.channels = perChannel ? 1 : 4;
-    spec.audio = true;
-    spec.voiceMarkEvery = kMarkEvery;
-    spec.voiceMarkHz = kMarkHz;
-    std::vector<std::string> paths;
-    for (int c = 1; c <= (perChannel ? 4 : 1); ++c) {
-        paths.push_back(
-            (folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264")).string());
-        recwriter::WriteRecording(paths.back(), spec);
-    }
-    return paths;
-}
-
-struct Library {
-    const char* name;
-    bool sync; // QelDecoder's sync group, else TOSKDecoder
-};
-
-void PrintTo(const Library& l, std::ostream* os) {
-    *os << l.name;
-}
-
-const Library kLibraries[] = {{"QelDecoder", true}, {"TOSKDecoder", false}};
-
-// The library plays the recording while it lives.
-class Playback {
-public:
-    Playback(const Library& library, const std::vector<std::string>& paths) : m_sync(library.sync) {
-        std::vector<std::wstring> wide;
-        for (const auto& p : paths)
-            wide.emplace_back(p.begin(), p.end());
-        if (m_sync) {
-            m_ok = QELNET_Decoder_Init() && (m_group = QELNET_SyncGroup_Create()) != 0;
-            for (size_t n = 0; m_ok && n < wide.size(); ++n)
-                m_ok = QELNET_SyncGroup_AddFile(m_group, wide[n].c_str(), Pane(int(n)), &kMargins,
-                                                nullptr) == int32_t(n + 1);
-            if (m_ok) {
-                QELNET_SyncGroup_Play(m_group);
-                QELNET_SyncGroup_SetActive(m_group, 1); // as the player does: pane 1's voice
-            }
-        } else {
-            m_ok = QEL_InitDecoder(nullptr) &&
-                   QEL_OpenFile(wide[0].c_str(), &kMargins, Pane(0), Pane(1), Pane(2), Pane(3)) &&
-                   QEL_Play();
-        }
-    }
-    ~Playback() {
-        if (m_sync) {
-            QELNET_SyncGroup_Stop(m_group);
-            QELNET_SyncGroup_Destroy(m_group);
-            QELNET_Decoder_Cleanup();
-        } else {
-            QEL_Stop();
-            QEL_CloseFile();
-            QEL_ReleaseDecoder();
-        }
-        for (int n = 0; n < 4; ++n)
-            plat::RemoveVideoTarget(Pane(n));
-    }
-    bool Ok() const { return m_ok; }
-    int32_t Position() const {
-        return m_sync ? QELNET_SyncGroup_GetPos(m_group) : QEL_GetPlayPos();
-    }
-
-private:
-    bool m_sync;
-    bool m_ok = false;
-    int32_t m_group = 0;
-};
-
-class SoundStall : public ::testing::TestWithParam<Library> {
+class SoundStall : public WithSoundServer<::testing::TestWithParam<Library>> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        sink = ConnectedSink(server);
-        ASSERT_TRUE(sink) << "the sink did not connect";
-        plat::SetDefaultSoundSink(sink);
-    }
-    void TearDown() override { plat::SetDefaultSoundSink(nullptr); }
-
-    SoundServer server{"sound-stall"};
-    std::shared_ptr<plat::PulseSoundSink> sink;
+    SoundStall() : WithSoundServer("sound-stall") {}
 };
 
 TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoesOn) {
-    const auto paths = WriteRecording(server.Folder(), GetParam().sync);
+    // Four channels, every channel's voice with the marks.
+    const auto paths = WriteRecording(server.Folder(), MarkedSpec(kSeconds), GetParam().sync);
     Moments moments;
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());
@@ -149,9 +51,9 @@ TEST_P(SoundStall, VoiceAndPicturesAreTogetherAgainHalfASecondAfterTheServerGoes
     std::vector<std::pair<double, double>> after; // [from, to) where marks must be together
     std::vector<double> shown;
     {
-        ShownMarks marks(Pane(0), moments);
-        Playback playback(GetParam(), paths);
-        ASSERT_TRUE(playback.Ok());
+        ShownMarks marks(Pane(kPanes, 0), moments);
+        Player playback(GetParam(), kPanes);
+        ASSERT_TRUE(playback.Open(paths) && playback.Play());
         ASSERT_TRUE(
             PollUntil([&] { return LoudSpan(ReadPcm(monitor.Path()), 300).Length() > 0; }, 20000))
             << "no voice";

@@ -6,13 +6,9 @@
 // plays again, every mark is heard with its picture.
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
+#include "decoder/sound/LibraryPlayback.h"
 #include "decoder/sound/SoundMarks.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
-#include "platform/media/connected_sink.h"
-#include "platform/media/sound_server.h"
-
-#include <RecordingWriter.h>
-#include <platform/media/pulse_sound_sink.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +16,7 @@
 #include <iostream>
 
 using namespace qeltest;
+using namespace libraryplayback;
 using namespace soundmarks;
 
 namespace {
@@ -29,9 +26,7 @@ constexpr UINT kFileEnd = 0x8401;
 // Sound at or below this level is silence (the voice's tones have an amplitude of about 800).
 constexpr int kQuiet = 300;
 
-HWND Pane(int n) {
-    return reinterpret_cast<HWND>(uintptr_t(0x54010 + 0x10 * n));
-}
+constexpr uintptr_t kPanes = 0x54010;
 
 std::atomic<uint64_t> g_voiceBytes{0};
 
@@ -39,50 +34,32 @@ void CALLBACK OnVoice(const int16_t*, int32_t bytes, void*) {
     g_voiceBytes += uint64_t(std::max(bytes, 0));
 }
 
-class ToskSoundOff : public ::testing::Test {
+class ToskSoundOff : public WithSoundServer<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(server.Start()) << "the sound server did not start";
-        sink = ConnectedSink(server);
-        ASSERT_TRUE(sink) << "the sink did not connect";
-        plat::SetDefaultSoundSink(sink);
-    }
+    ToskSoundOff() : WithSoundServer("tosk-sound-off") {}
     void TearDown() override {
         QEL_Stop();
         QEL_CloseFile();
         QEL_ReleaseDecoder();
         for (int n = 0; n < 4; ++n)
-            plat::RemoveVideoTarget(Pane(n));
-        plat::SetDefaultSoundSink(nullptr);
+            plat::RemoveVideoTarget(Pane(kPanes, n));
+        WithSoundServer::TearDown();
     }
-
-    SoundServer server{"tosk-sound-off"};
-    std::shared_ptr<plat::PulseSoundSink> sink;
 };
 
 TEST_F(ToskSoundOff, PlaysOnInRealTimeSilentlyAndThePlayedSoundIsInStep) {
-    recwriter::RecordingSpec spec;
-    spec.file.version = recwriter::kVersion300;
-    spec.file.width = kWidth;
-    spec.file.height = 288;
-    spec.seconds = kSeconds;
-    spec.channels = 4;
-    spec.audio = true;
-    spec.voiceMarkEvery = kMarkEvery;
-    spec.voiceMarkHz = kMarkHz;
-    const auto path = server.Folder() / "QEL_20240102_101000_01.h264";
-    recwriter::WriteRecording(path.string(), spec);
-    const std::wstring wide = plat::WideFromPath(path);
+    const std::wstring wide = WriteRecording(server.Folder(), MarkedSpec(kSeconds), false)[0];
 
     Moments moments;
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());
     RecordingStart recordingStart(monitor.Path(), moments);
-    ShownMarks marks(Pane(0), moments);
+    ShownMarks marks(Pane(kPanes, 0), moments);
     tosktest::MessageWindow end;
     const VideoMargins margins{0, 0, 0, 0};
     ASSERT_TRUE(QEL_InitDecoder(nullptr));
-    ASSERT_TRUE(QEL_OpenFile(wide.c_str(), &margins, Pane(0), Pane(1), Pane(2), Pane(3)));
+    ASSERT_TRUE(QEL_OpenFile(wide.c_str(), &margins, Pane(kPanes, 0), Pane(kPanes, 1),
+                             Pane(kPanes, 2), Pane(kPanes, 3)));
     ASSERT_TRUE(QEL_SetAudioDataCallBack(&OnVoice, nullptr));
     ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
     const double played = moments.Now();

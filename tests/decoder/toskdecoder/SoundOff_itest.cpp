@@ -17,13 +17,8 @@ namespace {
 constexpr UINT kFileEnd = 0x8401;
 constexpr int kSeconds = 10;
 
-class ToskSoundOff : public ::testing::TestWithParam<uint32_t> {
+class ToskSoundOff : public ToskVersionTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(QEL_InitDecoder(nullptr)); }
-    void TearDown() override {
-        QEL_CloseFile();
-        QEL_ReleaseDecoder();
-    }
     // Steps the clock `ms` on; the end messages taken meanwhile.
     int Run(uint64_t ms) {
         int ends = 0;
@@ -34,9 +29,7 @@ protected:
         return ends;
     }
 
-    ManualTime time;
     MessageWindow panes[2];
-    MessageWindow end;
 };
 
 TEST_P(ToskSoundOff, PlaybackGoesOnWithoutVoiceUntilPlaySound) {

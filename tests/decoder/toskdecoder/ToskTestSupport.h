@@ -2,6 +2,8 @@
 // ffmpeg, message-only windows, and a manual clock that drives the player's threads.
 #pragma once
 
+#include "decoder/toskdecoder/TOSKDecoder.h"
+
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/YuvToRgb.h"
 
@@ -145,6 +147,21 @@ inline void StepClock(ManualTime& time, uint64_t ms = 20) {
     time.AdvanceMs(ms);
     WaitUntil([] { return plat::detail::ManualClockWaiters() == 0; }, 3);
 }
+
+// A test of a recording of each file version (the parameter) through the exports on the manual
+// clock: the decoder initialised before it, the file closed and the decoder released after it;
+// `end` gets the end message.
+class ToskVersionTest : public ::testing::TestWithParam<uint32_t> {
+protected:
+    void SetUp() override { ASSERT_TRUE(QEL_InitDecoder(nullptr)); }
+    void TearDown() override {
+        QEL_CloseFile();
+        QEL_ReleaseDecoder();
+    }
+
+    ManualTime time;
+    MessageWindow end;
+};
 
 struct Fixture {
     recwriter::Layout layout;

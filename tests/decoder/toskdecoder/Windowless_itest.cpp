@@ -17,17 +17,9 @@ namespace {
 constexpr UINT kFileEnd = 0x8401;
 constexpr int kSeconds = 3;
 
-class ToskWindowless : public ::testing::TestWithParam<uint32_t> {
+class ToskWindowless : public ToskVersionTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(QEL_InitDecoder(nullptr)); }
-    void TearDown() override {
-        QEL_CloseFile();
-        QEL_ReleaseDecoder();
-    }
-
-    ManualTime time;
     MessageWindow panes[4];
-    MessageWindow end;
 };
 
 TEST_P(ToskWindowless, VoiceGpsAndPositionComeWithoutWindows) {

@@ -9,7 +9,7 @@
 // comes at once and holds every later one, paplay as much as the player, for the two seconds it
 // rendered ahead, and which of the two came first would be measured instead. Both decoder
 // libraries play: four channels in one file, and per-channel files.
-#include "bench/xvfb_screen.h"
+#include "player_screen.h"
 #include "player_sound.h"
 
 #include <gtest/gtest.h>
@@ -87,12 +87,8 @@ class PlayerSoundLateServer : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PlayerSoundLateServer, TheVoiceComesWithAPlainClientOnceTheServerStarts) {
     const LayoutCase& c = GetParam();
-    // An X server that could not take its display number (another starting beside it) is
-    // started again.
     std::optional<xvfb_screen::Screen> started;
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started.emplace();
-    xvfb_screen::Screen& screen = *started;
+    xvfb_screen::Screen& screen = StartScreen(started);
     ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     SoundServer server("player-late-server");
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
@@ -108,13 +104,8 @@ TEST_P(PlayerSoundLateServer, TheVoiceComesWithAPlainClientOnceTheServerStarts) 
     const auto tone = server.Folder() / "tone.raw";
     WriteTone(tone, kClientHz, 10);
 
-    const std::string home = server.Folder().string();
-    std::vector<std::string> env = clientEnv;
-    for (const std::string& var : screen.Environment())
-        env.push_back(var);
-    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
-                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                           "QEL_SOUND_OUTPUT=auto"});
+    const std::vector<std::string> env =
+        PlayerOnScreenEnv(clientEnv, screen, server.Folder().string(), "auto");
     pid_t player = Spawn({QEL_PLAYER, recording}, env);
     ASSERT_GT(player, 0);
     const auto t0 = Clock::now();

@@ -10,7 +10,7 @@
 // voice's first frames from the old voice's decoder state, clipped noise.) Both decoder libraries
 // play: recordings of four channels in one file, and recordings in per-channel files (a sync
 // group).
-#include "bench/xvfb_screen.h"
+#include "player_screen.h"
 #include "player_sound.h"
 #include "support/ToneWindows.h"
 
@@ -75,9 +75,7 @@ class PlayerPausedChange : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirst) {
     std::optional<xvfb_screen::Screen> started;
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started.emplace();
-    xvfb_screen::Screen& screen = *started;
+    xvfb_screen::Screen& screen = StartScreen(started);
     ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     SoundServer server("player-paused-change");
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
@@ -87,21 +85,8 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
 
     MonitorRecorder monitor(server, "monitor.raw");
     ASSERT_TRUE(monitor.WaitStarted());
-    const std::string home = server.Folder().string();
-    std::vector<std::string> env = server.Env();
-    for (const std::string& var : screen.Environment())
-        env.push_back(var);
-    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
-                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                           "QEL_SOUND_OUTPUT=server"});
-    const auto xdotool = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_t pid = Spawn(argv, screen.Environment());
-        int status = 0;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
-    };
+    const std::vector<std::string> env =
+        PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
 
     pid_t player = Spawn({QEL_PLAYER, first}, env);
     ASSERT_GT(player, 0);
@@ -127,14 +112,14 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
     for (int n = 0; n < kChanges; ++n) {
         if (!changes.empty())
             changes.back().to = RecordedSamples(monitor);
-        xdotool({"search", "--onlyvisible", "--name", "^TOSKPlayer$", "windowactivate", "--sync",
-                 "key", "space"});
+        Xdotool(screen, {"search", "--onlyvisible", "--name", "^TOSKPlayer$", "windowactivate",
+                         "--sync", "key", "space"});
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         changes.push_back({row, RecordedSamples(monitor)});
         std::this_thread::sleep_for(std::chrono::milliseconds(kPausedMs - 1000));
         row = 1 - row;
-        xdotool({"mousemove", std::to_string(kRowX), std::to_string(RowY(row)), "click", "--repeat",
-                 "2", "--delay", "80", "1"});
+        Xdotool(screen, {"mousemove", std::to_string(kRowX), std::to_string(RowY(row)), "click",
+                         "--repeat", "2", "--delay", "80", "1"});
         if (!voiceHeard(row, changes.back().from, kStartLimitMs))
             break;
     }
@@ -154,13 +139,8 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
             << double(windows.first[paused].value_or(0) - c.from) / kRate
             << " s after the check began, a second after the pause";
         EXPECT_GT(windows.count[played], 100u) << "change " << n + 1 << ": the new voice";
-        // The voices never reach full scale: a sample there is the noise of a voice decoded from
-        // another recording's state, a click.
-        const auto clipped =
-            std::count_if(pcm.begin() + std::ptrdiff_t(std::min(c.from, pcm.size())),
-                          pcm.begin() + std::ptrdiff_t(std::min(c.to, pcm.size())),
-                          [](int16_t v) { return v <= -32767 || v >= 32767; });
-        EXPECT_EQ(clipped, 0) << "change " << n + 1 << ": samples at full scale";
+        EXPECT_EQ(tonetest::FullScaleSamples(pcm, c.from, c.to), 0)
+            << "change " << n + 1 << ": samples at full scale";
     }
 }
 

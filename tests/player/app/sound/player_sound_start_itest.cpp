@@ -8,7 +8,7 @@
 // floor. Both decoder libraries play: a recording of four channels in one file, and one in
 // per-channel files (a sync group).
 #include "bench/first_sound.h"
-#include "bench/xvfb_screen.h"
+#include "player_screen.h"
 #include "player_sound.h"
 
 #include <gtest/gtest.h>
@@ -71,12 +71,8 @@ struct Start {
 // four panes and the first sound came (or the limit passed).
 Start StartPlayer(const Case& c) {
     Start start;
-    // An X server that could not take its display number (another starting beside it) is
-    // started again.
     std::optional<xvfb_screen::Screen> started;
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started.emplace();
-    xvfb_screen::Screen& screen = *started;
+    xvfb_screen::Screen& screen = StartScreen(started);
     EXPECT_TRUE(screen.Ready()) << "Xvfb did not start";
     // No keeper of its own: the sink runs at the pace the recorder below and the player ask for.
     SoundServer server("player-start", false, SinkPace::Desktop);
@@ -90,13 +86,8 @@ Start StartPlayer(const Case& c) {
     MonitorRecorder monitor(server, "monitor.raw", 20);
     EXPECT_TRUE(monitor.WaitStarted());
     BusyLoops busy(c.busy);
-    const std::string home = server.Folder().string();
-    std::vector<std::string> env = server.Env();
-    for (const std::string& var : screen.Environment())
-        env.push_back(var);
-    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
-                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                           "QEL_SOUND_OUTPUT=server"});
+    const std::vector<std::string> env =
+        PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
     FirstLoudSample sound(monitor.Path(), kLoud);
     const auto t0 = Clock::now();
     pid_t player = Spawn({QEL_PLAYER, recording}, env);

@@ -8,7 +8,7 @@
 // a second (the first pane stands still no longer) and the voice is silent not much longer (on
 // the sink's own time line, less the time the user let pass after Stop); a server that held each
 // new stream for the two seconds its idle sink rendered ahead left both black and silent for 2 s.
-#include "bench/xvfb_screen.h"
+#include "player_screen.h"
 #include "player_sound.h"
 
 #include <gtest/gtest.h>
@@ -125,9 +125,7 @@ struct Change {
 
 TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFractionOfASecond) {
     std::optional<xvfb_screen::Screen> started;
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started.emplace();
-    xvfb_screen::Screen& screen = *started;
+    xvfb_screen::Screen& screen = StartScreen(started);
     ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     SoundServer server("player-switch", false, SinkPace::Desktop);
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
@@ -145,25 +143,11 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
 
     MonitorRecorder monitor(server, "monitor.raw", MonitorRecorder::kDesktopLatencyMs);
     ASSERT_TRUE(monitor.WaitStarted());
-    const std::string home = server.Folder().string();
-    std::vector<std::string> env = server.Env();
-    for (const std::string& var : screen.Environment())
-        env.push_back(var);
-    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
-                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
-                           "QEL_SOUND_OUTPUT=server"});
-    const auto xdotool = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        pid_t pid = Spawn(argv, screen.Environment());
-        int status = 0;
-        if (pid > 0)
-            waitpid(pid, &status, 0);
-        return Clock::now();
-    };
+    const std::vector<std::string> env =
+        PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
     const auto click = [&](int x, int y, int count) {
-        return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
-                        std::to_string(count), "--delay", "80", "1"});
+        return Xdotool(screen, {"mousemove", std::to_string(x), std::to_string(y), "click",
+                                "--repeat", std::to_string(count), "--delay", "80", "1"});
     };
 
     pid_t player = Spawn({QEL_PLAYER, (folder / "QEL_20240102_083000_N0_01.h264").string()}, env);

@@ -1,0 +1,52 @@
+// TOSKPlayer on a private X screen (Xvfb with openbox), driven by real input through xdotool: the
+// screen, the player's environment on it and the input.
+#pragma once
+
+#include "bench/xvfb_screen.h"
+#include "platform/media/sound_server.h"
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qeltest {
+
+// Starts a private X screen in `started`; one that could not take its display number (another
+// starting beside it) is started again. Returns the screen, to be checked with Ready().
+inline xvfb_screen::Screen& StartScreen(std::optional<xvfb_screen::Screen>& started) {
+    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
+        started.emplace();
+    return *started;
+}
+
+// The player's environment on `screen`: `env` (the sound server's) with the screen's, settings
+// and caches under `home`, and the sound output `soundOutput`.
+inline std::vector<std::string> PlayerOnScreenEnv(std::vector<std::string> env,
+                                                  const xvfb_screen::Screen& screen,
+                                                  const std::string& home,
+                                                  const std::string& soundOutput = "server") {
+    for (const std::string& var : screen.Environment())
+        env.push_back(var);
+    env.insert(env.end(), {"QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + home + "/config",
+                           "XDG_DATA_HOME=" + home + "/data", "XDG_CACHE_HOME=" + home + "/cache",
+                           "QEL_SOUND_OUTPUT=" + soundOutput});
+    return env;
+}
+
+// Runs xdotool with `args` on `screen` to its end; returns the moment it ended.
+inline std::chrono::steady_clock::time_point Xdotool(const xvfb_screen::Screen& screen,
+                                                     const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = Spawn(argv, screen.Environment());
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return std::chrono::steady_clock::now();
+}
+
+} // namespace qeltest
