@@ -58,6 +58,20 @@ const std::vector<Sample> kSamples = {
     {"QEL_20130106_230000_CX_01.h264", true, 2},
 };
 
+// Chooses one of the language files the program ships, as the options dialog does, and loads it.
+bool LoadShippedLanguage(const char* name) {
+    const std::wstring file =
+        plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) + "/resources/Language/" + name);
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                   DWORD((file.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    return CLanguageMgr::GetInstance()->Load();
+}
+
 class MainFrameTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -976,16 +990,7 @@ TEST_F(MainFrameTest, ARecordingThatCannotBeOpenedOrAnEmptyImportIsTold) {
     CSingleton<CLanguageMgr>::CreateInstance();
     for (const Language& language : languages) {
         SCOPED_TRACE(language.file);
-        const std::wstring file = plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) +
-                                                         "/resources/Language/" + language.file);
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
-                       DWORD((file.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+        ASSERT_TRUE(LoadShippedLanguage(language.file));
         m_texts.clear();
 
         m_importFolder = mixed;
@@ -1447,16 +1452,7 @@ TEST_F(MainFrameTest, ASnapshotThatCannotBeSavedSaysWhy) {
     CSingleton<CLanguageMgr>::CreateInstance();
     for (const Language& language : languages) {
         SCOPED_TRACE(language.file);
-        const std::wstring file = plat::WidePathFromUtf8(std::string(QEL_SOURCE_DIR) +
-                                                         "/resources/Language/" + language.file);
-        HKEY key;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\TOSKPlayer", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
-                       DWORD((file.size() + 1) * sizeof(wchar_t)));
-        RegCloseKey(key);
-        ASSERT_TRUE(CLanguageMgr::GetInstance()->Load());
+        ASSERT_TRUE(LoadShippedLanguage(language.file));
 
         EXPECT_EQ(clickSnapshot(locked), std::vector<CString>{CString(language.readOnly)});
         EXPECT_EQ(ReadFile(locked), "old contents");
