@@ -10,6 +10,7 @@
 #include "platform/media/sound_server.h"
 
 #include <RecordingWriter.h>
+#include <platform/fs_path.h>
 #include <platform/media/pulse_sound_sink.h>
 #include <platform/media/video_target.h>
 
@@ -54,7 +55,7 @@ inline std::vector<std::wstring> WriteRecording(const std::filesystem::path& fol
     for (int c = 1; c <= (perChannel ? files : 1); ++c) {
         const auto path = folder / ("QEL_20240102_101000_C" + std::to_string(c) + "_01.h264");
         recwriter::WriteRecording(path.string(), spec);
-        paths.push_back(path.wstring());
+        paths.push_back(plat::WideFromPath(path));
     }
     return paths;
 }
