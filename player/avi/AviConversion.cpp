@@ -152,14 +152,36 @@ bool CAviConversion::SoundWithoutPicture() {
            m_writer.GetFailedWrites() == 0;
 }
 
-void CAviConversion::TakeMosaic() {
+bool CAviConversion::TakeMosaic() {
+    bool taken = false;
     for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
         if (!(m_portMask & (1u << (port - kFirstPort))))
             continue; // not chosen: stays black
         int32_t length = kChannelBytes;
-        if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes)
+        if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes) {
             PlaceChannel(port, m_channel.data(), m_frame.data());
+            taken = true;
+        }
     }
+    return taken;
+}
+
+bool CAviConversion::SoundWritten() {
+    CScopedSectionLock hold(&m_lock);
+    return m_writer.GetAudioSamplesWritten() > 0;
+}
+
+bool CAviConversion::WaitFirstPicture(HWND endWindow, bool& ended) {
+    while (!m_stop && !m_writeFailed) {
+        if (TakeMosaic() || SoundWritten())
+            return true;
+        if (PeekEnd(endWindow)) {
+            ended = true;
+            return false;
+        }
+        Sleep(kStartPollMs);
+    }
+    return false;
 }
 
 bool CAviConversion::WriteFrame() {
@@ -250,12 +272,18 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds) {
     const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
     int frames = 0;
     bool ended = false;
+    // The frames are timed from the decoder's first picture (its sound starts with it), not from
+    // Play: a decoder slow to start (a loaded machine) would otherwise put its start-up before the
+    // sound as frames of black and every picture after them that much behind its sound.
+    bool taken = WaitFirstPicture(endWindow, ended);
     DWORD due = GetTickCount();
     while (!m_stop && !ended && frames != lastFrame && !m_writeFailed) {
         ended = PeekEnd(endWindow);
         if (ended && lastFrame >= 0)
             break; // the rest is padded below
-        TakeMosaic();
+        if (!taken)
+            TakeMosaic();
+        taken = false;
         if (!WriteFrame())
             return false; // a write error ends the conversion
         ++frames;

@@ -1,12 +1,13 @@
 // The conversion of one recording of the single-file format to an AVI file: TOSKDecoder plays the
-// recording at normal speed on a worker thread; every 100 ms the four channel pictures (ports 65 to
-// 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top left, 66 top right, 67 bottom
-// left, 68 bottom right) and written as one video frame; every sound block the decoder plays is
-// written as it comes (the decoder's audio callback). The conversion ends at the recording's end
-// (the decoder's end message; the video is cut or padded to the recording's duration, 10 frames a
-// second) or when stopped. The file is written beside the output under a temporary name and
-// takes the output's place when the conversion finished or was stopped with everything written;
-// a failed conversion (or one that never ends: a killed program) leaves the output as it was.
+// recording at normal speed on a worker thread; from its first picture on, every 100 ms the four
+// channel pictures (ports 65 to 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top
+// left, 66 top right, 67 bottom left, 68 bottom right) and written as one video frame; every sound
+// block the decoder plays is written as it comes (the decoder's audio callback). The conversion
+// ends at the recording's end (the decoder's end message; the video is cut or padded to the
+// recording's duration, 10 frames a second) or when stopped. The file is written beside the output
+// under a temporary name and takes the output's place when the conversion finished or was stopped
+// with everything written; a failed conversion (or one that never ends: a killed program) leaves
+// the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the
@@ -70,6 +71,7 @@ public:
     static constexpr int kFrameBytes = kFrameWidth * kFrameHeight * 3;       // 1216512
     static constexpr int kFirstPort = 65;
     static constexpr DWORD kTickMs = 100;
+    static constexpr DWORD kStartPollMs = 10; // how often the decoder's first picture is looked for
     static constexpr int kFramesPerProgress = 10;
     // How long to wait for the decoder's end after the last frame of the duration.
     static constexpr DWORD kEndGraceMs = 15000;
@@ -107,7 +109,12 @@ private:
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
     bool Capture(HWND endWindow, int durationSeconds);
-    void TakeMosaic(); // copies the chosen channels' pictures into the mosaic
+    // Copies the chosen channels' pictures into the mosaic; false when the decoder had none.
+    bool TakeMosaic();
+    bool SoundWritten();
+    // Waits until the decoder shows a chosen channel's picture (taken into the mosaic) or passes
+    // sound; false when stopped first, or ended (`ended` set) by a recording without either.
+    bool WaitFirstPicture(HWND endWindow, bool& ended);
     bool SoundWithoutPicture();
     bool WriteFrame();
     void WriteAudio(const int16_t* pcm, int32_t bytes);

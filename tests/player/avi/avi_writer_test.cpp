@@ -225,6 +225,7 @@ struct Script {
     int soundsAtPlay = 0;  // sound blocks Play hands to the callback before it holds
     std::atomic<bool> holding{false};
     std::atomic<bool> released{false};
+    int blankCopies = 0; // copies answered with no picture and no sound: a decoder still starting
 
     void Reset() {
         calls.clear();
@@ -245,6 +246,7 @@ struct Script {
         soundsAtPlay = 0;
         holding = false;
         released = false;
+        blankCopies = 0;
     }
 };
 Script g_script;
@@ -310,6 +312,10 @@ AviDecoderCalls ScriptedDecoder() {
         return TRUE;
     };
     d.CopyFrameData = [](int32_t port, void* buffer, int32_t* length) -> BOOL {
+        if (g_script.blankCopies > 0) {
+            --g_script.blankCopies;
+            return FALSE;
+        }
         std::memset(buffer, (port - 64) * 50, size_t(*length));
         if (g_script.noise) {
             uint32_t state = uint32_t(g_script.copies * 2654435761u + 1);
@@ -375,6 +381,30 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     EXPECT_EQ(ProbeAvi(path)["a.nb_read_frames"].empty(), false);
     EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], "4000");
     EXPECT_EQ(WalkAvi(path)["streams.0.strh.length"], "20");
+}
+
+// A decoder slow to show its first picture (a loaded machine): the video starts with that
+// picture, in step with the sound that starts with it, not with frames of black before it.
+TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
+    g_script.Reset();
+    g_script.blankCopies = 40; // 10 mosaics' worth, a second of frames at 10 a second
+    TempDir dir("avi-scripted");
+    const auto path = dir / "late.avi";
+    CAviConversion conversion(ScriptedDecoder());
+    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
+    for (int i = 0; i < 3000 && !g_script.closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    EXPECT_EQ(result.videoFrames, 20);
+    EXPECT_EQ(result.audioSamples, 5 * 800);
+    // Frames 0 to 4 hold the pictures the five sound blocks came with (port 65's grey, 50, at
+    // the top left); the padding after the end repeats the last.
+    for (int frame : {0, 4}) {
+        const auto rgb = DecodeFrameRgb(path, frame, dir / "frame.rgb");
+        ASSERT_EQ(rgb.size(), size_t(CAviConversion::kFrameBytes)) << "frame " << frame;
+        EXPECT_NEAR(rgb[3 * (100 * 704 + 100)], 50, 8) << "frame " << frame;
+    }
 }
 
 // The decoder makes its sound buffer while it opens the recording: on the conversion's thread
