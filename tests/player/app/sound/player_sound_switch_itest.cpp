@@ -70,6 +70,18 @@ public:
         }
         return std::max(longest, Seconds(to - last));
     }
+    // The moments the pane changed within [from, to), in seconds after `at`: where a change that
+    // stood still too long spent its time (the old recording's end, the black of the opening, the
+    // new first picture, the second one that waits for the sound to start).
+    std::string ChangesAround(Clock::time_point at, Clock::time_point from,
+                              Clock::time_point to) const {
+        std::lock_guard lock(m_mutex);
+        std::string text;
+        for (const auto t : m_changes)
+            if (t >= from && t < to)
+                text += (text.empty() ? "" : " ") + std::to_string(Seconds(t - at)).substr(0, 6);
+        return text.empty() ? "none" : text;
+    }
 
 private:
     void Run() {
@@ -200,9 +212,12 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
         const auto from = c.move == Move::StopAndDoubleClick ? at[i] - std::chrono::milliseconds(50)
                           : c.move == Move::Continuation     ? at[i] - std::chrono::seconds(1)
                                                          : at[i] - std::chrono::milliseconds(200);
-        c.picturesStillS = changes.LongestStill(from, at[i] + std::chrono::milliseconds(700));
+        const auto to = at[i] + std::chrono::milliseconds(700);
+        c.picturesStillS = changes.LongestStill(from, to);
         std::cout << "[ figures  ] " << c.name << ": pictures still " << c.picturesStillS << " s\n";
-        EXPECT_LE(c.picturesStillS, kPicturesWithinS) << c.name;
+        EXPECT_LE(c.picturesStillS, kPicturesWithinS)
+            << c.name << "; the pane changed at (s after the input) "
+            << changes.ChangesAround(at[i], from, to);
     }
     // The voice stops at most once at each change, the Stop's the longest (it holds the user's
     // pause); a change whose voice goes on within 40 ms leaves no quiet stretch at all.
