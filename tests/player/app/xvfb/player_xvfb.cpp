@@ -752,9 +752,21 @@ TEST(PlayerXvfb, ASecondStartWaitsForTheAviExport) {
     EXPECT_EQ(player.WaitExit(20000), 0);
 }
 
-// The user imports a folder named in Chinese: the import button, the folder's path typed into
-// the folder dialog (its Chinese as xdotool types text, key by key), the folder the dialog then
-// offers taken, Enter. The lists show the
+// Puts `text` on the clipboard (xclip serves it) and waits until it is served.
+bool SetClipboard(const std::string& text) {
+    const fs::path in = g_work / "clipboard.txt", out = g_work / "clipboard-read.txt";
+    std::ofstream(in) << text;
+    if (!Shell("xclip -selection clipboard -i < '" + in.string() + "'"))
+        return false;
+    return Until([&] {
+        Shell("timeout 5 xclip -o -selection clipboard > '" + out.string() + "' 2>/dev/null");
+        std::ifstream read(out);
+        return std::string(std::istreambuf_iterator<char>(read), {}) == text;
+    });
+}
+
+// The user imports a folder named in Chinese: the import button, the folder's path pasted into
+// the folder dialog, the folder the dialog then offers taken, Enter. The lists show the
 // folder's two recordings, not the three of the start, and the first plays. A folder named with
 // an emoji, given on the command line, lists its recording too.
 TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
@@ -777,11 +789,15 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     Click(kImportButton);
     ASSERT_TRUE(Until([&] { return ActiveWindow() != main && ActiveWindow() != 0; }));
     Wait(800);
+    // Pasted, not typed: xdotool types a character beyond the keyboard's by mapping a spare key
+    // to it for the moment, and a busy program that reads the key after it was mapped back gets
+    // another character or none (a dialog then left open, the folder not found).
+    ASSERT_TRUE(SetClipboard(folder.string()));
     Key("ctrl+a");
-    Shell("xdotool type --delay 100 '" + folder.string() + "'");
+    Key("ctrl+v");
     Wait(1000);
-    // The dialog offers the folder below what was typed; Down and Enter take it (xdotool's way of
-    // typing a character beyond the keyboard's sometimes loses the last one), Enter chooses it.
+    // The dialog offers the folder below what was pasted; Down and Enter take it, Enter chooses
+    // it.
     Key("Down");
     Shot("player-import-dialog-chinese.png");
     Key("Return");
@@ -790,7 +806,10 @@ TEST(PlayerXvfb, AFolderNamedInChineseIsImportedAndPlays) {
     // the main window.
     if (!Until([&] { return ActiveWindow() == main; }, 10000))
         Key("Return");
-    ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }, 20000));
+    if (!Until([&] { return ActiveWindow() == main; }, 20000)) {
+        Shot("player-import-dialog-chinese-left-open.png");
+        FAIL() << "the folder dialog did not close: player-import-dialog-chinese-left-open.png";
+    }
     ASSERT_TRUE(ScreenUntil([](const QImage& s) { return RowListed(s, 0); }, 30000));
     Wait(1500);
     const QImage listed = Shot();
