@@ -141,22 +141,15 @@ void PulseSoundSink::Impl::DropStream(Stream& st) {
     if (state == PA_STREAM_READY)
         pa_stream_disconnect(st.stream);
     pa_stream_unref(st.stream);
-    st.stream = nullptr;
-    st.ready = false;
-    st.playing = false;
-    // The buffer still counts it as held: a null sink passes over it as silence.
-    st.committed.clear();
-    st.passed = 0;
-    st.pad = 0;
+    // The buffer still counts the lead as held: a null sink passes over it as silence.
+    st.ForgetStream();
 }
 
 // Puts the buffer on a null sink of its own, which keeps its pace. Lock held.
 void PulseSoundSink::Impl::Fallback(Stream& st) {
     if (st.fallback)
         return;
-    st.committed.clear(); // held: the null sink passes over it as silence
-    st.passed = 0;
-    st.pad = 0;
+    st.ForgetLead();          // held: the null sink passes over it as silence
     st.buffer->SetUnheard(0); // a null sink's cursor is what is heard
     st.fallback = std::make_shared<NullSoundSink>(st.buffer->Format().nAvgBytesPerSec);
     st.fallback->Attach(st.buffer);
@@ -225,9 +218,7 @@ void PulseSoundSink::Impl::Apply(Stream& st) {
 // index back to what it has read: the counts start again where the server says it stands, as
 // for a kept stream (OnReused). The flushed queue waits for its prebuffer again. Lock held.
 void PulseSoundSink::Impl::Drop(Stream& st) {
-    st.committed.clear();
-    st.passed = 0;
-    st.pad = 0;
+    st.ForgetLead();
     st.buffer->Advance(st.buffer->Held());
     st.buffer->SetUnheard(0);
     // A stream that queues nothing of it (one just taken over, flushed) stays as it is.

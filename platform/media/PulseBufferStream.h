@@ -45,6 +45,20 @@ struct PulseSoundSink::Impl::Stream {
     pa_usec_t requested = 0;        // when the server last asked for sound
     LONG volume = DSBVOLUME_MAX;
     std::vector<uint8_t> scratch;
+
+    // Forgets the ring taken at the start and the silence ahead of it.
+    void ForgetLead() {
+        committed.clear();
+        passed = 0;
+        pad = 0;
+    }
+    // The stream is no longer the buffer's (let go of, or kept for another buffer).
+    void ForgetStream() {
+        stream = nullptr;
+        ready = false;
+        playing = false;
+        ForgetLead();
+    }
 };
 
 } // namespace plat

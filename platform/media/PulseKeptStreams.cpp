@@ -34,12 +34,7 @@ bool PulseSoundSink::Impl::KeepStream(Stream& st) {
     if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr))
         pa_operation_unref(op);
     kept.push_back({st.stream, st.spec, st.volume, pa_rtclock_now()});
-    st.stream = nullptr;
-    st.ready = false;
-    st.playing = false;
-    st.committed.clear();
-    st.passed = 0;
-    st.pad = 0;
+    st.ForgetStream();
     ArmExpiry();
     return true;
 }

@@ -83,9 +83,7 @@ void PulseSoundSink::Impl::Fill(Stream& st, size_t bytes) {
             st.buffer->Advance(DWORD(n - st.pad)); // refused: it will not be heard
         // The silence ahead is the stream's, not the ring's: the cursor never passes it.
         st.advanced += st.passed + st.pad;
-        st.committed.clear();
-        st.passed = 0;
-        st.pad = 0;
+        st.ForgetLead();
     }
     const DWORD held = st.buffer->Held();
     bytes = std::min<size_t>(bytes, held < st.lead ? st.lead - held : 0);
