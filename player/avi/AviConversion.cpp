@@ -1,10 +1,13 @@
 #include "player/avi/AviConversion.h"
 
+#include "player/avi/FrameClock.h"
+
 #include <platform/clock.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/user.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -60,10 +63,28 @@ unsigned PortsOfRows(const MediaFileInfoEx& info, unsigned rows) {
     return mask;
 }
 
+// The ports (bit n: port 65 + n) whose channels the recording has: those it says it holds, or the
+// first of its channel count when it does not say.
+unsigned RecordedPorts(const MediaFileInfoEx& info) {
+    unsigned mask = 0;
+    for (int slot = 0; slot < 4; ++slot)
+        if (info.ChannelEnabled[slot])
+            mask |= 1u << slot;
+    if (mask == 0)
+        mask =
+            info.ChannelCount >= 1 && info.ChannelCount < 4 ? (1u << info.ChannelCount) - 1 : 0xF;
+    return mask;
+}
+
 } // namespace
+
+CAviConversion::CAviConversion(AviDecoderCalls decoder)
+    : m_decoder(decoder), m_voiceCame(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
 
 CAviConversion::~CAviConversion() {
     Stop();
+    if (m_voiceCame)
+        CloseHandle(m_voiceCame);
 }
 
 void CAviConversion::PlaceChannel(int port, const BYTE* channel, BYTE* frame) {
@@ -91,6 +112,7 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
         return FALSE;
     m_result = {};
     m_writeFailed = false;
+    m_voiceEnded = false;
     {
         CScopedSectionLock hold(&m_lock);
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
@@ -141,39 +163,49 @@ void CALLBACK CAviConversion::AudioDataCallBack(const int16_t* pcm, int32_t byte
 
 void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
     CScopedSectionLock hold(&m_lock);
-    // A closed writer refuses it (not counted: the conversion is over then).
-    if (m_writer.IsOpen() && !m_writer.WriteAudio(pcm, bytes))
+    // A closed writer, or one whose voice has ended, refuses it (not counted: the conversion is
+    // over then).
+    if (!m_writer.IsOpen() || m_voiceEnded)
+        return;
+    if (!m_writer.WriteAudio(pcm, bytes))
         m_writeFailed = true;
+    if (m_voiceCame)
+        SetEvent(m_voiceCame);
 }
 
-bool CAviConversion::SoundWithoutPicture() {
-    CScopedSectionLock hold(&m_lock);
-    return m_writer.GetVideoFramesWritten() == 0 && m_writer.GetAudioSamplesWritten() > 0 &&
-           m_writer.GetFailedWrites() == 0;
-}
-
-bool CAviConversion::TakeMosaic() {
-    bool taken = false;
+unsigned CAviConversion::TakeMosaic(unsigned ports) {
+    unsigned taken = 0;
     for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
-        if (!(m_portMask & (1u << (port - kFirstPort))))
+        const unsigned bit = 1u << (port - kFirstPort);
+        if (!(m_portMask & ports & bit))
             continue; // not chosen: stays black
         int32_t length = kChannelBytes;
         if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes) {
             PlaceChannel(port, m_channel.data(), m_frame.data());
-            taken = true;
+            taken |= bit;
         }
     }
     return taken;
 }
 
-bool CAviConversion::SoundWritten() {
+uint64_t CAviConversion::VoiceWritten() {
     CScopedSectionLock hold(&m_lock);
-    return m_writer.GetAudioSamplesWritten() > 0;
+    return uint64_t(m_writer.GetAudioSamplesWritten());
 }
 
-bool CAviConversion::WaitFirstPicture(HWND endWindow, bool& ended) {
+int64_t CAviConversion::RecordingMs() {
+    return CFrameClock::RecordingMs(VoiceWritten(), int64_t(m_decoder.GetPlayPos()) * 1000);
+}
+
+bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
+    const unsigned wanted = m_portMask & m_recordedPorts;
+    unsigned shown = 0;
     while (!m_stop && !m_writeFailed) {
-        if (TakeMosaic() || SoundWritten())
+        shown |= TakeMosaic(wanted & ~shown);
+        if (wanted == 0 || (shown & wanted) == wanted)
+            return true;
+        // A channel without pictures at the start: the others go on without it.
+        if ((shown != 0 || VoiceWritten() > 0) && RecordingMs() >= kFirstPicturesMostMs)
             return true;
         if (PeekEnd(endWindow)) {
             ended = true;
@@ -182,6 +214,22 @@ bool CAviConversion::WaitFirstPicture(HWND endWindow, bool& ended) {
         Sleep(kStartPollMs);
     }
     return false;
+}
+
+bool CAviConversion::EndWithTheVoice(int& frames) {
+    uint64_t voice;
+    {
+        CScopedSectionLock hold(&m_lock);
+        m_voiceEnded = true;
+        voice = uint64_t(m_writer.GetAudioSamplesWritten());
+    }
+    const int last = CFrameClock::ToEndWith(voice, frames);
+    if (frames < last)
+        TakeMosaic(0xF); // the pictures of the moment
+    for (; frames < last; ++frames)
+        if (!WriteFrame())
+            return false;
+    return true;
 }
 
 bool CAviConversion::WriteFrame() {
@@ -213,21 +261,22 @@ void CAviConversion::Run() {
         m_decoder.GetFileInfo(&info);
         m_result.durationSeconds = int(info.Duration);
         m_portMask = PortsOfRows(info, m_channelRows);
+        m_recordedPorts = RecordedPorts(info);
         m_decoder.SetFileEndMsg(windows[0].hwnd(), kFileEndMessage);
         m_decoder.SetPlaySpeed(0); // sound plays at the normal speed only
         m_decoder.SetActivePort(m_audioChannel);
         m_decoder.SetVolume(0); // converting, not listening
         m_decoder.SetAudioDataCallBack(&CAviConversion::AudioDataCallBack, this);
         m_decoder.Play();
-        reachedEnd = Capture(windows[0].hwnd(), m_result.durationSeconds);
+        int frames = 0;
+        reachedEnd = Capture(windows[0].hwnd(), m_result.durationSeconds, frames);
         // No sound block may reach the writer once it closes.
         m_decoder.SetAudioDataCallBack(nullptr, nullptr);
-        // Stopped after some sound but before the first picture: the picture of the moment, so
-        // that the video stream has its format and the file plays.
-        if (!m_writeFailed && SoundWithoutPicture()) {
-            TakeMosaic();
-            WriteFrame();
-        }
+        // The video ends with the voice: a stop (also one after some sound but before the first
+        // picture: the video stream then has its format and the file plays) leaves the file's
+        // pictures and voice of one length.
+        if (!m_writeFailed)
+            EndWithTheVoice(frames);
         m_decoder.Stop();
         m_decoder.SetVolume(100);
         m_decoder.CloseFile();
@@ -264,37 +313,47 @@ void CAviConversion::Run() {
         PostMessageW(m_notify, m_endMessage, 0, 0);
 }
 
-// Writes frames every 100 ms until the recording ends or the conversion is stopped; true at the
-// recording's end. With a known duration the video has exactly duration x 10 frames: frames
-// missing when the decoder ends early repeat the last picture, and after the last frame the sound
-// still playing is awaited (up to kEndGraceMs).
-bool CAviConversion::Capture(HWND endWindow, int durationSeconds) {
+// Writes the frames as they come due (CFrameClock) until the recording ends or the conversion is
+// stopped; true at the recording's end. With a known duration the video has exactly duration x 10
+// frames: frames missing when the decoder ends early repeat the last picture, and after the last
+// frame the sound still playing is awaited (up to kEndGraceMs). `frames`: the frames written.
+bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
-    int frames = 0;
     bool ended = false;
-    // The frames are timed from the decoder's first picture (its sound starts with it), not from
-    // Play: a decoder slow to start (a loaded machine) would otherwise put its start-up before the
-    // sound as frames of black and every picture after them that much behind its sound.
-    bool taken = WaitFirstPicture(endWindow, ended);
-    DWORD due = GetTickCount();
-    while (!m_stop && !ended && frames != lastFrame && !m_writeFailed) {
-        ended = PeekEnd(endWindow);
-        if (ended && lastFrame >= 0)
+    // The frames start once every chosen channel has shown its first picture, so that the first
+    // frame is the whole mosaic (the channels decode on threads of their own, and the first
+    // picture of one comes before the others'), and are timed from there by the recording's
+    // voice: a decoder slow to start (a loaded machine) puts neither black frames before the
+    // sound nor its start-up between them.
+    if (!WaitFirstPictures(endWindow, ended) && (m_stop || m_writeFailed || !ended))
+        return false;
+    CFrameClock clock(GetTickCount());
+    bool fresh = true; // the mosaic was just taken
+    while (!m_stop && frames != lastFrame && !m_writeFailed) {
+        if (PeekEnd(endWindow)) {
+            ended = true;
             break; // the rest is padded below
-        if (!taken)
-            TakeMosaic();
-        taken = false;
-        if (!WriteFrame())
-            return false; // a write error ends the conversion
-        ++frames;
-        if (frames % kFramesPerProgress == 0 && m_notify)
-            PostMessageW(m_notify, m_progressMessage, 0, 0);
-        due += kTickMs;
+        }
         const DWORD now = GetTickCount();
-        if (int32_t(due - now) > 0)
-            Sleep(due - now);
-        else if (int32_t(now - due) > int32_t(10 * kTickMs))
-            due = now; // far behind (a stalled machine): no burst of catch-up frames
+        const int due =
+            clock.Due(VoiceWritten(), int64_t(m_decoder.GetPlayPos()) * 1000, frames, now);
+        if (frames >= due) {
+            // The next frame's voice (or time) has not come yet.
+            WaitForSingleObject(m_voiceCame, std::min(clock.UntilNext(frames, now), kVoiceWaitMs));
+            fresh = false;
+            continue;
+        }
+        if (!fresh)
+            TakeMosaic(0xF);
+        fresh = false;
+        // Frames the voice is ahead by (the decoder got ahead of this thread) show this picture.
+        while (frames < due && frames != lastFrame) {
+            if (!WriteFrame())
+                return false; // a write error ends the conversion
+            ++frames;
+            if (frames % kFramesPerProgress == 0 && m_notify)
+                PostMessageW(m_notify, m_progressMessage, 0, 0);
+        }
     }
     if (m_stop || m_writeFailed)
         return false;

@@ -1,13 +1,17 @@
 // The conversion of one recording of the single-file format to an AVI file: TOSKDecoder plays the
-// recording at normal speed on a worker thread; from its first picture on, every 100 ms the four
-// channel pictures (ports 65 to 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top
-// left, 66 top right, 67 bottom left, 68 bottom right) and written as one video frame; every sound
-// block the decoder plays is written as it comes (the decoder's audio callback). The conversion
-// ends at the recording's end (the decoder's end message; the video is cut or padded to the
-// recording's duration, 10 frames a second) or when stopped. The file is written beside the output
-// under a temporary name and takes the output's place when the conversion finished or was stopped
-// with everything written; a failed conversion (or one that never ends: a killed program) leaves
-// the output as it was.
+// recording at normal speed on a worker thread; once every chosen channel the recording has shows
+// its first picture (or the recording has played 1 s without one of them), the four channel
+// pictures (ports 65 to 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top left,
+// 66 top right, 67 bottom left, 68 bottom right) and written as one video frame per 100 ms of the
+// recording; every sound block the decoder plays is written as it comes (the decoder's audio
+// callback). The frames go by that voice (CFrameClock): frame n is written once the voice of its
+// 100 ms is, so pictures and voice keep one length however slowly the machine lets the decoder
+// play, and a stop ends both together; a recording without voice is timed by the clock. The
+// conversion ends at the recording's end (the decoder's end message; the video is cut or padded
+// to the recording's duration, 10 frames a second) or when stopped. The file is written beside
+// the output under a temporary name and takes the output's place when the conversion finished or
+// was stopped with everything written; a failed conversion (or one that never ends: a killed
+// program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the
@@ -41,6 +45,7 @@ struct AviDecoderCalls {
     BOOL (*Play)() = QEL_Play;
     BOOL (*Stop)() = QEL_Stop;
     BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
+    int32_t (*GetPlayPos)() = QEL_GetPlayPos;
 };
 
 enum class AviConversionOutcome {
@@ -70,13 +75,18 @@ public:
     static constexpr int kFrameHeight = 2 * kChannelHeight;                  // 576
     static constexpr int kFrameBytes = kFrameWidth * kFrameHeight * 3;       // 1216512
     static constexpr int kFirstPort = 65;
-    static constexpr DWORD kTickMs = 100;
-    static constexpr DWORD kStartPollMs = 10; // how often the decoder's first picture is looked for
+    // How often the decoder's first pictures are looked for.
+    static constexpr DWORD kStartPollMs = 10;
+    // The most of the recording the first frame waits for a chosen channel's first picture: a
+    // channel without pictures at the start does not hold the export.
+    static constexpr int64_t kFirstPicturesMostMs = 1000;
+    // How often the frames look at the recording's end and the stop while waiting for voice.
+    static constexpr DWORD kVoiceWaitMs = 20;
     static constexpr int kFramesPerProgress = 10;
     // How long to wait for the decoder's end after the last frame of the duration.
     static constexpr DWORD kEndGraceMs = 15000;
 
-    explicit CAviConversion(AviDecoderCalls decoder = {}) : m_decoder(decoder) {}
+    explicit CAviConversion(AviDecoderCalls decoder = {});
     ~CAviConversion();
     CAviConversion(const CAviConversion&) = delete;
     CAviConversion& operator=(const CAviConversion&) = delete;
@@ -108,14 +118,19 @@ private:
     static DWORD WINAPI ThreadMain(LPVOID self);
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
-    bool Capture(HWND endWindow, int durationSeconds);
-    // Copies the chosen channels' pictures into the mosaic; false when the decoder had none.
-    bool TakeMosaic();
-    bool SoundWritten();
-    // Waits until the decoder shows a chosen channel's picture (taken into the mosaic) or passes
-    // sound; false when stopped first, or ended (`ended` set) by a recording without either.
-    bool WaitFirstPicture(HWND endWindow, bool& ended);
-    bool SoundWithoutPicture();
+    bool Capture(HWND endWindow, int durationSeconds, int& frames);
+    // Copies the chosen channels' pictures among `ports` (bit n: port 65 + n) into the mosaic;
+    // the ports that had one.
+    unsigned TakeMosaic(unsigned ports);
+    uint64_t VoiceWritten();
+    int64_t RecordingMs();
+    // Waits until every chosen channel the recording has shows its first picture (taken into the
+    // mosaic), or the recording played kFirstPicturesMostMs without one of them; false when
+    // stopped first, or ended (`ended` set) before any picture.
+    bool WaitFirstPictures(HWND endWindow, bool& ended);
+    // Ends the voice (blocks still on their way are left out) and writes the frames that make
+    // the video as long as it; false when a write failed.
+    bool EndWithTheVoice(int& frames);
     bool WriteFrame();
     void WriteAudio(const int16_t* pcm, int32_t bytes);
     bool PeekEnd(HWND endWindow);
@@ -126,11 +141,14 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stop{true};
     std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
+    bool m_voiceEnded = false;              // under m_lock: no more sound blocks are written
+    HANDLE m_voiceCame = nullptr;           // set with every sound block written
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;
     std::shared_ptr<plat::SoundSink> m_soundSink;
-    unsigned m_portMask = 0xF; // bit n: port 65 + n goes into the mosaic
+    unsigned m_portMask = 0xF;      // bit n: port 65 + n goes into the mosaic
+    unsigned m_recordedPorts = 0xF; // bit n: the recording has port 65 + n's channel
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;
