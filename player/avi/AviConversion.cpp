@@ -328,7 +328,6 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     if (!WaitFirstPictures(endWindow, ended) && (m_stop || m_writeFailed || !ended))
         return false;
     CFrameClock clock(GetTickCount());
-    bool fresh = true; // the mosaic was just taken
     while (!m_stop && frames != lastFrame && !m_writeFailed) {
         if (PeekEnd(endWindow)) {
             ended = true;
@@ -340,12 +339,10 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
         if (frames >= due) {
             // The next frame's voice (or time) has not come yet.
             WaitForSingleObject(m_voiceCame, std::min(clock.UntilNext(frames, now), kVoiceWaitMs));
-            fresh = false;
             continue;
         }
-        if (!fresh)
-            TakeMosaic(0xF);
-        fresh = false;
+        // The pictures of the moment, every channel's (those that came first are newer now).
+        TakeMosaic(0xF);
         // Frames the voice is ahead by (the decoder got ahead of this thread) show this picture.
         while (frames < due && frames != lastFrame) {
             if (!WriteFrame())

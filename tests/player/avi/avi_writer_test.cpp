@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
@@ -202,18 +205,26 @@ TEST(AviMosaic, EachPortHasItsQuadrant) {
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), long(frame.size()));
 }
 
-// A decoder that answers from a script: a recording of `duration` seconds whose end comes after
-// `framesBeforeEnd` mosaics, every port a grey level of its own, a sound block per mosaic.
+// A decoder that answers from a script: a recording of `duration` seconds that plays from Play on
+// a thread of its own, a 100 ms sound block of 800 samples every `blockMs` of the clock (a loaded
+// machine plays slower), and ends after `blocksBeforeEnd` blocks; every port shows a grey level of
+// its own from its `firstPicture`-th block on (0: from Play; -1: never).
 struct Script {
     std::vector<std::string> calls;
     int duration = 2;
-    int framesBeforeEnd = 5;
+    int blocksBeforeEnd = 5;
+    int blockMs = 20;
+    bool voice = true;
+    std::array<int, 4> firstPicture{0, 0, 0, 0};
+    bool levelsByBlock = false; // a port's grey level also tells the block it was copied in
     bool openSucceeds = true;
     std::atomic<int> copies{0};
-    bool noise = false; // pictures that do not compress (large frames)
+    std::atomic<int> played{0}; // blocks played
+    bool noise = false;         // pictures that do not compress (large frames)
     std::atomic<bool> closed{false};
     HWND endWindow = nullptr;
     UINT endMessage = 0;
+    std::mutex audioLock; // the callback's registration against the player's calls
     QEL_AudioDataCallBack audio = nullptr;
     void* audioUser = nullptr;
     QEL_AudioDataCallBack lastAudio = nullptr;
@@ -221,18 +232,48 @@ struct Script {
     std::shared_ptr<plat::SoundSink> openSink; // where a sound buffer made by OpenFile plays
     std::vector<HWND> panes;                   // OpenFile's windows
     int panesOnDemand = 0;                     // of them, windows whose targets no display shows
-    bool holdPlay = false; // Play waits until `released` (after `soundsAtPlay` blocks)
+    bool holdPlay = false; // Play waits until `released` (after `soundsAtPlay` blocks), then
+                           // plays nothing more
     int soundsAtPlay = 0;  // sound blocks Play hands to the callback before it holds
     std::atomic<bool> holding{false};
     std::atomic<bool> released{false};
-    int blankCopies = 0; // copies answered with no picture and no sound: a decoder still starting
+    std::thread player;
+    std::atomic<bool> stopPlayer{false};
 
+    void Sound(int16_t level) {
+        std::vector<int16_t> block(800, level);
+        std::lock_guard hold(audioLock);
+        if (audio)
+            audio(block.data(), 1600, audioUser);
+    }
+    void Play() {
+        for (int b = 1; b <= blocksBeforeEnd && !stopPlayer; ++b) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(blockMs));
+            played = b; // the block's pictures, then its sound
+            if (voice)
+                Sound(500);
+        }
+        if (!stopPlayer)
+            PostMessageW(endWindow, endMessage, 0, 0);
+    }
+    ~Script() { StopPlayer(); }
+    void StopPlayer() {
+        stopPlayer = true;
+        if (player.joinable())
+            player.join();
+    }
     void Reset() {
+        StopPlayer();
         calls.clear();
         duration = 2;
-        framesBeforeEnd = 5;
+        blocksBeforeEnd = 5;
+        blockMs = 20;
+        voice = true;
+        firstPicture = {0, 0, 0, 0};
+        levelsByBlock = false;
         openSucceeds = true;
         copies = 0;
+        played = 0;
         noise = false;
         closed = false;
         endWindow = nullptr;
@@ -246,10 +287,15 @@ struct Script {
         soundsAtPlay = 0;
         holding = false;
         released = false;
-        blankCopies = 0;
+        stopPlayer = false;
     }
 };
 Script g_script;
+
+// The grey level a port shows when its picture was copied in block `block`.
+int LevelOf(int port, int block) {
+    return (port - 64) * 30 + 8 * std::min(block, 12);
+}
 
 AviDecoderCalls ScriptedDecoder() {
     AviDecoderCalls d;
@@ -264,6 +310,7 @@ AviDecoderCalls ScriptedDecoder() {
     };
     d.CloseFile = [] {
         g_script.calls.push_back("CloseFile");
+        g_script.StopPlayer();
         g_script.closed = true;
     };
     d.GetFileInfo = [](MediaFileInfoEx* info) -> BOOL {
@@ -289,6 +336,7 @@ AviDecoderCalls ScriptedDecoder() {
     };
     d.SetAudioDataCallBack = [](QEL_AudioDataCallBack cb, void* user) -> BOOL {
         g_script.calls.push_back(cb ? "SetAudioDataCallBack" : "SetAudioDataCallBack null");
+        std::lock_guard hold(g_script.audioLock);
         g_script.audio = cb;
         g_script.audioUser = user;
         if (cb) {
@@ -299,24 +347,27 @@ AviDecoderCalls ScriptedDecoder() {
     };
     d.Play = []() -> BOOL {
         g_script.calls.push_back("Play");
-        std::vector<int16_t> block(800, 700);
-        for (int i = 0; i < g_script.soundsAtPlay && g_script.audio; ++i)
-            g_script.audio(block.data(), 1600, g_script.audioUser);
+        for (int i = 0; i < g_script.soundsAtPlay; ++i)
+            g_script.Sound(700);
         g_script.holding = g_script.holdPlay;
         while (g_script.holdPlay && !g_script.released)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!g_script.holdPlay)
+            g_script.player = std::thread([] { g_script.Play(); });
         return TRUE;
     };
     d.Stop = []() -> BOOL {
         g_script.calls.push_back("Stop");
+        g_script.StopPlayer();
         return TRUE;
     };
     d.CopyFrameData = [](int32_t port, void* buffer, int32_t* length) -> BOOL {
-        if (g_script.blankCopies > 0) {
-            --g_script.blankCopies;
-            return FALSE;
-        }
-        std::memset(buffer, (port - 64) * 50, size_t(*length));
+        const int first = g_script.firstPicture[size_t(port - 65)];
+        const int played = g_script.played;
+        if (first < 0 || played < first)
+            return FALSE; // no picture yet
+        const int level = g_script.levelsByBlock ? LevelOf(port, played) : (port - 64) * 50;
+        std::memset(buffer, level, size_t(*length));
         if (g_script.noise) {
             uint32_t state = uint32_t(g_script.copies * 2654435761u + 1);
             for (int32_t i = 0; i < *length; ++i) {
@@ -324,15 +375,10 @@ AviDecoderCalls ScriptedDecoder() {
                 static_cast<BYTE*>(buffer)[i] = BYTE(state >> 24);
             }
         }
-        if (++g_script.copies % 4 == 0) {
-            std::vector<int16_t> block(800, 500);
-            if (g_script.audio)
-                g_script.audio(block.data(), 1600, g_script.audioUser);
-            if (g_script.copies / 4 == g_script.framesBeforeEnd)
-                PostMessageW(g_script.endWindow, g_script.endMessage, 0, 0);
-        }
+        ++g_script.copies;
         return TRUE;
     };
+    d.GetPlayPos = []() -> int32_t { return g_script.played / 10; };
     return d;
 }
 
@@ -383,11 +429,11 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     EXPECT_EQ(WalkAvi(path)["streams.0.strh.length"], "20");
 }
 
-// A decoder slow to show its first picture (a loaded machine): the video starts with that
-// picture, in step with the sound that starts with it, not with frames of black before it.
+// A decoder slow to show its first pictures (a loaded machine): the video starts with them, in
+// step with the sound that came with them, not with frames of black before them.
 TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
     g_script.Reset();
-    g_script.blankCopies = 40; // 10 mosaics' worth, a second of frames at 10 a second
+    g_script.firstPicture = {3, 3, 3, 3}; // three blocks of sound before
     TempDir dir("avi-scripted");
     const auto path = dir / "late.avi";
     CAviConversion conversion(ScriptedDecoder());
@@ -404,6 +450,103 @@ TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
         const auto rgb = DecodeFrameRgb(path, frame, dir / "frame.rgb");
         ASSERT_EQ(rgb.size(), size_t(CAviConversion::kFrameBytes)) << "frame " << frame;
         EXPECT_NEAR(rgb[3 * (100 * 704 + 100)], 50, 8) << "frame " << frame;
+    }
+}
+
+// The channels decode on threads of their own, so their first pictures come one after another:
+// the first frame is the whole mosaic of the chosen channels the recording has. A chosen
+// channel without pictures holds it back for a second of the recording at most; one not chosen
+// not at all.
+TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture) {
+    struct Case {
+        const char* name;
+        std::array<int, 4> firstPicture;
+        unsigned rows;
+        int startBlock; // the block the frames start with
+    };
+    const Case cases[] = {
+        {"the channels show together", {1, 1, 1, 1}, 0xF, 1},
+        {"channel 4 shows three blocks later", {1, 1, 1, 4}, 0xF, 4},
+        {"channel 1 shows last", {5, 1, 2, 1}, 0xF, 5},
+        {"channel 4 never shows: a second of the recording", {1, 1, 1, -1}, 0xF, 10},
+        {"channel 4 never shows and is not chosen", {1, 1, 1, -1}, 0x7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_script.Reset();
+        g_script.firstPicture = c.firstPicture;
+        g_script.levelsByBlock = true;
+        g_script.blockMs = 50;
+        g_script.blocksBeforeEnd = 14;
+        TempDir dir("avi-first-frame");
+        const auto path = dir / "first.avi";
+        CAviConversion conversion(ScriptedDecoder());
+        conversion.SetChannelRows(c.rows);
+        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
+        for (int i = 0; i < 3000 && !g_script.closed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+        EXPECT_EQ(result.videoFrames, 20);
+        for (int frame : {0, 1}) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const auto rgb = DecodeFrameRgb(path, frame, dir / "frame.rgb");
+            ASSERT_EQ(rgb.size(), size_t(CAviConversion::kFrameBytes));
+            // Each quarter's grey: the block its picture was copied in, black for none.
+            const int x[4] = {100, 452, 100, 452}, y[4] = {100, 100, 388, 388};
+            for (int slot = 0; slot < 4; ++slot) {
+                const int seen = rgb[3 * size_t(y[slot] * 704 + x[slot])];
+                const bool shows = c.firstPicture[size_t(slot)] >= 0 && (c.rows & (1u << slot));
+                if (!shows) {
+                    EXPECT_LT(seen, 8) << "quarter " << slot << " is not black";
+                    continue;
+                }
+                // Compressed, the grey comes back within a few levels of a block's step.
+                EXPECT_GE(seen, LevelOf(65 + slot, c.startBlock) - 5)
+                    << "quarter " << slot << " was copied before block " << c.startBlock;
+                if (c.startBlock < 10) // not held by a channel that does not count
+                    EXPECT_LT(seen, LevelOf(65 + slot, 10) - 5) << "quarter " << slot;
+            }
+        }
+    }
+}
+
+// A stop ends the file's pictures and voice together, however fast the decoder plays on this
+// machine: as fast as the clock, slower (a loaded machine), or its voice ahead of this thread.
+TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
+    struct Case {
+        const char* name;
+        int blockMs; // for 100 ms of the recording
+        int stopAfterMs;
+    };
+    const Case cases[] = {
+        {"a decoder in real time", 100, 1200},
+        {"a decoder at half speed", 200, 1500},
+        {"a decoder at a third of the speed, stopped between blocks", 300, 1350},
+        {"a decoder five times as fast", 20, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_script.Reset();
+        g_script.blockMs = c.blockMs;
+        g_script.duration = 60;
+        g_script.blocksBeforeEnd = 600;
+        TempDir dir("avi-stop-together");
+        const auto path = dir / "stopped.avi";
+        CAviConversion conversion(ScriptedDecoder());
+        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.stopAfterMs));
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
+        ASSERT_GT(result.audioSamples, 0);
+        // The video covers the voice, a part of a frame's 100 ms counting as the frame.
+        EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800)
+            << result.audioSamples << " samples of voice";
+        // The file says so too.
+        Fields p = ProbeAvi(path);
+        EXPECT_EQ(p["v.nb_read_frames"], std::to_string(result.videoFrames));
+        EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], std::to_string(result.audioSamples));
+        EXPECT_EQ(DecodeErrors(path), "");
     }
 }
 
@@ -502,7 +645,8 @@ TEST(AviConversionScripted, AStopBeforeTheFirstPictureIsAStop) {
         user.join();
 
         EXPECT_EQ(result.failedWrites, 0);
-        EXPECT_EQ(result.videoFrames, c.sounds ? 1 : 0); // a picture for the sound
+        // Pictures for the sound: as long as it, a part of a frame's 100 ms counting as the frame.
+        EXPECT_EQ(result.videoFrames, c.sounds ? 2 : 0);
         EXPECT_EQ(result.audioSamples, c.sounds * 800);
         if (c.sounds == 0) {
             EXPECT_EQ(result.outcome, AviConversionOutcome::StoppedEmpty);
@@ -514,7 +658,7 @@ TEST(AviConversionScripted, AStopBeforeTheFirstPictureIsAStop) {
         } else {
             EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
             EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{"out.avi"});
-            EXPECT_EQ(ProbeAvi(path)["v.nb_read_frames"], "1");
+            EXPECT_EQ(ProbeAvi(path)["v.nb_read_frames"], "2");
             EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], std::to_string(c.sounds * 800));
             EXPECT_EQ(DecodeErrors(path), "");
         }
@@ -560,7 +704,7 @@ void KillConversionHalfWay(const std::filesystem::path& path) {
     ASSERT_EQ(pipe(ready), 0);
     g_script.Reset();
     g_script.duration = 60;
-    g_script.framesBeforeEnd = 600;
+    g_script.blocksBeforeEnd = 600;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -569,7 +713,9 @@ void KillConversionHalfWay(const std::filesystem::path& path) {
         CAviConversion conversion(ScriptedDecoder());
         if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
             _exit(1);
-        while (g_script.copies < 4 * 11) // the 11th mosaic is taken once the 10th is written
+        // The first mosaic (4 copies) is looked for before the frames start; the 11th mosaic
+        // of the frames is taken once at least 10 frames are written.
+        while (g_script.copies < 4 + 4 * 11)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         (void)!write(ready[1], "w", 1);
         for (;;)
