@@ -1,8 +1,8 @@
 // The conversion of real recordings played by libTOSKDecoder.so in real time (the sound consumed
 // by a null sink at its real rate): the file as ffprobe, ffmpeg and the RIFF walker see it, the
-// mosaic's orientation, the active channel's tone with every sample (also when the sound device
-// stalls), the decoder's state afterwards, a stop by the user, a recording that cannot be opened,
-// and a disk that fills up.
+// mosaic's orientation, the first frames whole, the active channel's tone with every sample (also
+// when the sound device stalls), the decoder's state afterwards, a stop by the user that ends
+// pictures and voice together, a recording that cannot be opened, and a disk that fills up.
 #include "player/avi/AviConversion.h"
 
 #include "player/avi/export_fixtures.h"
@@ -164,6 +164,36 @@ TEST_F(AviConversionReal, ARecordingBecomesAMosaicWithTheChosenChannelsSound) {
     EXPECT_NEAR(DominantFrequency(pcm, 4000, 8000), ToneOf(3), 20);
 }
 
+// The four channels of the recording start at the same moment, and each decodes on a thread of
+// its own: the first frames hold all four pictures, none of them still black.
+TEST_F(AviConversionReal, TheFirstFramesHoldEveryChannel) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("conversion " + std::to_string(round + 1));
+        const auto out = m_out / ("first" + std::to_string(round) + ".avi");
+        CAviConversion conversion;
+        Listener listener;
+        ASSERT_TRUE(conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress,
+                                     kEnd, nullptr));
+        // Stopped once two frames are surely written (the decoder starts within the second
+        // even beside busy loops); the frames' number says so below.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const AviConversionResult result = conversion.Stop();
+        ASSERT_EQ(result.outcome, AviConversionOutcome::Stopped);
+        ASSERT_GE(result.videoFrames, 2);
+        for (int frame : {0, 1}) {
+            const auto rgb = DecodeFrameRgb(out, frame, m_out / "first.rgb");
+            ASSERT_EQ(rgb.size(), size_t(704) * 576 * 3) << "frame " << frame;
+            const int x[4] = {40, 392, 40, 392}, y[4] = {40, 40, 328, 328};
+            for (int c = 0; c < 4; ++c) {
+                const Rgb seen = MeanColour(rgb, 704, x[c], y[c], 272, 208);
+                EXPECT_TRUE(Near(seen, kChannelColours[size_t(c)], 30))
+                    << "frame " << frame << ", quadrant " << c << ": " << seen.r << "," << seen.g
+                    << "," << seen.b;
+            }
+        }
+    }
+}
+
 TEST_F(AviConversionReal, TheDecoderIsLeftStoppedUnmutedAndWithoutTheCallback) {
     const auto out = m_out / "state.avi";
     {
@@ -209,7 +239,8 @@ TEST_F(AviConversionReal, AStopByTheUserLeavesAValidShorterFile) {
 
 // A conversion stopped part-way holds sound and picture of the same span, what was played, even
 // when the sound device takes nothing for a while (a sound server's idle sink starts a new stream
-// up to 2 s late): here a device that takes nothing at all.
+// up to 2 s late): here a device that takes nothing at all. The two end together also on a
+// loaded machine, where the decoder plays slower than the clock.
 TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
     plat::SetDefaultSoundSink(std::make_shared<plat::ManualSoundSink>());
     static TempDir dir("avi-export-long");
@@ -232,9 +263,13 @@ TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
         const double sound = result.audioSamples / 8000.0;
         std::printf("stopped after %d ms: video %.2f s, sound %.2f s\n", stopAfterMs, video, sound);
         EXPECT_GT(video, 0.5);
-        EXPECT_NEAR(sound, video, 0.15);
+        // They end together: the pictures cover the voice, a part of a frame's 100 ms counting
+        // as the frame, whatever the machine did to either.
+        EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800);
+        // The file says so too.
         const auto pcm = DecodeAudio(out, m_out / "span.raw");
         EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
+        EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], std::to_string(result.videoFrames));
         EXPECT_EQ(DecodeErrors(out), "");
     }
 }
