@@ -221,6 +221,8 @@ bool CAviConversion::EndWithTheVoice(int& frames) {
     {
         CScopedSectionLock hold(&m_lock);
         m_voiceEnded = true;
+        if (m_writer.GetFailedWrites() > 0)
+            return false; // the file is not kept
         voice = uint64_t(m_writer.GetAudioSamplesWritten());
     }
     const int last = CFrameClock::ToEndWith(voice, frames);
