@@ -19,6 +19,21 @@ bool IsSeparator(QChar c) {
     return c == u'-' || c == u'/' || c == u'.' || c == u':' || c == u',' || c == u' ';
 }
 
+bool IsModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 DateTimeEdit::DateTimeEdit(Kind kind) : m_kind(kind) {
@@ -196,6 +211,12 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+    // A part that filled itself has moved on already: the Right or the separator typed next is
+    // that move, not one more. Any other key between ends it (a Shift held for the separator
+    // does not).
+    const bool movedOn = m_movedOn;
+    if (!IsModifierKey(key))
+        m_movedOn = false;
     const QString text = event->text();
     if (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9') {
         TypeDigit(text[0].unicode() - u'0');
@@ -206,7 +227,8 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
         MoveTo(m_part - 1);
         return;
     case Qt::Key_Right:
-        MoveTo(m_part + 1);
+        if (!movedOn)
+            MoveTo(m_part + 1);
         return;
     case Qt::Key_Home:
         MoveTo(0);
@@ -239,13 +261,8 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    if (text.size() == 1 && IsSeparator(text[0])) {
-        // The separator after a part that filled itself is the one the field moved over already.
-        if (m_movedOn)
-            m_movedOn = false;
-        else
-            MoveTo(m_part + 1);
-    }
+    if (text.size() == 1 && IsSeparator(text[0]) && !movedOn)
+        MoveTo(m_part + 1);
     // Any other key changes nothing: the parts hold digits only.
 }
 

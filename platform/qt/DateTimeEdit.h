@@ -2,7 +2,8 @@
 // date field does. A click selects the part (year, month, day; hour, minute, second) under the
 // pointer; Left and Right move between the parts (Home and End to the first and the last); digits
 // typed replace the selected part and move on to the next one when it is full (when no further
-// digit could make a value of the part in any month); a separator typed moves on as well; Up and
+// digit could make a value of the part in any month); a separator typed moves on as well, except
+// that a Right or a separator typed right after a part moved on by itself is that move; Up and
 // Down step the part round its range. A date that cannot be is never taken: a day the month does
 // not have is refused (the day stays as it was), and a month or year whose month is shorter
 // brings the day down to its last. While a part is being typed the field shows the digits typed;
@@ -60,7 +61,7 @@ private:
     const Kind m_kind;
     int m_part = 0;
     QString m_typed;           // the digits typed into the current part so far
-    bool m_movedOn = false;    // the current part was reached by filling the one before it
+    bool m_movedOn = false;    // the last key filled the part before this one and moved here
     bool m_taking = false;     // a value change of our own
     bool m_forwarding = false; // a key the line was handed, on its way here and back to the line
 };

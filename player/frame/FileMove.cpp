@@ -70,6 +70,8 @@ DWORD ErrorOf(int err, const std::string& source) {
     case ENOENT:
     case ENOTDIR:
         return ::access(source.c_str(), F_OK) == 0 ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
     default:
         return Win32ErrorFromErrno(err);
     }

@@ -13,6 +13,8 @@
 // the file is in place). False leaves `to` as it was and sets the last error: ERROR_FILE_READ_ONLY
 // for a file at `to` that may not be written, ERROR_DIRECTORY_NOT_SUPPORTED for a folder there,
 // ERROR_PATH_NOT_FOUND for a folder of `to` that does not exist, ERROR_ACCESS_DENIED for a folder
-// that may not be written (permissions, a read-only disk), ERROR_DISK_FULL, ERROR_FILE_NOT_FOUND
-// for a missing `from`, ERROR_INVALID_PARAMETER for an empty path or another failure.
+// that may not be written (permissions, a read-only disk), ERROR_DISK_FULL,
+// ERROR_FILENAME_EXCED_RANGE for a name in `to` longer than the file system takes,
+// ERROR_FILE_NOT_FOUND for a missing `from`, ERROR_INVALID_PARAMETER for an empty path or another
+// failure.
 bool MoveReplacingFile(LPCWSTR from, LPCWSTR to);

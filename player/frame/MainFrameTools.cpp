@@ -62,6 +62,9 @@ CString SaveFailureReason(DWORD error) {
                             L"The chosen path is a folder, not a file.");
     case ERROR_DISK_FULL:
         return MainFormText("MESSAGE_SNAPSHOT_DISK_FULL", L"The disk is full.");
+    case ERROR_FILENAME_EXCED_RANGE:
+        return MainFormText("MESSAGE_SNAPSHOT_NAME_TOO_LONG",
+                            L"The file name or a folder name in the chosen path is too long.");
     default:
         return CString();
     }

@@ -220,6 +220,15 @@ TEST(FileMove, AFailedMoveSaysWhy) {
              return disk->Mounted() ? disk->Path() / "shot.bmp" : fs::path();
          },
          ERROR_DISK_FULL},
+        {"a folder whose name is longer than the file system takes (86 Chinese characters, 258 "
+         "bytes)",
+         [](const fs::path& dir, auto&) {
+             std::string name;
+             for (int i = 0; i < 86; ++i)
+                 name += "\xE5\x9B\xBE"; // 图
+             return dir / name / "shot.bmp";
+         },
+         ERROR_FILENAME_EXCED_RANGE},
         {"a folder that may not be written (permissions, for a user they stop)",
          [](const fs::path& dir, auto&) {
              fs::create_directories(dir / "closed");
@@ -241,17 +250,17 @@ TEST(FileMove, AFailedMoveSaysWhy) {
         }
         const fs::path from = fs::path(dir.path()) / "capture.bmp";
         std::ofstream(from, std::ios::binary) << picture;
-        const bool wasFile = fs::is_regular_file(to);
+        std::error_code ec; // a name too long is no file, and no error here
+        const bool wasFile = fs::is_regular_file(to, ec);
         const std::string before = wasFile ? Contents(to) : std::string();
         SetLastError(ERROR_SUCCESS);
         EXPECT_FALSE(MoveReplacingFile(Wide(from).c_str(), Wide(to).c_str()));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(Contents(from), picture);
-        EXPECT_EQ(fs::is_regular_file(to), wasFile);
+        EXPECT_EQ(fs::is_regular_file(to, ec), wasFile);
         if (wasFile)
             EXPECT_EQ(Contents(to), before);
         // Nothing is left beside the chosen path.
-        std::error_code ec;
         for (const auto& entry : fs::directory_iterator(to.parent_path(), ec))
             EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos)
                 << entry.path();

@@ -1407,26 +1407,35 @@ TEST_F(MainFrameTest, SnapshotsNeedAPictureAndReplaceAChosenFile) {
 
 // A snapshot that cannot be put where the user chose is told with the reason, in the language of
 // the program's language file: a file that may not be written (the save dialog returns it without
-// asking), a folder that does not exist. The chosen file stays as it was, and the temporary
-// picture goes.
+// asking), a folder that does not exist, a folder whose name is longer than the file system takes
+// (255 bytes: 86 Chinese characters). The chosen file stays as it was, and the temporary picture
+// goes.
 TEST_F(MainFrameTest, ASnapshotThatCannotBeSavedSaysWhy) {
     const fs::path locked = fs::path(m_home.path()) / "locked.bmp";
     { std::ofstream(locked) << "old contents"; }
     testsupport::ReadOnlyFile readOnly(locked);
     ASSERT_TRUE(readOnly.Made()) << testsupport::ReadOnlyFile::How();
     const fs::path missing = fs::path(m_home.path()) / "missing" / "shot.bmp";
+    std::string longName;
+    for (int i = 0; i < 86; ++i)
+        longName += "\xE5\x9B\xBE"; // 图
+    const fs::path tooLong = fs::path(m_home.path()) / longName / "shot.bmp";
     struct Language {
         const char* file;
         const wchar_t* readOnly;
         const wchar_t* missing;
+        const wchar_t* tooLong;
     };
     const Language languages[] = {
         {"chs.lng", L"图片保存失败！\n所选文件为只读或受保护，无法替换。",
-         L"图片保存失败！\n所选文件夹不存在。"},
+         L"图片保存失败！\n所选文件夹不存在。",
+         L"图片保存失败！\n所选路径中的文件名或文件夹名太长。"},
         {"eng.lng",
          L"The picture could not be saved.\nThe chosen file is read-only or protected: it cannot "
          L"be replaced.",
-         L"The picture could not be saved.\nThe chosen folder does not exist."},
+         L"The picture could not be saved.\nThe chosen folder does not exist.",
+         L"The picture could not be saved.\nThe file name or a folder name in the chosen path is "
+         L"too long."},
     };
     Import();
     DoubleClickRow(3);
@@ -1459,6 +1468,8 @@ TEST_F(MainFrameTest, ASnapshotThatCannotBeSavedSaysWhy) {
         EXPECT_FALSE(fs::exists(temp));
         EXPECT_EQ(clickSnapshot(missing), std::vector<CString>{CString(language.missing)});
         EXPECT_FALSE(fs::exists(missing.parent_path()));
+        EXPECT_FALSE(fs::exists(temp));
+        EXPECT_EQ(clickSnapshot(tooLong), std::vector<CString>{CString(language.tooLong)});
         EXPECT_FALSE(fs::exists(temp));
         CLanguageMgr::GetInstance()->Unload();
     }
