@@ -19,6 +19,7 @@
 #include <iostream>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 
 using namespace qeltest;
@@ -55,8 +56,10 @@ public:
         CloseHandle(m_event);
     }
 
-    // Plays and feeds `blocks` blocks (0: until Finish).
+    // Plays and feeds `blocks` blocks (0: until Finish); again after Finish.
     void Start(int blocks = 0) {
+        m_stop = false;
+        m_done = false;
         ASSERT_EQ(buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         DWORD play = 0, write = 0;
         buffer.GetCurrentPosition(&play, &write);
@@ -339,26 +342,89 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     EXPECT_NEAR(double(pause.Length()), 0.6 * kRate, 0.05 * kRate);
 }
 
+// What is heard, read by the test's thread every few milliseconds and by whoever the cursor
+// wakes at the moment it moves (a writer woken at a notification position reads it there):
+// it never goes back.
+class HeardWatch {
+public:
+    explicit HeardWatch(plat::SoundBuffer& buffer) : m_buffer(buffer) {
+        m_buffer.SetCursorHookForTesting([this] { Read("as the cursor moved"); });
+    }
+    ~HeardWatch() { m_buffer.SetCursorHookForTesting({}); }
+    uint64_t Read(const char* when = "sampled") {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const uint64_t heard = m_buffer.HeardBytes();
+        if (heard < m_last && m_back.empty())
+            m_back = std::to_string(m_last) + " to " + std::to_string(heard) + " " + when;
+        m_last = std::max(m_last, heard);
+        return heard;
+    }
+    // How it first went back, if it did.
+    std::string WentBack() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_back;
+    }
+
+private:
+    plat::SoundBuffer& m_buffer;
+    std::mutex m_lock;
+    uint64_t m_last = 0;
+    std::string m_back;
+};
+
+// How the buffer's stream starts: made for it, or started again after the buffer was stopped
+// and cleared (a seek: the stream's queue is flushed and its counts taken again from the server).
+struct HeardCase {
+    const char* name;
+    bool restarted;
+};
+
+void PrintTo(const HeardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeardStart : public PulseSinkTest, public ::testing::WithParamInterface<HeardCase> {};
+
 // The server queues 100 ms past what it has read, more than the ring's 60 ms lead past the play
-// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does.
-TEST_F(PulseSinkTest, WhatIsHeardNeverRunsAheadOfWhatTheServerRead) {
+// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does,
+// nor does it go back as the stream starts.
+TEST_P(HeardStart, WhatIsHeardNeverGoesBackNorRunsAheadOfWhatTheServerRead) {
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    if (GetParam().restarted) {
+        player.Start();
+        Sleep(300);
+        player.Finish();
+        ASSERT_EQ(player.buffer.Stop(), DS_OK);
+        ASSERT_EQ(player.buffer.Clear(), DS_OK);
+        ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    }
+    // Where the buffer's counts and the stream's meet as it starts: what the cursor passed
+    // before is heard (or dropped unheard), and so is what the server read.
+    const int64_t origin = int64_t(player.buffer.PlayedBytes());
+    const int64_t readOrigin = sink->ServerReadBytes(&player.buffer);
+    ASSERT_GE(readOrigin, 0);
+    HeardWatch watch(player.buffer);
+    ASSERT_EQ(int64_t(watch.Read()), origin);
     player.Start(50);
-    uint64_t last = 0;
+    int64_t heard = 0;
     for (int i = 0; i < 100; ++i) {
-        const uint64_t heard = player.buffer.HeardBytes();
-        const uint64_t played = player.buffer.PlayedBytes();
+        heard = int64_t(watch.Read()) - origin;
+        const int64_t played = int64_t(player.buffer.PlayedBytes()) - origin;
         const int64_t read = sink->ServerReadBytes(&player.buffer);
         ASSERT_GE(read, 0);
-        EXPECT_LE(heard, uint64_t(read)) << "sample " << i;
-        EXPECT_LE(played, uint64_t(read) + 2 * kStep) << "sample " << i;
-        EXPECT_GE(heard, last);
-        last = heard;
+        EXPECT_LE(heard, read - readOrigin) << "sample " << i;
+        EXPECT_LE(played, read - readOrigin + 2 * kStep) << "sample " << i;
         Sleep(7);
     }
-    EXPECT_GT(last, 8000u); // it did move: over half a second of it
+    EXPECT_EQ(watch.WentBack(), "") << "what is heard went back";
+    EXPECT_GT(heard, 8000); // it did move: over half a second of it
 }
+
+INSTANTIATE_TEST_SUITE_P(PulseSink, HeardStart,
+                         ::testing::Values(HeardCase{"NewStream", false},
+                                           HeardCase{"StreamStartedAgain", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     MonitorRecorder rec(server, "underrun.raw");
