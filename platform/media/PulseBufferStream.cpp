@@ -219,8 +219,7 @@ void PulseSoundSink::Impl::Apply(Stream& st) {
 // for a kept stream (OnReused). The flushed queue waits for its prebuffer again. Lock held.
 void PulseSoundSink::Impl::Drop(Stream& st) {
     st.ForgetLead();
-    st.buffer->Advance(st.buffer->Held());
-    st.buffer->SetUnheard(0);
+    st.buffer->Advance(st.buffer->Held(), 0);
     // A stream that queues nothing of it (one just taken over, flushed) stays as it is.
     if (!st.ready || st.fallback || !st.stream || st.confirmed >= st.taken)
         return;
@@ -268,8 +267,8 @@ void PulseSoundSink::Impl::TakeLead(Stream& st) {
     if (written > 0)
         beyond = std::min(beyond, written > st.lead ? written - st.lead : 0);
     if (beyond > 0) {
-        st.passed = st.buffer->Advance(beyond);
-        st.buffer->SetUnheard(st.passed);
+        // What the cursor passes here is heard once the server has it, not before.
+        st.passed = st.buffer->Advance(beyond, beyond);
         std::vector<uint8_t> more;
         if (st.buffer->Take(st.passed, more))
             st.committed.insert(st.committed.end(), more.begin(), more.end());

@@ -92,6 +92,7 @@ struct PulseSoundSink::Impl {
     static void OnUnderflow(pa_stream*, void* user);
     void Fill(Stream& st, size_t bytes);
     void Follow(Stream& st);
+    static DWORD Unheard(const Stream& st, uint64_t heard);
     static bool WaitsForWriter(const Stream& st, uint64_t read);
     static void OnTick(pa_mainloop_api* api, pa_time_event* e, const struct timeval*, void* user);
     void Rearm(DWORD ms);

@@ -116,6 +116,8 @@ void PulseSoundSink::Impl::Follow(Stream& st) {
         const uint64_t ahead = uint64_t(st.buffer->Held()) + st.buffer->Written();
         played = std::min(played, st.advanced + (ahead > st.lead ? ahead - st.lead : 0));
     }
+    // The cursor moves with what is heard of it in one step (Unheard): a writer woken at a
+    // position it reaches reads both at once.
     if (played > st.advanced) {
         // After a wait the cursor catches up in steps, so that every notification position
         // it passes is signalled on its own (an auto-reset event signalled twice wakes once).
@@ -123,24 +125,28 @@ void PulseSoundSink::Impl::Follow(Stream& st) {
         // the cursor is where the server's queue puts it.
         const uint64_t step = std::min<uint64_t>(played - st.advanced, st.step);
         st.advanced += step;
-        st.buffer->Advance(DWORD(step));
+        st.buffer->Advance(DWORD(step), Unheard(st, heard));
         if (due - st.advanced >= st.step / 2)
             Rearm(kCatchUpMs);
-    } else {
-        // Requests bring fresh word while the server reads; only when they stopped coming
-        // with sound still held is a timing update asked for, at most once a cursor period.
-        const pa_usec_t now = pa_rtclock_now();
-        const pa_usec_t period = Usec(options.cursorPeriodMs);
-        if (st.advanced < st.taken && !st.timing && now - st.requested >= 2 * period &&
-            now - st.asked >= period) {
-            st.asked = now;
-            st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
-        }
+        return;
     }
-    // What the cursor passed as the buffer started counts once the server has it.
+    st.buffer->SetUnheard(Unheard(st, heard));
+    // Requests bring fresh word while the server reads; only when they stopped coming with
+    // sound still held is a timing update asked for, at most once a cursor period.
+    const pa_usec_t now = pa_rtclock_now();
+    const pa_usec_t period = Usec(options.cursorPeriodMs);
+    if (st.advanced < st.taken && !st.timing && now - st.requested >= 2 * period &&
+        now - st.asked >= period) {
+        st.asked = now;
+        st.timing = pa_stream_update_timing_info(st.stream, &Impl::OnTiming, &st);
+    }
+}
+
+// How far the play cursor is ahead of what is heard, when `heard` bytes of the stream are:
+// what the cursor passed as the buffer started counts once the server has it.
+DWORD PulseSoundSink::Impl::Unheard(const Stream& st, uint64_t heard) {
     const uint64_t passed = st.advanced + st.passed + st.pad;
-    st.buffer->SetUnheard(
-        DWORD(std::min<uint64_t>(passed > heard ? passed - heard : 0, UINT32_MAX)));
+    return DWORD(std::min<uint64_t>(passed > heard ? passed - heard : 0, UINT32_MAX));
 }
 
 // A writer woken late (a busy machine) is waited for while the server's queue holds enough

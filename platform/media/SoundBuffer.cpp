@@ -185,12 +185,17 @@ uint64_t SoundBuffer::PlayedBytes() const {
 
 uint64_t SoundBuffer::HeardBytes() const {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_played - std::min<uint64_t>(m_unheard, m_played);
+    return m_heard;
 }
 
 void SoundBuffer::SetUnheard(DWORD bytes) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_unheard = bytes;
+    Hear();
+}
+
+void SoundBuffer::Hear() {
+    m_heard = std::max(m_heard, m_played - std::min<uint64_t>(m_unheard, m_played));
 }
 
 void SoundBuffer::SetWriteLead(DWORD bytes) {
@@ -223,6 +228,7 @@ void SoundBuffer::MovePlay(DWORD bytes, std::vector<HANDLE>& reached) {
     const DWORD start = m_play;
     m_play = DWORD((uint64_t(m_play) + bytes) % size);
     m_played += bytes;
+    Hear();
     // A position is reached when the cursor arrives on it; one the cursor starts on is
     // reached again only after a whole turn.
     for (const auto& n : m_notify) {
@@ -254,6 +260,7 @@ DWORD SoundBuffer::BytesToNotification() const {
 void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
     out.assign(bytes, 0);
     std::vector<HANDLE> reached;
+    std::function<void()> hook;
     std::lock_guard<std::mutex> signalling(m_signalling);
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -272,6 +279,7 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
             Consume(DWORD((uint64_t(m_play) + m_held) % size), bytes - over, out.data() + over);
         m_held -= over;
         MovePlay(bytes, reached);
+        hook = m_cursorHook;
         if (m_format.wBitsPerSample == 16 && gain != 65536) {
             for (size_t i = 0; i + 1 < out.size(); i += 2) {
                 const int16_t s = int16_t(out[i] | (out[i + 1] << 8));
@@ -281,8 +289,7 @@ void SoundBuffer::Render(DWORD bytes, std::vector<uint8_t>& out) {
             }
         }
     }
-    for (HANDLE h : reached)
-        SetEvent(h);
+    Signal(reached, hook);
 }
 
 bool SoundBuffer::Take(DWORD bytes, std::vector<uint8_t>& out) {
@@ -299,23 +306,48 @@ bool SoundBuffer::Take(DWORD bytes, std::vector<uint8_t>& out) {
 }
 
 DWORD SoundBuffer::Advance(DWORD bytes) {
+    return MoveOver(bytes, nullptr);
+}
+
+DWORD SoundBuffer::Advance(DWORD bytes, DWORD unheard) {
+    return MoveOver(bytes, &unheard);
+}
+
+DWORD SoundBuffer::MoveOver(DWORD bytes, const DWORD* unheard) {
     std::vector<HANDLE> reached;
+    std::function<void()> hook;
     std::lock_guard<std::mutex> signalling(m_signalling);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         bytes = std::min(bytes, m_held);
-        if (bytes == 0 || m_ring.empty())
+        if (unheard)
+            m_unheard = *unheard;
+        if (bytes == 0 || m_ring.empty()) {
+            Hear();
             return 0;
+        }
         m_held -= bytes;
         MovePlay(bytes, reached);
         // A sink may still move a stopped buffer's cursor over what it held (what a sound server
         // read before it stopped); the positions are not signalled: its events may be closed.
         if (!m_playing)
             reached.clear();
+        hook = m_cursorHook;
     }
+    Signal(reached, hook);
+    return bytes;
+}
+
+void SoundBuffer::Signal(const std::vector<HANDLE>& reached, const std::function<void()>& hook) {
     for (HANDLE h : reached)
         SetEvent(h);
-    return bytes;
+    if (hook)
+        hook();
+}
+
+void SoundBuffer::SetCursorHookForTesting(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cursorHook = std::move(hook);
 }
 
 DWORD SoundBuffer::Held() const {

@@ -22,10 +22,12 @@ public:
               while (!m_stop.load()) {
                   std::this_thread::sleep_for(kTick);
                   const auto now = Clock::now();
-                  const auto late = now - last - kTick;
-                  m_longestUs.store(std::max<long long>(
-                      m_longestUs.load(),
-                      std::chrono::duration_cast<std::chrono::microseconds>(late).count()));
+                  const long long lateUs =
+                      std::chrono::duration_cast<std::chrono::microseconds>(now - last - kTick)
+                          .count();
+                  m_longestUs.store(std::max(m_longestUs.load(), lateUs));
+                  if (lateUs >= kCountedUs)
+                      m_totalUs.fetch_add(lateUs);
                   last = now;
               }
           }) {}
@@ -38,12 +40,66 @@ public:
 
     // The longest stall so far, in milliseconds.
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }
+    // All stalls of 5 ms or more so far, added up, in milliseconds.
+    double TotalMs() const { return double(m_totalUs.load()) / 1000; }
 
 private:
     static constexpr auto kTick = std::chrono::milliseconds(1);
+    static constexpr long long kCountedUs = 5000;
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestUs{0};
+    std::atomic<long long> m_totalUs{0};
     std::thread m_thread;
+};
+
+// How late one of the test's own threads was for its work: the moments its work came due are
+// noted from any thread without a lock (the first since the thread last came counts), and the
+// thread notes when it has done the work. What the program under test does while the test's
+// thread is late is the test's doing; what it does while the thread was on time is its own.
+class Lateness {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `windowMs`: how late the work may come without anything going wrong.
+    explicit Lateness(double windowMs) : m_windowUs((long long)(windowMs * 1000)) {}
+
+    // The work is due now, unless it was due already.
+    void Due() {
+        long long none = 0;
+        m_due.compare_exchange_strong(none, Now());
+    }
+    // The work is done; returns how late it was, in milliseconds (0 when none was due).
+    double Came() {
+        const long long due = m_due.exchange(0);
+        if (due == 0)
+            return 0;
+        const long long us = Now() - due;
+        m_longestUs.store(std::max(m_longestUs.load(), us));
+        if (us > m_windowUs)
+            ++m_timesLate;
+        return double(us) / 1000;
+    }
+    // Forgets what was due and how late the thread was so far.
+    void Reset() {
+        m_due = 0;
+        m_longestUs = 0;
+        m_timesLate = 0;
+    }
+    // The longest lateness so far, in milliseconds.
+    double LongestMs() const { return double(m_longestUs.load()) / 1000; }
+    // How often the work came later than the window so far.
+    int TimesLate() const { return m_timesLate.load(); }
+
+private:
+    static long long Now() {
+        return 1 + std::chrono::duration_cast<std::chrono::microseconds>(
+                       Clock::now().time_since_epoch())
+                       .count();
+    }
+    const long long m_windowUs;
+    std::atomic<long long> m_due{0};
+    std::atomic<long long> m_longestUs{0};
+    std::atomic<int> m_timesLate{0};
 };
 
 } // namespace qeltest

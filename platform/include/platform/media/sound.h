@@ -18,6 +18,7 @@
 #include <platform/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -171,7 +172,9 @@ public:
     // Bytes the sink has taken while the buffer played, since it was made (never wraps).
     uint64_t PlayedBytes() const;
     // Of PlayedBytes, what has been heard: a sink that moves the play cursor before the sound is
-    // heard (a sound server that queues more than the ring holds) says how far it is ahead.
+    // heard (a sound server that queues more than the ring holds) says how far it is ahead. It
+    // never goes back: sound once heard stays heard, whatever a sink says later (a stream that
+    // starts again counts what its server holds of it afresh).
     uint64_t HeardBytes() const;
     // For sinks: the play cursor is `bytes` ahead of what is heard.
     void SetUnheard(DWORD bytes);
@@ -202,12 +205,20 @@ public:
     // the positions it reaches while the buffer plays (a stopped buffer signals none). Returns
     // the bytes moved.
     DWORD Advance(DWORD bytes);
+    // Advance and SetUnheard in one step: a reader (a writer woken at a position the cursor
+    // reached) never sees the cursor moved without what is heard of it.
+    DWORD Advance(DWORD bytes, DWORD unheard);
     // Bytes taken by Take and not yet moved over by Advance.
     DWORD Held() const;
     // Bytes the writer has written past what the sink has taken (0 when it is late).
     DWORD Written() const;
     // Counts an underrun the sink saw itself (its output ran dry).
     void CountUnderrun();
+
+    // Tests: `hook` runs whenever the play cursor moved, on the thread that moved it, right
+    // after the positions it reached were signalled and outside the buffer's lock (where a
+    // writer woken at a position reads the cursors). Empty: none.
+    void SetCursorHookForTesting(std::function<void()> hook);
 
 private:
     void CopyIn(DWORD offset, const uint8_t* data, DWORD bytes);
@@ -216,6 +227,12 @@ private:
     void Consume(DWORD offset, DWORD bytes, uint8_t* out);
     // Moves the play cursor by `bytes` and collects the positions it reaches. Lock held.
     void MovePlay(DWORD bytes, std::vector<HANDLE>& reached);
+    // What is heard now, kept when it is more than before. Lock held.
+    void Hear();
+    // Advance, setting what is unheard too when `unheard` is not null.
+    DWORD MoveOver(DWORD bytes, const DWORD* unheard);
+    // Signals the positions the cursor reached and runs the test's hook. m_signalling held.
+    void Signal(const std::vector<HANDLE>& reached, const std::function<void()>& hook);
 
     const WAVEFORMATEX m_format;
     std::shared_ptr<SoundSink> m_sink;
@@ -229,6 +246,7 @@ private:
     DWORD m_writeLead = 0;
     DWORD m_held = 0;
     DWORD m_unheard = 0;
+    uint64_t m_heard = 0; // the most that was heard so far
     // Where the writer's last block ended and where the sink's reading stands, counted in bytes
     // since the buffer was made: reading past the first means the writer is late.
     uint64_t m_writtenEnd = 0;
@@ -238,6 +256,7 @@ private:
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;
     std::vector<DSBPOSITIONNOTIFY> m_notify;
+    std::function<void()> m_cursorHook;
     // Lock/Unlock stage the bytes so that the sink never reads a half-written block.
     std::vector<uint8_t> m_stage;
     DWORD m_stageOffset = 0;

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <mutex>
 #include <numbers>
+#include <string>
 #include <thread>
 
 using namespace qeltest;
@@ -28,6 +29,11 @@ namespace {
 constexpr DWORD kRing = 1280;
 constexpr DWORD kStep = 320; // 20 ms
 constexpr int kRate = 8000;
+// How late a writer may come for its next block while the sink waits for it rather than give
+// the server silence: the server's queue less the two requests' worth it keeps meanwhile, and the
+// notification period a writer keeps ahead of the write cursor (about 95 ms measured).
+const double kWriterWindowMs = plat::PulseSoundSink::Options{}.queueMs -
+                               2 * plat::PulseSoundSink::Options{}.requestMs + kStep * 1000 / 16000;
 
 WAVEFORMATEX Pcm8k() {
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
@@ -48,15 +54,19 @@ public:
         for (DWORD i = 0; i < 4; ++i)
             points[i] = {i * kStep, m_event};
         EXPECT_EQ(buffer.SetNotificationPositions(4, points), DS_OK);
+        buffer.SetCursorHookForTesting([this] { lateness.Due(); });
     }
     ~TonePlayer() {
         Finish();
         buffer.Stop();
+        buffer.SetCursorHookForTesting({});
         CloseHandle(m_event);
     }
 
-    // Plays and feeds `blocks` blocks (0: until Finish).
+    // Plays and feeds `blocks` blocks (0: until Finish); again after Finish.
     void Start(int blocks = 0) {
+        m_stop = false;
+        m_done = false;
         ASSERT_EQ(buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
         DWORD play = 0, write = 0;
         buffer.GetCurrentPosition(&play, &write);
@@ -69,9 +79,13 @@ public:
                 if (const int late = m_late.exchange(0))
                     std::this_thread::sleep_for(std::chrono::milliseconds(late));
                 WriteBlock();
-                do
+                lateness.Came();
+                for (;;) {
                     WaitForSingleObject(m_event, INFINITE);
-                while (Ahead() && !m_stop);
+                    if (!Ahead() || m_stop)
+                        break;
+                    lateness.Came();
+                }
             }
             m_done = true;
         });
@@ -101,6 +115,10 @@ public:
     void WakeLate(int ms) { m_late = ms; }
 
     plat::SoundBuffer buffer;
+    // How late the feeder was: from the cursor's move that woke it (noted as the cursor moves,
+    // on the sink's thread) until it had looked at the cursors and written what was due. A sink
+    // waits for a writer up to kWriterWindowMs; silence while the feeder was later is the test's.
+    Lateness lateness{kWriterWindowMs};
 
 private:
     // More than one notification period of what was written is still ahead of the write position.
@@ -171,6 +189,43 @@ std::vector<Span> Segments(const std::vector<int16_t>& pcm, int threshold, size_
     return out;
 }
 
+// The silences inside [from, to): runs of at least 1 ms at or below `threshold` (a 440 Hz tone
+// crosses zero in fewer samples), added up, in samples.
+size_t Silences(const std::vector<int16_t>& pcm, int threshold, size_t from, size_t to) {
+    constexpr size_t kShortest = kRate / 1000;
+    size_t total = 0, run = 0;
+    for (size_t i = from; i <= std::min(to, pcm.size()); ++i) {
+        if (i < std::min(to, pcm.size()) && std::abs(int(pcm[i])) <= threshold) {
+            ++run;
+            continue;
+        }
+        if (run >= kShortest)
+            total += run;
+        run = 0;
+    }
+    return total;
+}
+
+// A tone's sound: every block the feeder wrote, once and in order, whatever the machine did
+// meanwhile; and the silences inside it, none longer than a notification period nor all together
+// longer than that but for the machine's own stalls (then the server ran dry of what the sink had
+// given it: a host that stops the test's processes stops the sink and its server alike).
+void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls) {
+    const Span tone = LoudSpan(pcm, 200);
+    const size_t silent = Silences(pcm, 200, tone.first, tone.end);
+    EXPECT_NEAR(double(tone.Length() - silent), seconds * kRate, kStep / 2)
+        << "the tone's sound, within one notification, of " << tone.Length() * 1000 / kRate
+        << " ms from its first sample to its last";
+    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
+    const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
+    EXPECT_LT(quiet.Length(), kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
+        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
+        << "stood still for " << stalls.LongestMs() << " ms at the most";
+    EXPECT_LT(silent, kStep / 2 + size_t(stalls.TotalMs() * kRate / 1000))
+        << "silent " << silent * 1000 / kRate << " ms inside the tone; the machine stood still "
+        << stalls.TotalMs() << " ms in all";
+}
+
 class PulseSinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -193,13 +248,8 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
     const auto pcm = rec.Finish();
+    ExpectWholeTone(pcm, 2.0, stalls);
     const Span tone = LoudSpan(pcm, 200);
-    EXPECT_NEAR(double(tone.Length()), 2.0 * kRate, kStep / 2) << "within one notification";
-    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
-    // No gap inside as long as a notification period, but for the machine's own stalls.
-    EXPECT_LT(LongestQuiet(pcm, 200, tone.first, tone.end).Length(),
-              kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
-        << "the machine stood still for " << stalls.LongestMs() << " ms at the most";
     EXPECT_NEAR(LevelDb(pcm, tone.first, tone.end),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
 }
@@ -235,14 +285,7 @@ TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
     ASSERT_TRUE(player.WaitPlayedOut());
     EXPECT_TRUE(late->OnServer(&player.buffer));
     Sleep(100);
-    const auto pcm = rec.Finish();
-    const Span tone = LoudSpan(pcm, 200);
-    EXPECT_NEAR(double(tone.Length()), 2.0 * kRate, kStep / 2) << "within one notification";
-    EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
-    const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_LT(quiet.Length(), kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
-        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
-        << "stood still for " << stalls.LongestMs() << " ms at the most";
+    ExpectWholeTone(rec.Finish(), 2.0, stalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
@@ -252,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
 
 // A writer has a notification period to write each block; one woken later than that, while the
 // server's queue still holds most of its 100 ms, is waited for: its block is played in its place,
-// with no silence before it.
+// with no silence before it. The feeder comes 45 ms late twice; only when the machine made it
+// later than the sink's window (kWriterWindowMs) may the server have played silence meanwhile.
 TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap) {
     MonitorRecorder rec(server, "late.raw");
     ASSERT_TRUE(rec.WaitStarted());
@@ -268,11 +312,17 @@ TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap
     Sleep(100);
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
-    EXPECT_NEAR(double(tone.Length()), 1.0 * kRate, kStep / 2) << "within one notification";
+    const size_t silent = Silences(pcm, 200, tone.first, tone.end);
+    EXPECT_NEAR(double(tone.Length() - silent), 1.0 * kRate, kStep / 2)
+        << "the tone's sound, within one notification";
+    // What the feeder, or the machine under the sink, took beyond the window.
+    const double lateMs = player.lateness.LongestMs();
+    const double excusedMs = std::max(stalls.LongestMs(), lateMs - kWriterWindowMs);
     const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_LT(quiet.Length(), 20 + size_t(stalls.LongestMs() * kRate / 1000))
-        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
-        << "stood still for " << stalls.LongestMs() << " ms at the most";
+    EXPECT_LT(quiet.Length(), 20 + size_t(std::max(0.0, excusedMs) * kRate / 1000))
+        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the feeder "
+        << "came " << lateMs << " ms late at the most, the machine stood still for "
+        << stalls.LongestMs() << " ms";
 }
 
 TEST_F(PulseSinkTest, VolumeStepsChangeTheLevelByTheirDecibels) {
@@ -321,11 +371,13 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     TonePlayer player(sink);
     player.Start();
     Sleep(500);
+    const auto stopped = std::chrono::steady_clock::now();
     ASSERT_EQ(player.buffer.Stop(), DS_OK);
     Sleep(100); // the server has stopped by now
     const uint64_t paused = player.buffer.PlayedBytes();
     Sleep(500);
     EXPECT_EQ(player.buffer.PlayedBytes(), paused);
+    const auto played = std::chrono::steady_clock::now();
     ASSERT_EQ(player.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     Sleep(500);
     EXPECT_GT(player.buffer.PlayedBytes(), paused + 6000); // at least 375 of the 500 ms
@@ -335,30 +387,102 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
     const Span pause = LongestQuiet(pcm, 200, tone.first, tone.end);
-    // 600 ms stopped, give or take the round trips of stopping and starting the stream.
-    EXPECT_NEAR(double(pause.Length()), 0.6 * kRate, 0.05 * kRate);
+    // As long as the buffer was stopped (600 ms, and however much later the test's thread came
+    // back to play it), give or take the round trips of stopping and starting the stream.
+    const double stoppedS = std::chrono::duration<double>(played - stopped).count();
+    EXPECT_NEAR(double(pause.Length()) / kRate, stoppedS, 0.05)
+        << "stopped " << stoppedS << " s by the test's clock";
 }
 
+// What is heard, read by the test's thread every few milliseconds and by whoever the cursor
+// wakes at the moment it moves (a writer woken at a notification position reads it there):
+// it never goes back.
+class HeardWatch {
+public:
+    explicit HeardWatch(TonePlayer& player) : m_player(player), m_buffer(player.buffer) {
+        m_buffer.SetCursorHookForTesting([this] {
+            m_player.lateness.Due();
+            Read("as the cursor moved");
+        });
+    }
+    ~HeardWatch() {
+        m_buffer.SetCursorHookForTesting([&player = m_player] { player.lateness.Due(); });
+    }
+    uint64_t Read(const char* when = "sampled") {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const uint64_t heard = m_buffer.HeardBytes();
+        if (heard < m_last && m_back.empty())
+            m_back = std::to_string(m_last) + " to " + std::to_string(heard) + " " + when;
+        m_last = std::max(m_last, heard);
+        return heard;
+    }
+    // How it first went back, if it did.
+    std::string WentBack() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_back;
+    }
+
+private:
+    TonePlayer& m_player;
+    plat::SoundBuffer& m_buffer;
+    std::mutex m_lock;
+    uint64_t m_last = 0;
+    std::string m_back;
+};
+
+// How the buffer's stream starts: made for it, or started again after the buffer was stopped
+// and cleared (a seek: the stream's queue is flushed and its counts taken again from the server).
+struct HeardCase {
+    const char* name;
+    bool restarted;
+};
+
+void PrintTo(const HeardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeardStart : public PulseSinkTest, public ::testing::WithParamInterface<HeardCase> {};
+
 // The server queues 100 ms past what it has read, more than the ring's 60 ms lead past the play
-// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does.
-TEST_F(PulseSinkTest, WhatIsHeardNeverRunsAheadOfWhatTheServerRead) {
+// cursor: the cursor runs up to 40 ms ahead of what the server read, and what is heard never does,
+// nor does it go back as the stream starts.
+TEST_P(HeardStart, WhatIsHeardNeverGoesBackNorRunsAheadOfWhatTheServerRead) {
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    if (GetParam().restarted) {
+        player.Start();
+        Sleep(300);
+        player.Finish();
+        ASSERT_EQ(player.buffer.Stop(), DS_OK);
+        ASSERT_EQ(player.buffer.Clear(), DS_OK);
+        ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    }
+    // Where the buffer's counts and the stream's meet as it starts: what the cursor passed
+    // before is heard (or dropped unheard), and so is what the server read.
+    const int64_t origin = int64_t(player.buffer.PlayedBytes());
+    const int64_t readOrigin = sink->ServerReadBytes(&player.buffer);
+    ASSERT_GE(readOrigin, 0);
+    HeardWatch watch(player);
+    ASSERT_EQ(int64_t(watch.Read()), origin);
     player.Start(50);
-    uint64_t last = 0;
+    int64_t heard = 0;
     for (int i = 0; i < 100; ++i) {
-        const uint64_t heard = player.buffer.HeardBytes();
-        const uint64_t played = player.buffer.PlayedBytes();
+        heard = int64_t(watch.Read()) - origin;
+        const int64_t played = int64_t(player.buffer.PlayedBytes()) - origin;
         const int64_t read = sink->ServerReadBytes(&player.buffer);
         ASSERT_GE(read, 0);
-        EXPECT_LE(heard, uint64_t(read)) << "sample " << i;
-        EXPECT_LE(played, uint64_t(read) + 2 * kStep) << "sample " << i;
-        EXPECT_GE(heard, last);
-        last = heard;
+        EXPECT_LE(heard, read - readOrigin) << "sample " << i;
+        EXPECT_LE(played, read - readOrigin + 2 * kStep) << "sample " << i;
         Sleep(7);
     }
-    EXPECT_GT(last, 8000u); // it did move: over half a second of it
+    EXPECT_EQ(watch.WentBack(), "") << "what is heard went back";
+    EXPECT_GT(heard, 8000); // it did move: over half a second of it
 }
+
+INSTANTIATE_TEST_SUITE_P(PulseSink, HeardStart,
+                         ::testing::Values(HeardCase{"NewStream", false},
+                                           HeardCase{"StreamStartedAgain", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     MonitorRecorder rec(server, "underrun.raw");
@@ -366,13 +490,28 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     TonePlayer player(sink);
     player.Start();
     Sleep(300);
-    EXPECT_EQ(player.buffer.Underruns(), 0u);
+    // The feeder on time, no underrun; one that came later than the sink's window (a loaded
+    // machine) may have made one, one at the most each time.
+    const auto expectUnderruns = [&](uint64_t expected, const char* when) {
+        const uint64_t underruns = player.buffer.Underruns();
+        const int timesLate = player.lateness.TimesLate();
+        if (timesLate == 0)
+            EXPECT_EQ(underruns, expected) << when;
+        else
+            EXPECT_LE(underruns, expected + timesLate)
+                << when << "; the feeder came late " << timesLate << " times, "
+                << player.lateness.LongestMs() << " ms at the most";
+        return underruns;
+    };
+    const uint64_t before = expectUnderruns(0, "playing");
     player.Hold();
     Sleep(300);
-    EXPECT_EQ(player.buffer.Underruns(), 1u);
+    // The hold is one underrun, however late anything came.
+    EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
+    player.lateness.Reset();
     player.Resume();
     Sleep(300);
-    EXPECT_EQ(player.buffer.Underruns(), 1u);
+    expectUnderruns(before + 1, "resumed");
     player.Finish();
     player.buffer.Stop();
     Sleep(100);
@@ -396,7 +535,7 @@ int SinkInputs(const SoundServer& server) {
 }
 
 TEST(PulseSinkKeptStream, TheNextBufferIsHeardAtOnceAndAStreamNobodyTakesGoes) {
-    constexpr DWORD kKeepMs = 500;
+    constexpr DWORD kKeepMs = 1000;
     constexpr int kPauseMs = 100;
     SoundServer server("pulse-kept", false, SinkPace::Desktop);
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
@@ -415,9 +554,37 @@ TEST(PulseSinkKeptStream, TheNextBufferIsHeardAtOnceAndAStreamNobodyTakesGoes) {
         player.Start(25);
         ASSERT_TRUE(player.WaitPlayedOut());
     }
-    EXPECT_EQ(SinkInputs(server), 1) << "the released stream is kept";
-    Sleep(int(kKeepMs) + 300);
-    EXPECT_EQ(SinkInputs(server), 0) << "the kept stream nobody took is gone";
+    // The server is asked from the release on until the stream is gone. An answer says how
+    // things stood at some moment between the question and the answer: one that came before
+    // `keepMs` had passed sees the stream, one asked after `keepMs` and a tick of the sink's
+    // timer does not. (The first answer may come only after `keepMs` on a loaded machine: a new
+    // process asks the server.)
+    using Clock = std::chrono::steady_clock;
+    const auto released = Clock::now();
+    const auto since = [&](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(t - released).count();
+    };
+    int asked = 0, seen = 0;
+    double goneMs = -1;
+    while (goneMs < 0 && since(Clock::now()) < kKeepMs + 10000) {
+        const auto question = Clock::now();
+        const int inputs = SinkInputs(server);
+        const auto answer = Clock::now();
+        ++asked;
+        EXPECT_LE(inputs, 1) << "one stream kept";
+        if (inputs > 0) {
+            ++seen;
+            EXPECT_LT(since(question), kKeepMs + 300)
+                << "the stream is still there " << since(question) << " ms after the release";
+        } else {
+            goneMs = since(answer);
+            EXPECT_GE(goneMs, kKeepMs) << "the released stream is kept for " << kKeepMs << " ms";
+        }
+        Sleep(50);
+    }
+    std::cout << "[ figures  ] the kept stream was seen " << seen << " of " << asked
+              << " times, gone " << goneMs << " ms after the release\n";
+    EXPECT_GT(goneMs, 0) << "the kept stream nobody took is gone";
     // The recorder's last block comes within its latency.
     Sleep(MonitorRecorder::kDesktopLatencyMs + 300);
     // The longest quiet inside the two tones lies between them (the pause at least).
