@@ -903,6 +903,8 @@ void CMultiChannelPlayer::OpenStartGate() {
 
 void CMultiChannelPlayer::Pause() {
     m_paused = true;
+    if (m_testPoint)
+        m_testPoint(TestPoint::PauseMarked);
     {
         std::lock_guard output(m_outputLock);
         m_startGate.Stop(m_audio);
@@ -1008,6 +1010,8 @@ void CMultiChannelPlayer::StopSound() {
         ReleaseAudioList();
         ReleaseHeldVideo(0, true);
     }
+    if (m_testPoint)
+        m_testPoint(TestPoint::SoundMarkedOff);
     {
         std::lock_guard output(m_outputLock);
         m_startGate.Stop(m_audio);
