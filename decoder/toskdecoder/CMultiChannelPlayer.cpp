@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tosk {
 
@@ -291,18 +292,24 @@ BOOL CMultiChannelPlayer::Play() {
     std::lock_guard api(m_apiLock);
     if (!m_open)
         return FALSE;
-    if (m_pacer && !m_stopRequested && (m_pacerRunning || m_audioRunning))
-        return TRUE; // playing already
+    if (m_pacer && !m_stopRequested && (m_pacerRunning || m_audioRunning)) {
+        // Playing already: a sound stopped by StopSound starts again.
+        if (m_soundOff)
+            StartSound();
+        return TRUE;
+    }
     // Threads that ended at the end of the data, or by a stop from a callback, are joined and
     // made anew.
     m_stopRequested = true;
     JoinThreads();
     if (m_fileHasAudio) {
+        Hold file(m_fileLock);
         std::lock_guard output(m_outputLock);
-        // The sound starts with the first voice frame, once its pictures are on the screen.
+        // The sound starts with the first voice frame, once its pictures are on the screen; also
+        // a sound stopped by StopSound.
+        m_soundOff = false;
         m_startGate.Hold();
-        if (!m_soundOff)
-            m_startGate.Start(m_audio);
+        m_startGate.Start(m_audio);
     }
     return StartThreads() ? TRUE : FALSE;
 }
@@ -902,36 +909,68 @@ void CMultiChannelPlayer::OpenStartGate() {
 }
 
 void CMultiChannelPlayer::Pause() {
-    m_paused = true;
     {
+        // The flag and the output change in one step under the output lock, as every control of
+        // the sound does: a control of another thread comes wholly before or after it.
         std::lock_guard output(m_outputLock);
+        m_paused = true;
+        if (m_testPoint)
+            m_testPoint(TestPoint::PauseMarked);
         m_startGate.Stop(m_audio);
     }
     WakeThreads();
 }
 
 void CMultiChannelPlayer::Resume() {
-    m_paused = false;
-    m_soundStalled = false;
-    if (!m_soundOff) {
+    {
         std::lock_guard output(m_outputLock);
-        m_startGate.Start(m_audio);
+        m_paused = false;
+        m_soundStalled = false;
     }
-    WakeThreads();
+    StartSound();
 }
 
 void CMultiChannelPlayer::SetSpeed(int32_t level) {
-    m_speedLevel = level;
-    m_frameInterval = FrameIntervalForSpeed(m_baseInterval, level, m_frameInterval);
     {
         std::lock_guard output(m_outputLock);
+        m_speedLevel = level;
+        m_frameInterval = FrameIntervalForSpeed(m_baseInterval, level, m_frameInterval);
         if (level != 0)
             m_startGate.Stop(m_audio);
-        else if (!m_paused && !m_soundOff)
-            m_startGate.Start(m_audio);
     }
+    if (level == 0)
+        StartSound();
     WakeThreads();
     WakePacerIdle();
+}
+
+void CMultiChannelPlayer::StartSound() {
+    {
+        // Ending a StopSound changes what the pacer does with the voice it reads: that takes the
+        // file lock too, as StopSound does. The flag is looked at again under the locks.
+        std::optional<Hold> file;
+        if (m_soundOff)
+            file.emplace(m_fileLock);
+        std::lock_guard output(m_outputLock);
+        if (file && m_soundOff) {
+            // The sound starts afresh, as after a seek: the pacer hands the next voice frame of
+            // the active channel over, and its sound is heard once the pictures of its moment
+            // are on the screen. A new round of the sound, as a seek begins one: a stall the
+            // audio thread finds on the voice before it is not taken after it.
+            m_soundStalled = false;
+            ++m_soundRound;
+            m_startGate.Stop(m_audio);
+            m_startGate.Hold();
+            m_picturesFirst = true;
+            m_soundOff = false;
+        }
+        if (m_speedLevel == 0 && !m_paused && !m_soundOff)
+            m_startGate.Start(m_audio);
+    }
+    // The threads look at the mode again: the audio thread waits while the sound is off, the
+    // pacer while the sound drives.
+    WakePacerIdle();
+    WakeThreads();
 }
 
 BOOL CMultiChannelPlayer::SetPos(int32_t second) {
@@ -1001,49 +1040,32 @@ void CMultiChannelPlayer::StopSound() {
         return;
     {
         // The pacer takes the pacing over as for a recording without voice; what the audio
-        // thread read for the sound is dropped (the voice) or shown (the pictures).
+        // thread read for the sound is dropped (the voice) or shown (the pictures). The flag and
+        // the output change in one step: a control that starts the sound from another thread
+        // comes wholly before or after.
         Hold hold(m_fileLock);
+        std::lock_guard output(m_outputLock);
         m_soundOff = true;
         m_soundDrives = false;
+        if (m_testPoint)
+            m_testPoint(TestPoint::SoundMarkedOff);
+        m_startGate.Stop(m_audio);
         ReleaseAudioList();
         ReleaseHeldVideo(0, true);
-    }
-    {
-        std::lock_guard output(m_outputLock);
-        m_startGate.Stop(m_audio);
     }
     WakePacerIdle();
     WakeThreads();
 }
 
 void CMultiChannelPlayer::PlaySound() {
-    if (m_soundOff) {
-        // The sound starts afresh, as after a seek: the pacer hands the next voice frame of the
-        // active channel over, and its sound is heard once the pictures of its moment are on the
-        // screen. A new round of the sound, as a seek begins one: a stall the audio thread finds
-        // on the voice before it is not taken after it.
-        {
-            Hold hold(m_fileLock);
-            m_soundStalled = false;
-            ++m_soundRound;
-        }
-        std::lock_guard output(m_outputLock);
-        m_startGate.Stop(m_audio);
-        m_startGate.Hold();
-        m_picturesFirst = true;
-        m_soundOff = false;
-        if (m_speedLevel == 0 && !m_paused)
-            m_startGate.Start(m_audio);
+    if (!m_fileHasAudio)
         return;
+    if (!m_soundOff) {
+        // The sound plays already: the voice queued for it is dropped.
+        ReleaseAudioList();
+        m_soundStalled = false;
     }
-    ReleaseAudioList();
-    m_soundStalled = false;
-    if (m_fileHasAudio && m_speedLevel == 0 && !m_paused) {
-        // The same lock as the audio thread's writes: Start moves the write cursor.
-        std::lock_guard output(m_outputLock);
-        m_startGate.Start(m_audio);
-    }
-    WakeThreads();
+    StartSound();
 }
 
 BOOL CMultiChannelPlayer::DrawFileFrame(int32_t port, HDC dc, const POINT* at) {

@@ -20,11 +20,14 @@
 // until the output consumes again (the next voice frame it meets then hands the pacing back), or
 // the next Play, seek, active port, PlaySound or Resume. Meanwhile the active channel's voice
 // still goes to the audio callback, decoded but not written, so the callback gets every block of
-// what is played whatever the output does. StopSound silences the voice until PlaySound: the
-// recording plays on as one without voice (the pacer by the clock, the voice frames dropped
-// unheard and not handed to the audio data callback), also across seeks, pauses, speed changes
-// and Stop and Play; PlaySound starts the sound afresh with the pictures of its moment, as a seek
-// does. The first voice frame of a Play is
+// what is played whatever the output does. StopSound silences the voice until a control starts
+// the sound again (Play, Resume, SetSpeed(0) and PlaySound): the recording plays on as one
+// without voice (the pacer by the clock, the voice frames dropped unheard and not handed to the
+// audio data callback), also across seeks, pauses and speeds other than 0; the sound then starts
+// afresh with the pictures of its moment, as after a seek. Each control changes its flags and
+// the output in one step under the output lock (StopSound and the end of a StopSound under the
+// file lock too), so that controls from two threads take effect one after the other, and wakes
+// the threads after. The first voice frame of a Play is
 // written, and the sound output started, only once the pictures of its moment are on the screen
 // (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a
@@ -67,6 +70,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -120,14 +124,16 @@ public:
 
     // n: 1-based among the recorded channels; other values are ignored.
     void SetActivePort(int32_t n);
-    // Starts (or, after Stop or the end of the file, restarts) the threads. FALSE without a file
-    // or when a thread cannot be made.
+    // Starts (or, after Stop or the end of the file, restarts) the threads, and a sound stopped
+    // by StopSound. FALSE without a file or when a thread cannot be made.
     BOOL Play();
     // Ends and joins the threads; the file stays open.
     void Stop();
     void Pause();
+    // Also starts a sound stopped by StopSound.
     void Resume();
     int32_t GetSpeed() const { return m_speedLevel.load(); }
+    // Level 0 also starts a sound stopped by StopSound; other levels keep it stopped.
     void SetSpeed(int32_t level);
     BOOL SetPos(int32_t second);
     // Seconds played of the active channel.
@@ -135,6 +141,8 @@ public:
     void SetFileEndMsg(HWND window, UINT message);
     void SetVolume(int32_t level);
     int32_t GetVolume();
+    // Silences the voice, the recording playing on by the clock, until Play, Resume,
+    // SetSpeed(0) or PlaySound starts the sound again.
     void StopSound();
     void PlaySound();
     // port: channel 1 to 4.
@@ -162,7 +170,16 @@ public:
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
     bool SoundStalled() const { return m_soundStalled.load(); }
-    bool SoundOff() const { return m_soundOff.load(); }
+
+    // Moments inside the controls at which a test may step in, to force an interleaving of the
+    // caller's threads.
+    enum class TestPoint {
+        SoundMarkedOff, // StopSound has marked the sound off; its output is not stopped yet
+        PauseMarked,    // Pause has marked the player paused; its output is not stopped yet
+    };
+    // For tests: `hook` is called at each TestPoint on the thread of the control (nullptr: none).
+    // Set it while no control runs.
+    void SetTestPoint(std::function<void(TestPoint)> hook) { m_testPoint = std::move(hook); }
 
 private:
     void ResetState();
@@ -171,6 +188,10 @@ private:
     void WakeThreads();
     // Wakes a pacer that waits while the sound drives, to look at the mode again.
     void WakePacerIdle();
+    // What Play, Resume, SetSpeed(0) and PlaySound do to the sound: a sound stopped by StopSound
+    // starts afresh, and the output starts when the sound plays (level 0, not paused). Wakes the
+    // threads.
+    void StartSound();
     // The stop request without the join: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
     DWORD PacerMain();
@@ -297,6 +318,7 @@ private:
     MediaFileInfoEx m_info{};
     VoiceDecoderState m_voice;
     int32_t m_channelCount = 0;
+    std::function<void(TestPoint)> m_testPoint;
 };
 
 } // namespace tosk

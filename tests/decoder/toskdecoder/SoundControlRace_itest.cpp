@@ -1,0 +1,113 @@
+// The player's sound controls called from two threads at once, with the interleaving forced: a
+// control that silences the sound (StopSound, Pause) is held at the moment it has marked its
+// state but not yet stopped the output, while another thread starts the sound again. The second
+// control is called after the first began, so the voice must come back, at its pace: a second
+// control that slipped in between once left the output stopped with the voice still flowing, so
+// nothing was heard while the audio thread wrote the rest of the recording at once.
+#include "decoder/toskdecoder/CMultiChannelPlayer.h"
+
+#include "decoder/toskdecoder/ToskTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace tosktest;
+using tosk::CMultiChannelPlayer;
+
+namespace {
+
+HWND Pane(uintptr_t n) {
+    return reinterpret_cast<HWND>(0x7500 + n * 16);
+}
+
+// 8000 samples of 16 bits a second.
+constexpr uint64_t kVoiceBytesPerSecond = 16000;
+
+class ToskSoundControlRace : public ::testing::Test {
+protected:
+    void SetUp() override { CMemUnitPool::Init(40, nullptr); }
+
+    // Steps the clock `ms` on, 20 ms at a time.
+    void Run(uint64_t ms) {
+        for (uint64_t at = 0; at < ms; at += 20)
+            StepClock(time);
+    }
+
+    ManualTime time;
+    TempDir dir{"tosk-sound-race"};
+};
+
+TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSilenced) {
+    FixtureSpec spec;
+    spec.seconds = 10;
+    spec.channels = 2;
+    spec.audio = true;
+    spec.decode = false;
+    const Fixture f = MakeFixture(dir / "voice.rec", spec);
+
+    using Control = std::function<void(CMultiChannelPlayer&)>;
+    struct Row {
+        const char* name;
+        CMultiChannelPlayer::TestPoint at; // where the first control is held
+        Control first;
+        Control second; // called on another thread meanwhile
+    };
+    const Control stopSound = [](CMultiChannelPlayer& p) { p.StopSound(); };
+    const Control pause = [](CMultiChannelPlayer& p) { p.Pause(); };
+    const Row rows[] = {
+        {"StopSound, PlaySound", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+         [](CMultiChannelPlayer& p) { p.PlaySound(); }},
+        {"StopSound, Resume", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+         [](CMultiChannelPlayer& p) { p.Resume(); }},
+        {"StopSound, SetSpeed(0)", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+         [](CMultiChannelPlayer& p) { p.SetSpeed(0); }},
+        {"Pause, Resume", CMultiChannelPlayer::TestPoint::PauseMarked, pause,
+         [](CMultiChannelPlayer& p) { p.Resume(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CMultiChannelPlayer player;
+        CallbackLog log;
+        ASSERT_TRUE(player.Open(Wide(f.path).c_str(), nullptr, Pane(0), Pane(1), nullptr, nullptr));
+        player.SetAudioDataCallBack(&CallbackLog::OnVoice, &log);
+        ASSERT_TRUE(player.Play());
+        for (int i = 0; i < 500 && log.voiceBlocks < 10; ++i)
+            StepClock(time);
+        ASSERT_GE(log.voiceBlocks.load(), 10u) << "the voice did not start";
+
+        std::thread second;
+        std::atomic<bool> secondDone{false};
+        player.SetTestPoint([&](CMultiChannelPlayer::TestPoint point) {
+            if (point != row.at || second.joinable())
+                return;
+            second = std::thread([&] {
+                row.second(player);
+                secondDone = true;
+            });
+            // The second control runs now, as far as it can before the first goes on; nothing
+            // should make it wait for long.
+            WaitUntil([&] { return secondDone.load(); }, 200);
+        });
+        row.first(player);
+        ASSERT_TRUE(second.joinable()) << "the test point was not reached";
+        second.join();
+        player.SetTestPoint(nullptr);
+
+        // Two seconds of the clock: two seconds of voice, not none and not the rest of the
+        // recording at once.
+        const uint64_t before = log.voiceBytes;
+        const int32_t from = player.GetPos();
+        Run(2000);
+        const uint64_t voice = log.voiceBytes - before;
+        std::cout << "[ figures  ] " << row.name << ": " << voice << " voice bytes in 2 s\n";
+        EXPECT_GE(voice, kVoiceBytesPerSecond);
+        EXPECT_LE(voice, 5 * kVoiceBytesPerSecond / 2);
+        EXPECT_GE(player.GetPos(), from + 1);
+        EXPECT_LE(player.GetPos(), from + 3);
+        player.Close();
+    }
+}
+
+} // namespace
