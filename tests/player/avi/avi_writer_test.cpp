@@ -383,10 +383,14 @@ AviDecoderCalls ScriptedDecoder() {
 }
 
 // Runs a scripted conversion onto `path` until it ends by itself (noise: pictures that do not
-// compress).
+// compress, a new one for each of the 20 frames of the duration, played in real time).
 AviConversionResult ConvertScripted(const std::filesystem::path& path, bool noise = false) {
     g_script.Reset();
     g_script.noise = noise;
+    if (noise) {
+        g_script.blockMs = 100;
+        g_script.blocksBeforeEnd = 20;
+    }
     CAviConversion conversion(ScriptedDecoder());
     if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
         return {};

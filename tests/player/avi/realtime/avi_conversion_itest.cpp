@@ -269,7 +269,10 @@ TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
         // The file says so too.
         const auto pcm = DecodeAudio(out, m_out / "span.raw");
         EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
-        EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], std::to_string(result.videoFrames));
+        Fields p = ProbeAvi(out);
+        EXPECT_EQ(p["v.nb_read_frames"], std::to_string(result.videoFrames));
+        std::printf("ffprobe: video %s frames, %s s; audio %s s\n", p["v.nb_read_frames"].c_str(),
+                    p["v.duration"].c_str(), p["a.duration"].c_str());
         EXPECT_EQ(DecodeErrors(out), "");
     }
 }
