@@ -19,7 +19,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -67,12 +67,8 @@ double MapToPaint(const Screen& screen, const std::string& runtime) {
 }
 
 void BM_PlayerMapToFirstPaint(benchmark::State& state) {
-    // An X server that could not take its display number (another starting beside it) is
-    // started again.
-    std::unique_ptr<Screen> started;
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started = std::make_unique<Screen>();
-    Screen& screen = *started;
+    std::optional<Screen> started;
+    Screen& screen = StartScreen(started);
     if (!screen.Ready()) {
         state.SkipWithError("Xvfb did not start");
         return;

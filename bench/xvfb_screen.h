@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <spawn.h>
 #include <string>
@@ -212,6 +213,16 @@ private:
     uint32_t m_bytesPerLine = 0;
     int m_width = 0, m_height = 0;
 };
+
+// Starts a private screen in `started`; one whose X server could not take its display number
+// (another starting beside it) is started again, up to three times. Returns the screen, to be
+// checked with Ready().
+inline Screen& StartScreen(std::optional<Screen>& started,
+                           const std::string& size = "1280x800x24") {
+    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
+        started.emplace(size);
+    return *started;
+}
 
 // Counts picture changes in each region from construction to Stop().
 class ScreenChanges {

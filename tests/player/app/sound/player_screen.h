@@ -15,14 +15,6 @@
 
 namespace qeltest {
 
-// Starts a private X screen in `started`; one that could not take its display number (another
-// starting beside it) is started again. Returns the screen, to be checked with Ready().
-inline xvfb_screen::Screen& StartScreen(std::optional<xvfb_screen::Screen>& started) {
-    for (int attempt = 0; attempt < 3 && !(started && started->Ready()); ++attempt)
-        started.emplace();
-    return *started;
-}
-
 // The player's environment on `screen`: `env` (the sound server's) with the screen's, settings
 // and caches under `home`, and the sound output `soundOutput`.
 inline std::vector<std::string> PlayerOnScreenEnv(std::vector<std::string> env,
@@ -47,6 +39,17 @@ inline std::chrono::steady_clock::time_point Xdotool(const xvfb_screen::Screen& 
     if (pid > 0)
         waitpid(pid, &status, 0);
     return std::chrono::steady_clock::now();
+}
+
+// A double click at (x, y) on `screen`: the pointer moved there, then both clicks with nothing
+// between them; returns the moment xdotool ended. A program tells a double click by the X
+// server's times of its two presses, which must lie within the double-click time (0.4 s). Clicks
+// with a pause between them (xdotool's --delay) reached the X server up to a second apart beside
+// busy loops, as xdotool came back late from its sleep, and the program rightly took two clicks.
+inline std::chrono::steady_clock::time_point DoubleClick(const xvfb_screen::Screen& screen, int x,
+                                                         int y) {
+    return Xdotool(screen, {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1",
+                            "mouseup", "1", "mousedown", "1", "mouseup", "1"});
 }
 
 } // namespace qeltest

@@ -88,7 +88,7 @@ class PlayerSoundLateServer : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(PlayerSoundLateServer, TheVoiceComesWithAPlainClientOnceTheServerStarts) {
     const LayoutCase& c = GetParam();
     std::optional<xvfb_screen::Screen> started;
-    xvfb_screen::Screen& screen = StartScreen(started);
+    xvfb_screen::Screen& screen = xvfb_screen::StartScreen(started);
     ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     SoundServer server("player-late-server");
     ASSERT_TRUE(server.Start()) << "the sound server did not start";

@@ -72,7 +72,7 @@ struct Start {
 Start StartPlayer(const Case& c) {
     Start start;
     std::optional<xvfb_screen::Screen> started;
-    xvfb_screen::Screen& screen = StartScreen(started);
+    xvfb_screen::Screen& screen = xvfb_screen::StartScreen(started);
     EXPECT_TRUE(screen.Ready()) << "Xvfb did not start";
     // No keeper of its own: the sink runs at the pace the recorder below and the player ask for.
     SoundServer server("player-start", false, SinkPace::Desktop);

@@ -137,7 +137,7 @@ struct Change {
 
 TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFractionOfASecond) {
     std::optional<xvfb_screen::Screen> started;
-    xvfb_screen::Screen& screen = StartScreen(started);
+    xvfb_screen::Screen& screen = xvfb_screen::StartScreen(started);
     ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
     SoundServer server("player-switch", false, SinkPace::Desktop);
     ASSERT_TRUE(server.Start()) << "the sound server did not start";
@@ -157,9 +157,8 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
     ASSERT_TRUE(monitor.WaitStarted());
     const std::vector<std::string> env =
         PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
-    const auto click = [&](int x, int y, int count) {
-        return Xdotool(screen, {"mousemove", std::to_string(x), std::to_string(y), "click",
-                                "--repeat", std::to_string(count), "--delay", "80", "1"});
+    const auto click = [&](int x, int y) {
+        return Xdotool(screen, {"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
     };
 
     pid_t player = Spawn({QEL_PLAYER, (folder / "QEL_20240102_083000_N0_01.h264").string()}, env);
@@ -182,18 +181,18 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
     std::vector<Clock::time_point> at;
     Clock::duration paused{};
     // Row 0 plays; a double click on row 2 plays it.
-    at.push_back(click(100, RowY(2), 2));
+    at.push_back(DoubleClick(screen, 100, RowY(2)));
     done.push_back({"a double click while playing", Move::DoubleClick});
     settle();
     // Stop, a pause, a double click on row 0.
-    const auto stopped = click(kStopX, kTransportY, 1);
+    const auto stopped = click(kStopX, kTransportY);
     std::this_thread::sleep_for(std::chrono::milliseconds(kStopPauseMs));
-    at.push_back(click(100, RowY(0), 2));
+    at.push_back(DoubleClick(screen, 100, RowY(0)));
     paused = at.back() - stopped;
     done.push_back({"Stop and a double click", Move::StopAndDoubleClick});
     settle();
     // Next: row 1, which then plays to its end and the next row follows.
-    at.push_back(click(kNextX, kTransportY, 1));
+    at.push_back(click(kNextX, kTransportY));
     done.push_back({"the Next button", Move::NextButton});
     const auto continued = at.back() + std::chrono::seconds(kSeconds);
     std::this_thread::sleep_for(continued - Clock::now() + std::chrono::milliseconds(1000));

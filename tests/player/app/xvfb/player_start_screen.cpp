@@ -8,6 +8,7 @@
 #include "bench/first_pictures.h"
 #include "bench/xvfb_screen.h"
 #include "bench/xvfb_window_maps.h"
+#include "tests/support/ProcessCpu.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -36,14 +35,6 @@ constexpr auto kLimit = std::chrono::seconds(90);
 
 void Wait(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// A private screen (started again when the X server could not take its display number).
-std::unique_ptr<Screen> StartScreen() {
-    std::unique_ptr<Screen> screen;
-    for (int attempt = 0; attempt < 3 && !(screen && screen->Ready()); ++attempt)
-        screen = std::make_unique<Screen>();
-    return screen;
 }
 
 std::vector<std::string> PlayerEnvironment(const Screen& screen) {
@@ -96,37 +87,13 @@ AfterMap ReadAfterMap(const Screen& screen, const std::string& name) {
     return after;
 }
 
-// The processor time a process has used, in clock ticks.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15)
-            stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
 // Waits until the process has been all but idle (under a tenth of a core) for half a second: its
 // start is over.
 bool WaitQuiet(pid_t pid) {
     const auto end = Clock::now() + kLimit;
-    long before = CpuTicks(pid);
-    while (Clock::now() < end && before >= 0) {
-        Wait(500);
-        const long now = CpuTicks(pid);
-        if (now >= 0 && now - before <= sysconf(_SC_CLK_TCK) / 20)
+    while (Clock::now() < end && testsupport::CpuTicks(pid) >= 0)
+        if (testsupport::IdleForHalfASecond(pid))
             return true;
-        before = now;
-    }
     return false;
 }
 
@@ -143,26 +110,28 @@ int WaitExit(pid_t pid) {
 }
 
 TEST(PlayerStartScreen, TheWindowComesOnTheScreenPainted) {
-    const auto screen = StartScreen();
-    ASSERT_TRUE(screen && screen->Ready()) << "Xvfb did not start";
-    WindowMaps maps(screen->Display());
+    std::optional<Screen> started;
+    Screen& screen = StartScreen(started);
+    ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
+    WindowMaps maps(screen.Display());
     ASSERT_TRUE(maps.Ready());
     const auto start = Clock::now();
-    pid_t player = Spawn({QEL_PLAYER}, PlayerEnvironment(*screen));
+    pid_t player = Spawn({QEL_PLAYER}, PlayerEnvironment(screen));
     ASSERT_GT(player, 0);
     ASSERT_TRUE(WaitForMap(maps, start)) << "the player's window never came on the screen";
-    const AfterMap after = ReadAfterMap(*screen, "player-first-picture.png");
+    const AfterMap after = ReadAfterMap(screen, "player-first-picture.png");
     EXPECT_GE(Alike(after.first, after.settled), kPainted)
         << "the first picture after the map is not the window painted";
     End(player);
 }
 
 TEST(PlayerStartScreen, AWindowIconifiedAtItsMapStaysIconifiedThroughTheStart) {
-    const auto screen = StartScreen();
-    ASSERT_TRUE(screen && screen->Ready()) << "Xvfb did not start";
-    WindowMaps maps(screen->Display(), true);
+    std::optional<Screen> started;
+    Screen& screen = StartScreen(started);
+    ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
+    WindowMaps maps(screen.Display(), true);
     ASSERT_TRUE(maps.Ready());
-    const std::vector<std::string> env = PlayerEnvironment(*screen);
+    const std::vector<std::string> env = PlayerEnvironment(screen);
     const auto start = Clock::now();
     pid_t player = Spawn({QEL_PLAYER}, env);
     ASSERT_GT(player, 0);
@@ -184,7 +153,7 @@ TEST(PlayerStartScreen, AWindowIconifiedAtItsMapStaysIconifiedThroughTheStart) {
     ASSERT_GT(second, 0);
     EXPECT_EQ(WaitExit(second), 0);
     ASSERT_TRUE(WaitForMap(maps, handOver)) << "the hand-over did not show the window";
-    const AfterMap after = ReadAfterMap(*screen, "player-first-picture-restored.png");
+    const AfterMap after = ReadAfterMap(screen, "player-first-picture-restored.png");
     EXPECT_GE(Alike(after.first, after.settled), kPainted)
         << "the first picture after the map is not the window painted";
     End(player);
