@@ -6,15 +6,16 @@
 // a preemption would: the seek has stopped the sound output for the new position's voice and has
 // not yet told the audio thread to start it afresh. A pacer that handed that voice over meanwhile
 // had the audio thread write it to the stopped output, which counts what it is given as played at
-// once: the rest of the recording ran out unheard within a moment, and a seek after that showed
-// one picture and nothing more. TOSKDecoder plays without windows there, as the player's caller
-// that found it did.
+// once: TOSKDecoder's recording ran out unheard within a moment, and a seek after that showed one
+// picture and nothing more; a sync group, whose channels held the audio thread back, lost a second
+// or two of voice and its pictures jumped after it. TOSKDecoder plays without windows here, as
+// the caller that found it did.
 //
 // The second is a stress of the same without test points: the server stops, a seek comes from a
 // second thread at a random moment of the stall while the first asks for the position and sets
-// the volume, and the server goes on; each time the voice must be back and the recording still
-// playing. QEL_SEEK_STALL_RUNS sets the number of runs of each library (a long run: hundreds); by
-// default a few, for CI.
+// the volume, and the server goes on; each time the position must have moved by the clock at
+// most, the voice must be back and the recording still playing. QEL_SEEK_STALL_RUNS sets the number
+// of runs of each library (a long run: hundreds); by default a few, for CI.
 #include "decoder/common/TestPoints.h"
 #include "decoder/sound/LibraryPlayback.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
