@@ -1,8 +1,11 @@
 #include "decoder/qeldecoder/CSyncGroup.h"
 
+#include "decoder/common/TestPoints.h"
+
 #include <platform/clock.h>
 #include <platform/files.h>
 #include <platform/sync.h>
+#include <platform/test_point.h>
 #include <platform/user.h>
 
 #include <algorithm>
@@ -174,11 +177,12 @@ void CSyncGroup::SetKeyFramesOnly(BOOL on) {
 }
 
 void CSyncGroup::SetPos(int32_t second) {
-    m_audioUnits.Clear();
     bool ok = true;
     {
         // The threads read the same files: a seek happens between two of their reads.
         CScopedSectionLock lock(&m_filesLock);
+        // The new round of the sound begins with none of the voice read before.
+        m_audioUnits.Clear();
         // Frames after a seek are measured against the clock file's new position, not the old.
         m_clock = 0;
         m_soundDrives = false;
@@ -191,8 +195,10 @@ void CSyncGroup::SetPos(int32_t second) {
                 break;
             }
         }
+        // In the same step: the pacer hands the new position's voice over only once the sound
+        // waits for it afresh.
+        RestartSound();
     }
-    RestartSound();
     // The pacer may be waiting for the sound to hand the pacing back: after a seek it reads
     // again itself until it meets the active file's voice.
     if (m_modeEvent)
@@ -213,6 +219,7 @@ void CSyncGroup::RestartSound() {
         if (m_speedLevel == 0 && !m_paused)
             m_startGate.Start(m_audio);
     }
+    plat::ReachTestPoint(kSeekSoundRestartedPoint);
     m_picturesFirst = true;
 }
 

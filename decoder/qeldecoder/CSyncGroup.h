@@ -171,6 +171,10 @@ private:
     void OpenStartGate();
     // After a seek the sound starts afresh with the new position's first pictures, as at Play:
     // nothing written before the seek is heard, and the first voice written is heard at once.
+    // Called under the file lock, in the step that begins the seek's round of the sound: a voice
+    // frame handed over before the audio thread knows of the restart went to the stopped output,
+    // which counts what it is given as played at once (the rest of a recording ran out unheard
+    // in a moment while a sound server stood still). Lock order: file, then output.
     void RestartSound();
     // The output stalled while the audio thread played voice taken in sound round `round`: the
     // pacer plays on by the clock. Nothing is done when a seek or a change of the active file has

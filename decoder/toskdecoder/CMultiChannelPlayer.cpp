@@ -1,6 +1,9 @@
 #include "decoder/toskdecoder/CMultiChannelPlayer.h"
 
+#include "decoder/common/TestPoints.h"
+
 #include <platform/clock.h>
+#include <platform/test_point.h>
 #include <platform/user.h>
 
 #include <algorithm>
@@ -994,8 +997,10 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         // Shows the picture at the new position, also while paused or stopped.
         if (ok)
             ok = ReadVideo(1, false);
+        // In the same step: the pacer hands the new position's voice over only once the sound
+        // waits for it afresh.
+        RestartSound();
     }
-    RestartSound();
     if (!ok)
         Resume();
     return TRUE;
@@ -1011,6 +1016,7 @@ void CMultiChannelPlayer::RestartSound() {
         if (m_speedLevel == 0 && !m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
     }
+    plat::ReachTestPoint(kSeekSoundRestartedPoint);
     m_picturesFirst = true;
 }
 

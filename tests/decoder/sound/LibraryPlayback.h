@@ -16,11 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace libraryplayback {
@@ -36,9 +38,11 @@ inline void PrintTo(const Library& l, std::ostream* os) {
 
 inline const Library kLibraries[] = {{"QelDecoder", true}, {"TOSKDecoder", false}};
 
-// Pane `n` (0-3) of the four made-up windows from `base` on; each test has its own base.
+// Pane `n` (0-3) of the four made-up windows from `base` on; each test has its own base. Base
+// kNoPanes gives no windows at all (NULL): TOSKDecoder plays its channels without them.
+constexpr uintptr_t kNoPanes = 0;
 inline HWND Pane(uintptr_t base, int n) {
-    return reinterpret_cast<HWND>(base + 0x10 * uintptr_t(n));
+    return base == kNoPanes ? nullptr : reinterpret_cast<HWND>(base + 0x10 * uintptr_t(n));
 }
 
 // A recording with voice in `folder` as `spec` describes its pictures and voice, as the player
@@ -82,7 +86,7 @@ public:
         } else {
             QEL_ReleaseDecoder();
         }
-        for (int n = 0; n < 4; ++n)
+        for (int n = 0; n < 4 && m_panes != kNoPanes; ++n)
             plat::RemoveVideoTarget(Pane(m_panes, n));
     }
     Player(const Player&) = delete;
@@ -120,6 +124,19 @@ public:
             QELNET_SyncGroup_Pause(m_group);
         else
             QEL_Pause();
+    }
+    void SetVolume(int32_t level) {
+        if (m_sync)
+            QELNET_SyncGroup_SetVolume(m_group, level);
+        else
+            QEL_SetVolume(level);
+    }
+    // The end message goes to `window`.
+    void SetEndMessage(HWND window, UINT message) {
+        if (m_sync)
+            QELNET_SyncGroup_SetFileEndMsg(m_group, window, message);
+        else
+            QEL_SetFileEndMsg(window, message);
     }
     void Seek(int32_t second) {
         if (m_sync)
@@ -165,5 +182,35 @@ protected:
     qeltest::SoundServer server;
     std::shared_ptr<plat::PulseSoundSink> sink;
 };
+
+// The stopped `server` goes on; then the voice is heard: within `withinMs` 300 ms of the monitor's
+// samples hold no quiet longer than 100 ms, counted from 0.4 s after, when what the server held
+// from before has played (a silent output renders silence). Returns where that stretch began, in
+// ms after the server went on; -1 when the voice was not heard.
+inline int VoiceHeardOnceTheServerGoesOn(qeltest::SoundServer& server,
+                                         const qeltest::MonitorRecorder& monitor, int withinMs) {
+    constexpr size_t kRate = 8000, kStretch = kRate * 3 / 10, kStep = kRate / 50;
+    server.Continue();
+    // A null sink that stood still renders the time it missed at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const size_t base = qeltest::ReadPcm(monitor.Path()).size();
+    const size_t first = base + kRate * 3 / 10;
+    const size_t last = first + kRate * size_t(withinMs) / 1000;
+    int heardAt = -1;
+    size_t at = first;
+    qeltest::PollUntil(
+        [&] {
+            const auto pcm = qeltest::ReadPcm(monitor.Path());
+            for (; at + kStretch <= pcm.size() && at <= last; at += kStep) {
+                if (qeltest::LongestQuiet(pcm, 300, at, at + kStretch).Length() < kRate / 10) {
+                    heardAt = int((at - base) * 1000 / kRate) + 100;
+                    return true;
+                }
+            }
+            return at > last;
+        },
+        withinMs + 5000);
+    return heardAt;
+}
 
 } // namespace libraryplayback

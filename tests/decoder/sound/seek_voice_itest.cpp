@@ -28,7 +28,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kRate = 8000;
 constexpr int kSeconds = 10;
 constexpr int kStepMs = 2;
 constexpr int kStride = 7; // prime to the number of steps of every span below
@@ -103,33 +102,8 @@ protected:
         WithSoundServer::TearDown();
     }
 
-    // The server goes on; then the voice is heard: within kVoiceWithinMs 300 ms of the monitor's
-    // samples hold no quiet longer than 100 ms, counted from 0.4 s after, when what the server
-    // held from before the seek has played (a silent output renders silence). Returns where that
-    // stretch began, in ms of samples after the server went on; -1 when the voice was not heard.
     int VoiceHeardOnceTheServerGoesOn() {
-        constexpr size_t kStretch = kRate * 3 / 10, kStep = kRate / 50;
-        server.Continue();
-        // A null sink that stood still renders the time it missed at once.
-        std::this_thread::sleep_for(milliseconds(100));
-        const size_t base = ReadPcm(monitor->Path()).size();
-        const size_t first = base + kRate * 3 / 10;
-        const size_t last = first + size_t(kRate) * kVoiceWithinMs / 1000;
-        int heardAt = -1;
-        size_t at = first;
-        PollUntil(
-            [&] {
-                const auto pcm = ReadPcm(monitor->Path());
-                for (; at + kStretch <= pcm.size() && at <= last; at += kStep) {
-                    if (LongestQuiet(pcm, 300, at, at + kStretch).Length() < size_t(kRate / 10)) {
-                        heardAt = int((at - base) * 1000 / kRate) + 100;
-                        return true;
-                    }
-                }
-                return at > last;
-            },
-            kVoiceWithinMs + 5000);
-        return heardAt;
+        return libraryplayback::VoiceHeardOnceTheServerGoesOn(server, *monitor, kVoiceWithinMs);
     }
 
     std::vector<std::wstring> paths;

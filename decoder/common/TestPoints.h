@@ -1,0 +1,9 @@
+// The decoders' test points (platform/test_point.h): places where a test holds a thread, as a
+// preemption would, to force an interleaving with the others.
+#pragma once
+
+#include <string_view>
+
+// A seek has stopped the sound output and holds it for the first voice of the new position; the
+// audio thread has yet to be told to start it with the pictures of that voice's moment.
+constexpr std::string_view kSeekSoundRestartedPoint = "decoder.seek-sound-restarted";
