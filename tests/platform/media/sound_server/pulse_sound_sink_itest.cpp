@@ -29,11 +29,12 @@ namespace {
 constexpr DWORD kRing = 1280;
 constexpr DWORD kStep = 320; // 20 ms
 constexpr int kRate = 8000;
-// How late a writer may come for its next block while the sink waits for it rather than give
-// the server silence: the server's queue less the two requests' worth it keeps meanwhile, and the
-// notification period a writer keeps ahead of the write cursor (about 95 ms measured).
-const double kWriterWindowMs = plat::PulseSoundSink::Options{}.queueMs -
-                               2 * plat::PulseSoundSink::Options{}.requestMs + kStep * 1000 / 16000;
+// How late a writer may come for its next block while the sink surely waits for it rather than
+// give the server silence: the server's queue less the two requests' worth it keeps meanwhile.
+// (The feeder, which keeps a notification period ahead, has about 95 ms; a sink that does not
+// wait for it, about 40.)
+const double kWriterWindowMs =
+    plat::PulseSoundSink::Options{}.queueMs - 2 * plat::PulseSoundSink::Options{}.requestMs;
 
 WAVEFORMATEX Pcm8k() {
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
@@ -295,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
 
 // A writer has a notification period to write each block; one woken later than that, while the
 // server's queue still holds most of its 100 ms, is waited for: its block is played in its place,
-// with no silence before it. The feeder comes 45 ms late twice; only when the machine made it
-// later than the sink's window (kWriterWindowMs) may the server have played silence meanwhile.
+// with no silence before it. The feeder comes 60 ms late twice (a sink that gives the server what
+// the ring holds meanwhile plays 20-40 ms of silence before the block); only what the machine
+// made it later than the sink's window (kWriterWindowMs) may the server have played as silence.
 TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap) {
     MonitorRecorder rec(server, "late.raw");
     ASSERT_TRUE(rec.WaitStarted());
@@ -305,9 +307,9 @@ TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap
     StallWatch stalls;
     player.Start(50); // 1 s
     Sleep(300);
-    player.WakeLate(45);
+    player.WakeLate(int(kWriterWindowMs));
     Sleep(300);
-    player.WakeLate(45);
+    player.WakeLate(int(kWriterWindowMs));
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
     const auto pcm = rec.Finish();
