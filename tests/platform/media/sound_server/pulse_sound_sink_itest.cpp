@@ -29,11 +29,12 @@ namespace {
 constexpr DWORD kRing = 1280;
 constexpr DWORD kStep = 320; // 20 ms
 constexpr int kRate = 8000;
-// How late a writer may come for its next block while the sink waits for it rather than give
-// the server silence: the server's queue less the two requests' worth it keeps meanwhile, and the
-// notification period a writer keeps ahead of the write cursor (about 95 ms measured).
-const double kWriterWindowMs = plat::PulseSoundSink::Options{}.queueMs -
-                               2 * plat::PulseSoundSink::Options{}.requestMs + kStep * 1000 / 16000;
+// How late a writer may come for its next block while the sink surely waits for it rather than
+// give the server silence: the server's queue less the two requests' worth it keeps meanwhile.
+// (The feeder, which keeps a notification period ahead, has about 95 ms; a sink that does not
+// wait for it, about 40.)
+const double kWriterWindowMs =
+    plat::PulseSoundSink::Options{}.queueMs - 2 * plat::PulseSoundSink::Options{}.requestMs;
 
 WAVEFORMATEX Pcm8k() {
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
@@ -295,8 +296,9 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
 
 // A writer has a notification period to write each block; one woken later than that, while the
 // server's queue still holds most of its 100 ms, is waited for: its block is played in its place,
-// with no silence before it. The feeder comes 45 ms late twice; only when the machine made it
-// later than the sink's window (kWriterWindowMs) may the server have played silence meanwhile.
+// with no silence before it. The feeder comes 60 ms late twice (a sink that gives the server what
+// the ring holds meanwhile plays 20-40 ms of silence before the block); only what the machine
+// made it later than the sink's window (kWriterWindowMs) may the server have played as silence.
 TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap) {
     MonitorRecorder rec(server, "late.raw");
     ASSERT_TRUE(rec.WaitStarted());
@@ -305,9 +307,9 @@ TEST_F(PulseSinkTest, ABlockWrittenLateWhileTheServerHoldsEnoughPlaysWithoutAGap
     StallWatch stalls;
     player.Start(50); // 1 s
     Sleep(300);
-    player.WakeLate(45);
+    player.WakeLate(int(kWriterWindowMs));
     Sleep(300);
-    player.WakeLate(45);
+    player.WakeLate(int(kWriterWindowMs));
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
     const auto pcm = rec.Finish();
@@ -369,6 +371,7 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     MonitorRecorder rec(server, "pause.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
+    StallWatch stalls;
     player.Start();
     Sleep(500);
     const auto stopped = std::chrono::steady_clock::now();
@@ -388,10 +391,18 @@ TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
     const Span tone = LoudSpan(pcm, 200);
     const Span pause = LongestQuiet(pcm, 200, tone.first, tone.end);
     // As long as the buffer was stopped (600 ms, and however much later the test's thread came
-    // back to play it), give or take the round trips of stopping and starting the stream.
+    // back to play it), give or take the round trips of stopping and starting the stream; and
+    // longer by the silence the feeder or the machine put beside it: the feeder later than the
+    // sink waits for it, the machine standing still longer than the server's queue.
     const double stoppedS = std::chrono::duration<double>(played - stopped).count();
-    EXPECT_NEAR(double(pause.Length()) / kRate, stoppedS, 0.05)
-        << "stopped " << stoppedS << " s by the test's clock";
+    const double pauseS = double(pause.Length()) / kRate;
+    const double lateMs = player.lateness.LongestMs();
+    const double excusedS =
+        std::max({0.0, lateMs - kWriterWindowMs, stalls.LongestMs() - 100}) / 1000;
+    EXPECT_GT(pauseS, stoppedS - 0.05) << "stopped " << stoppedS << " s by the test's clock";
+    EXPECT_LT(pauseS, stoppedS + 0.05 + excusedS)
+        << "stopped " << stoppedS << " s by the test's clock; the feeder came " << lateMs
+        << " ms late at the most, the machine stood still for " << stalls.LongestMs() << " ms";
 }
 
 // What is heard, read by the test's thread every few milliseconds and by whoever the cursor
@@ -613,19 +624,28 @@ TEST(PulseSinkLatency, TheServersSinkRunsAtTensOfMillisecondsWhileABufferPlays) 
     EXPECT_NEAR(usec, 20000, 5000) << "the sink's configured latency";
 }
 
-// Samples a buffer's play cursor every millisecond while it lives.
+// Samples a buffer's play cursor every millisecond while it lives. A sample says where the
+// cursor stood at some moment between the time before it and the time after it: the cursor
+// surely stood still from the first sample after the one that saw it move to the last sample
+// before the one that sees it move again, however late the watch's own thread came (a late watch
+// sees a shorter stillness, never a longer one).
 class CursorWatch {
 public:
     using Clock = std::chrono::steady_clock;
     explicit CursorWatch(const plat::SoundBuffer& buffer) : m_buffer(buffer) {
-        m_moves.push_back({Clock::now(), buffer.PlayedBytes()});
+        const auto now = Clock::now();
+        m_still.push_back({now, now, buffer.PlayedBytes()});
         m_thread = std::thread([this] {
             while (!m_stop) {
+                const auto before = Clock::now();
                 const uint64_t played = m_buffer.PlayedBytes();
+                const auto after = Clock::now();
                 {
                     std::lock_guard<std::mutex> lock(m_lock);
-                    if (played != m_moves.back().second)
-                        m_moves.push_back({Clock::now(), played});
+                    if (played != m_still.back().played)
+                        m_still.push_back({after, after, played});
+                    else
+                        m_still.back().last = before;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -635,13 +655,13 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    // The longest time in [from, to) that the cursor did not move, in milliseconds.
+    // The longest time in [from, to) that the cursor surely did not move, in milliseconds.
     double LongestStill(Clock::time_point from, Clock::time_point to) {
         std::lock_guard<std::mutex> lock(m_lock);
         double longest = 0;
-        for (size_t i = 0; i < m_moves.size(); ++i) {
-            const auto begin = std::max(m_moves[i].first, from);
-            const auto end = std::min(i + 1 < m_moves.size() ? m_moves[i + 1].first : to, to);
+        for (const Still& still : m_still) {
+            const auto begin = std::max(still.first, from);
+            const auto end = std::min(still.last, to);
             if (end > begin)
                 longest = std::max(longest,
                                    std::chrono::duration<double, std::milli>(end - begin).count());
@@ -650,9 +670,14 @@ public:
     }
 
 private:
+    // The cursor stood at `played` from `first` to `last` at least.
+    struct Still {
+        Clock::time_point first, last;
+        uint64_t played;
+    };
     const plat::SoundBuffer& m_buffer;
     std::mutex m_lock;
-    std::vector<std::pair<Clock::time_point, uint64_t>> m_moves;
+    std::vector<Still> m_still;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
