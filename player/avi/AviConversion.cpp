@@ -3,12 +3,14 @@
 #include "player/avi/FrameClock.h"
 
 #include <platform/clock.h>
+#include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/user.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -77,6 +79,17 @@ unsigned RecordedPorts(const MediaFileInfoEx& info) {
 }
 
 } // namespace
+
+BOOL AviRecordingHasVoice(const wchar_t* path) {
+    if (!path)
+        return TRUE;
+    std::ifstream in(plat::PathFromWide(path), std::ios::binary);
+    MediaFileHeader header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
+        header.Magic != kMediaFileMagic)
+        return TRUE;
+    return (header.Version == kMediaVersion300 ? header.v3.HasAudio : header.v1.HasAudio) != 0;
+}
 
 CAviConversion::CAviConversion(AviDecoderCalls decoder)
     : m_decoder(decoder), m_voiceCame(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
@@ -264,6 +277,7 @@ void CAviConversion::Run() {
         m_result.durationSeconds = int(info.Duration);
         m_portMask = PortsOfRows(info, m_channelRows);
         m_recordedPorts = RecordedPorts(info);
+        m_hasVoice = m_decoder.RecordingHasVoice(m_recording.c_str()) != FALSE;
         m_decoder.SetFileEndMsg(windows[0].hwnd(), kFileEndMessage);
         m_decoder.SetPlaySpeed(0); // sound plays at the normal speed only
         m_decoder.SetActivePort(m_audioChannel);
@@ -329,7 +343,7 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     // sound nor its start-up between them.
     if (!WaitFirstPictures(endWindow, ended) && (m_stop || m_writeFailed || !ended))
         return false;
-    CFrameClock clock(GetTickCount());
+    CFrameClock clock(GetTickCount(), m_hasVoice);
     while (!m_stop && frames != lastFrame && !m_writeFailed) {
         if (PeekEnd(endWindow)) {
             ended = true;

@@ -32,6 +32,10 @@
 #include <string>
 #include <vector>
 
+// What the header of the recording at `path` says of its voice: FALSE only for a readable header
+// of a recording without voice.
+BOOL AviRecordingHasVoice(const wchar_t* path);
+
 // The decoder calls the conversion makes; by default TOSKDecoder's exports.
 struct AviDecoderCalls {
     BOOL (*OpenFile)(const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) = QEL_OpenFile;
@@ -46,6 +50,9 @@ struct AviDecoderCalls {
     BOOL (*Stop)() = QEL_Stop;
     BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
     int32_t (*GetPlayPos)() = QEL_GetPlayPos;
+    // Whether the recording carries voice (its header says so; the decoder plays voice only
+    // then); TRUE when the header cannot be read.
+    BOOL (*RecordingHasVoice)(const wchar_t*) = AviRecordingHasVoice;
 };
 
 enum class AviConversionOutcome {
@@ -149,6 +156,7 @@ private:
     std::shared_ptr<plat::SoundSink> m_soundSink;
     unsigned m_portMask = 0xF;      // bit n: port 65 + n goes into the mosaic
     unsigned m_recordedPorts = 0xF; // bit n: the recording has port 65 + n's channel
+    bool m_hasVoice = true;         // the recording's header says it carries voice
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;

@@ -6,7 +6,7 @@ int CFrameClock::Due(uint64_t voiceSamples, int64_t positionMs, int written, DWO
     const int byVoice = int(voiceSamples / kSamplesPerFrame);
     const bool voiceMoved = voiceSamples > m_lastVoice;
     m_lastVoice = std::max(m_lastVoice, voiceSamples);
-    if (voiceSamples > 0) {
+    if (m_voice || voiceSamples > 0) {
         const int64_t voiceMs = int64_t(voiceSamples / 8);
         const bool voiceGone = !voiceMoved && positionMs >= voiceMs + kVoiceGoneMs;
         if (!voiceGone) {

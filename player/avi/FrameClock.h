@@ -3,9 +3,9 @@
 // samples a second): frame n is due once the voice of its 100 ms has been written. A machine that
 // slows the decoder so slows the frames with it, and at any moment the file's pictures and voice
 // are of one length (within a frame). Only where there is no voice to go by does the clock time
-// the frames, one every 100 ms: before the first voice (a recording without voice has none at
-// all), and while the decoder plays on without voice (its position 2 s or more past the voice
-// written: the active channel's voice ended or pauses) until the voice comes again.
+// the frames, one every 100 ms: for a recording without voice, and where the decoder plays on
+// without the voice expected (its position 2 s or more past the voice written: the active
+// channel's voice ended, pauses, or never came) until the voice comes again.
 //
 // It reads no clock and no decoder itself: the caller gives the time (GetTickCount) and what the
 // decoder did, so the rules can be tried at any moment.
@@ -25,8 +25,9 @@ public:
     // voice to say how far the recording went): the clock starts again from the frames written.
     static constexpr int kMostBehind = 10;
 
-    // The frames start at `start` (frame 0 is due at once when there is no voice yet).
-    explicit CFrameClock(DWORD start) : m_clockFrom(start) {}
+    // The frames start at `start`: by the voice of a recording that has voice (`voice`; nothing
+    // is due before it comes), by the clock for one without (frame 0 at once).
+    CFrameClock(DWORD start, bool voice) : m_voice(voice), m_byClock(!voice), m_clockFrom(start) {}
 
     // How many frames should have been written by `now`, with `voiceSamples` samples of voice
     // written so far, `positionMs` the decoder's position and `written` frames written.
@@ -44,7 +45,8 @@ public:
     bool ByClock() const { return m_byClock; }
 
 private:
-    bool m_byClock = true;    // no voice to go by
+    bool m_voice;             // the recording has voice
+    bool m_byClock;           // no voice to go by
     uint64_t m_lastVoice = 0; // the voice at the last Due
     DWORD m_clockFrom;        // when the clock took over
     int m_clockBase = 0;      // the frames due when it did

@@ -379,6 +379,7 @@ AviDecoderCalls ScriptedDecoder() {
         return TRUE;
     };
     d.GetPlayPos = []() -> int32_t { return g_script.played / 10; };
+    d.RecordingHasVoice = [](const wchar_t*) -> BOOL { return g_script.voice; };
     return d;
 }
 
@@ -467,6 +468,7 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
         std::array<int, 4> firstPicture;
         unsigned rows;
         int startBlock; // the block the frames start with
+        bool voice = true;
     };
     const Case cases[] = {
         {"the channels show together", {1, 1, 1, 1}, 0xF, 1},
@@ -474,11 +476,14 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
         {"channel 1 shows last", {5, 1, 2, 1}, 0xF, 5},
         {"channel 4 never shows: a second of the recording", {1, 1, 1, -1}, 0xF, 10},
         {"channel 4 never shows and is not chosen", {1, 1, 1, -1}, 0x7, 1},
+        {"without voice, channel 4 three blocks later", {1, 1, 1, 4}, 0xF, 4, false},
+        {"without voice, channel 4 never: a second", {1, 1, 1, -1}, 0xF, 10, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_script.Reset();
         g_script.firstPicture = c.firstPicture;
+        g_script.voice = c.voice;
         g_script.levelsByBlock = true;
         g_script.blockMs = 50;
         g_script.blocksBeforeEnd = 14;
@@ -508,7 +513,7 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
                 // Compressed, the grey comes back within a few levels of a block's step.
                 EXPECT_GE(seen, LevelOf(65 + slot, c.startBlock) - 5)
                     << "quarter " << slot << " was copied before block " << c.startBlock;
-                if (c.startBlock < 10) // not held by a channel that does not count
+                if (frame == 0 && c.startBlock < 10) // not held by a channel that does not count
                     EXPECT_LT(seen, LevelOf(65 + slot, 10) - 5) << "quarter " << slot;
             }
         }

@@ -19,6 +19,7 @@ struct Step {
 
 struct Story {
     const char* name;
+    bool voice; // the recording has voice
     DWORD start;
     std::vector<Step> steps;
 };
@@ -26,15 +27,18 @@ struct Story {
 TEST(FrameClock, FramesAreDueByTheVoiceAndByTheClockOnlyWithoutIt) {
     const Story stories[] = {
         {"a recording with voice",
+         true,
          1000,
          {
-             {"no voice yet: the first frame at once", 0, 0, 0, 1000, 1},
+             {"no voice yet: nothing due", 0, 0, 0, 1000, 0},
+             {"however long the decoder takes to start", 0, 0, 0, 1900, 0},
              {"the first voice written ahead", 1280, 0, 1, 1010, 1},
              {"a frame per 800 samples, whatever the clock", 1600, 0, 1, 1500, 2},
              {"a loaded machine: the voice stands still, so do the frames", 1600, 0, 2, 6000, 2},
              {"the voice ran ahead of this thread: caught up", 8000, 1000, 2, 6010, 10},
          }},
         {"a recording without voice",
+         false,
          0,
          {
              {"frame 0 at once", 0, 0, 0, 0, 1},
@@ -45,6 +49,7 @@ TEST(FrameClock, FramesAreDueByTheVoiceAndByTheClockOnlyWithoutIt) {
              {"the clock goes on from there", 0, 0, 11, 5100, 12},
          }},
         {"voice that ends before the pictures",
+         true,
          0,
          {
              {"by the voice", 16000, 2000, 19, 2000, 20},
@@ -55,18 +60,19 @@ TEST(FrameClock, FramesAreDueByTheVoiceAndByTheClockOnlyWithoutIt) {
              {"", 17600, 4000, 22, 4240, 22},
              {"", 18400, 4000, 22, 4280, 23},
          }},
-        {"voice that comes after the first frames",
+        {"voice the recording says it has but never comes",
+         true,
          0,
          {
-             {"no voice yet", 0, 0, 0, 0, 1},
-             {"", 0, 0, 1, 150, 2},
-             {"the voice: the frames wait for it", 800, 0, 2, 160, 1},
-             {"", 2400, 0, 2, 200, 3},
+             {"nothing due before the voice", 0, 0, 0, 0, 0},
+             {"", 0, 1000, 0, 1000, 0},
+             {"the decoder 2 s on without it: the clock", 0, 2000, 0, 2000, 1},
+             {"", 0, 2000, 1, 2100, 2},
          }},
     };
     for (const Story& story : stories) {
         SCOPED_TRACE(story.name);
-        CFrameClock clock(story.start);
+        CFrameClock clock(story.start, story.voice);
         for (const Step& s : story.steps) {
             SCOPED_TRACE(s.what);
             EXPECT_EQ(clock.Due(s.voice, s.position, s.written, s.now), s.due)
@@ -90,15 +96,16 @@ TEST(FrameClock, AStopEndsTheVideoWithTheVoice) {
 }
 
 TEST(FrameClock, TheWaitIsForTheNextFrameOfTheClock) {
-    CFrameClock clock(0);
+    CFrameClock clock(0, false);
     ASSERT_EQ(clock.Due(0, 0, 1, 30), 1);
     EXPECT_TRUE(clock.ByClock());
     EXPECT_EQ(clock.UntilNext(1, 30), 70u);
     EXPECT_EQ(clock.UntilNext(1, 100), 0u);
     EXPECT_EQ(clock.UntilNext(3, 30), CFrameClock::kFrameMs); // at most a frame's time
-    ASSERT_EQ(clock.Due(800, 0, 1, 40), 1);
-    EXPECT_FALSE(clock.ByClock());
-    EXPECT_EQ(clock.UntilNext(1, 40), CFrameClock::kFrameMs); // the voice says when
+    CFrameClock voice(0, true);
+    ASSERT_EQ(voice.Due(800, 0, 1, 40), 1);
+    EXPECT_FALSE(voice.ByClock());
+    EXPECT_EQ(voice.UntilNext(1, 40), CFrameClock::kFrameMs); // the voice says when
 }
 
 TEST(FrameClock, TheRecordingsTimeIsTheVoicesOrTheDecodersFurtherOn) {

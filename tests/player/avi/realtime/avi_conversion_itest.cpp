@@ -271,8 +271,8 @@ TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
         EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
         Fields p = ProbeAvi(out);
         EXPECT_EQ(p["v.nb_read_frames"], std::to_string(result.videoFrames));
-        std::printf("ffprobe: video %s frames, %s s; audio %s s\n", p["v.nb_read_frames"].c_str(),
-                    p["v.duration"].c_str(), p["a.duration"].c_str());
+        std::printf("the file: video %s frames, %s s (ffprobe); voice %.4f s (ffmpeg)\n",
+                    p["v.nb_read_frames"].c_str(), p["v.duration"].c_str(), pcm.size() / 8000.0);
         EXPECT_EQ(DecodeErrors(out), "");
     }
 }
