@@ -1,9 +1,12 @@
 #include "DateTimeEdit.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -48,6 +51,20 @@ DateTimeEdit::DateTimeEdit(Kind kind) : m_kind(kind) {
         if (!m_taking)
             m_typed.clear();
     });
+}
+
+void DateTimeEdit::FrameCalendar() {
+    // The drop-down (the calendar's window) is made here, once, as the spin box would make it for
+    // the press; it lays the calendar out edge to edge, and a margin of the frame's width keeps
+    // every row of it inside the frame.
+    QCalendarWidget* calendar = calendarWidget();
+    QWidget* dropDown = calendar ? calendar->parentWidget() : nullptr;
+    if (!dropDown || !dropDown->layout())
+        return;
+    dropDown->layout()->setContentsMargins(kCalendarFrame, kCalendarFrame, kCalendarFrame,
+                                           kCalendarFrame);
+    dropDown->installEventFilter(this);
+    m_calendarDropDown = dropDown;
 }
 
 int DateTimeEdit::Width(int part) const {
@@ -266,6 +283,15 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
     // Any other key changes nothing: the parts hold digits only.
 }
 
+void DateTimeEdit::mousePressEvent(QMouseEvent* event) {
+    // The line takes the presses on the parts (eventFilter): what comes here may open the
+    // calendar. It is made at the first such press, as the spin box makes it, not with the field:
+    // a drop-down made with the field took no keys on an X display.
+    if (m_kind == Kind::Date && !m_calendarDropDown)
+        FrameCalendar();
+    QDateTimeEdit::mousePressEvent(event);
+}
+
 void DateTimeEdit::focusInEvent(QFocusEvent* event) {
     QDateTimeEdit::focusInEvent(event);
     ShowPart(); // the part selected last, as the field was left
@@ -285,6 +311,15 @@ bool DateTimeEdit::focusNextPrevChild(bool next) {
 }
 
 bool DateTimeEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_calendarDropDown) {
+        if (event->type() == QEvent::Paint) { // the frame, under the calendar laid inside it
+            QPainter painter(m_calendarDropDown);
+            painter.setPen(m_calendarDropDown->palette().color(QPalette::Shadow));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(m_calendarDropDown->rect().adjusted(0, 0, -1, -1));
+        }
+        return false;
+    }
     if (watched != lineEdit())
         return QDateTimeEdit::eventFilter(watched, event);
     switch (event->type()) {

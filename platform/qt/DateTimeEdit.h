@@ -9,6 +9,9 @@
 // brings the day down to its last. While a part is being typed the field shows the digits typed;
 // they are taken (or the part shows its value again) once the part is left, the field loses the
 // focus or the program reads the value, so what the program reads is what the field shows.
+// The date field's drop-down calendar has a frame all round (a line of the palette's shadow
+// colour), as the window system's drop-down calendar has its border: it closes the calendar's
+// last week off from the dialog under it.
 #pragma once
 
 #include <QDateTimeEdit>
@@ -31,6 +34,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,6 +45,7 @@ protected:
 
 private:
     static constexpr int kParts = 3;
+    static constexpr int kCalendarFrame = 1; // the drop-down calendar's frame, in pixels
 
     int Width(int part) const;
     int Value(int part) const;
@@ -57,6 +62,8 @@ private:
     // current part.
     void ShowPart();
     void Refuse();
+    // Makes the drop-down calendar and gives it its frame.
+    void FrameCalendar();
 
     const Kind m_kind;
     int m_part = 0;
@@ -64,6 +71,7 @@ private:
     bool m_movedOn = false;    // the last key filled the part before this one and moved here
     bool m_taking = false;     // a value change of our own
     bool m_forwarding = false; // a key the line was handed, on its way here and back to the line
+    QWidget* m_calendarDropDown = nullptr; // the calendar's window (a child of this field)
 };
 
 } // namespace plat::qt

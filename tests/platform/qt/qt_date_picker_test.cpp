@@ -1,35 +1,53 @@
 // The date and time pickers typed into as a user types, through the toolkit's input (clicks on the
 // field's window, keys to the window with the focus) inside a modal dialog: a click selects the
-// part under the pointer, digits replace it and move on when it is full, Left and Right move
-// between the parts, Up and Down step the part round its range, and a date that cannot be is not
-// taken. What the dialog reads (DTM_GETSYSTEMTIME) is what the field shows, also while a part is
-// still being typed.
+// part under the pointer, digits replace it and move on when it is full (a Right or a separator
+// typed right after that is that move), Left and Right move between the parts, Up and Down step the
+// part round its range, and a date that cannot be is not taken. What the dialog reads
+// (DTM_GETSYSTEMTIME) is what the field shows, also while a part is still being typed.
 
 #include "platform/qt/ControlAdapter.h"
 #include "platform/qt/dialog_keys.h"
+#include "platform/qt/dialog_picture.h"
 #include "platform/qt/qt_test_support.h"
+#include "support/ScreenPath.h"
 
 #include <platform/dialogs.h>
+#include <platform/qt_display.h>
 
+#include <QCalendarWidget>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOptionComboBox>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kTemplate = 510;
-constexpr int kDate = 19, kTime = 20;
+constexpr int kDate = 19, kTime = 20, kList = 21;
 
 const char kText[] = R"(dialog 510 "Pickers" 300 120
 datepicker 19 "" 8 8 160 26
 timepicker 20 "" 8 44 120 26
 defbutton 1 "OK" 120 84 80 26
 button 2 "Cancel" 210 84 80 26
+)";
+
+// A date field with a list under it, as the search dialog has them.
+const char kCalendarText[] = R"(dialog 511 "Calendar" 360 330
+datepicker 19 "" 120 68 216 24
+listview 21 "" 120 170 216 100
+defbutton 1 "OK" 160 292 90 26
+button 2 "Cancel" 260 292 90 26
 )";
 
 INT_PTR CALLBACK Plain(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
@@ -88,6 +106,18 @@ qttest::KeyPress Key(Qt::Key key) {
     };
 }
 
+// A character typed with Shift held, as on a keyboard that has it on a shifted key: the Shift's
+// own press and release come around it.
+qttest::KeyPress Shifted(char c) {
+    return [c] {
+        if (QWindow* focus = QGuiApplication::focusWindow()) {
+            QTest::keyPress(focus, Qt::Key_Shift);
+            QTest::keyClick(focus, c, Qt::ShiftModifier);
+            QTest::keyRelease(focus, Qt::Key_Shift, Qt::ShiftModifier);
+        }
+    };
+}
+
 class DatePickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -116,6 +146,7 @@ TEST_F(DatePickerTest, TypedPartByPart) {
     const SYSTEMTIME dec15{2026, 12, 2, 15, 10, 20, 30, 0};
     const SYSTEMTIME feb1{2023, 2, 3, 1, 0, 0, 0, 0};
     const SYSTEMTIME leap{2024, 2, 4, 29, 0, 0, 0, 0};
+    const SYSTEMTIME apr28{2024, 4, 0, 28, 0, 0, 0, 0};
     const Typing cases[] = {
         {"a date typed from its year",
          kDate,
@@ -204,6 +235,50 @@ TEST_F(DatePickerTest, TypedPartByPart) {
          "2026-12-3",
          {2026, 12, 0, 3},
          "2026-12-03"},
+        {"a Right right after a full part moved on is that move, not one more",
+         kDate,
+         apr28,
+         {ClickPart(kDate, 0), Keys("2024"), Key(Qt::Key_Right), Keys("01"), Key(Qt::Key_Right),
+          Keys("02")},
+         "2024-01-02",
+         {2024, 1, 0, 2},
+         "2024-01-02"},
+        {"a second Right moves on",
+         kDate,
+         apr28,
+         {ClickPart(kDate, 0), Keys("2025"), Key(Qt::Key_Right), Key(Qt::Key_Right), Keys("7")},
+         "2025-04-07",
+         {2025, 4, 0, 7},
+         "2025-04-07"},
+        {"a Right after a part typed but not full moves on",
+         kDate,
+         apr28,
+         {ClickPart(kDate, 1), Keys("1"), Key(Qt::Key_Right), Keys("5")},
+         "2024-01-05",
+         {2024, 1, 0, 5},
+         "2024-01-05"},
+        {"a key between the part's move and the Right lets the Right move",
+         kDate,
+         apr28,
+         {ClickPart(kDate, 0), Keys("2023"), Key(Qt::Key_Backspace), Key(Qt::Key_Right), Keys("9")},
+         "2023-04-09",
+         {2023, 4, 0, 9},
+         "2023-04-09"},
+        {"a time typed part by part with Right after each",
+         kTime,
+         dec15,
+         {ClickPart(kTime, 0), Keys("08"), Key(Qt::Key_Right), Keys("30"), Key(Qt::Key_Right),
+          Keys("05")},
+         "08:30:05",
+         {0, 0, 0, 0, 8, 30, 5},
+         "08:30:05"},
+        {"a separator typed with Shift right after a full part is that move",
+         kTime,
+         dec15,
+         {ClickPart(kTime, 0), Keys("08"), Shifted(':'), Keys("45")},
+         "08:45:30",
+         {0, 0, 0, 0, 8, 45, 30},
+         "08:45:30"},
         {"a time typed from its hour",
          kTime,
          dec15,
@@ -252,6 +327,116 @@ TEST_F(DatePickerTest, TypedPartByPart) {
             EXPECT_EQ(read.wSecond, c.read.wSecond);
         }
     }
+}
+
+// The drop-down calendar, opened with a click on the field's arrow in a dialog whose list lies
+// under it (as the search dialog's does), for August 2026: it begins on a Saturday and has 31 days,
+// so its last days fill a sixth week whether weeks begin on Sunday or on Monday. The calendar is
+// closed by its frame: the screen shows, at the drop-down's place, the calendar's own picture with
+// its frame all round (nothing of the list shows through), and each of its seven rows (the day
+// names and six weeks) lies inside the frame, each at least a line of its text high. A picture of
+// the dialog with the calendar open is saved for looking at.
+TEST_F(DatePickerTest, TheDropDownCalendarShowsItsSixWeeksInItsFrame) {
+    std::ofstream(m_folder / "511.dlg") << kCalendarText;
+    for (const wchar_t* language : {L"en", L"zh_CN"}) {
+        const std::string name = QString::fromWCharArray(language).toStdString();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(plat::SetToolkitLanguage(language));
+        HWND dialog = nullptr;
+        QWidget* popup = nullptr;
+        QImage shown, drawn, picture;
+        QRgb frame = 0;
+        QRect onScreen, screenArea;
+        std::vector<QRect> rows; // in the drop-down's coordinates
+        int textHeight = 0;
+        int waits = 0;
+        auto later = [](const std::function<void()>& next) {
+            QTimer::singleShot(10, [next] { next(); });
+        };
+        std::function<void()> open = [&] {
+            dialog = GetActiveWindow();
+            QDateTimeEdit* edit = dialog ? EditOf(dialog, kDate) : nullptr;
+            if ((!edit || !edit->windowHandle() || !edit->windowHandle()->isExposed()) &&
+                ++waits < 300)
+                return later(open);
+            if (!edit) { // the test fails on the calendar it did not see
+                if (dialog)
+                    EndDialog(dialog, IDCANCEL);
+                return;
+            }
+            const SYSTEMTIME august{2026, 8, 0, 15, 0, 0, 0, 0};
+            SendDlgItemMessageW(dialog, kDate, DTM_SETSYSTEMTIME, GDT_VALID,
+                                reinterpret_cast<LPARAM>(&august));
+            QStyleOptionComboBox option;
+            option.initFrom(edit);
+            option.editable = true;
+            option.subControls = QStyle::SC_All;
+            const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxArrow, edit);
+            QTest::mouseClick(edit->windowHandle(), Qt::LeftButton, Qt::NoModifier, arrow.center());
+            popup = edit->calendarWidget() ? edit->calendarWidget()->window() : nullptr;
+            waits = 0;
+            std::function<void()> look = [&] {
+                if ((!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed()) &&
+                    ++waits < 300)
+                    return later(look);
+                if (popup && popup->isVisible()) {
+                    QCoreApplication::processEvents();
+                    onScreen = popup->frameGeometry();
+                    screenArea = popup->screen()->geometry();
+                    shown = popup->screen()
+                                ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(),
+                                             onScreen.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+                    drawn = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    frame = popup->palette().color(QPalette::Shadow).rgb();
+                    auto* view = popup->findChild<QTableView*>();
+                    if (view) {
+                        textHeight = QFontMetrics(view->font()).height();
+                        for (int row = 0; row < view->model()->rowCount(); ++row) {
+                            const QPoint top = view->viewport()->mapTo(
+                                popup, QPoint(0, view->rowViewportPosition(row)));
+                            rows.emplace_back(top.x(), top.y(), view->viewport()->width(),
+                                              view->rowHeight(row));
+                        }
+                    }
+                    picture = qttest::DialogPicture(dialog, {kDate, kList, IDOK, IDCANCEL});
+                    QPainter painter(&picture);
+                    RECT r;
+                    GetWindowRect(dialog, &r);
+                    painter.drawImage(onScreen.topLeft() - QPoint(r.left, r.top), shown);
+                    painter.end();
+                    popup->hide();
+                }
+                EndDialog(dialog, IDCANCEL);
+            };
+            later(look);
+        };
+        later(open);
+        EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(511), nullptr, Plain, 0), IDCANCEL);
+        ASSERT_TRUE(popup && !shown.isNull()) << "the calendar did not drop down";
+        EXPECT_TRUE(picture.save(QString::fromStdString(
+            testsupport::ScreenPath("date-picker-calendar-" + name + ".png"))));
+        EXPECT_TRUE(screenArea.contains(onScreen)) << "the drop-down is not on the screen";
+        EXPECT_EQ(shown, drawn) << "the screen does not show the whole calendar";
+        // Its frame, all round.
+        int unframed = 0;
+        for (int x = 0; x < drawn.width(); ++x)
+            unframed +=
+                (drawn.pixel(x, 0) != frame) + (drawn.pixel(x, drawn.height() - 1) != frame);
+        for (int y = 0; y < drawn.height(); ++y)
+            unframed += (drawn.pixel(0, y) != frame) + (drawn.pixel(drawn.width() - 1, y) != frame);
+        EXPECT_EQ(unframed, 0) << "pixels of the drop-down's edge that are not its frame";
+        // The day names and six weeks, each whole inside the frame.
+        ASSERT_EQ(rows.size(), 7u);
+        const QRect inside = QRect(QPoint(0, 0), drawn.size()).adjusted(1, 1, -1, -1);
+        for (size_t row = 0; row < rows.size(); ++row) {
+            EXPECT_TRUE(inside.contains(rows[row])) << "row " << row;
+            EXPECT_GE(rows[row].height(), textHeight) << "row " << row;
+        }
+    }
+    ASSERT_TRUE(plat::SetToolkitLanguage(L""));
 }
 
 } // namespace
