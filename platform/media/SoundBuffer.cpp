@@ -369,7 +369,10 @@ uint64_t SoundBuffer::Underruns() const {
 
 void SoundBuffer::CountUnderrun() {
     std::lock_guard<std::mutex> lock(m_lock);
-    ++m_underruns;
+    // An output that ran dry while the sink already gives it silence for a late writer is that
+    // same silence: one underrun.
+    if (!m_starved)
+        ++m_underruns;
 }
 
 // ---- Sinks ---------------------------------------------------------------------------------

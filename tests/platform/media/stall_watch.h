@@ -75,8 +75,10 @@ public:
             return 0;
         const long long us = Now() - due;
         m_longestUs.store(std::max(m_longestUs.load(), us));
-        if (us > m_windowUs)
+        if (us > m_windowUs) {
             ++m_timesLate;
+            m_beyondUs.fetch_add(us - m_windowUs);
+        }
         return double(us) / 1000;
     }
     // Forgets what was due and how late the thread was so far.
@@ -84,11 +86,14 @@ public:
         m_due = 0;
         m_longestUs = 0;
         m_timesLate = 0;
+        m_beyondUs = 0;
     }
     // The longest lateness so far, in milliseconds.
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }
     // How often the work came later than the window so far.
     int TimesLate() const { return m_timesLate.load(); }
+    // How much later than the window it came, added up, in milliseconds.
+    double BeyondMs() const { return double(m_beyondUs.load()) / 1000; }
 
 private:
     static long long Now() {
@@ -100,6 +105,7 @@ private:
     std::atomic<long long> m_due{0};
     std::atomic<long long> m_longestUs{0};
     std::atomic<int> m_timesLate{0};
+    std::atomic<long long> m_beyondUs{0};
 };
 
 } // namespace qeltest

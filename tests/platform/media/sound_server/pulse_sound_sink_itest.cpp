@@ -19,6 +19,7 @@
 #include <iostream>
 #include <mutex>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -209,22 +210,32 @@ size_t Silences(const std::vector<int16_t>& pcm, int threshold, size_t from, siz
 
 // A tone's sound: every block the feeder wrote, once and in order, whatever the machine did
 // meanwhile; and the silences inside it, none longer than a notification period nor all together
-// longer than that but for the machine's own stalls (then the server ran dry of what the sink had
-// given it: a host that stops the test's processes stops the sink and its server alike).
-void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls) {
+// longer than that but for what the test's feeder and the machine did: the feeder later than the
+// sink waits for a writer, the machine standing still (a host that stops the test's processes
+// stops the sink and its server alike).
+void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls,
+                     const Lateness& feeder) {
     const Span tone = LoudSpan(pcm, 200);
     const size_t silent = Silences(pcm, 200, tone.first, tone.end);
     EXPECT_NEAR(double(tone.Length() - silent), seconds * kRate, kStep / 2)
         << "the tone's sound, within one notification, of " << tone.Length() * 1000 / kRate
         << " ms from its first sample to its last";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
+    const double longestMs = std::max(stalls.LongestMs(), feeder.LongestMs() - kWriterWindowMs);
+    const double totalMs = stalls.TotalMs() + feeder.BeyondMs();
+    const auto told = [&] {
+        std::ostringstream out;
+        out << "; the feeder came " << feeder.LongestMs() << " ms late at the most, "
+            << feeder.TimesLate() << " times later than " << kWriterWindowMs
+            << " ms; the machine stood still for " << stalls.LongestMs() << " ms at the most, "
+            << stalls.TotalMs() << " ms in all";
+        return out.str();
+    };
     const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_LT(quiet.Length(), kStep / 2 + size_t(stalls.LongestMs() * kRate / 1000))
-        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone; the machine "
-        << "stood still for " << stalls.LongestMs() << " ms at the most";
-    EXPECT_LT(silent, kStep / 2 + size_t(stalls.TotalMs() * kRate / 1000))
-        << "silent " << silent * 1000 / kRate << " ms inside the tone; the machine stood still "
-        << stalls.TotalMs() << " ms in all";
+    EXPECT_LT(quiet.Length(), kStep / 2 + size_t(longestMs * kRate / 1000))
+        << "at " << (quiet.first - tone.first) * 1000 / kRate << " ms into the tone" << told();
+    EXPECT_LT(silent, kStep / 2 + size_t(totalMs * kRate / 1000))
+        << "silent " << silent * 1000 / kRate << " ms inside the tone" << told();
 }
 
 class PulseSinkTest : public ::testing::Test {
@@ -249,7 +260,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
     const auto pcm = rec.Finish();
-    ExpectWholeTone(pcm, 2.0, stalls);
+    ExpectWholeTone(pcm, 2.0, stalls, player.lateness);
     const Span tone = LoudSpan(pcm, 200);
     EXPECT_NEAR(LevelDb(pcm, tone.first, tone.end),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
@@ -286,7 +297,7 @@ TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
     ASSERT_TRUE(player.WaitPlayedOut());
     EXPECT_TRUE(late->OnServer(&player.buffer));
     Sleep(100);
-    ExpectWholeTone(rec.Finish(), 2.0, stalls);
+    ExpectWholeTone(rec.Finish(), 2.0, stalls, player.lateness);
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
