@@ -281,6 +281,8 @@ void CSyncGroup::SetSpeed(int32_t level) {
 
 void CSyncGroup::Pause() {
     m_paused = true;
+    if (m_testPoint)
+        m_testPoint(TestPoint::PauseMarked);
     StopSound();
 }
 
