@@ -272,14 +272,21 @@ size_t CSyncGroup::QueuedAudioUnits() {
 
 // ---- Speed, pause -----------------------------------------------------------------------------
 
+// Each control changes its flag and the output in one step under the output lock: a control of
+// another thread comes wholly before or after it, and never leaves the output stopped while the
+// group plays (a Resume between a Pause's flag and its stop of the output did).
+
 void CSyncGroup::SetSpeed(int32_t level) {
-    m_speedLevel = level;
-    m_frameInterval =
-        UsableInterval(FrameIntervalForSpeed(m_baseInterval.load(), level, m_frameInterval.load()));
-    if (level == 0)
-        StartSound();
-    else
-        StopSound();
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_speedLevel = level;
+        m_frameInterval = UsableInterval(
+            FrameIntervalForSpeed(m_baseInterval.load(), level, m_frameInterval.load()));
+        if (level == 0)
+            m_startGate.Start(m_audio);
+        else
+            m_startGate.Stop(m_audio);
+    }
     if (m_modeEvent)
         SetEvent(m_modeEvent);
     if (m_audioWake)
@@ -287,14 +294,20 @@ void CSyncGroup::SetSpeed(int32_t level) {
 }
 
 void CSyncGroup::Pause() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
     m_paused = true;
-    StopSound();
+    if (m_testPoint)
+        m_testPoint(TestPoint::PauseMarked);
+    m_startGate.Stop(m_audio);
 }
 
 void CSyncGroup::Resume() {
-    m_paused = false;
-    m_soundStalled = false;
-    StartSound();
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_paused = false;
+        m_soundStalled = false;
+        m_startGate.Start(m_audio);
+    }
     if (m_audioWake)
         SetEvent(m_audioWake);
 }
