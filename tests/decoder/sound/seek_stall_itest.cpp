@@ -162,16 +162,10 @@ TEST_P(SeekInAStall, ASeekHeldAfterStoppingTheSoundPlaysOnAndTheRecordingEnds) {
     // end message comes.
     playback.Seek(kSeconds - 2);
     const auto lastSeek = Clock::now();
-    int ends = 0;
-    int32_t position = 0;
-    const bool ended = PollUntil(
-        [&] {
-            position = playback.Position();
-            return (ends += end.Take(kFileEnd)) > 0;
-        },
-        9500);
+    const bool ended = PollUntil([&] { return end.Take(kFileEnd) > 0; }, 9500);
     const auto endedAfter =
         std::chrono::duration_cast<milliseconds>(Clock::now() - lastSeek).count();
+    const int32_t position = playback.Position();
     EXPECT_TRUE(ended) << "no end message; the position stood at " << position << " s";
     EXPECT_EQ(position, kSeconds - 1);
     std::cout << "[ figures  ] the seek held " << kHeldMs << " ms in a stall; the voice back "
