@@ -8,7 +8,6 @@
 #include "bench/first_pictures.h"
 #include "bench/xvfb_screen.h"
 #include "bench/xvfb_window_maps.h"
-#include "tests/support/ProcessCpu.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +16,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -87,13 +88,37 @@ AfterMap ReadAfterMap(const Screen& screen, const std::string& name) {
     return after;
 }
 
+// The processor time a process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
 // Waits until the process has been all but idle (under a tenth of a core) for half a second: its
 // start is over.
 bool WaitQuiet(pid_t pid) {
     const auto end = Clock::now() + kLimit;
-    while (Clock::now() < end && testsupport::CpuTicks(pid) >= 0)
-        if (testsupport::IdleForHalfASecond(pid))
+    long before = CpuTicks(pid);
+    while (Clock::now() < end && before >= 0) {
+        Wait(500);
+        const long now = CpuTicks(pid);
+        if (now >= 0 && now - before <= sysconf(_SC_CLK_TCK) / 20)
             return true;
+        before = now;
+    }
     return false;
 }
 
