@@ -22,21 +22,6 @@ bool IsSeparator(QChar c) {
     return c == u'-' || c == u'/' || c == u'.' || c == u':' || c == u',' || c == u' ';
 }
 
-bool IsModifierKey(int key) {
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Meta:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 DateTimeEdit::DateTimeEdit(Kind kind) : m_kind(kind) {
@@ -148,32 +133,26 @@ void DateTimeEdit::Show(const QDateTime& value) {
 void DateTimeEdit::TypeDigit(int digit) {
     const QString typed = m_typed + QChar(u'0' + digit);
     const int value = typed.toInt();
-    m_movedOn = false;
     // Full: as many digits as the part shows, or none could follow without passing the highest
     // the part holds in any month (a 3 in February may begin a 30 the month refuses: the day
-    // then stays as it was, not a 3 that was never meant).
+    // then stays as it was, not a 3 that was never meant). A full part is taken and stays
+    // selected: the next digit begins it afresh, and the user moves on (Right, a separator).
     if (typed.size() < Width(m_part) && value * 10 <= Widest(m_part)) {
         m_typed = typed;
         ShowPart();
         return;
     }
     m_typed.clear();
-    if (value < Lowest(m_part) || value > Highest(m_part)) {
+    if (value < Lowest(m_part) || value > Highest(m_part))
         Refuse();
-    } else {
+    else
         Take(m_part, value);
-        if (m_part + 1 < kParts) {
-            ++m_part;
-            m_movedOn = true;
-        }
-    }
     ShowPart();
 }
 
 void DateTimeEdit::MoveTo(int part) {
     Settle();
     m_part = std::clamp(part, 0, kParts - 1);
-    m_movedOn = false;
     ShowPart();
 }
 
@@ -228,12 +207,6 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    // A part that filled itself has moved on already: the Right or the separator typed next is
-    // that move, not one more. Any other key between ends it (a Shift held for the separator
-    // does not).
-    const bool movedOn = m_movedOn;
-    if (!IsModifierKey(key))
-        m_movedOn = false;
     const QString text = event->text();
     if (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9') {
         TypeDigit(text[0].unicode() - u'0');
@@ -244,8 +217,7 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
         MoveTo(m_part - 1);
         return;
     case Qt::Key_Right:
-        if (!movedOn)
-            MoveTo(m_part + 1);
+        MoveTo(m_part + 1);
         return;
     case Qt::Key_Home:
         MoveTo(0);
@@ -278,7 +250,7 @@ void DateTimeEdit::keyPressEvent(QKeyEvent* event) {
     default:
         break;
     }
-    if (text.size() == 1 && IsSeparator(text[0]) && !movedOn)
+    if (text.size() == 1 && IsSeparator(text[0]))
         MoveTo(m_part + 1);
     // Any other key changes nothing: the parts hold digits only.
 }
@@ -299,7 +271,6 @@ void DateTimeEdit::focusInEvent(QFocusEvent* event) {
 
 void DateTimeEdit::focusOutEvent(QFocusEvent* event) {
     Settle();
-    m_movedOn = false;
     QDateTimeEdit::focusOutEvent(event);
     const QSignalBlocker block(lineEdit());
     lineEdit()->deselect(); // the spin box selects its section again, and a window leaving keeps it
@@ -361,7 +332,6 @@ void DateTimeEdit::stepBy(int steps) {
         const int span = highest - lowest + 1;
         value = lowest + ((value - lowest) % span + span) % span;
     }
-    m_movedOn = false;
     Take(m_part, value);
     ShowPart();
 }

@@ -1,17 +1,17 @@
 // The edit behind the date and time pickers: it takes the keyboard part by part, as a desktop
 // date field does. A click selects the part (year, month, day; hour, minute, second) under the
-// pointer; Left and Right move between the parts (Home and End to the first and the last); digits
-// typed replace the selected part and move on to the next one when it is full (when no further
-// digit could make a value of the part in any month); a separator typed moves on as well, except
-// that a Right or a separator typed right after a part moved on by itself is that move; Up and
-// Down step the part round its range. A date that cannot be is never taken: a day the month does
-// not have is refused (the day stays as it was), and a month or year whose month is shorter
-// brings the day down to its last. While a part is being typed the field shows the digits typed;
-// they are taken (or the part shows its value again) once the part is left, the field loses the
-// focus or the program reads the value, so what the program reads is what the field shows.
-// The date field's drop-down calendar has a frame all round (a line of the palette's shadow
-// colour), as the window system's drop-down calendar has its border: it closes the calendar's
-// last week off from the dialog under it.
+// pointer; Left and Right move between the parts (Home and End to the first and the last), and so
+// does a separator typed (to the next part); digits typed replace the selected part. A part is
+// full when it has as many digits as it shows or no further digit could make a value of the part
+// in any month: it is taken then and stays selected, so the next digit begins it afresh (it does
+// not move on by itself: the user moves on). Up and Down step the part round its range. A date that
+// cannot be is never taken: a day the month does not have is refused (the day stays as it was), and
+// a month or year whose month is shorter brings the day down to its last. While a part is being
+// typed the field shows the digits typed; they are taken (or the part shows its value again) once
+// the part is left, the field loses the focus or the program reads the value, so what the program
+// reads is what the field shows. The date field's drop-down calendar has a frame all round (a line
+// of the palette's shadow colour), as the window system's drop-down calendar has its border: it
+// closes the calendar's last week off from the dialog under it.
 #pragma once
 
 #include <QDateTimeEdit>
@@ -68,7 +68,6 @@ private:
     const Kind m_kind;
     int m_part = 0;
     QString m_typed;           // the digits typed into the current part so far
-    bool m_movedOn = false;    // the last key filled the part before this one and moved here
     bool m_taking = false;     // a value change of our own
     bool m_forwarding = false; // a key the line was handed, on its way here and back to the line
     QWidget* m_calendarDropDown = nullptr; // the calendar's window (a child of this field)

@@ -1,10 +1,10 @@
 // The search dialog's date typed as a user types it: a click on the year of the date field that
-// shows today, 20240102 typed, and the field shows 2024-01-02 (a screenshot); leaving the field
-// with Tab and coming back keeps it; a click on the day and 05 typed make it 2024-01-05, and the
-// drop-down calendar's next day 2024-01-06. The field is read back part by part as the user can
-// read it: each part selected (Home, Right) and copied (Ctrl+C), the clipboard read with xclip.
-// Each step waits for what it needs: the keys for the field to have the keyboard, a read for its
-// copy.
+// shows today, 2024, Right, 01, Right, 02 typed (a full part stays selected until the user moves
+// on), and the field shows 2024-01-02 (a screenshot); leaving the field with Tab and coming back
+// keeps it; a click on the day and 05 typed make it 2024-01-05, and the drop-down calendar's next
+// day 2024-01-06. The field is read back part by part as the user can read it: each part selected
+// (Home, Right) and copied (Ctrl+C), the clipboard read with xclip. Each step waits for what it
+// needs: the keys for the field to have the keyboard, a read for its copy.
 #include "player_session.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,11 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
     unsigned long date = 0;
     ASSERT_TRUE(Until([&] { return (date = FocusWindow()) != before && date != 0; }))
         << "the date field did not take the keyboard";
-    Shell("xdotool type --delay 120 20240102");
+    Shell("xdotool type --delay 120 2024");
+    Key("Right");
+    Shell("xdotool type --delay 120 01");
+    Key("Right");
+    Shell("xdotool type --delay 120 02");
     Wait(300);
     Shot("player-search-typed-date.png");
     ExpectParts({"2024", "01", "02"}, "typed");
