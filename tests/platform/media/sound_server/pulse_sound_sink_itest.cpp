@@ -506,7 +506,23 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, HeardStart,
                                            HeardCase{"StreamStartedAgain", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
+// The feeder stands still for a while, and the server too, meanwhile or not: stopped while the
+// sink gives it silence, it renders the time it stood still at once as it goes on, and runs dry.
+struct UnderrunCase {
+    const char* name;
+    int serverStillMs;
+};
+
+void PrintTo(const UnderrunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Underrun : public PulseSinkTest, public ::testing::WithParamInterface<UnderrunCase> {};
+
+// A writer that stands still is one underrun, however long, and whatever else runs dry in its
+// silence; one on time none.
+TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
+    const int serverStillMs = GetParam().serverStillMs;
     MonitorRecorder rec(server, "underrun.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
@@ -527,7 +543,13 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     };
     const uint64_t before = expectUnderruns(0, "playing");
     player.Hold();
-    Sleep(300);
+    Sleep(150);
+    if (serverStillMs > 0) {
+        server.Pause();
+        Sleep(serverStillMs);
+        server.Continue();
+    }
+    Sleep(150);
     // The hold is one underrun, however late anything came.
     EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
     player.lateness.Reset();
@@ -540,11 +562,17 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
     // The 300 ms the feeder stood still, less what the server held for it: the block written
-    // ahead and the queue the sink lets run down while it waits for the feeder.
+    // ahead and the queue the sink lets run down while it waits for the feeder; and the time the
+    // server stood still besides.
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
     EXPECT_GT(gap.Length(), size_t(0.15 * kRate));
-    EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
+    EXPECT_LT(gap.Length(), size_t((0.4 + serverStillMs / 1000.0) * kRate));
 }
+
+INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
+                         ::testing::Values(UnderrunCase{"FeederStill", 0},
+                                           UnderrunCase{"FeederAndServerStill", 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A buffer released and another of its format made soon after (a change of recording) on a
 // server at a desktop's pace, whose idle null sink renders up to two seconds ahead: the new
