@@ -191,6 +191,18 @@ std::vector<Span> Segments(const std::vector<int16_t>& pcm, int threshold, size_
     return out;
 }
 
+// The level of a tone: the median of its 25 ms windows (11 whole periods of 440 Hz each), edges
+// left out, so that a silence the machine put inside it (a feeder woken late) does not move it.
+double MedianLevelDb(const std::vector<int16_t>& pcm, const Span& s) {
+    constexpr size_t kWindow = kRate / 40;
+    std::vector<double> levels;
+    for (size_t at = s.first + s.Length() / 8; at + kWindow <= s.end - s.Length() / 8;
+         at += kWindow)
+        levels.push_back(LevelDb(pcm, at, at + kWindow));
+    std::sort(levels.begin(), levels.end());
+    return levels.empty() ? -200.0 : levels[levels.size() / 2];
+}
+
 // The silences inside [from, to): runs of at least 1 ms at or below `threshold` (a 440 Hz tone
 // crosses zero in fewer samples), added up, in samples.
 size_t Silences(const std::vector<int16_t>& pcm, int threshold, size_t from, size_t to) {
@@ -261,8 +273,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     Sleep(100);
     const auto pcm = rec.Finish();
     ExpectWholeTone(pcm, 2.0, stalls, player.lateness);
-    const Span tone = LoudSpan(pcm, 200);
-    EXPECT_NEAR(LevelDb(pcm, tone.first, tone.end),
+    EXPECT_NEAR(MedianLevelDb(pcm, LoudSpan(pcm, 200)),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
 }
 
@@ -359,23 +370,13 @@ TEST_F(PulseSinkTest, VolumeStepsChangeTheLevelByTheirDecibels) {
     }
     Sleep(100);
     const auto pcm = rec.Finish();
-    const auto parts = Segments(pcm, 20, 1600);
+    // Split where it is quiet as long as between two tones (the machine may put shorter
+    // silences inside one).
+    const auto parts = Segments(pcm, 20, size_t(0.35 * kRate));
     ASSERT_EQ(parts.size(), std::size(steps));
-    // The level of a tone: the median of its 25 ms windows (11 whole periods of 440 Hz each),
-    // edges left out, so a block the feeder wrote late on a busy machine (an underrun of one
-    // notification) does not move it.
-    auto middle = [&](const Span& s) {
-        constexpr size_t kWindow = kRate / 40;
-        std::vector<double> levels;
-        for (size_t at = s.first + s.Length() / 8; at + kWindow <= s.end - s.Length() / 8;
-             at += kWindow)
-            levels.push_back(LevelDb(pcm, at, at + kWindow));
-        std::sort(levels.begin(), levels.end());
-        return levels.empty() ? -200.0 : levels[levels.size() / 2];
-    };
-    const double full = middle(parts[0]);
+    const double full = MedianLevelDb(pcm, parts[0]);
     for (size_t i = 1; i < parts.size(); ++i)
-        EXPECT_NEAR(middle(parts[i]) - full, steps[i] / 100.0, 0.2) << steps[i];
+        EXPECT_NEAR(MedianLevelDb(pcm, parts[i]) - full, steps[i] / 100.0, 0.2) << steps[i];
 }
 
 TEST_F(PulseSinkTest, PauseStopsTheSamplesAndTheCursor) {
@@ -506,7 +507,23 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, HeardStart,
                                            HeardCase{"StreamStartedAgain", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
+// The feeder stands still for a while, and the server too, meanwhile or not: stopped while the
+// sink gives it silence, it renders the time it stood still at once as it goes on, and runs dry.
+struct UnderrunCase {
+    const char* name;
+    int serverStillMs;
+};
+
+void PrintTo(const UnderrunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Underrun : public PulseSinkTest, public ::testing::WithParamInterface<UnderrunCase> {};
+
+// A writer that stands still is one underrun, however long, and whatever else runs dry in its
+// silence; one on time none.
+TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
+    const int serverStillMs = GetParam().serverStillMs;
     MonitorRecorder rec(server, "underrun.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
@@ -527,7 +544,13 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     };
     const uint64_t before = expectUnderruns(0, "playing");
     player.Hold();
-    Sleep(300);
+    Sleep(150);
+    if (serverStillMs > 0) {
+        server.Pause();
+        Sleep(serverStillMs);
+        server.Continue();
+    }
+    Sleep(150);
     // The hold is one underrun, however late anything came.
     EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
     player.lateness.Reset();
@@ -540,11 +563,17 @@ TEST_F(PulseSinkTest, AnUnderrunPlaysSilenceAndIsCounted) {
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
     // The 300 ms the feeder stood still, less what the server held for it: the block written
-    // ahead and the queue the sink lets run down while it waits for the feeder.
+    // ahead and the queue the sink lets run down while it waits for the feeder; and the time the
+    // server stood still besides.
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
     EXPECT_GT(gap.Length(), size_t(0.15 * kRate));
-    EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
+    EXPECT_LT(gap.Length(), size_t((0.4 + serverStillMs / 1000.0) * kRate));
 }
+
+INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
+                         ::testing::Values(UnderrunCase{"FeederStill", 0},
+                                           UnderrunCase{"FeederAndServerStill", 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A buffer released and another of its format made soon after (a change of recording) on a
 // server at a desktop's pace, whose idle null sink renders up to two seconds ahead: the new
