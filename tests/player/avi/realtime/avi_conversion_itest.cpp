@@ -64,6 +64,22 @@ public:
         }
         return false;
     }
+    // Waits (generously) until `count` progress messages came (a second of the recording written
+    // for each); false when the end came first.
+    bool WaitProgress(int count, int limitSeconds = 120) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+        while (progress < count && std::chrono::steady_clock::now() < until) {
+            MSG msg;
+            while (progress < count && PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
+                if (msg.message == kProgress)
+                    ++progress;
+                if (msg.message == kEnd)
+                    return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return progress >= count;
+    }
     HWND hwnd = nullptr;
     int progress = 0;
 };
@@ -174,12 +190,12 @@ TEST_F(AviConversionReal, TheFirstFramesHoldEveryChannel) {
         Listener listener;
         ASSERT_TRUE(conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress,
                                      kEnd, nullptr));
-        // Stopped once two frames are surely written (the decoder starts within the second
-        // even beside busy loops); the frames' number says so below.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // Stopped once the frames have started and a second of them is written, however long
+        // the decoder took to start on this machine.
+        ASSERT_TRUE(listener.WaitProgress(1));
         const AviConversionResult result = conversion.Stop();
         ASSERT_EQ(result.outcome, AviConversionOutcome::Stopped);
-        ASSERT_GE(result.videoFrames, 2);
+        ASSERT_GE(result.videoFrames, 10);
         for (int frame : {0, 1}) {
             const auto rgb = DecodeFrameRgb(out, frame, m_out / "first.rgb");
             ASSERT_EQ(rgb.size(), size_t(704) * 576 * 3) << "frame " << frame;
@@ -227,7 +243,8 @@ TEST_F(AviConversionReal, AStopByTheUserLeavesAValidShorterFile) {
     Listener listener;
     ASSERT_TRUE(
         conversion.Start(Wide(m_recording), Wide(out), 1, listener.hwnd, kProgress, kEnd, nullptr));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // A second of the recording written, however long the decoder took to start.
+    ASSERT_TRUE(listener.WaitProgress(1));
     const AviConversionResult result = conversion.Stop();
     EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
     EXPECT_GT(result.videoFrames, 0);
@@ -249,20 +266,21 @@ TEST_F(AviConversionReal, AStopByTheUserKeepsSoundAndPictureOfTheSameSpan) {
         WriteColourRecording(p, 8);
         return p;
     }();
-    for (int stopAfterMs : {1500, 3500}) {
-        SCOPED_TRACE(stopAfterMs);
-        const auto out = m_out / ("span" + std::to_string(stopAfterMs) + ".avi");
+    for (int stopAfterSeconds : {1, 3}) { // of the recording written
+        SCOPED_TRACE(stopAfterSeconds);
+        const auto out = m_out / ("span" + std::to_string(stopAfterSeconds) + ".avi");
         CAviConversion conversion;
         Listener listener;
         ASSERT_TRUE(
             conversion.Start(Wide(longer), Wide(out), 2, listener.hwnd, kProgress, kEnd, nullptr));
-        std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMs));
+        ASSERT_TRUE(listener.WaitProgress(stopAfterSeconds));
         const AviConversionResult result = conversion.Stop();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
         const double video = result.videoFrames / 10.0;
         const double sound = result.audioSamples / 8000.0;
-        std::printf("stopped after %d ms: video %.2f s, sound %.2f s\n", stopAfterMs, video, sound);
-        EXPECT_GT(video, 0.5);
+        std::printf("stopped after %d s written: video %.2f s, sound %.4f s\n", stopAfterSeconds,
+                    video, sound);
+        EXPECT_GE(video, stopAfterSeconds);
         // They end together: the pictures cover the voice, a part of a frame's 100 ms counting
         // as the frame, whatever the machine did to either.
         EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800);
