@@ -369,10 +369,12 @@ uint64_t SoundBuffer::Underruns() const {
 
 void SoundBuffer::CountUnderrun() {
     std::lock_guard<std::mutex> lock(m_lock);
-    // An output that ran dry while the sink already gives it silence for a late writer is that
-    // same silence: one underrun.
+    // One silence, one underrun: an output that runs dry while the sink gives it silence for a
+    // late writer already is that silence, and so is the writer's lateness that follows before
+    // the sink has taken what the writer wrote again.
     if (!m_starved)
         ++m_underruns;
+    m_starved = true;
 }
 
 // ---- Sinks ---------------------------------------------------------------------------------

@@ -194,24 +194,33 @@ TEST(SoundBuffer, ASinkTakingOverPassesOverWhatTheLastOneHeld) {
     EXPECT_EQ(r.buffer.Underruns(), 0u);
 }
 
-// A holding sink's output that runs dry is an underrun, unless it runs dry while the sink gives
-// it silence for a late writer already: that is one silence, counted once.
+// A holding sink's output that runs dry is an underrun, and so is a writer that comes late; one
+// while the other's silence lasts (until the sink takes what the writer wrote again) is that
+// same silence, counted once, whichever came first.
 TEST(SoundBuffer, AnOutputRunningDryWhileTheWriterIsLateIsTheSameUnderrun) {
     Ring r(std::make_shared<plat::ManualSoundSink>());
     r.Write(0, Samples(160, 700)); // 320 bytes
     ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
     std::vector<uint8_t> taken;
     ASSERT_TRUE(r.buffer.Take(320, taken));
-    r.buffer.CountUnderrun(); // the output ran dry, the writer on time
+    r.buffer.CountUnderrun(); // the output ran dry, the writer on time so far
     EXPECT_EQ(r.buffer.Underruns(), 1u);
-    ASSERT_TRUE(r.buffer.Take(320, taken)); // past what was written: the writer is late
+    ASSERT_TRUE(r.buffer.Take(320, taken)); // past what was written: the writer is late too
+    EXPECT_EQ(r.buffer.Underruns(), 1u) << "the writer late in the output's silence";
+    r.buffer.CountUnderrun();
+    EXPECT_EQ(r.buffer.Underruns(), 1u) << "ran dry again in the late writer's silence";
+    ASSERT_EQ(r.buffer.Advance(640), 640u);
+    r.Write(640, Samples(160, 700));
+    ASSERT_TRUE(r.buffer.Take(320, taken)); // the writer is back: the silence is over
+    EXPECT_EQ(r.buffer.Underruns(), 1u);
+    ASSERT_TRUE(r.buffer.Take(320, taken)); // late again
     EXPECT_EQ(r.buffer.Underruns(), 2u);
     r.buffer.CountUnderrun();
     EXPECT_EQ(r.buffer.Underruns(), 2u) << "ran dry in the late writer's silence";
-    r.Write(640, Samples(160, 700));
-    ASSERT_TRUE(r.buffer.Take(320, taken)); // the writer is back
-    EXPECT_EQ(r.buffer.Underruns(), 2u);
-    r.buffer.CountUnderrun();
+    ASSERT_EQ(r.buffer.Advance(640), 640u);
+    r.Write(0, Samples(160, 700));
+    ASSERT_TRUE(r.buffer.Take(320, taken));
+    r.buffer.CountUnderrun(); // the writer on time, the output dry
     EXPECT_EQ(r.buffer.Underruns(), 3u);
 }
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qeltest {
 
@@ -26,8 +28,11 @@ public:
                       std::chrono::duration_cast<std::chrono::microseconds>(now - last - kTick)
                           .count();
                   m_longestUs.store(std::max(m_longestUs.load(), lateUs));
-                  if (lateUs >= kCountedUs)
+                  if (lateUs >= kCountedUs) {
                       m_totalUs.fetch_add(lateUs);
+                      std::lock_guard<std::mutex> lock(m_lock);
+                      m_stalls.push_back(lateUs);
+                  }
                   last = now;
               }
           }) {}
@@ -42,6 +47,12 @@ public:
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }
     // All stalls of 5 ms or more so far, added up, in milliseconds.
     double TotalMs() const { return double(m_totalUs.load()) / 1000; }
+    // How many stalls so far were longer than `ms`.
+    int TimesLongerThan(double ms) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(std::count_if(m_stalls.begin(), m_stalls.end(),
+                                 [&](long long us) { return double(us) / 1000 > ms; }));
+    }
 
 private:
     static constexpr auto kTick = std::chrono::milliseconds(1);
@@ -49,6 +60,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestUs{0};
     std::atomic<long long> m_totalUs{0};
+    mutable std::mutex m_lock;
+    std::vector<long long> m_stalls; // those of 5 ms or more, in microseconds
     std::thread m_thread;
 };
 

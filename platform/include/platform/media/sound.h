@@ -213,7 +213,7 @@ public:
     // Bytes the writer has written past what the sink has taken (0 when it is late).
     DWORD Written() const;
     // Counts an underrun the sink saw itself (its output ran dry), unless the writer is late
-    // already: the output ran dry in the silence counted for that.
+    // already: one silence is one underrun, whichever ran dry first.
     void CountUnderrun();
 
     // Tests: `hook` runs whenever the play cursor moved, on the thread that moved it, right

@@ -115,6 +115,7 @@ public:
     void Resume() { m_hold = false; }
     // The feeder writes its next block `ms` after it woke for it (a thread the machine runs late).
     void WakeLate(int ms) { m_late = ms; }
+    DWORD Block() const { return m_block; }
 
     plat::SoundBuffer buffer;
     // How late the feeder was: from the cursor's move that woke it (noted as the cursor moves,
@@ -191,18 +192,6 @@ std::vector<Span> Segments(const std::vector<int16_t>& pcm, int threshold, size_
     return out;
 }
 
-// The level of a tone: the median of its 25 ms windows (11 whole periods of 440 Hz each), edges
-// left out, so that a silence the machine put inside it (a feeder woken late) does not move it.
-double MedianLevelDb(const std::vector<int16_t>& pcm, const Span& s) {
-    constexpr size_t kWindow = kRate / 40;
-    std::vector<double> levels;
-    for (size_t at = s.first + s.Length() / 8; at + kWindow <= s.end - s.Length() / 8;
-         at += kWindow)
-        levels.push_back(LevelDb(pcm, at, at + kWindow));
-    std::sort(levels.begin(), levels.end());
-    return levels.empty() ? -200.0 : levels[levels.size() / 2];
-}
-
 // The silences inside [from, to): runs of at least 1 ms at or below `threshold` (a 440 Hz tone
 // crosses zero in fewer samples), added up, in samples.
 size_t Silences(const std::vector<int16_t>& pcm, int threshold, size_t from, size_t to) {
@@ -220,18 +209,39 @@ size_t Silences(const std::vector<int16_t>& pcm, int threshold, size_t from, siz
     return total;
 }
 
+// The level of a tone: the median of its 25 ms windows without a silence (11 whole periods of
+// 440 Hz each), edges left out, so that the silences the machine put inside it (a feeder woken
+// late) do not move it.
+double MedianLevelDb(const std::vector<int16_t>& pcm, const Span& s) {
+    constexpr size_t kWindow = kRate / 40;
+    std::vector<double> levels;
+    for (size_t at = s.first + s.Length() / 8; at + kWindow <= s.end - s.Length() / 8;
+         at += kWindow)
+        if (Silences(pcm, 20, at, at + kWindow) == 0)
+            levels.push_back(LevelDb(pcm, at, at + kWindow));
+    std::sort(levels.begin(), levels.end());
+    return levels.empty() ? -200.0 : levels[levels.size() / 2];
+}
+
 // A tone's sound: every block the feeder wrote, once and in order, whatever the machine did
 // meanwhile; and the silences inside it, none longer than a notification period nor all together
 // longer than that but for what the test's feeder and the machine did: the feeder later than the
 // sink waits for a writer, the machine standing still (a host that stops the test's processes
 // stops the sink and its server alike).
 void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls,
-                     const Lateness& feeder) {
+                     const Lateness& feeder, DWORD blockBytes) {
     const Span tone = LoudSpan(pcm, 200);
     const size_t silent = Silences(pcm, 200, tone.first, tone.end);
-    EXPECT_NEAR(double(tone.Length() - silent), seconds * kRate, kStep / 2)
+    // A feeder that comes as late as the sink stops waiting for it may find the sink taking what
+    // it writes as it writes it: at most that block goes unheard, each time.
+    const double sound = double(tone.Length() - silent);
+    EXPECT_LT(sound, seconds * kRate + kStep / 2)
         << "the tone's sound, within one notification, of " << tone.Length() * 1000 / kRate
         << " ms from its first sample to its last";
+    EXPECT_GT(sound, seconds * kRate - kStep / 2 - feeder.TimesLate() * blockBytes / 2.0)
+        << "the tone's sound, within one notification, of " << tone.Length() * 1000 / kRate
+        << " ms from its first sample to its last; the feeder came later than " << kWriterWindowMs
+        << " ms " << feeder.TimesLate() << " times";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
     const double longestMs = std::max(stalls.LongestMs(), feeder.LongestMs() - kWriterWindowMs);
     const double totalMs = stalls.TotalMs() + feeder.BeyondMs();
@@ -272,7 +282,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
     const auto pcm = rec.Finish();
-    ExpectWholeTone(pcm, 2.0, stalls, player.lateness);
+    ExpectWholeTone(pcm, 2.0, stalls, player.lateness, player.Block());
     EXPECT_NEAR(MedianLevelDb(pcm, LoudSpan(pcm, 200)),
                 20 * std::log10(8000.0 / 32768 / std::sqrt(2.0)), 0.2);
 }
@@ -308,7 +318,7 @@ TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
     ASSERT_TRUE(player.WaitPlayedOut());
     EXPECT_TRUE(late->OnServer(&player.buffer));
     Sleep(100);
-    ExpectWholeTone(rec.Finish(), 2.0, stalls, player.lateness);
+    ExpectWholeTone(rec.Finish(), 2.0, stalls, player.lateness, player.Block());
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseSink, StreamStart,
@@ -527,19 +537,21 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     MonitorRecorder rec(server, "underrun.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
+    auto stalls = std::make_unique<StallWatch>();
     player.Start();
     Sleep(300);
-    // The feeder on time, no underrun; one that came later than the sink's window (a loaded
-    // machine) may have made one, one at the most each time.
+    // The feeder on time and the machine never still for longer than the least the sink keeps in
+    // the server's queue, no underrun; a feeder later than the sink's window, or a machine that
+    // held up the sink or its server longer (the server runs dry), may have made one each time.
     const auto expectUnderruns = [&](uint64_t expected, const char* when) {
         const uint64_t underruns = player.buffer.Underruns();
         const int timesLate = player.lateness.TimesLate();
-        if (timesLate == 0)
-            EXPECT_EQ(underruns, expected) << when;
-        else
-            EXPECT_LE(underruns, expected + timesLate)
-                << when << "; the feeder came late " << timesLate << " times, "
-                << player.lateness.LongestMs() << " ms at the most";
+        const int timesStill = stalls->TimesLongerThan(40);
+        EXPECT_GE(underruns, expected) << when;
+        EXPECT_LE(underruns, expected + timesLate + timesStill)
+            << when << "; the feeder came late " << timesLate << " times, "
+            << player.lateness.LongestMs() << " ms at the most; the machine stood still "
+            << timesStill << " times, " << stalls->LongestMs() << " ms at the most";
         return underruns;
     };
     const uint64_t before = expectUnderruns(0, "playing");
@@ -554,6 +566,7 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     // The hold is one underrun, however late anything came.
     EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
     player.lateness.Reset();
+    stalls = std::make_unique<StallWatch>();
     player.Resume();
     Sleep(300);
     expectUnderruns(before + 1, "resumed");
@@ -763,6 +776,7 @@ class ServerOutage : public PulseSinkTest, public ::testing::WithParamInterface<
 TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) {
     constexpr double kStallMs = 200;
     const Outage outage = GetParam().outage;
+    StallWatch stallsGone;
     auto rec = std::make_unique<MonitorRecorder>(server, "before.raw");
     ASSERT_TRUE(rec->WaitStarted());
     if (outage == Outage::StoppedBeforeAttach)
@@ -785,7 +799,10 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
     Sleep(1500);
     EXPECT_EQ(sink->OnServer(&player.buffer), outage == Outage::StoppedMidPlay);
     if (outage != Outage::StoppedMidPlay) {
-        EXPECT_LT(watch.LongestStill(gone, CursorWatch::Clock::now()), kStallMs);
+        // But for the machine's own stalls, which hold up the sink's threads as well.
+        EXPECT_LT(watch.LongestStill(gone, CursorWatch::Clock::now()),
+                  kStallMs + stallsGone.LongestMs())
+            << "the machine stood still for " << stallsGone.LongestMs() << " ms at the most";
     }
     size_t from = 0;
     if (outage == Outage::KilledMidPlay) {
