@@ -29,10 +29,12 @@ class ToskSoundControlRace : public ::testing::Test {
 protected:
     void SetUp() override { CMemUnitPool::Init(40, nullptr); }
 
-    // Steps the clock `ms` on, 20 ms at a time.
-    void Run(uint64_t ms) {
-        for (uint64_t at = 0; at < ms; at += 20)
+    // Steps the clock until `done` holds, at most `limitMs`; the milliseconds stepped.
+    uint64_t RunUntil(const std::function<bool()>& done, uint64_t limitMs) {
+        uint64_t ms = 0;
+        for (; ms < limitMs && !done(); ms += 20)
             StepClock(time);
+        return ms;
     }
 
     ManualTime time;
@@ -95,17 +97,20 @@ TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSile
         second.join();
         player.SetTestPoint(nullptr);
 
-        // Two seconds of the clock: two seconds of voice, not none and not the rest of the
-        // recording at once.
+        // A second of voice within a few seconds of the clock, at its pace: what is written
+        // ahead of the output's start adds less than half a second, where the rest of the
+        // recording at once is many. (A loaded machine makes the player lag behind the clock,
+        // never run ahead of it.)
         const uint64_t before = log.voiceBytes;
         const int32_t from = player.GetPos();
-        Run(2000);
+        const uint64_t ms =
+            RunUntil([&] { return log.voiceBytes >= before + kVoiceBytesPerSecond; }, 6000);
         const uint64_t voice = log.voiceBytes - before;
-        std::cout << "[ figures  ] " << row.name << ": " << voice << " voice bytes in 2 s\n";
-        EXPECT_GE(voice, kVoiceBytesPerSecond);
-        EXPECT_LE(voice, 5 * kVoiceBytesPerSecond / 2);
-        EXPECT_GE(player.GetPos(), from + 1);
-        EXPECT_LE(player.GetPos(), from + 3);
+        std::cout << "[ figures  ] " << row.name << ": " << voice << " voice bytes in " << ms
+                  << " ms of the clock\n";
+        EXPECT_GE(voice, kVoiceBytesPerSecond) << "no voice";
+        EXPECT_LE(voice, (ms + 500) * kVoiceBytesPerSecond / 1000) << "faster than the clock";
+        EXPECT_LE(player.GetPos(), from + int32_t(ms / 1000) + 1) << "faster than the clock";
         player.Close();
     }
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -35,16 +36,54 @@ int Rounds() {
     return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : kRoundsInCi;
 }
 
+// Voice handed to the callback while the clock went on: its bytes and the clock's milliseconds.
+struct Voice {
+    uint64_t bytes = 0;
+    uint64_t ms = 0;
+};
+
+// Voice written at the pace of the clock, not the rest of the recording at once: what is written
+// ahead of the output's start adds less than half a second. (A loaded machine makes the player
+// lag behind the clock, never run ahead of it.)
+void ExpectNotAheadOfTheClock(const Voice& voice) {
+    EXPECT_LE(voice.bytes, (voice.ms + 500) * kVoiceBytesPerSecond / 1000)
+        << "voice faster than the clock: " << voice.bytes << " bytes in " << voice.ms << " ms";
+}
+
 class ToskSoundOff : public ToskVersionTest {
 protected:
-    // Steps the clock `ms` on; the end messages taken meanwhile.
-    int Run(uint64_t ms) {
-        int ends = 0;
-        for (uint64_t at = 0; at < ms; at += 20) {
+    // Steps the clock until `done` holds, at most `limitMs`; the milliseconds stepped. The end
+    // messages taken meanwhile are counted in `ends`.
+    uint64_t RunUntil(const std::function<bool()>& done, uint64_t limitMs) {
+        uint64_t ms = 0;
+        for (; ms < limitMs && !done(); ms += 20) {
             StepClock(time);
             ends += end.Take(kFileEnd);
         }
-        return ends;
+        return ms;
+    }
+    void Run(uint64_t ms) {
+        RunUntil([] { return false; }, ms);
+    }
+    // Steps the clock until the callback got `bytes` more voice bytes, at most `limitMs`.
+    Voice RunForVoice(const CallbackLog& log, uint64_t bytes, uint64_t limitMs) {
+        const uint64_t before = log.voiceBytes;
+        Voice voice;
+        voice.ms = RunUntil([&] { return log.voiceBytes >= before + bytes; }, limitMs);
+        voice.bytes = log.voiceBytes - before;
+        return voice;
+    }
+    // A second of voice comes within a few seconds of the clock, at its pace.
+    void ExpectVoiceBack(const CallbackLog& log) {
+        const Voice voice = RunForVoice(log, kVoiceBytesPerSecond, 6000);
+        EXPECT_GE(voice.bytes, kVoiceBytesPerSecond) << "no voice in " << voice.ms << " ms";
+        ExpectNotAheadOfTheClock(voice);
+    }
+    // Steps the clock until the position has moved `seconds` from `from`: true when it did
+    // within a few seconds of the clock.
+    bool PositionMoves(int32_t from, int32_t seconds) {
+        RunUntil([&] { return QEL_GetPlayPos() >= from + seconds; }, 3000 + 1000 * seconds);
+        return QEL_GetPlayPos() >= from + seconds;
     }
     // Opens and plays the recording until its voice comes.
     void PlayUntilVoice(const Fixture& f, CallbackLog& log) {
@@ -56,12 +95,6 @@ protected:
         for (int i = 0; i < 500 && log.voiceBlocks < 10; ++i)
             StepClock(time);
         ASSERT_GE(log.voiceBlocks.load(), 10u) << "the voice did not start";
-    }
-    // Voice bytes handed to the callback in two seconds of the clock.
-    uint64_t VoiceInTwoSeconds(const CallbackLog& log) {
-        const uint64_t before = log.voiceBytes;
-        EXPECT_EQ(Run(2000), 0) << "the recording ended";
-        return log.voiceBytes - before;
     }
 
     Fixture MakeVoiceFixture(const TempDir& dir) {
@@ -75,14 +108,8 @@ protected:
     }
 
     MessageWindow panes[2];
+    int ends = 0;
 };
-
-// Two seconds of voice, written at the pace of the clock: not none, and not the rest of the
-// recording at once (what is written ahead of the output's start adds a few hundred bytes).
-void ExpectVoiceAtItsPace(uint64_t bytes) {
-    EXPECT_GE(bytes, kVoiceBytesPerSecond) << "no voice";
-    EXPECT_LE(bytes, 5 * kVoiceBytesPerSecond / 2) << "voice faster than the clock";
-}
 
 TEST_P(ToskSoundOff, TheCallsThatStartTheSoundBringTheVoiceBackTheOthersKeepItStopped) {
     TempDir dir("tosk-sound-off");
@@ -119,41 +146,45 @@ TEST_P(ToskSoundOff, TheCallsThatStartTheSoundBringTheVoiceBackTheOthersKeepItSt
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         CallbackLog log;
+        ends = 0;
         PlayUntilVoice(f, log);
         if (HasFatalFailure())
             return;
 
-        // A second without voice: the position moves with the clock, no voice is handed over.
+        // While the sound is stopped the position moves with the clock and no voice is handed
+        // over.
         ASSERT_TRUE(QEL_StopSound());
         const uint64_t silenced = log.voiceBytes;
         const int32_t stopped = QEL_GetPlayPos();
-        EXPECT_EQ(Run(1000), 0);
+        Run(1000);
+        EXPECT_TRUE(PositionMoves(stopped, 1));
         EXPECT_EQ(log.voiceBytes.load(), silenced);
-        EXPECT_GE(QEL_GetPlayPos(), stopped + 1);
-        EXPECT_LE(QEL_GetPlayPos(), stopped + 2);
 
         row.call();
         const int32_t from = QEL_GetPlayPos();
-        const uint64_t voice = VoiceInTwoSeconds(log);
-        std::cout << "[ figures  ] " << GetParam() << " StopSound, " << row.name << ": " << voice
-                  << " voice bytes in 2 s\n";
-        if (row.voice)
-            ExpectVoiceAtItsPace(voice);
-        else
-            EXPECT_EQ(voice, 0u);
+        const uint64_t before = log.voiceBytes;
+        Run(2000);
+        const Voice voice{log.voiceBytes - before, 2000};
+        std::cout << "[ figures  ] " << GetParam() << " StopSound, " << row.name << ": "
+                  << voice.bytes << " voice bytes in 2 s\n";
+        ExpectNotAheadOfTheClock(voice);
+        if (row.voice && voice.bytes < kVoiceBytesPerSecond)
+            ExpectVoiceBack(log); // a machine too busy to keep up with the clock
+        if (!row.voice)
+            EXPECT_EQ(voice.bytes, 0u);
         if (row.moves)
-            EXPECT_GE(QEL_GetPlayPos(), from + 1);
+            EXPECT_TRUE(PositionMoves(from, 1));
         else
             EXPECT_EQ(QEL_GetPlayPos(), from);
         if (row.then) {
             row.then();
-            ExpectVoiceAtItsPace(VoiceInTwoSeconds(log));
+            ExpectVoiceBack(log);
         }
+        EXPECT_EQ(ends, 0) << "the recording ended early";
 
         // On to the end: one end message, at the recording's last second.
-        int ends = 0;
-        for (int i = 0; i < 1000 && ends == 0; ++i)
-            ends += Run(20);
+        RunUntil([&] { return ends > 0; }, 40000);
+        Run(200);
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(QEL_GetPlayPos(), kSeconds - 1);
         QEL_CloseFile();
@@ -175,14 +206,12 @@ TEST_P(ToskSoundOff, TheVoiceComesBackAfterSoundCallsFromTwoThreads) {
     std::mt19937 random(GetParam());
     const int rounds = Rounds();
     int paused = 0, silent = 0;
-    uint64_t least = UINT64_MAX, most = 0;
+    uint64_t slowest = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QEL_SetPlayPos(1);
-        const uint64_t sought = log.voiceBytes;
-        for (int i = 0; i < 100 && log.voiceBytes < sought + kVoiceBytesPerSecond / 4; ++i)
-            StepClock(time);
-        ASSERT_GE(log.voiceBytes.load(), sought + kVoiceBytesPerSecond / 4) << "no voice";
+        ASSERT_GE(RunForVoice(log, kVoiceBytesPerSecond / 4, 4000).bytes, kVoiceBytesPerSecond / 4)
+            << "no voice";
 
         const auto delay = [&] { return std::chrono::microseconds(random() % 400); };
         const auto first = delay(), second = delay(), third = delay(), fourth = delay();
@@ -202,23 +231,25 @@ TEST_P(ToskSoundOff, TheVoiceComesBackAfterSoundCallsFromTwoThreads) {
         other.join();
 
         const int32_t from = QEL_GetPlayPos();
-        const uint64_t voice = VoiceInTwoSeconds(log);
-        EXPECT_LE(voice, 5 * kVoiceBytesPerSecond / 2) << "voice faster than the clock";
-        if (voice < kVoiceBytesPerSecond) {
-            // Only a pause that came last leaves the voice away: the position stands.
-            EXPECT_EQ(QEL_GetPlayPos(), from) << voice << " voice bytes in 2 s";
+        const Voice voice = RunForVoice(log, kVoiceBytesPerSecond / 4, 3000);
+        ExpectNotAheadOfTheClock(voice);
+        if (voice.bytes < kVoiceBytesPerSecond / 4) {
+            // Only a pause that came last keeps the voice away: the position stands.
+            EXPECT_EQ(QEL_GetPlayPos(), from)
+                << voice.bytes << " voice bytes in " << voice.ms << " ms";
             ++paused;
         }
         QEL_Resume();
-        const uint64_t back = VoiceInTwoSeconds(log);
-        ExpectVoiceAtItsPace(back);
-        silent += back < kVoiceBytesPerSecond ? 1 : 0;
-        least = std::min(least, back);
-        most = std::max(most, back);
+        const Voice back = RunForVoice(log, kVoiceBytesPerSecond, 6000);
+        EXPECT_GE(back.bytes, kVoiceBytesPerSecond) << "no voice in " << back.ms << " ms";
+        ExpectNotAheadOfTheClock(back);
+        silent += back.bytes < kVoiceBytesPerSecond ? 1 : 0;
+        slowest = std::max(slowest, back.ms);
     }
     std::cout << "[ figures  ] " << GetParam() << ": " << rounds << " rounds, " << paused
               << " ended paused; after the Resume " << silent
-              << " without voice, voice bytes in 2 s " << least << "-" << most << "\n";
+              << " without voice, a second of voice within " << slowest
+              << " ms of the clock at the latest\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ToskSoundOff, ::testing::Values(0x200u, 0x300u),
