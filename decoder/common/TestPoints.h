@@ -7,3 +7,8 @@
 // A seek has stopped the sound output and holds it for the first voice of the new position; the
 // audio thread has yet to be told to start it with the pictures of that voice's moment.
 constexpr std::string_view kSeekSoundRestartedPoint = "decoder.seek-sound-restarted";
+// Pause has marked the player paused (a TOSKDecoder player, a sync group); its sound output is
+// not stopped yet.
+constexpr std::string_view kPauseMarkedPoint = "decoder.pause-marked";
+// TOSKDecoder's StopSound has marked the sound off; its sound output is not stopped yet.
+constexpr std::string_view kSoundMarkedOffPoint = "decoder.sound-marked-off";

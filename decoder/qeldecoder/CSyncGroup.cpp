@@ -296,8 +296,7 @@ void CSyncGroup::SetSpeed(int32_t level) {
 void CSyncGroup::Pause() {
     std::lock_guard<std::mutex> lock(m_outputLock);
     m_paused = true;
-    if (m_testPoint)
-        m_testPoint(TestPoint::PauseMarked);
+    plat::ReachTestPoint(kPauseMarkedPoint);
     m_startGate.Stop(m_audio);
 }
 

@@ -52,7 +52,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -134,15 +133,6 @@ public:
     // Milliseconds of the clock without any sound consumed, while sound waits to be played,
     // after which the output counts as stalled.
     static constexpr DWORD kSoundStallMs = 200;
-
-    // A moment inside Pause at which a test may step in, to force an interleaving of the
-    // caller's threads.
-    enum class TestPoint {
-        PauseMarked, // Pause has marked the group paused; its output is not stopped yet
-    };
-    // For tests: `hook` is called at each TestPoint on the thread of the control (nullptr: none).
-    // Set it while no control runs.
-    void SetTestPoint(std::function<void(TestPoint)> hook) { m_testPoint = std::move(hook); }
     // A channel holding this many units decodes behind the sound: the audio thread reads no
     // further until it has caught up.
     static constexpr uint32_t kChannelBacklog = 2;
@@ -258,5 +248,4 @@ private:
     DWORD m_lastGpsSentTick = 0;
     bool m_gpsPending = false;
     GpsRecord m_pendingGps{};
-    std::function<void(TestPoint)> m_testPoint;
 };

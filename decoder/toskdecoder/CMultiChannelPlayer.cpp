@@ -917,8 +917,7 @@ void CMultiChannelPlayer::Pause() {
         // the sound does: a control of another thread comes wholly before or after it.
         std::lock_guard output(m_outputLock);
         m_paused = true;
-        if (m_testPoint)
-            m_testPoint(TestPoint::PauseMarked);
+        plat::ReachTestPoint(kPauseMarkedPoint);
         m_startGate.Stop(m_audio);
     }
     WakeThreads();
@@ -1053,8 +1052,7 @@ void CMultiChannelPlayer::StopSound() {
         std::lock_guard output(m_outputLock);
         m_soundOff = true;
         m_soundDrives = false;
-        if (m_testPoint)
-            m_testPoint(TestPoint::SoundMarkedOff);
+        plat::ReachTestPoint(kSoundMarkedOffPoint);
         m_startGate.Stop(m_audio);
         ReleaseAudioList();
         ReleaseHeldVideo(0, true);

@@ -70,7 +70,6 @@
 
 #include <atomic>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -170,16 +169,6 @@ public:
     bool IsPlaying() const { return m_pacer != nullptr; }
     bool SoundDrives() const { return m_soundDrives.load(); }
     bool SoundStalled() const { return m_soundStalled.load(); }
-
-    // Moments inside the controls at which a test may step in, to force an interleaving of the
-    // caller's threads.
-    enum class TestPoint {
-        SoundMarkedOff, // StopSound has marked the sound off; its output is not stopped yet
-        PauseMarked,    // Pause has marked the player paused; its output is not stopped yet
-    };
-    // For tests: `hook` is called at each TestPoint on the thread of the control (nullptr: none).
-    // Set it while no control runs.
-    void SetTestPoint(std::function<void(TestPoint)> hook) { m_testPoint = std::move(hook); }
 
 private:
     void ResetState();
@@ -322,7 +311,6 @@ private:
     MediaFileInfoEx m_info{};
     VoiceDecoderState m_voice;
     int32_t m_channelCount = 0;
-    std::function<void(TestPoint)> m_testPoint;
 };
 
 } // namespace tosk

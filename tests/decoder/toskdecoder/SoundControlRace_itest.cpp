@@ -6,11 +6,15 @@
 // nothing was heard while the audio thread wrote the rest of the recording at once.
 #include "decoder/toskdecoder/CMultiChannelPlayer.h"
 
+#include "decoder/common/TestPoints.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
+
+#include <platform/test_point.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string_view>
 #include <thread>
 
 using namespace tosktest;
@@ -28,6 +32,7 @@ constexpr uint64_t kVoiceBytesPerSecond = 16000;
 class ToskSoundControlRace : public ::testing::Test {
 protected:
     void SetUp() override { CMemUnitPool::Init(40, nullptr); }
+    void TearDown() override { plat::SetTestPointHandler(nullptr); }
 
     // Steps the clock until `done` holds, at most `limitMs`; the milliseconds stepped.
     uint64_t RunUntil(const std::function<bool()>& done, uint64_t limitMs) {
@@ -52,21 +57,20 @@ TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSile
     using Control = std::function<void(CMultiChannelPlayer&)>;
     struct Row {
         const char* name;
-        CMultiChannelPlayer::TestPoint at; // where the first control is held
+        std::string_view at; // the test point where the first control is held
         Control first;
         Control second; // called on another thread meanwhile
     };
     const Control stopSound = [](CMultiChannelPlayer& p) { p.StopSound(); };
     const Control pause = [](CMultiChannelPlayer& p) { p.Pause(); };
     const Row rows[] = {
-        {"StopSound, PlaySound", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+        {"StopSound, PlaySound", kSoundMarkedOffPoint, stopSound,
          [](CMultiChannelPlayer& p) { p.PlaySound(); }},
-        {"StopSound, Resume", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+        {"StopSound, Resume", kSoundMarkedOffPoint, stopSound,
          [](CMultiChannelPlayer& p) { p.Resume(); }},
-        {"StopSound, SetSpeed(0)", CMultiChannelPlayer::TestPoint::SoundMarkedOff, stopSound,
+        {"StopSound, SetSpeed(0)", kSoundMarkedOffPoint, stopSound,
          [](CMultiChannelPlayer& p) { p.SetSpeed(0); }},
-        {"Pause, Resume", CMultiChannelPlayer::TestPoint::PauseMarked, pause,
-         [](CMultiChannelPlayer& p) { p.Resume(); }},
+        {"Pause, Resume", kPauseMarkedPoint, pause, [](CMultiChannelPlayer& p) { p.Resume(); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -81,7 +85,7 @@ TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSile
 
         std::thread second;
         std::atomic<bool> secondDone{false};
-        player.SetTestPoint([&](CMultiChannelPlayer::TestPoint point) {
+        plat::SetTestPointHandler([&](std::string_view point) {
             if (point != row.at || second.joinable())
                 return;
             second = std::thread([&] {
@@ -95,7 +99,7 @@ TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSile
         row.first(player);
         ASSERT_TRUE(second.joinable()) << "the test point was not reached";
         second.join();
-        player.SetTestPoint(nullptr);
+        plat::SetTestPointHandler(nullptr);
 
         // A second of voice within a few seconds of the clock, at its pace: what is written
         // ahead of the output's start adds less than half a second, where the rest of the

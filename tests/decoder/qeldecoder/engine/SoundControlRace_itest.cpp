@@ -6,6 +6,8 @@
 // once, unheard.
 #include "decoder/qeldecoder/CSyncGroup.h"
 
+#include "decoder/common/TestPoints.h"
+
 #include "platform/media/media_tools.h"
 
 #include <RecordingWriter.h>
@@ -13,6 +15,7 @@
 #include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/sync.h>
+#include <platform/test_point.h>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -40,6 +44,7 @@ protected:
         plat::SetDefaultSoundSink(sink);
     }
     void TearDown() override {
+        plat::SetTestPointHandler(nullptr);
         plat::SetDefaultSoundSink(nullptr);
         sink.reset();
         plat::SetClock(nullptr);
@@ -82,7 +87,9 @@ TEST_F(SyncGroupSoundRace, AResumeWhilePauseIsUnderWayPlaysOnAtThePaceOfTheClock
 
     std::thread resume;
     std::atomic<bool> resumed{false};
-    group->SetTestPoint([&](CSyncGroup::TestPoint) {
+    plat::SetTestPointHandler([&](std::string_view point) {
+        if (point != kPauseMarkedPoint || resume.joinable())
+            return;
         resume = std::thread([&] {
             group->Resume();
             resumed = true;
@@ -93,7 +100,7 @@ TEST_F(SyncGroupSoundRace, AResumeWhilePauseIsUnderWayPlaysOnAtThePaceOfTheClock
     group->Pause();
     ASSERT_TRUE(resume.joinable()) << "the test point was not reached";
     resume.join();
-    group->SetTestPoint(nullptr);
+    plat::SetTestPointHandler(nullptr);
 
     // The group plays on with its output playing, at the pace of the clock. (A loaded machine
     // makes the group lag behind the clock, never run ahead of it.)
