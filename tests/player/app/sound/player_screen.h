@@ -46,8 +46,8 @@ inline std::chrono::steady_clock::time_point Xdotool(const xvfb_screen::Screen& 
 // server's times of its two presses, which must lie within the double-click time (0.4 s). Clicks
 // with a pause between them (xdotool's --delay) reached the X server up to a second apart beside
 // busy loops, as xdotool came back late from its sleep, and the program rightly took two clicks.
-// (A move of the pointer belongs in a later xdotool: within one, the X server may apply the move
-// before the clicks queued ahead of it, which then come where the pointer went.)
+// Move the pointer on only once the program has shown that it took both clicks: the X server
+// hands a click it still holds to the program where the pointer is when it hands it over.
 inline std::chrono::steady_clock::time_point DoubleClick(const xvfb_screen::Screen& screen, int x,
                                                          int y) {
     return Xdotool(screen, {"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1",

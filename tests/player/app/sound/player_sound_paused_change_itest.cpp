@@ -13,10 +13,9 @@
 // The test waits for what the window shows, read from the screen, rather than for a time: the
 // pause (the play button), and at each change the new row selected, the recording playing (the
 // pause button) and its position and pictures moving; a change whose voice is not heard says
-// which of these came, so an input the program did not take is told from a voice it lost. After
-// the double click the pointer goes on to the import button: once that shows the pointer on it,
-// the program has handled both clicks, and one it took as two clicks (the row selected, the old
-// recording still paused) is sent again and counted.
+// which of these came, so an input the program did not take is told from a voice it lost. A
+// double click whose recording does not play within a third of the limit is sent again, and
+// counted (a second one on the same row plays it again, which the checks allow).
 #include "player_screen.h"
 #include "player_sound.h"
 #include "support/ToneWindows.h"
@@ -44,7 +43,8 @@ constexpr int kPausedMs = 3000;
 constexpr int kChanges = 6;
 // A sanitised program beside other tests starts slowly; the measure is the sound after the pause.
 constexpr int kStartLimitMs = 90000;
-// Double clicks on a row before the test gives up on its recording playing.
+// Double clicks on a row before the test gives up on its recording playing, each given a third
+// of the limit.
 constexpr int kMostDoubleClicks = 3;
 
 // The first two rows of the maximised main window's file list (1280 x 800).
@@ -60,16 +60,11 @@ constexpr int kRowSelectionX = 340;                   // right of the rows' text
 constexpr int kPlayButtonX = 410, kPlayButtonY = 771; // the round play button's rim
 constexpr xvfb_screen::Rect kPositionLabel{1120, 716, 1185, 736};
 constexpr xvfb_screen::Rect kPane1{380, 30, 810, 340};
-// The import button: where the pointer goes onto it, and a pixel of its face away from the
-// pointer's picture, which the button draws lighter while the pointer is on it.
-constexpr int kImportX = 30, kImportY = 101;
-constexpr int kImportFaceX = 150, kImportFaceY = 95;
 
 struct Shown {
     int selectedRow = -1; // -1: neither of the first two rows
     bool playing = false; // the pause button shows
     uint64_t position = 0, picture = 0;
-    uint32_t importFace = 0;
     bool operator==(const Shown&) const = default;
 };
 
@@ -87,7 +82,6 @@ Shown ReadShown(const xvfb_screen::Screen& screen) {
     shown.playing = !Blue(screen.Pixel(kPlayButtonX, kPlayButtonY));
     shown.position = screen.Hash(kPositionLabel);
     shown.picture = screen.Hash(kPane1);
-    shown.importFace = screen.Pixel(kImportFaceX, kImportFaceY);
     return shown;
 }
 
@@ -251,8 +245,6 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
     if (!shown.WaitFor([](const Shown& s) { return s.selectedRow == 0 && s.playing; },
                        kStartLimitMs))
         stopped = "the first row's recording was not shown playing";
-    // The import button's face without the pointer on it.
-    const uint32_t importFace = shown.Latest().importFace;
     int doubleClicksAgain = 0;
     for (int n = 0; n < kChanges && stopped.empty(); ++n) {
         const std::string change = "change " + std::to_string(n + 1) + ": ";
@@ -269,33 +261,17 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
         std::this_thread::sleep_for(std::chrono::milliseconds(kPausedMs - 1000));
         row = 1 - row;
         const auto clicked = Clock::now();
-        // The row's recording plays (the row selected, the pause button shown) by the time the
-        // import button shows the pointer that went on to it after the clicks; or the program
-        // took two clicks (the row selected, the old recording still paused): the double click is
-        // sent again. The pointer then goes back to the row, off the button.
+        // The row's recording plays: the row selected and the pause button shown.
         const auto played = [row](const Shown& s) { return s.selectedRow == row && s.playing; };
         bool playing = false;
         for (int click = 0; click < kMostDoubleClicks && !playing; ++click) {
             doubleClicksAgain += click > 0;
             DoubleClick(screen, kRowX, RowY(row));
-            Xdotool(screen, {"mousemove", std::to_string(kImportX), std::to_string(kImportY)});
-            const bool handled = shown.WaitFor(
-                [&](const Shown& s) { return s.importFace != importFace; }, kStartLimitMs);
-            // The button and the transport come on the screen in one paint.
-            playing = shown.WaitFor(played, handled ? 1000 : 0);
-            Xdotool(screen, {"mousemove", std::to_string(kRowX), std::to_string(RowY(row))});
-            if (!handled ||
-                !shown.WaitFor([&](const Shown& s) { return s.importFace == importFace; },
-                               kStartLimitMs)) {
-                stopped = change + "the import button did not show the pointer on it and off it";
-                break;
-            }
+            playing = shown.WaitFor(played, kStartLimitMs / kMostDoubleClicks);
         }
         const bool heard = playing && voiceHeard(row, changes.back().from, kStartLimitMs);
         const std::string seen = shown.Describe(clicked, row);
         std::cout << "[ figures  ] " << change << seen << "\n";
-        if (!stopped.empty())
-            break;
         if (!playing)
             stopped = change + "the recording did not play after " +
                       std::to_string(kMostDoubleClicks) + " double clicks on its row: " + seen;
@@ -303,8 +279,9 @@ TEST_P(PlayerPausedChange, NothingOfThePausedVoiceIsHeardAndTheNewVoiceComesFirs
             stopped = change + "the recording played, but its voice was not heard within " +
                       std::to_string(kStartLimitMs / 1000) + " s: " + seen;
     }
-    std::cout << "[ figures  ] double clicks sent again, the program having taken two clicks: "
-              << doubleClicksAgain << "\n";
+    std::cout << "[ figures  ] double clicks sent again, the recording not playing "
+              << kStartLimitMs / kMostDoubleClicks / 1000 << " s after one: " << doubleClicksAgain
+              << "\n";
     EndChild(player, SIGTERM);
     const auto pcm = monitor.Finish();
     EXPECT_TRUE(stopped.empty()) << stopped;
