@@ -525,14 +525,15 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
 TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
     struct Case {
         const char* name;
-        int blockMs; // for 100 ms of the recording
-        int stopAfterMs;
+        int blockMs;    // for 100 ms of the recording
+        int stopAfter;  // blocks played
+        int thenWaitMs; // and then this long (a stop between blocks)
     };
     const Case cases[] = {
-        {"a decoder in real time", 100, 1200},
-        {"a decoder at half speed", 200, 1500},
-        {"a decoder at a third of the speed, stopped between blocks", 300, 1350},
-        {"a decoder five times as fast", 20, 700},
+        {"a decoder in real time", 100, 12, 0},
+        {"a decoder at half speed", 200, 7, 0},
+        {"a decoder at a third of the speed, stopped between blocks", 300, 4, 150},
+        {"a decoder five times as fast", 20, 35, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,7 +545,9 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         const auto path = dir / "stopped.avi";
         CAviConversion conversion(ScriptedDecoder());
         ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.stopAfterMs));
+        for (int i = 0; i < 12000 && g_script.played < c.stopAfter; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.thenWaitMs));
         const AviConversionResult result = conversion.Stop();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
         ASSERT_GT(result.audioSamples, 0);
