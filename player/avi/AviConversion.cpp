@@ -370,6 +370,8 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     }
     if (m_stop || m_writeFailed)
         return false;
+    if (frames < lastFrame)
+        TakeMosaic(0xF);         // the decoder's last pictures
     while (frames < lastFrame) { // the decoder ended before the duration's last frame
         if (!WriteFrame())
             return false;
