@@ -19,6 +19,7 @@
 #include "decoder/common/TestPoints.h"
 #include "decoder/sound/LibraryPlayback.h"
 #include "decoder/toskdecoder/ToskTestSupport.h"
+#include "support/StressRuns.h"
 
 #include <platform/test_point.h>
 
@@ -26,7 +27,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -47,11 +47,6 @@ constexpr int kVoiceWithinMs = 3000;
 constexpr int kHeldMs = 300;
 // Runs of the stress of each library in CI.
 constexpr int kRunsInCi = 4;
-
-int Runs() {
-    const char* runs = std::getenv("QEL_SEEK_STALL_RUNS");
-    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : kRunsInCi;
-}
 
 struct Case {
     const char* name;
@@ -175,7 +170,7 @@ TEST_P(SeekInAStall, ASeekHeldAfterStoppingTheSoundPlaysOnAndTheRecordingEnds) {
 
 TEST_P(SeekInAStall, SeeksDuringStallsNeverStopTheRecording) {
     constexpr int kSeconds = 20;
-    const int runs = Runs();
+    const int runs = testsupport::StressRuns("QEL_SEEK_STALL_RUNS", kRunsInCi);
     Player playback(GetParam().library, GetParam().panes);
     PlayUntilHeard(playback, kSeconds);
     if (HasFatalFailure())

@@ -10,12 +10,12 @@
 // QEL_SEEK_VOICE_RUNS sets the number of seeks of each case (a long run: hundreds); by default a
 // few, for CI.
 #include "decoder/sound/LibraryPlayback.h"
+#include "support/StressRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -36,11 +36,6 @@ constexpr int kRunsInCi = 5;
 // The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
 constexpr int kVoiceWithinMs = 3000;
 constexpr uintptr_t kPanes = 0x5e010;
-
-int Runs() {
-    const char* runs = std::getenv("QEL_SEEK_VOICE_RUNS");
-    return runs && std::atoi(runs) > 0 ? std::atoi(runs) : kRunsInCi;
-}
 
 // Four channels of a recording with voice (QCIF: quick to write), as the player plays them.
 std::vector<std::wstring> WriteQcifRecording(const std::filesystem::path& folder, bool perChannel) {
@@ -112,7 +107,7 @@ protected:
 
 TEST_P(SeekVoice, TheVoiceIsHeardAfterEverySeek) {
     const Case& c = GetParam();
-    const int runs = Runs();
+    const int runs = testsupport::StressRuns("QEL_SEEK_VOICE_RUNS", kRunsInCi);
     Player playback(c.library, kPanes);
     ASSERT_TRUE(playback.Open(paths));
     playback.Play();

@@ -10,11 +10,11 @@
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
 #include "decoder/toskdecoder/ToskTestSupport.h"
+#include "support/StressRuns.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <random>
@@ -30,11 +30,6 @@ constexpr int kSeconds = 14;
 constexpr uint64_t kVoiceBytesPerSecond = 16000;
 // Rounds of the two-thread test in CI.
 constexpr int kRoundsInCi = 10;
-
-int Rounds() {
-    const char* rounds = std::getenv("QEL_SOUND_OFF_ROUNDS");
-    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : kRoundsInCi;
-}
 
 // Voice handed to the callback while the clock went on: its bytes and the clock's milliseconds.
 struct Voice {
@@ -204,7 +199,7 @@ TEST_P(ToskSoundOff, TheVoiceComesBackAfterSoundCallsFromTwoThreads) {
     if (HasFatalFailure())
         return;
     std::mt19937 random(GetParam());
-    const int rounds = Rounds();
+    const int rounds = testsupport::StressRuns("QEL_SOUND_OFF_ROUNDS", kRoundsInCi);
     int paused = 0, silent = 0;
     uint64_t slowest = 0;
     for (int round = 0; round < rounds; ++round) {

@@ -383,6 +383,19 @@ AviDecoderCalls ScriptedDecoder() {
     return d;
 }
 
+// Starts a scripted conversion onto `path` with the sound of `audioChannel` and lets it run until
+// it ends by itself.
+AviConversionResult RunToItsEnd(CAviConversion& conversion, const std::filesystem::path& path,
+                                int audioChannel = 1) {
+    if (!conversion.Start(L"/rec/file.264", Wide(path), audioChannel, nullptr, 0, 0, nullptr)) {
+        ADD_FAILURE() << "the conversion did not start";
+        return {};
+    }
+    for (int i = 0; i < 3000 && !g_script.closed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return conversion.Stop();
+}
+
 // Runs a scripted conversion onto `path` until it ends by itself (noise: pictures that do not
 // compress, a new one for each of the 20 frames of the duration, played in real time).
 AviConversionResult ConvertScripted(const std::filesystem::path& path, bool noise = false) {
@@ -393,11 +406,7 @@ AviConversionResult ConvertScripted(const std::filesystem::path& path, bool nois
         g_script.blocksBeforeEnd = 20;
     }
     CAviConversion conversion(ScriptedDecoder());
-    if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
-        return {};
-    for (int i = 0; i < 3000 && !g_script.closed; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return conversion.Stop();
+    return RunToItsEnd(conversion, path);
 }
 
 size_t IndexOf(const std::vector<std::string>& calls, const std::string& call) {
@@ -409,10 +418,7 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     TempDir dir("avi-scripted");
     const auto path = dir / "s.avi";
     CAviConversion conversion(ScriptedDecoder());
-    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 2, nullptr, 0, 0, nullptr));
-    for (int i = 0; i < 3000 && !g_script.closed; ++i) // the worker ends by itself
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const AviConversionResult result = conversion.Stop();
+    const AviConversionResult result = RunToItsEnd(conversion, path, 2);
     EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
     EXPECT_EQ(result.videoFrames, 20); // 2 s at 10 frames a second
     EXPECT_EQ(result.audioSamples, 5 * 800);
@@ -442,10 +448,7 @@ TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
     TempDir dir("avi-scripted");
     const auto path = dir / "late.avi";
     CAviConversion conversion(ScriptedDecoder());
-    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
-    for (int i = 0; i < 3000 && !g_script.closed; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const AviConversionResult result = conversion.Stop();
+    const AviConversionResult result = RunToItsEnd(conversion, path);
     EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
     EXPECT_EQ(result.videoFrames, 20);
     EXPECT_EQ(result.audioSamples, 5 * 800);
@@ -491,10 +494,7 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
         const auto path = dir / "first.avi";
         CAviConversion conversion(ScriptedDecoder());
         conversion.SetChannelRows(c.rows);
-        ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr));
-        for (int i = 0; i < 3000 && !g_script.closed; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const AviConversionResult result = conversion.Stop();
+        const AviConversionResult result = RunToItsEnd(conversion, path);
         EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
         EXPECT_EQ(result.videoFrames, 20);
         for (int frame : {0, 1}) {
@@ -570,10 +570,7 @@ TEST(AviConversionScripted, TheDecodersSoundGoesToNoSoundServer) {
     plat::SetDefaultSoundSink(programs);
     TempDir dir("avi-scripted");
     CAviConversion conversion(ScriptedDecoder());
-    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(dir / "q.avi"), 1, nullptr, 0, 0, nullptr));
-    for (int i = 0; i < 3000 && !g_script.closed; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    conversion.Stop();
+    RunToItsEnd(conversion, dir / "q.avi");
     ASSERT_NE(g_script.openSink, nullptr);
     EXPECT_NE(g_script.openSink, programs);
     EXPECT_NE(dynamic_cast<plat::NullSoundSink*>(g_script.openSink.get()), nullptr);
@@ -588,10 +585,7 @@ TEST(AviConversionScripted, TheDecodersWindowsAreShownByNoDisplay) {
     g_script.Reset();
     TempDir dir("avi-scripted");
     CAviConversion conversion(ScriptedDecoder());
-    ASSERT_TRUE(conversion.Start(L"/rec/file.264", Wide(dir / "w.avi"), 1, nullptr, 0, 0, nullptr));
-    for (int i = 0; i < 3000 && !g_script.closed; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    conversion.Stop();
+    RunToItsEnd(conversion, dir / "w.avi");
     ASSERT_EQ(g_script.panes.size(), 4u);
     EXPECT_EQ(std::set<HWND>(g_script.panes.begin(), g_script.panes.end()).size(), 4u);
     EXPECT_EQ(g_script.panesOnDemand, 4);
