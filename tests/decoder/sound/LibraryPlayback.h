@@ -183,12 +183,16 @@ protected:
     std::shared_ptr<plat::PulseSoundSink> sink;
 };
 
+// How soon the voice is back after the server goes on: a few hundred ms, more on a busy machine.
+constexpr int kVoiceBackWithinMs = 3000;
+
 // The stopped `server` goes on; then the voice is heard: within `withinMs` 300 ms of the monitor's
 // samples hold no quiet longer than 100 ms, counted from 0.4 s after, when what the server held
 // from before has played (a silent output renders silence). Returns where that stretch began, in
 // ms after the server went on; -1 when the voice was not heard.
 inline int VoiceHeardOnceTheServerGoesOn(qeltest::SoundServer& server,
-                                         const qeltest::MonitorRecorder& monitor, int withinMs) {
+                                         const qeltest::MonitorRecorder& monitor,
+                                         int withinMs = kVoiceBackWithinMs) {
     constexpr size_t kRate = 8000, kStretch = kRate * 3 / 10, kStep = kRate / 50;
     server.Continue();
     // A null sink that stood still renders the time it missed at once.

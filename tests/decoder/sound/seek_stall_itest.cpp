@@ -41,8 +41,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr UINT kFileEnd = 0x8401;
-// The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
-constexpr int kVoiceWithinMs = 3000;
 // How long the seek's thread is held at its test point: several ticks of the pacer.
 constexpr int kHeldMs = 300;
 // Runs of the stress of each library in CI.
@@ -146,7 +144,7 @@ TEST_P(SeekInAStall, ASeekHeldAfterStoppingTheSoundPlaysOnAndTheRecordingEnds) {
     const Ahead ahead = WatchAheadOfTheClock(playback, 1, seek, Clock::now() + milliseconds(800));
     // Six seconds of the recording are still to play.
     const int endsInTheStall = end.Take(kFileEnd);
-    const int heardAt = VoiceHeardOnceTheServerGoesOn(server, *monitor, kVoiceWithinMs);
+    const int heardAt = VoiceHeardOnceTheServerGoesOn(server, *monitor);
     EXPECT_EQ(ahead.seconds, 0) << "the position ran " << ahead.seconds << " s ahead of the clock "
                                 << ahead.atMs << " ms after the seek";
     EXPECT_EQ(endsInTheStall, 0) << "the recording ran out while the server stood still";
@@ -202,7 +200,7 @@ TEST_P(SeekInAStall, SeeksDuringStallsNeverStopTheRecording) {
         caller.join();
         const Ahead ahead = WatchAheadOfTheClock(playback, second, seek,
                                                  Clock::now() + milliseconds(continueAfterMs));
-        const int heardAt = VoiceHeardOnceTheServerGoesOn(server, *monitor, kVoiceWithinMs);
+        const int heardAt = VoiceHeardOnceTheServerGoesOn(server, *monitor);
         const int ends = end.Take(kFileEnd);
         EXPECT_EQ(ahead.seconds, 0)
             << "run " << run << ": the position ran " << ahead.seconds << " s ahead of the clock "

@@ -33,8 +33,6 @@ constexpr int kStepMs = 2;
 constexpr int kStride = 7; // prime to the number of steps of every span below
 // Seeks of each case in CI.
 constexpr int kRunsInCi = 5;
-// The voice is back this long after the server goes on: a few hundred ms, more on a busy machine.
-constexpr int kVoiceWithinMs = 3000;
 constexpr uintptr_t kPanes = 0x5e010;
 
 // Four channels of a recording with voice (QCIF: quick to write), as the player plays them.
@@ -98,7 +96,7 @@ protected:
     }
 
     int VoiceHeardOnceTheServerGoesOn() {
-        return libraryplayback::VoiceHeardOnceTheServerGoesOn(server, *monitor, kVoiceWithinMs);
+        return libraryplayback::VoiceHeardOnceTheServerGoesOn(server, *monitor);
     }
 
     std::vector<std::wstring> paths;
