@@ -835,16 +835,22 @@ TEST_P(ServerOutage, TheCursorKeepsThePaceAndTheSoundComesBackWithinTwoSeconds) 
     // A quarter of a second later the sound stays (a server that went on first renders the time
     // it was stopped, and starts the stream again once it has its queue back).
     const size_t settled = ReadPcm(rec->Path()).size() + kRate / 4;
+    player.lateness.Reset();
     Sleep(1250);
     const auto pcm = rec->Finish();
     const Span tone = LoudSpan(pcm, 200, settled);
     EXPECT_GT(tone.Length(), size_t(0.8 * kRate)) << "the sound did not stay";
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
-    // A gap as long as the machine itself stood still is the machine's.
-    EXPECT_LT(gap.Length(), size_t(kRate / 20) + size_t(stalls.LongestMs() * kRate / 1000))
+    // A gap as long as the machine itself stood still is the machine's, and so is one as long as
+    // the feeder came later than the sink waits for it.
+    const double excusedMs =
+        std::max(stalls.LongestMs(), player.lateness.LongestMs() - kWriterWindowMs);
+    EXPECT_LT(gap.Length(), size_t(kRate / 20) + size_t(excusedMs * kRate / 1000))
         << "at " << (gap.first - settled) * 1000 / kRate << " ms of "
         << (pcm.size() - settled) * 1000 / kRate << ", underruns " << player.buffer.Underruns()
-        << "; the machine stood still for " << stalls.LongestMs() << " ms at the most";
+        << "; the machine stood still for " << stalls.LongestMs()
+        << " ms at the most; the feeder came " << player.lateness.LongestMs()
+        << " ms late at the most";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.5);
 }
 
