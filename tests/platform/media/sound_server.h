@@ -129,6 +129,8 @@ public:
         Stop();
         return false;
     }
+    // The server's process, 0 while it does not run.
+    pid_t Pid() const { return m_pid > 0 ? m_pid : 0; }
     void Stop() {
         EndChild(m_keeper, SIGTERM);
         Continue();

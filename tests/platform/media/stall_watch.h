@@ -2,13 +2,23 @@
 // wake every millisecond and keeps the longest time it was kept waiting past that. A host that
 // stops the test's processes (a virtual machine's lost time, a container's used-up CPU share)
 // stops the program, its sound server and this thread alike, and every sink falls silent for
-// that long; a stall of the program's own making does not show here.
+// that long; a stall of the program's own making does not show here. Given the sound server's
+// process, it also keeps the longest time one of the server's threads waited for a CPU (the
+// kernel's count of the time a thread spent runnable but not running): a server held back so
+// renders silence whatever its clients do. (A server stopped by a signal does not wait for a
+// CPU: that is not counted.)
 #pragma once
+
+#include <sys/types.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,11 +28,12 @@ class StallWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    StallWatch()
-        : m_thread([this] {
+    explicit StallWatch(pid_t server = 0)
+        : m_server(server), m_thread([this] {
               auto last = Clock::now();
               while (!m_stop.load()) {
                   std::this_thread::sleep_for(kTick);
+                  WatchServer();
                   const auto now = Clock::now();
                   const long long lateUs =
                       std::chrono::duration_cast<std::chrono::microseconds>(now - last - kTick)
@@ -45,6 +56,8 @@ public:
 
     // The longest stall so far, in milliseconds.
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }
+    // The longest a thread of the sound server waited for a CPU so far, in milliseconds.
+    double ServerWaitedMs() const { return double(m_serverWaitedUs.load()) / 1000; }
     // All stalls of 5 ms or more so far, added up, in milliseconds.
     double TotalMs() const { return double(m_totalUs.load()) / 1000; }
     // How many stalls so far were longer than `ms`.
@@ -55,8 +68,32 @@ public:
     }
 
 private:
+    // Each of the server's threads: how long it has waited for a CPU, from the second field of
+    // /proc/<pid>/task/<tid>/schedstat (nanoseconds), which grows when a thread that waited runs.
+    void WatchServer() {
+        if (m_server <= 0)
+            return;
+        std::error_code ec;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(m_server) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+            std::ifstream in(task.path() / "schedstat");
+            long long ran = 0, waited = 0;
+            if (!(in >> ran >> waited))
+                continue;
+            const auto [known, added] = m_waited.try_emplace(task.path().filename(), waited);
+            if (!added) {
+                m_serverWaitedUs.store(
+                    std::max(m_serverWaitedUs.load(), (waited - known->second) / 1000));
+                known->second = waited;
+            }
+        }
+    }
+
     static constexpr auto kTick = std::chrono::milliseconds(1);
     static constexpr long long kCountedUs = 5000;
+    const pid_t m_server;
+    std::map<std::string, long long> m_waited; // the watch's thread's own
+    std::atomic<long long> m_serverWaitedUs{0};
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestUs{0};
     std::atomic<long long> m_totalUs{0};

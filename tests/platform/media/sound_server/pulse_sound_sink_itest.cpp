@@ -250,7 +250,8 @@ void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const Stal
         out << "; the feeder came " << feeder.LongestMs() << " ms late at the most, "
             << feeder.TimesLate() << " times later than " << kWriterWindowMs
             << " ms; the machine stood still for " << stalls.LongestMs() << " ms at the most, "
-            << stalls.TotalMs() << " ms in all";
+            << stalls.TotalMs() << " ms in all; the server waited for a CPU for "
+            << stalls.ServerWaitedMs() << " ms at the most";
         return out.str();
     };
     const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
@@ -277,7 +278,7 @@ TEST_F(PulseSinkTest, ATonePlaysWholeAtItsFrequencyForItsDuration) {
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
-    StallWatch stalls;
+    StallWatch stalls(server.Pid());
     player.Start(100); // 2 s
     ASSERT_TRUE(player.WaitPlayedOut());
     Sleep(100);
@@ -305,7 +306,7 @@ TEST_P(StreamStart, FortyMillisecondFramesPlayWholeAndInOrderFromTheFirst) {
     options.answerMs = 5000; // the buffer waits for its stream, however late the server is
     auto late = std::make_shared<plat::PulseSoundSink>(options);
     ASSERT_TRUE(PollUntil([&] { return late->Connected(); }));
-    StallWatch stalls;
+    StallWatch stalls(server.Pid());
     if (GetParam().serverLateMs > 0)
         server.Pause();
     TonePlayer player(late, 440, 8000, 2 * kStep);
