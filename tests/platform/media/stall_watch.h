@@ -75,7 +75,10 @@ private:
             return;
         std::error_code ec;
         const std::filesystem::path tasks = "/proc/" + std::to_string(m_server) + "/task";
-        for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        // A thread that ends meanwhile ends the walk, without an exception on this thread.
+        for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            const std::filesystem::directory_entry& task = *it;
             std::ifstream in(task.path() / "schedstat");
             long long ran = 0, waited = 0;
             if (!(in >> ran >> waited))
