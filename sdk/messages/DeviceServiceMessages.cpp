@@ -27,6 +27,38 @@ constexpr codec::FieldSpec kSmsCliDataNtfFields[] = {
     QEL_FIELD(SmsCliDataNtf, Text, "Text", Text),
 };
 
+constexpr codec::FieldSpec kSpareDevReqFields[] = {
+    QEL_FIELD(SpareDevReq, Text, "Token", Token),
+    QEL_FIELD(SpareDevReq, Text, "UsrID", UsrID),
+    QEL_FIELD(SpareDevReq, Text, "DevID", DevID),
+};
+
+constexpr codec::FieldSpec kSpareDevRspFields[] = {
+    QEL_FIELD(SpareDevRsp, Text, "DevID", DevID),
+    QEL_FIELD(SpareDevRsp, Long, "ErrCode", ErrCode),
+};
+
+constexpr codec::FieldSpec kSpareDevNtfFields[] = {
+    QEL_FIELD(SpareDevNtf, Text, "DevID", DevID),
+};
+
+constexpr codec::FieldSpec kSparePortReqFields[] = {
+    QEL_FIELD(SparePortReq, Int32, "TaskID", TaskID),
+    QEL_FIELD(SparePortReq, Text, "Token", Token),
+    QEL_FIELD(SparePortReq, Text, "UsrID", UsrID),
+};
+
+constexpr codec::FieldSpec kSparePortRspFields[] = {
+    QEL_FIELD(SparePortRsp, Int32, "TaskID", TaskID),
+    QEL_FIELD(SparePortRsp, Long, "ErrCode", ErrCode),
+    QEL_FIELD(SparePortRsp, Int32, "DownPort", DownPort),
+    QEL_FIELD(SparePortRsp, Int32, "FileSize", FileSize),
+};
+
+constexpr codec::FieldSpec kSparePortNtfFields[] = {
+    QEL_FIELD(SparePortNtf, Int32, "DownPort", DownPort),
+};
+
 } // namespace
 
 constexpr codec::RecordSpec kServerTimeReqSpec =
@@ -40,6 +72,12 @@ constexpr codec::RecordSpec kSerialStartReqSpec = QEL_EMPTY_RECORD_SPEC(SerialSt
 constexpr codec::RecordSpec kSmsCliRegReqSpec = QEL_RECORD_SPEC(SmsCliRegReq, kSmsCliRegReqFields);
 constexpr codec::RecordSpec kSmsCliDataNtfSpec =
     QEL_RECORD_SPEC(SmsCliDataNtf, kSmsCliDataNtfFields);
+constexpr codec::RecordSpec kSpareDevReqSpec = QEL_RECORD_SPEC(SpareDevReq, kSpareDevReqFields);
+constexpr codec::RecordSpec kSpareDevRspSpec = QEL_RECORD_SPEC(SpareDevRsp, kSpareDevRspFields);
+constexpr codec::RecordSpec kSpareDevNtfSpec = QEL_RECORD_SPEC(SpareDevNtf, kSpareDevNtfFields);
+constexpr codec::RecordSpec kSparePortReqSpec = QEL_RECORD_SPEC(SparePortReq, kSparePortReqFields);
+constexpr codec::RecordSpec kSparePortRspSpec = QEL_RECORD_SPEC(SparePortRsp, kSparePortRspFields);
+constexpr codec::RecordSpec kSparePortNtfSpec = QEL_RECORD_SPEC(SparePortNtf, kSparePortNtfFields);
 
 QEL_MESSAGE_CODECS(ServerTimeReq)
 QEL_MESSAGE_CODECS(SyncServerTimeReq)
@@ -49,3 +87,9 @@ QEL_EMPTY_MESSAGE_CODECS(StopVoiceTalkReq)
 QEL_EMPTY_MESSAGE_CODECS(SerialStartReq)
 QEL_MESSAGE_CODECS(SmsCliRegReq)
 QEL_MESSAGE_CODECS(SmsCliDataNtf)
+QEL_MESSAGE_CODECS(SpareDevReq)
+QEL_MESSAGE_CODECS(SpareDevRsp)
+QEL_MESSAGE_CODECS(SpareDevNtf)
+QEL_MESSAGE_CODECS(SparePortReq)
+QEL_MESSAGE_CODECS(SparePortRsp)
+QEL_MESSAGE_CODECS(SparePortNtf)

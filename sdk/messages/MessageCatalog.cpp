@@ -163,6 +163,13 @@ const CatalogEntry kCatalog[] = {
     QEL_CATALOG_MESSAGE(SerialStartReq),
     QEL_CATALOG_MESSAGE(SmsCliRegReq),
     QEL_CATALOG_MESSAGE(SmsCliDataNtf),
+    // Codec pairs without a command code.
+    QEL_CATALOG_MESSAGE(SpareDevReq),
+    QEL_CATALOG_MESSAGE(SpareDevRsp),
+    QEL_CATALOG_MESSAGE(SpareDevNtf),
+    QEL_CATALOG_MESSAGE(SparePortReq),
+    QEL_CATALOG_MESSAGE(SparePortRsp),
+    QEL_CATALOG_MESSAGE(SparePortNtf),
     // Picture capture and recorded-file search.
     QEL_CATALOG_RECORD(FileItem),
     QEL_CATALOG_MESSAGE(CapturePictureReq),

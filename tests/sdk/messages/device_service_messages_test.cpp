@@ -61,4 +61,78 @@ TEST(DeviceServiceMessages, SmsClient) {
     EXPECT_STREQ(cut.Phone, "");
 }
 
+// The pairs without a command code: keys in their fixed order and widths, TaskID only where the
+// port pairs carry it (every record below holds TaskID 9).
+TEST(DeviceServiceMessages, SparePairsListTheirKeys) {
+    SpareDevReq devReq{};
+    devReq.TaskID = 9;
+    SetText(devReq.UsrID, "u1");
+    SetText(devReq.Token, "tk");
+    SetText(devReq.DevID, "A1");
+    SpareDevRsp devRsp{};
+    devRsp.TaskID = 9;
+    SetText(devRsp.DevID, "A1");
+    devRsp.ErrCode = 2;
+    SpareDevNtf devNtf{};
+    SetText(devNtf.DevID, "A1");
+    SparePortReq portReq{};
+    portReq.TaskID = 9;
+    SetText(portReq.UsrID, "u1");
+    SetText(portReq.Token, "tk");
+    const SparePortRsp portRsp{9, 17, 123456, 2};
+    const SparePortNtf portNtf{17};
+
+    struct Case {
+        const char* name;
+        std::string encoded;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"SpareDevReq", Encode(EncodeSpareDevReq, devReq),
+         wire::Body().Add("Token", "tk").Add("UsrID", "u1").Add("DevID", "A1")},
+        {"SpareDevRsp", Encode(EncodeSpareDevRsp, devRsp),
+         wire::Body().Add("DevID", "A1").Add("ErrCode", wire::I32(2))},
+        {"SpareDevNtf", Encode(EncodeSpareDevNtf, devNtf), wire::Body().Add("DevID", "A1")},
+        {"SparePortReq", Encode(EncodeSparePortReq, portReq),
+         wire::Body().Add("TaskID", wire::I32(9)).Add("Token", "tk").Add("UsrID", "u1")},
+        {"SparePortRsp", Encode(EncodeSparePortRsp, portRsp),
+         wire::Body()
+             .Add("TaskID", wire::I32(9))
+             .Add("ErrCode", wire::I32(2))
+             .Add("DownPort", wire::I32(17))
+             .Add("FileSize", wire::I32(123456))},
+        {"SparePortNtf", Encode(EncodeSparePortNtf, portNtf),
+         wire::Body().Add("DownPort", wire::I32(17))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameBody(c.encoded, c.expected);
+    }
+}
+
+TEST(DeviceServiceMessages, SpareDevicePairsDoNotReadTaskID) {
+    const std::string withTask = wire::Body()
+                                     .Add("TaskID", wire::I32(9))
+                                     .Add("DevID", "A1")
+                                     .Add("ErrCode", wire::I32(0))
+                                     .Add("Token", "tk")
+                                     .Add("UsrID", "u1");
+    SpareDevReq devReq{};
+    DecodeInto(DecodeSpareDevReq, withTask, devReq);
+    EXPECT_EQ(devReq.TaskID, 0);
+    EXPECT_STREQ(devReq.DevID, "A1");
+    EXPECT_STREQ(devReq.Token, "tk");
+    SpareDevRsp devRsp{};
+    DecodeInto(DecodeSpareDevRsp, withTask, devRsp);
+    EXPECT_EQ(devRsp.TaskID, 0);
+    EXPECT_EQ(devRsp.ErrCode, 0);
+    SparePortReq portReq{};
+    DecodeInto(DecodeSparePortReq, withTask, portReq);
+    EXPECT_EQ(portReq.TaskID, 9);
+    SparePortRsp portRsp{};
+    DecodeInto(DecodeSparePortRsp, withTask, portRsp);
+    EXPECT_EQ(portRsp.TaskID, 9);
+    EXPECT_EQ(portRsp.DownPort, -1);
+}
+
 } // namespace
