@@ -13,7 +13,8 @@
 // (the chosen channel has no voice, its voice ended or pauses; while the voice drives the
 // decoder, its pictures never pass the voice written, so a loaded machine that delays the voice
 // never counts as such). While the voice is gone the track is filled with silence up to the
-// recording's time, and the voice that comes again goes after silence up to its moment.
+// recording's time (kSilenceLagMs behind it), and the voice that comes again goes after silence
+// up to its moment.
 //
 // The mosaic of frame n is taken once the recording's time reaches n x 100 ms: frames that wait
 // for voice that may still come keep the pictures of their own moment.
