@@ -126,6 +126,9 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     m_result = {};
     m_writeFailed = false;
     m_voiceEnded = false;
+    m_clock.reset();
+    m_mostSamples = 0;
+    m_held = {};
     {
         CScopedSectionLock hold(&m_lock);
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
@@ -179,6 +182,11 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
     // A closed writer, or one whose voice has ended, refuses it (not counted: the conversion is
     // over then).
     if (!m_writer.IsOpen() || m_voiceEnded)
+        return;
+    // Voice after a stretch without: silence up to the recording's time goes first, so that the
+    // voice keeps its moment on the file's time line.
+    if (m_clock && !WriteSilence(m_clock->VoiceComes(uint64_t(m_writer.GetAudioSamplesWritten()),
+                                                     uint64_t(bytes / 2), GetTickCount())))
         return;
     if (!m_writer.WriteAudio(pcm, bytes))
         m_writeFailed = true;
@@ -238,18 +246,13 @@ bool CAviConversion::EndWithTheVoice(int& frames) {
             return false; // the file is not kept
         voice = uint64_t(m_writer.GetAudioSamplesWritten());
     }
-    const int last = CFrameClock::ToEndWith(voice, frames);
-    if (frames < last)
-        TakeMosaic(0xF); // the pictures of the moment
-    for (; frames < last; ++frames)
-        if (!WriteFrame())
-            return false;
-    return true;
+    // The frames held for their moments, the pictures of the moment for the others.
+    return WriteFramesTo(CFrameClock::ToEndWith(voice, frames), frames, false);
 }
 
-bool CAviConversion::WriteFrame() {
+bool CAviConversion::WriteFrame(const std::vector<BYTE>& mosaic) {
     CScopedSectionLock hold(&m_lock);
-    return m_writer.WriteVideoFrame(m_frame.data(), kFrameBytes) != FALSE;
+    return m_writer.WriteVideoFrame(mosaic.data(), kFrameBytes) != FALSE;
 }
 
 bool CAviConversion::PeekEnd(HWND endWindow) {
@@ -324,15 +327,18 @@ void CAviConversion::Run() {
     }
     m_frame = {};
     m_channel = {};
+    m_held = {};
     // Ended by itself: tell the owner, which then collects the result with Stop.
     if (!m_stop.exchange(true) && m_notify)
         PostMessageW(m_notify, m_endMessage, 0, 0);
 }
 
 // Writes the frames as they come due (CFrameClock) until the recording ends or the conversion is
-// stopped; true at the recording's end. With a known duration the video has exactly duration x 10
-// frames: frames missing when the decoder ends early repeat the last picture, and after the last
-// frame the sound still playing is awaited (up to kEndGraceMs). `frames`: the frames written.
+// stopped; true at the recording's end. The mosaic of each frame is held from the moment the
+// recording reaches it until the frame is written. With a known duration the video and the voice
+// have exactly duration x 10 frames and duration x 8000 samples: at the end the voice is filled
+// with silence, and frames missing when the decoder ends early repeat the last picture; after the
+// last frame the sound still playing is awaited (up to kEndGraceMs). `frames`: the frames written.
 bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
     bool ended = false;
@@ -343,42 +349,49 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     // sound nor its start-up between them.
     if (!WaitFirstPictures(endWindow, ended) && (m_stop || m_writeFailed || !ended))
         return false;
-    CFrameClock clock(GetTickCount(), m_hasVoice);
-    while (!m_stop && frames != lastFrame && !m_writeFailed) {
+    {
+        CScopedSectionLock hold(&m_lock);
+        m_mostSamples = lastFrame > 0 ? uint64_t(lastFrame) * CFrameClock::kSamplesPerFrame : 0;
+        m_clock.emplace(GetTickCount(), m_hasVoice);
+    }
+    while (!ended && !m_stop && frames != lastFrame && !m_writeFailed) {
         if (PeekEnd(endWindow)) {
             ended = true;
-            break; // the rest is padded below
+            break; // the rest is filled below
         }
+        const int32_t position = m_decoder.GetPlayPos();
         const DWORD now = GetTickCount();
-        const int due =
-            clock.Due(VoiceWritten(), int64_t(m_decoder.GetPlayPos()) * 1000, frames, now);
+        int due = 0, reached = 0;
+        {
+            CScopedSectionLock hold(&m_lock);
+            const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
+            m_clock->SeePosition(position, track, now);
+            if (!WriteSilence(m_clock->SilenceDue(track, now)))
+                return false;
+            due = CFrameClock::Due(uint64_t(m_writer.GetAudioSamplesWritten()));
+            reached = m_clock->Reached(now);
+        }
+        // The clock went back (voice late on a loaded machine sets it back): frames taken since
+        // were taken before their moment and are taken again when it comes.
+        m_held.DropFrom(reached);
+        HoldReached(frames, reached);
         if (frames >= due) {
             // The next frame's voice (or time) has not come yet.
-            WaitForSingleObject(m_voiceCame, std::min(clock.UntilNext(frames, now), kVoiceWaitMs));
+            DWORD wait = kVoiceWaitMs;
+            {
+                CScopedSectionLock hold(&m_lock);
+                wait = std::min(wait, m_clock->UntilMoment(m_held.NextAfter(frames), now));
+            }
+            WaitForSingleObject(m_voiceCame, std::max<DWORD>(wait, 1));
             continue;
         }
-        // The pictures of the moment, every channel's (those that came first are newer now).
-        TakeMosaic(0xF);
-        // Frames the voice is ahead by (the decoder got ahead of this thread) show this picture.
-        while (frames < due && frames != lastFrame) {
-            if (!WriteFrame())
-                return false; // a write error ends the conversion
-            ++frames;
-            if (frames % kFramesPerProgress == 0 && m_notify)
-                PostMessageW(m_notify, m_progressMessage, 0, 0);
-        }
+        // Each frame with the pictures held for it; frames the voice is ahead by (the decoder
+        // got ahead of this thread) with those of the moment.
+        if (!WriteFramesTo(lastFrame > 0 ? std::min(due, lastFrame) : due, frames, true))
+            return false; // a write error ends the conversion
     }
     if (m_stop || m_writeFailed)
         return false;
-    if (frames < lastFrame)
-        TakeMosaic(0xF);         // the decoder's last pictures
-    while (frames < lastFrame) { // the decoder ended before the duration's last frame
-        if (!WriteFrame())
-            return false;
-        ++frames;
-        if (frames % kFramesPerProgress == 0 && m_notify)
-            PostMessageW(m_notify, m_progressMessage, 0, 0);
-    }
     const DWORD waitFrom = GetTickCount();
     while (!ended && !m_stop && GetTickCount() - waitFrom < kEndGraceMs) {
         ended = PeekEnd(endWindow);
@@ -386,5 +399,69 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
             Sleep(20);
     }
     // The whole duration is in the file even when the decoder's end did not come in time.
-    return !m_stop && (ended || frames == lastFrame);
+    if (m_stop || !(ended || frames == lastFrame))
+        return false;
+    // The recording is over: the voice goes to its end (its duration, or where it was when it
+    // ended), silent where the decoder gave none, and the pictures with it.
+    uint64_t track = 0;
+    {
+        CScopedSectionLock hold(&m_lock);
+        m_clock->EndOfVoice();
+        track = uint64_t(m_writer.GetAudioSamplesWritten());
+        const uint64_t end = m_mostSamples ? m_mostSamples
+                                           : uint64_t(m_clock->MomentMs(GetTickCount())) *
+                                                 CFrameClock::kSamplesPerMs;
+        if (end > track && !WriteSilence(end - track))
+            return false;
+        track = uint64_t(m_writer.GetAudioSamplesWritten());
+    }
+    return WriteFramesTo(std::max(CFrameClock::ToEndWith(track, frames), lastFrame), frames, true);
+}
+
+void CAviConversion::HoldReached(int frames, int reached) {
+    bool taken = false;
+    for (int frame = m_held.NextAfter(frames); frame < reached; ++frame) {
+        if (!taken) {
+            TakeMosaic(0xF); // the pictures of the moment, every channel's
+            taken = true;
+        }
+        if (!m_held.Hold(frame, m_frame))
+            break;
+    }
+}
+
+bool CAviConversion::WriteFramesTo(int to, int& frames, bool progress) {
+    bool taken = false;
+    for (; frames < to; ++frames) {
+        const std::vector<BYTE>* mosaic = m_held.Find(frames);
+        if (!mosaic) {
+            if (!taken) // the pictures of the moment (those that came first are newer now)
+                TakeMosaic(0xF);
+            taken = true;
+            mosaic = &m_frame;
+        }
+        if (!WriteFrame(*mosaic))
+            return false;
+        if (progress && (frames + 1) % kFramesPerProgress == 0 && m_notify)
+            PostMessageW(m_notify, m_progressMessage, 0, 0);
+    }
+    m_held.DropBefore(frames);
+    return true;
+}
+
+bool CAviConversion::WriteSilence(uint64_t samples) {
+    static const std::vector<int16_t> quiet(CFrameClock::kSamplesPerFrame, 0);
+    if (m_mostSamples) {
+        const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
+        samples = std::min(samples, m_mostSamples > track ? m_mostSamples - track : 0);
+    }
+    while (samples > 0) {
+        const uint64_t part = std::min<uint64_t>(samples, quiet.size());
+        if (!m_writer.WriteAudio(quiet.data(), int32_t(part * 2))) {
+            m_writeFailed = true;
+            return false;
+        }
+        samples -= part;
+    }
+    return true;
 }

@@ -4,14 +4,18 @@
 // pictures (ports 65 to 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top left,
 // 66 top right, 67 bottom left, 68 bottom right) and written as one video frame per 100 ms of the
 // recording; every sound block the decoder plays is written as it comes (the decoder's audio
-// callback). The frames go by that voice (CFrameClock): frame n is written once the voice of its
-// 100 ms is, so pictures and voice keep one length however slowly the machine lets the decoder
-// play, and a stop ends both together; a recording without voice is timed by the clock. The
-// conversion ends at the recording's end (the decoder's end message; the video is cut or padded
-// to the recording's duration, 10 frames a second) or when stopped. The file is written beside
-// the output under a temporary name and takes the output's place when the conversion finished or
-// was stopped with everything written; a failed conversion (or one that never ends: a killed
-// program) leaves the output as it was.
+// callback). The file's voice is the recording's time line: where the decoder gives no voice (the
+// chosen channel has none, its voice ended or pauses, a recording without voice) it is filled with
+// silence up to the recording's time (CFrameClock). Frame n is written once that voice holds its
+// 100 ms, so pictures and voice keep one length however slowly the machine lets the decoder play,
+// and a stop ends both together; each frame shows the pictures of its own moment, taken when the
+// recording reaches it and held until its voice is written (CHeldFrames), also while the export
+// waits to learn whether the voice still comes. The conversion ends at
+// the recording's end (the decoder's end message; the video and the voice are filled to the
+// recording's duration, 10 frames and 8000 samples a second) or when stopped. The file is written
+// beside the output under a temporary name and takes the output's place when the conversion
+// finished or was stopped with everything written; a failed conversion (or one that never ends:
+// a killed program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the
@@ -21,6 +25,8 @@
 
 #include "decoder/toskdecoder/TOSKDecoder.h"
 #include "player/avi/AviWriter.h"
+#include "player/avi/FrameClock.h"
+#include "player/avi/HeldFrames.h"
 
 #include "foundations/LockSection.h"
 
@@ -29,6 +35,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,7 +145,15 @@ private:
     // Ends the voice (blocks still on their way are left out) and writes the frames that make
     // the video as long as it; false when a write failed.
     bool EndWithTheVoice(int& frames);
-    bool WriteFrame();
+    // Holds the pictures of the moment for the frames the recording reached, beyond those written.
+    void HoldReached(int frames, int reached);
+    // Writes frames up to `to` (`frames`: written so far): those held with their own pictures,
+    // the others with the pictures of the moment; `progress`: tells the owner every 10.
+    bool WriteFramesTo(int to, int& frames, bool progress);
+    bool WriteFrame(const std::vector<BYTE>& mosaic);
+    // Under m_lock: `samples` of silence into the voice (never past the duration); false (and the
+    // conversion failed) when a write failed.
+    bool WriteSilence(uint64_t samples);
     void WriteAudio(const int16_t* pcm, int32_t bytes);
     bool PeekEnd(HWND endWindow);
 
@@ -150,6 +165,9 @@ private:
     std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
     bool m_voiceEnded = false;              // under m_lock: no more sound blocks are written
     HANDLE m_voiceCame = nullptr;           // set with every sound block written
+    std::optional<CFrameClock> m_clock;     // under m_lock: from the first frame on
+    uint64_t m_mostSamples = 0;             // under m_lock: the duration's voice, 0 when unknown
+    CHeldFrames m_held;                     // the worker's
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;

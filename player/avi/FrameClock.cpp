@@ -2,47 +2,64 @@
 
 #include <algorithm>
 
-int CFrameClock::Due(uint64_t voiceSamples, int64_t positionMs, int written, DWORD now) {
-    const int byVoice = int(voiceSamples / kSamplesPerFrame);
-    const bool voiceMoved = voiceSamples > m_lastVoice;
-    m_lastVoice = std::max(m_lastVoice, voiceSamples);
-    if (m_voice || voiceSamples > 0) {
-        const int64_t voiceMs = int64_t(voiceSamples / 8);
-        const bool voiceGone = !voiceMoved && positionMs >= voiceMs + kVoiceGoneMs;
-        if (!voiceGone) {
-            m_byClock = false;
-            return byVoice;
-        }
-        if (!m_byClock) { // the clock takes over from where the voice left the frames
-            m_byClock = true;
-            m_clockFrom = now;
-            m_clockBase = std::max(byVoice, written);
-        }
+void CFrameClock::SeePosition(int32_t seconds, uint64_t track, DWORD now) {
+    if (seconds < 0)
+        return;
+    if (m_position >= 0 && seconds != m_position) { // the recording is at that second now
+        m_anchorMs = int64_t(seconds) * 1000;
+        m_anchorTick = now;
+        m_positionMoved = true;
     }
-    // By the clock: frame 0 at once, then one every 100 ms.
-    int due = m_clockBase + int((now - m_clockFrom) / kFrameMs) + 1;
-    if (due > written + kMostBehind) {
-        m_clockBase = written;
-        m_clockFrom = now;
-        due = written + 1;
-    }
-    return due;
+    m_position = seconds;
+    if (int64_t(seconds) * 1000 >= int64_t(track / kSamplesPerMs) + kVoiceBehindMs)
+        m_gone = true;
 }
 
-int CFrameClock::ToEndWith(uint64_t voiceSamples, int written) {
-    const int frames = int((voiceSamples + kSamplesPerFrame - 1) / kSamplesPerFrame);
+uint64_t CFrameClock::VoiceComes(uint64_t track, uint64_t block, DWORD now) {
+    const int64_t moment = MomentMs(now);
+    uint64_t silence = 0;
+    if (m_gone) {
+        // Handed over after its moment: the last place of a block the clock has passed.
+        uint64_t at = uint64_t(moment) * kSamplesPerMs;
+        if (block > 0)
+            at -= at % block;
+        silence = at > track ? at - track : 0;
+    }
+    m_gone = false;
+    // The voice is written ahead of what plays: it moves the clock back, never on.
+    m_anchorMs = std::min(int64_t((track + silence) / kSamplesPerMs), moment);
+    m_anchorTick = now;
+    return silence;
+}
+
+uint64_t CFrameClock::SilenceDue(uint64_t track, DWORD now) const {
+    if (!m_gone)
+        return 0;
+    const int64_t upTo = (MomentMs(now) - kSilenceLagMs) * int64_t(kSamplesPerMs);
+    return upTo > int64_t(track) ? uint64_t(upTo) - track : 0;
+}
+
+int64_t CFrameClock::MomentMs(DWORD now) const {
+    int64_t moment = m_anchorMs + int64_t(DWORD(now - m_anchorTick));
+    if (m_position >= 0) {
+        const int64_t second = int64_t(m_position) * 1000;
+        moment = std::max(moment, second);
+        if (m_positionMoved) // a decoder slower than the clock: not past its next second
+            moment = std::min(moment, second + 1000);
+    }
+    return moment;
+}
+
+DWORD CFrameClock::UntilMoment(int frame, DWORD now) const {
+    const int64_t left = int64_t(frame) * kFrameMs - MomentMs(now);
+    return DWORD(std::clamp<int64_t>(left, 0, kFrameMs));
+}
+
+int CFrameClock::ToEndWith(uint64_t track, int written) {
+    const int frames = int((track + kSamplesPerFrame - 1) / kSamplesPerFrame);
     return std::max(frames, written);
 }
 
-DWORD CFrameClock::UntilNext(int written, DWORD now) const {
-    if (!m_byClock)
-        return kFrameMs;
-    // Frame `written` is due at m_clockFrom + (written - m_clockBase) x 100 ms.
-    const int64_t at = int64_t(written - m_clockBase) * kFrameMs;
-    const int64_t gone = int64_t(DWORD(now - m_clockFrom));
-    return at > gone ? DWORD(std::min<int64_t>(at - gone, kFrameMs)) : 0;
-}
-
 int64_t CFrameClock::RecordingMs(uint64_t voiceSamples, int64_t positionMs) {
-    return std::max(int64_t(voiceSamples / 8), positionMs);
+    return std::max(int64_t(voiceSamples / kSamplesPerMs), positionMs);
 }

@@ -207,7 +207,8 @@ TEST(AviMosaic, EachPortHasItsQuadrant) {
 
 // A decoder that answers from a script: a recording of `duration` seconds that plays from Play on
 // a thread of its own, a 100 ms sound block of 800 samples every `blockMs` of the clock (a loaded
-// machine plays slower), and ends after `blocksBeforeEnd` blocks; every port shows a grey level of
+// machine plays slower; none for the blocks from `quietFrom` to before `quietTo`), and ends after
+// `blocksBeforeEnd` blocks; every port shows a grey level of
 // its own from its `firstPicture`-th block on (0: from Play; -1: never).
 struct Script {
     std::vector<std::string> calls;
@@ -215,6 +216,7 @@ struct Script {
     int blocksBeforeEnd = 5;
     int blockMs = 20;
     bool voice = true;
+    int quietFrom = 0, quietTo = 0; // blocks [quietFrom, quietTo) come without sound
     std::array<int, 4> firstPicture{0, 0, 0, 0};
     bool levelsByBlock = false; // a port's grey level also tells the block it was copied in
     bool openSucceeds = true;
@@ -250,7 +252,7 @@ struct Script {
         for (int b = 1; b <= blocksBeforeEnd && !stopPlayer; ++b) {
             std::this_thread::sleep_for(std::chrono::milliseconds(blockMs));
             played = b; // the block's pictures, then its sound
-            if (voice)
+            if (voice && (b < quietFrom || b >= quietTo))
                 Sound(500);
         }
         if (!stopPlayer)
@@ -269,6 +271,7 @@ struct Script {
         blocksBeforeEnd = 5;
         blockMs = 20;
         voice = true;
+        quietFrom = quietTo = 0;
         firstPicture = {0, 0, 0, 0};
         levelsByBlock = false;
         openSucceeds = true;
@@ -421,7 +424,8 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     const AviConversionResult result = RunToItsEnd(conversion, path, 2);
     EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
     EXPECT_EQ(result.videoFrames, 20); // 2 s at 10 frames a second
-    EXPECT_EQ(result.audioSamples, 5 * 800);
+    // The voice too: the decoder's five blocks, then silence to the recording's end.
+    EXPECT_EQ(result.audioSamples, 20 * 800);
 
     const auto& calls = g_script.calls;
     EXPECT_LT(IndexOf(calls, "SetPlaySpeed 0"), IndexOf(calls, "Play"));
@@ -436,7 +440,11 @@ TEST(AviConversionScripted, AnEarlyEndIsPaddedToTheDurationAndTheDecoderIsLeftCl
     std::vector<int16_t> late(800, 1);
     g_script.lastAudio(late.data(), 1600, g_script.lastAudioUser);
     EXPECT_EQ(ProbeAvi(path)["a.nb_read_frames"].empty(), false);
-    EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], "4000");
+    EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], "16000");
+    const auto pcm = DecodeAudio(path, dir / "s.raw");
+    ASSERT_EQ(pcm.size(), 16000u);
+    EXPECT_EQ(pcm[5 * 800 - 1], 500);
+    EXPECT_EQ(std::count(pcm.begin() + 5 * 800, pcm.end(), 0), 15 * 800);
     EXPECT_EQ(WalkAvi(path)["streams.0.strh.length"], "20");
 }
 
@@ -451,7 +459,7 @@ TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
     const AviConversionResult result = RunToItsEnd(conversion, path);
     EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
     EXPECT_EQ(result.videoFrames, 20);
-    EXPECT_EQ(result.audioSamples, 5 * 800);
+    EXPECT_EQ(result.audioSamples, 20 * 800);
     // Frames 0 to 4 hold the pictures the five sound blocks came with (port 65's grey, 50, at
     // the top left); the padding after the end repeats the last.
     for (int frame : {0, 4}) {
@@ -525,15 +533,18 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
 TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
     struct Case {
         const char* name;
-        int blockMs;    // for 100 ms of the recording
-        int stopAfter;  // blocks played
-        int thenWaitMs; // and then this long (a stop between blocks)
+        int blockMs;       // for 100 ms of the recording
+        int stopAfter;     // blocks played
+        int thenWaitMs;    // and then this long (a stop between blocks)
+        int quietFrom = 0; // the blocks from here on come without sound
     };
     const Case cases[] = {
         {"a decoder in real time", 100, 12, 0},
         {"a decoder at half speed", 200, 7, 0},
         {"a decoder at a third of the speed, stopped between blocks", 300, 4, 150},
         {"a decoder five times as fast", 20, 35, 0},
+        {"the voice stops, stopped while the frames wait to learn whether it comes", 100, 15, 0,
+         11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,6 +552,10 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         g_script.blockMs = c.blockMs;
         g_script.duration = 60;
         g_script.blocksBeforeEnd = 600;
+        if (c.quietFrom) {
+            g_script.quietFrom = c.quietFrom;
+            g_script.quietTo = 600;
+        }
         TempDir dir("avi-stop-together");
         const auto path = dir / "stopped.avi";
         CAviConversion conversion(ScriptedDecoder());
@@ -551,6 +566,8 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         const AviConversionResult result = conversion.Stop();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
         ASSERT_GT(result.audioSamples, 0);
+        if (c.quietFrom) // nothing of the frames held for their moments goes beyond the voice
+            EXPECT_EQ(result.audioSamples, (c.quietFrom - 1) * 800);
         // The video covers the voice, a part of a frame's 100 ms counting as the frame.
         EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800)
             << result.audioSamples << " samples of voice";
@@ -560,6 +577,57 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         EXPECT_EQ(WalkAvi(path)["streams.1.strh.length"], std::to_string(result.audioSamples));
         EXPECT_EQ(DecodeErrors(path), "");
     }
+}
+
+// Voice that comes again after a gap keeps its moment: the file's voice is silent for the gap,
+// as long as the recording went on without voice, and the pictures stay on the recording's time.
+TEST(AviConversionScripted, VoiceAfterAGapKeepsItsMoment) {
+    g_script.Reset();
+    g_script.blockMs = 100; // real time
+    g_script.duration = 4;
+    g_script.blocksBeforeEnd = 40;
+    g_script.quietFrom = 6; // from 0.5 s to 2.5 s of the recording
+    g_script.quietTo = 26;
+    TempDir dir("avi-gap");
+    const auto path = dir / "gap.avi";
+    CAviConversion conversion(ScriptedDecoder());
+    const AviConversionResult result = RunToItsEnd(conversion, path);
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    const auto pcm = DecodeAudio(path, dir / "gap.raw");
+    ASSERT_EQ(pcm.size(), size_t(result.audioSamples));
+    // Every block of the voice is there, and the silence of the gap.
+    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 500), 20 * 800);
+    EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 5 * 800, 500), 5 * 800);
+    // The voice after the gap at its moment, 2.5 s (this decoder hands a block over once it has
+    // played: a block late at most).
+    const auto resumed = std::find(pcm.begin() + 5 * 800, pcm.end(), 500) - pcm.begin();
+    EXPECT_GE(resumed, 25 * 800 - 400);
+    EXPECT_LE(resumed, 26 * 800 + 400);
+    // The recording's length at least, pictures and voice of one length.
+    EXPECT_GE(result.audioSamples, 40 * 800);
+    EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800);
+}
+
+// A recording whose duration is not known (and without voice): the file ends where the recording
+// did, its voice silent and as long as its pictures.
+TEST(AviConversionScripted, AnUnknownDurationEndsWhereTheRecordingDid) {
+    g_script.Reset();
+    g_script.voice = false;
+    g_script.duration = 0;
+    g_script.blockMs = 100; // real time
+    g_script.blocksBeforeEnd = 12;
+    TempDir dir("avi-unknown");
+    const auto path = dir / "unknown.avi";
+    CAviConversion conversion(ScriptedDecoder());
+    const AviConversionResult result = RunToItsEnd(conversion, path);
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    EXPECT_EQ(result.durationSeconds, 0);
+    EXPECT_GE(result.audioSamples, 11 * 800);
+    EXPECT_LE(result.audioSamples, 14 * 800);
+    EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800);
+    const auto pcm = DecodeAudio(path, dir / "unknown.raw");
+    EXPECT_EQ(pcm.size(), size_t(result.audioSamples));
+    EXPECT_EQ(std::count(pcm.begin(), pcm.end(), 0), long(pcm.size()));
 }
 
 // The decoder makes its sound buffer while it opens the recording: on the conversion's thread

@@ -1,6 +1,7 @@
 // Recordings for the export tests, made with the recording writer: four channels (version 0x200,
 // 352 x 288, 25 pictures a second) whose pictures are solid colours of their own (libx264 through
-// ffmpeg's colour source) and whose voice is a tone of its own (400 x channel Hz).
+// ffmpeg's colour source), or whose brightness is their time, and whose voice is a tone of its own
+// (400 x channel Hz).
 #pragma once
 
 #include "platform/media/avi_tools.h"
@@ -88,6 +89,78 @@ inline recwriter::Layout WriteColourRecording(const std::filesystem::path& path,
     if (!writer.Write(path.string(), &layout))
         throw std::runtime_error("cannot write " + path.string());
     return layout;
+}
+
+// `frames` pictures (25 a second) whose brightness is their time: luma 20 + N for picture N, 20 +
+// 25 a second (limited range), as H.264 access units (an IDR every 25).
+inline std::vector<recwriter::AccessUnit> TimeBrightnessUnits(const std::filesystem::path& scratch,
+                                                              int frames) {
+    bool ok = false;
+    qeltest::RunTool("ffmpeg -nostdin -v error -y -f lavfi -i "
+                     "'color=c=black:size=352x288:rate=25,format=yuv420p,"
+                     "geq=lum=20+N:cb=128:cr=128' -frames:v " +
+                         std::to_string(frames) +
+                         " -c:v libx264 -preset veryfast -qp 10 -g 25 -bf 0 -pix_fmt yuv420p"
+                         " -x264-params aud=1 -f h264 '" +
+                         scratch.string() + "'",
+                     &ok);
+    if (!ok)
+        throw std::runtime_error("ffmpeg could not make the time stream");
+    std::vector<recwriter::AccessUnit> units;
+    for (auto& data : qeltest::SplitAccessUnits(qeltest::ReadFile(scratch))) {
+        bool key = false;
+        for (size_t i = 0; i + 3 < data.size(); ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5)
+                key = true;
+        units.push_back({std::move(data), key});
+    }
+    return units;
+}
+
+// The voice of a recording whose pictures are their time.
+struct TimeVoice {
+    bool header = true;      // the header says the recording carries voice
+    unsigned channels = 0xF; // bit c-1: channel c has voice frames (its tone, ToneOf)
+    int quietFromMs = -1;    // no voice frames from this moment (-1: none missing)
+    int quietToMs = 0;       // up to this one (0: to the end)
+    bool Speaks(int ms) const {
+        return quietFromMs < 0 || ms < quietFromMs || (quietToMs > 0 && ms >= quietToMs);
+    }
+};
+
+// Writes a recording of four channels `seconds` long whose pictures are their time
+// (TimeBrightnessUnits, every channel the same) with the voice `voice` says.
+inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, TimeVoice voice) {
+    recwriter::FileOptions o;
+    o.version = recwriter::kVersion200;
+    o.framesPerSecond = 25;
+    o.width = 352;
+    o.height = 288;
+    o.hasAudio = voice.header;
+    o.channelEnabled = {1, 1, 1, 1};
+    o.index = recwriter::IndexPlace::Trailer;
+    recwriter::RecordingWriter writer(o);
+    const int frames = seconds * 25;
+    const auto video = TimeBrightnessUnits(path.string() + ".h264", frames);
+    std::array<std::vector<std::vector<uint8_t>>, 4> tones;
+    for (int c = 1; c <= 4; ++c)
+        if (voice.channels & (1u << (c - 1)))
+            tones[size_t(c - 1)] = recwriter::EncodeVoiceFrames(frames, 320, ToneOf(c));
+    const uint64_t start = 1700000000000ull;
+    for (int i = 0; i < frames; ++i) { // one picture and one 40 ms voice frame per channel
+        const uint64_t at = uint64_t(i) * 40;
+        for (int c = 1; c <= 4; ++c)
+            writer.Add({recwriter::kKindVideo, uint8_t(c), video.at(size_t(i)).key, start + at,
+                        video.at(size_t(i)).data});
+        if (!voice.Speaks(int(at)))
+            continue;
+        for (int c = 1; c <= 4; ++c)
+            if (!tones[size_t(c - 1)].empty())
+                writer.Add({recwriter::kKindAudio, uint8_t(c), false, start + at,
+                            tones[size_t(c - 1)].at(size_t(i))});
+    }
+    if (!writer.Write(path.string()))
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 // The strongest frequency of a run of samples among 100..2000 Hz in 10 Hz steps (Goertzel).

@@ -1,6 +1,8 @@
-// When the export's frames are due: by the voice written where there is voice, by the clock where
-// there is none, and at a stop as many as make the video as long as the voice.
+// The export's clock: the recording's time where there is no voice to go by, and the silence that
+// keeps the file's voice on the recording's time line; the frames due by that voice, and at a stop
+// as many as make the video as long as it. The frames held for their moments.
 #include "player/avi/FrameClock.h"
+#include "player/avi/HeldFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +10,16 @@
 
 namespace {
 
+// One moment of an export: what the decoder did by `now`, and what the clock says then.
 struct Step {
     const char* what;
-    uint64_t voice;   // samples written
-    int64_t position; // the decoder's position, ms
-    int written;      // frames written
     DWORD now;
-    int due;
+    int32_t position; // the decoder's position seen, seconds; -1: not looked at
+    uint64_t track;   // samples in the file
+    bool voice;       // a voice block comes after them
+    uint64_t silence; // the silence that goes in first (VoiceComes; SilenceDue without voice)
+    int64_t moment;   // the recording's time then, ms
+    bool gone;        // no voice to go by
 };
 
 struct Story {
@@ -24,50 +29,54 @@ struct Story {
     std::vector<Step> steps;
 };
 
-TEST(FrameClock, FramesAreDueByTheVoiceAndByTheClockOnlyWithoutIt) {
+TEST(FrameClock, TheRecordingsTimeAndItsSilenceWhereThereIsNoVoice) {
     const Story stories[] = {
-        {"a recording with voice",
+        {"voice throughout",
          true,
          1000,
          {
-             {"no voice yet: nothing due", 0, 0, 0, 1000, 0},
-             {"however long the decoder takes to start", 0, 0, 0, 1900, 0},
-             {"the first voice written ahead", 1280, 0, 1, 1010, 1},
-             {"a frame per 800 samples, whatever the clock", 1600, 0, 1, 1500, 2},
-             {"a loaded machine: the voice stands still, so do the frames", 1600, 0, 2, 6000, 2},
-             {"the voice ran ahead of this thread: caught up", 8000, 1000, 2, 6010, 10},
+             {"the frames start", 1000, 0, 0, false, 0, 0, false},
+             {"a decoder slow to start: the voice sets the clock back", 1300, -1, 0, true, 0, 0,
+              false},
+             {"voice written ahead never moves it on", 1340, -1, 2560, true, 0, 40, false},
+             {"the position's change: the recording is at its second", 2300, 1, 8800, false, 0,
+              1000, false},
+             {"a loaded machine holds the decoder: not past its next second, no silence", 4000, 1,
+              8800, false, 0, 2000, false},
+         }},
+        {"a chosen channel without voice",
+         true,
+         0,
+         {
+             {"the frames start", 0, 0, 0, false, 0, 0, false},
+             {"no voice yet: it may still come", 500, 0, 0, false, 0, 500, false},
+             {"the decoder a second on without it: silence up to a little before it", 1010, 1, 0,
+              false, 7200, 1000, true},
+             {"", 1510, 1, 7200, false, 4000, 1500, true},
+             {"a decoder slower than the clock: not past its next second", 3000, 1, 11200, false,
+              4000, 2000, true},
+         }},
+        {"voice that ends before the pictures, and comes again",
+         true,
+         0,
+         {
+             {"by the voice", 1960, 1, 15680, true, 0, 1960, false},
+             {"the voice stands still, the decoder at its second", 2010, 2, 16000, false, 0, 2000,
+              false},
+             {"it may still come", 2900, 2, 16000, false, 0, 2890, false},
+             {"the decoder's next second: gone, silence from where it stopped", 3010, 3, 16000,
+              false, 7200, 3000, true},
+             {"it comes again: silence up to the last place of a block passed", 3400, 3, 23200,
+              true, 3680, 3360, false},
+             {"then by the voice again", 3600, 3, 27200, false, 0, 3560, false},
          }},
         {"a recording without voice",
          false,
          0,
          {
-             {"frame 0 at once", 0, 0, 0, 0, 1},
-             {"frame 1 after 100 ms", 0, 0, 1, 99, 1},
-             {"", 0, 0, 1, 100, 2},
-             {"the decoder's position does not time the frames", 0, 1000, 2, 950, 10},
-             {"a stalled machine: not caught up beyond ten frames", 0, 0, 10, 5000, 11},
-             {"the clock goes on from there", 0, 0, 11, 5100, 12},
-         }},
-        {"voice that ends before the pictures",
-         true,
-         0,
-         {
-             {"by the voice", 16000, 2000, 19, 2000, 20},
-             {"the voice stands still, the decoder only a little ahead", 16000, 3000, 20, 3000, 20},
-             {"the decoder 2 s past the voice: the clock takes over", 16000, 4000, 20, 4000, 21},
-             {"", 16000, 4000, 21, 4100, 22},
-             {"the voice again: the frames wait for it", 16800, 4000, 22, 4200, 21},
-             {"", 17600, 4000, 22, 4240, 22},
-             {"", 18400, 4000, 22, 4280, 23},
-         }},
-        {"voice the recording says it has but never comes",
-         true,
-         0,
-         {
-             {"nothing due before the voice", 0, 0, 0, 0, 0},
-             {"", 0, 1000, 0, 1000, 0},
-             {"the decoder 2 s on without it: the clock", 0, 2000, 0, 2000, 1},
-             {"", 0, 2000, 1, 2100, 2},
+             {"frame 0 at once, no silence yet", 0, 0, 0, false, 0, 0, true},
+             {"silence up to a little before the clock", 250, 0, 0, false, 1200, 250, true},
+             {"the decoder's second sets the clock", 990, 1, 1200, false, 6000, 1000, true},
          }},
     };
     for (const Story& story : stories) {
@@ -75,10 +84,38 @@ TEST(FrameClock, FramesAreDueByTheVoiceAndByTheClockOnlyWithoutIt) {
         CFrameClock clock(story.start, story.voice);
         for (const Step& s : story.steps) {
             SCOPED_TRACE(s.what);
-            EXPECT_EQ(clock.Due(s.voice, s.position, s.written, s.now), s.due)
-                << "at " << s.now << " ms";
+            if (s.position >= 0)
+                clock.SeePosition(s.position, s.track, s.now);
+            const uint64_t silence =
+                s.voice ? clock.VoiceComes(s.track, 320, s.now) : clock.SilenceDue(s.track, s.now);
+            EXPECT_EQ(silence, s.silence) << "at " << s.now << " ms";
+            EXPECT_EQ(clock.MomentMs(s.now), s.moment) << "at " << s.now << " ms";
+            EXPECT_EQ(clock.VoiceGone(), s.gone) << "at " << s.now << " ms";
         }
     }
+}
+
+TEST(FrameClock, TheEndOfTheRecordingEndsTheVoice) {
+    CFrameClock clock(0, true);
+    clock.SeePosition(0, 0, 0);
+    EXPECT_EQ(clock.VoiceComes(0, 320, 0), 0u);
+    EXPECT_EQ(clock.SilenceDue(3200, 700), 0u); // the voice may still come
+    clock.EndOfVoice();
+    EXPECT_TRUE(clock.VoiceGone());
+    EXPECT_EQ(clock.SilenceDue(3200, 700), 1600u);
+}
+
+TEST(FrameClock, FramesAreTakenAtTheirMomentsAndDueByTheTrack) {
+    CFrameClock clock(0, false);
+    EXPECT_EQ(clock.Reached(0), 1); // frame 0 at once
+    EXPECT_EQ(clock.Reached(99), 1);
+    EXPECT_EQ(clock.Reached(100), 2);
+    EXPECT_EQ(clock.UntilMoment(1, 30), 70u);
+    EXPECT_EQ(clock.UntilMoment(1, 100), 0u);
+    EXPECT_EQ(clock.UntilMoment(5, 30), CFrameClock::kFrameMs); // at most a frame's time
+    EXPECT_EQ(CFrameClock::Due(799), 0);
+    EXPECT_EQ(CFrameClock::Due(800), 1);
+    EXPECT_EQ(CFrameClock::Due(16000), 20);
 }
 
 TEST(FrameClock, AStopEndsTheVideoWithTheVoice) {
@@ -95,24 +132,35 @@ TEST(FrameClock, AStopEndsTheVideoWithTheVoice) {
             << c.voice << " samples, " << c.written << " frames written";
 }
 
-TEST(FrameClock, TheWaitIsForTheNextFrameOfTheClock) {
-    CFrameClock clock(0, false);
-    ASSERT_EQ(clock.Due(0, 0, 1, 30), 1);
-    EXPECT_TRUE(clock.ByClock());
-    EXPECT_EQ(clock.UntilNext(1, 30), 70u);
-    EXPECT_EQ(clock.UntilNext(1, 100), 0u);
-    EXPECT_EQ(clock.UntilNext(3, 30), CFrameClock::kFrameMs); // at most a frame's time
-    CFrameClock voice(0, true);
-    ASSERT_EQ(voice.Due(800, 0, 1, 40), 1);
-    EXPECT_FALSE(voice.ByClock());
-    EXPECT_EQ(voice.UntilNext(1, 40), CFrameClock::kFrameMs); // the voice says when
-}
-
 TEST(FrameClock, TheRecordingsTimeIsTheVoicesOrTheDecodersFurtherOn) {
     EXPECT_EQ(CFrameClock::RecordingMs(0, 0), 0);
     EXPECT_EQ(CFrameClock::RecordingMs(8000, 0), 1000);
     EXPECT_EQ(CFrameClock::RecordingMs(4000, 1000), 1000);
     EXPECT_EQ(CFrameClock::RecordingMs(16000, 1000), 2000);
+}
+
+TEST(HeldFrames, HoldsFramesInOrderAndAtMostSixteen) {
+    CHeldFrames held;
+    std::vector<BYTE> mosaic(8, 0);
+    EXPECT_EQ(held.NextAfter(5), 5);
+    for (int frame = 5; frame < 5 + int(CHeldFrames::kMost); ++frame) {
+        mosaic[0] = BYTE(frame);
+        ASSERT_TRUE(held.Hold(frame, mosaic)) << frame;
+    }
+    mosaic[0] = 99;
+    EXPECT_FALSE(held.Hold(21, mosaic)) << "beyond the most";
+    EXPECT_EQ(held.NextAfter(5), 21);
+    held.DropBefore(8);
+    EXPECT_EQ(held.Find(7), nullptr);
+    ASSERT_NE(held.Find(8), nullptr);
+    EXPECT_EQ((*held.Find(8))[0], 8);
+    EXPECT_EQ((*held.Find(20))[0], 20);
+    EXPECT_FALSE(held.Hold(23, mosaic)) << "out of order";
+    EXPECT_TRUE(held.Hold(21, mosaic));
+    EXPECT_EQ((*held.Find(21))[0], 99);
+    held.DropBefore(30);
+    EXPECT_EQ(held.Count(), 0u);
+    EXPECT_EQ(held.NextAfter(30), 30);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // by a null sink at its real rate): the file as ffprobe, ffmpeg and the RIFF walker see it, the
 // mosaic's orientation, the first frames whole, the active channel's tone with every sample (also
 // when the sound device stalls), the decoder's state afterwards, a stop by the user that ends
-// pictures and voice together, a recording that cannot be opened, and a disk that fills up.
+// pictures and voice together, each frame's own moment whatever the voice does, a recording that
+// cannot be opened, and a disk that fills up.
 #include "player/avi/AviConversion.h"
 
 #include "player/avi/export_fixtures.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -384,6 +386,105 @@ TEST_F(AviConversionReal, TheFileHoldsTheWholeVoiceWhateverTheSoundDeviceDoes) {
         // Channel 2's tone from end to end, no stretch of silence or of another channel.
         for (size_t at = 0; at + 2000 <= pcm.size(); at += 2000)
             EXPECT_NEAR(DominantFrequency(pcm, at, 2000), ToneOf(2), 20) << "at sample " << at;
+    }
+}
+
+// The moment each video frame of `avi` shows, in seconds, for a recording whose brightness is its
+// time (TimeBrightnessUnits): the frames decoded to grey by ffmpeg, each one's mean level.
+std::vector<double> FrameMoments(const std::filesystem::path& avi,
+                                 const std::filesystem::path& scratch) {
+    constexpr int kWidth = 88, kHeight = 72;
+    bool ok = false;
+    RunTool("ffmpeg -nostdin -v error -y -i '" + avi.string() +
+                "' -vf scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
+                ",format=gray -f rawvideo '" + scratch.string() + "'",
+            &ok);
+    const auto grey = ok ? ReadFile(scratch) : std::vector<uint8_t>{};
+    std::vector<double> moments;
+    for (size_t at = 0; at + kWidth * kHeight <= grey.size(); at += kWidth * kHeight) {
+        double sum = 0;
+        for (size_t i = at; i < at + kWidth * kHeight; ++i)
+            sum += grey[i];
+        // Luma 20 + 25 a second in the recording, full range once decoded to grey.
+        const double luma = 16 + sum / (kWidth * kHeight) * 219 / 255;
+        moments.push_back((luma - 20) / 25);
+    }
+    return moments;
+}
+
+// Each frame shows its own moment of the recording whatever the chosen channel's voice does: with
+// voice throughout, none at all, voice that ends before the pictures, a header that claims voice
+// the file does not carry, and a recording without voice. The file's voice and pictures are as
+// long as the recording: silence where the decoder gave no voice.
+TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
+    constexpr int kLength = 8; // seconds
+    // A picture is 40 ms, and the decoder shows up to three at once when it hands the pacing to
+    // its clock (the voice stopped coming).
+    constexpr double kTolerance = 0.15;
+    struct Case {
+        const char* name;
+        TimeVoice voice;
+        int audioChannel;
+    };
+    const Case cases[] = {
+        {"voice throughout", {true, 0xF}, 1},
+        {"voice in channel 1 only, channel 2 chosen", {true, 0x1}, 2},
+        {"voice in every channel for the first 2 s only", {true, 0xF, 2000}, 1},
+        {"voice with a gap from 2 s to 4 s", {true, 0xF, 2000, 4000}, 1},
+        {"the header says voice, none in the file", {true, 0}, 1},
+        {"a recording without voice", {false, 0}, 1},
+    };
+    static TempDir dir("avi-moments");
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto recording = dir / ("moments" + std::to_string(index++) + ".rec");
+        WriteTimeRecording(recording, kLength, c.voice);
+        const auto out = m_out / "moments.avi";
+        CAviConversion conversion;
+        Listener listener;
+        ASSERT_TRUE(conversion.Start(Wide(recording), Wide(out), c.audioChannel, listener.hwnd,
+                                     kProgress, kEnd, nullptr));
+        ASSERT_TRUE(listener.WaitEnd());
+        const AviConversionResult result = conversion.Stop();
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+        EXPECT_EQ(result.videoFrames, kLength * 10);
+        EXPECT_EQ(result.audioSamples, kLength * 8000);
+
+        Fields p = ProbeAvi(out);
+        EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kLength * 10));
+        EXPECT_EQ(WalkAvi(out)["streams.1.strh.length"], std::to_string(kLength * 8000));
+        EXPECT_EQ(DecodeErrors(out), "");
+        const auto pcm = DecodeAudio(out, m_out / "moments.raw");
+        EXPECT_EQ(pcm.size(), size_t(kLength) * 8000);
+        // Each 200 ms of the file's voice (100 ms from a change): the channel's tone where it
+        // speaks, silence where it does not.
+        const bool channelSpeaks = c.voice.header && (c.voice.channels >> (c.audioChannel - 1)) & 1;
+        for (int ms = 100; ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
+             ms += 200) {
+            const bool speaks = channelSpeaks && c.voice.Speaks(ms);
+            if (speaks != (channelSpeaks && c.voice.Speaks(ms + 199)))
+                continue; // across a change
+            const size_t at = size_t(ms) * 8;
+            if (speaks)
+                EXPECT_NEAR(DominantFrequency(pcm, at, 1600), ToneOf(c.audioChannel), 20)
+                    << "at " << ms << " ms";
+            else
+                EXPECT_EQ(std::count(pcm.begin() + long(at), pcm.begin() + long(at) + 1600, 0),
+                          1600)
+                    << "at " << ms << " ms";
+        }
+
+        const auto moments = FrameMoments(out, m_out / "moments.grey");
+        ASSERT_GE(moments.size(), size_t(kLength) * 10);
+        std::printf("%s: frames 0/10/20/40/60/79 show %.2f/%.2f/%.2f/%.2f/%.2f/%.2f s\n", c.name,
+                    moments[0], moments[10], moments[20], moments[40], moments[60], moments[79]);
+        double worst = 0;
+        for (size_t n = 0; n < moments.size(); ++n) {
+            EXPECT_NEAR(moments[n], double(n) / 10, kTolerance) << "frame " << n;
+            worst = std::max(worst, std::abs(moments[n] - double(n) / 10));
+        }
+        std::printf("  the farthest from its moment: %.2f s\n", worst);
     }
 }
 
