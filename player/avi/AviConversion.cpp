@@ -223,11 +223,35 @@ bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
     unsigned shown = 0;
     while (!m_stop && !m_writeFailed) {
         shown |= TakeMosaic(wanted & ~shown);
-        if (wanted == 0 || (shown & wanted) == wanted)
+        const DWORD now = GetTickCount();
+        if (!m_clock && (wanted == 0 || shown != 0 || VoiceWritten() > 0)) {
+            // The recording has begun: the frames' moments count from here.
+            CScopedSectionLock hold(&m_lock);
+            m_clock.emplace(now, m_hasVoice);
+        }
+        if (wanted == 0 || (shown & wanted) == wanted) {
+            // Every chosen channel shows: frame 0 is the whole mosaic, not one held before.
+            m_held.DropFrom(0);
             return true;
-        // A channel without pictures at the start: the others go on without it.
-        if ((shown != 0 || VoiceWritten() > 0) && RecordingMs() >= kFirstPicturesMostMs)
-            return true;
+        }
+        if (m_clock) {
+            // A channel without pictures at the start: the others go on without it, the frames
+            // since the recording began keeping the pictures of their moments. The recording's
+            // own time says when (its voice or position), or the clock where neither moves (the
+            // chosen channel sent nothing).
+            const int32_t position = m_decoder.GetPlayPos();
+            int64_t moment = 0;
+            int reached = 0;
+            {
+                CScopedSectionLock hold(&m_lock);
+                m_clock->SeePosition(position, uint64_t(m_writer.GetAudioSamplesWritten()), now);
+                moment = m_clock->MomentMs(now);
+                reached = m_clock->Reached(now);
+            }
+            HoldReached(0, reached);
+            if (RecordingMs() >= kFirstPicturesMostMs || moment >= kFirstPicturesByClockMs)
+                return true;
+        }
         if (PeekEnd(endWindow)) {
             ended = true;
             return false;
@@ -342,6 +366,10 @@ void CAviConversion::Run() {
 bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
     bool ended = false;
+    {
+        CScopedSectionLock hold(&m_lock);
+        m_mostSamples = lastFrame > 0 ? uint64_t(lastFrame) * CFrameClock::kSamplesPerFrame : 0;
+    }
     // The frames start once every chosen channel has shown its first picture, so that the first
     // frame is the whole mosaic (the channels decode on threads of their own, and the first
     // picture of one comes before the others'), and are timed from there by the recording's
@@ -351,8 +379,8 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
         return false;
     {
         CScopedSectionLock hold(&m_lock);
-        m_mostSamples = lastFrame > 0 ? uint64_t(lastFrame) * CFrameClock::kSamplesPerFrame : 0;
-        m_clock.emplace(GetTickCount(), m_hasVoice);
+        if (!m_clock) // ended before anything showed
+            m_clock.emplace(GetTickCount(), m_hasVoice);
     }
     while (!ended && !m_stop && frames != lastFrame && !m_writeFailed) {
         if (PeekEnd(endWindow)) {

@@ -94,6 +94,9 @@ public:
     // The most of the recording the first frame waits for a chosen channel's first picture: a
     // channel without pictures at the start does not hold the export.
     static constexpr int64_t kFirstPicturesMostMs = 1000;
+    // The same by the clock, where neither the voice nor the decoder's position moves (the chosen
+    // channel sends neither voice nor pictures).
+    static constexpr int64_t kFirstPicturesByClockMs = 1500;
     // How often the frames look at the recording's end and the stop while waiting for voice.
     static constexpr DWORD kVoiceWaitMs = 20;
     static constexpr int kFramesPerProgress = 10;
@@ -139,8 +142,9 @@ private:
     uint64_t VoiceWritten();
     int64_t RecordingMs();
     // Waits until every chosen channel the recording has shows its first picture (taken into the
-    // mosaic), or the recording played kFirstPicturesMostMs without one of them; false when
-    // stopped first, or ended (`ended` set) before any picture.
+    // mosaic), or the recording played kFirstPicturesMostMs without one of them (the frames of that
+    // time then held with the pictures of their moments); false when stopped first, or ended
+    // (`ended` set) before any picture. Starts the frame clock once the recording has begun.
     bool WaitFirstPictures(HWND endWindow, bool& ended);
     // Ends the voice (blocks still on their way are left out) and writes the frames that make
     // the video as long as it; false when a write failed.

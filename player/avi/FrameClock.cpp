@@ -11,7 +11,9 @@ void CFrameClock::SeePosition(int32_t seconds, uint64_t track, DWORD now) {
         m_positionMoved = true;
     }
     m_position = seconds;
-    if (int64_t(seconds) * 1000 >= int64_t(track / kSamplesPerMs) + kVoiceBehindMs)
+    const int64_t trackMs = int64_t(track / kSamplesPerMs);
+    if (int64_t(seconds) * 1000 >= trackMs + kVoiceBehindMs ||
+        (!m_positionMoved && MomentMs(now) >= trackMs + kNoPositionMs))
         m_gone = true;
 }
 

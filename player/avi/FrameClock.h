@@ -5,16 +5,18 @@
 // 100 ms, so a machine that slows the decoder slows the frames with it, and at any moment the
 // file's pictures and voice are of one length (within a frame).
 //
-// The recording's time by the clock: it runs from the frames' start, and is anchored again at
+// The recording's time by the clock: it runs from the recording's beginning (its first picture or
+// voice), and is anchored again at
 // each voice block (never ahead of the clock: voice written ahead of what plays) and at each
 // change of the decoder's position (whole seconds: the recording is at that second then), and it
 // stays within the position's second. The voice is gone (no voice to go by) from the start for a
 // recording without voice, and once the decoder's position is past the track by kVoiceBehindMs
 // (the chosen channel has no voice, its voice ended or pauses; while the voice drives the
 // decoder, its pictures never pass the voice written, so a loaded machine that delays the voice
-// never counts as such). While the voice is gone the track is filled with silence up to the
-// recording's time (kSilenceLagMs behind it), and the voice that comes again goes after silence
-// up to its moment.
+// never counts as such); or, where the chosen channel sends no pictures either (the position never
+// moves), once the clock is kNoPositionMs past the track. While the voice is gone the track is
+// filled with silence up to the recording's time (kSilenceLagMs behind it), and the voice that
+// comes again goes after silence up to its moment.
 //
 // The mosaic of frame n is taken once the recording's time reaches n x 100 ms: frames that wait
 // for voice that may still come keep the pictures of their own moment.
@@ -38,6 +40,9 @@ public:
     // voice that comes again (the decoder hands it over a little after its moment) can still go
     // at its moment.
     static constexpr int64_t kSilenceLagMs = 100;
+    // The clock this far past the track while the decoder's position never moved: the chosen
+    // channel sends neither voice nor pictures, and the recording goes on by the clock.
+    static constexpr int64_t kNoPositionMs = 1200;
 
     // The frames start at `start`, the recording then at its beginning; `voice`: the recording
     // carries voice (without, there is none to go by from the start).

@@ -471,8 +471,9 @@ TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
 
 // The channels decode on threads of their own, so their first pictures come one after another:
 // the first frame is the whole mosaic of the chosen channels the recording has. A chosen
-// channel without pictures holds it back for a second of the recording at most; one not chosen
-// not at all.
+// channel without pictures holds the frames back for a second of the recording at most, and they
+// keep the pictures of their own moments meanwhile (not those of the second they waited for); one
+// not chosen does not hold them at all.
 TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture) {
     struct Case {
         const char* name;
@@ -485,10 +486,10 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
         {"the channels show together", {1, 1, 1, 1}, 0xF, 1},
         {"channel 4 shows three blocks later", {1, 1, 1, 4}, 0xF, 4},
         {"channel 1 shows last", {5, 1, 2, 1}, 0xF, 5},
-        {"channel 4 never shows: a second of the recording", {1, 1, 1, -1}, 0xF, 10},
+        {"channel 4 never shows: the others from their first picture on", {1, 1, 1, -1}, 0xF, 1},
         {"channel 4 never shows and is not chosen", {1, 1, 1, -1}, 0x7, 1},
         {"without voice, channel 4 three blocks later", {1, 1, 1, 4}, 0xF, 4, false},
-        {"without voice, channel 4 never: a second", {1, 1, 1, -1}, 0xF, 10, false},
+        {"without voice, channel 4 never: the others from the start", {1, 1, 1, -1}, 0xF, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,8 +129,10 @@ struct TimeVoice {
 };
 
 // Writes a recording of four channels `seconds` long whose pictures are their time
-// (TimeBrightnessUnits, every channel the same) with the voice `voice` says.
-inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, TimeVoice voice) {
+// (TimeBrightnessUnits, every channel the same; bit c-1 of `pictures`: channel c has pictures, the
+// others are recorded cameras that sent none) with the voice `voice` says.
+inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, TimeVoice voice,
+                               unsigned pictures = 0xF) {
     recwriter::FileOptions o;
     o.version = recwriter::kVersion200;
     o.framesPerSecond = 25;
@@ -150,8 +152,9 @@ inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, T
     for (int i = 0; i < frames; ++i) { // one picture and one 40 ms voice frame per channel
         const uint64_t at = uint64_t(i) * 40;
         for (int c = 1; c <= 4; ++c)
-            writer.Add({recwriter::kKindVideo, uint8_t(c), video.at(size_t(i)).key, start + at,
-                        video.at(size_t(i)).data});
+            if (pictures & (1u << (c - 1)))
+                writer.Add({recwriter::kKindVideo, uint8_t(c), video.at(size_t(i)).key, start + at,
+                            video.at(size_t(i)).data});
         if (!voice.Speaks(int(at)))
             continue;
         for (int c = 1; c <= 4; ++c)

@@ -390,14 +390,15 @@ TEST_F(AviConversionReal, TheFileHoldsTheWholeVoiceWhateverTheSoundDeviceDoes) {
 }
 
 // The moment each video frame of `avi` shows, in seconds, for a recording whose brightness is its
-// time (TimeBrightnessUnits): the frames decoded to grey by ffmpeg, each one's mean level.
+// time (TimeBrightnessUnits): channel 1's quarter of the frames (top left) decoded to grey by
+// ffmpeg, each one's mean level.
 std::vector<double> FrameMoments(const std::filesystem::path& avi,
                                  const std::filesystem::path& scratch) {
     constexpr int kWidth = 88, kHeight = 72;
     bool ok = false;
     RunTool("ffmpeg -nostdin -v error -y -i '" + avi.string() +
-                "' -vf scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
-                ",format=gray -f rawvideo '" + scratch.string() + "'",
+                "' -vf crop=352:288:0:0,scale=" + std::to_string(kWidth) + ":" +
+                std::to_string(kHeight) + ",format=gray -f rawvideo '" + scratch.string() + "'",
             &ok);
     const auto grey = ok ? ReadFile(scratch) : std::vector<uint8_t>{};
     std::vector<double> moments;
@@ -425,6 +426,7 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
         const char* name;
         TimeVoice voice;
         int audioChannel;
+        unsigned pictures = 0xF; // the channels that have pictures
     };
     const Case cases[] = {
         {"voice throughout", {true, 0xF}, 1},
@@ -433,13 +435,15 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
         {"voice with a gap from 2 s to 4 s", {true, 0xF, 2000, 4000}, 1},
         {"the header says voice, none in the file", {true, 0}, 1},
         {"a recording without voice", {false, 0}, 1},
+        {"channel 3 a camera that sent no pictures", {true, 0xF}, 1, 0xB},
+        {"channel 2 chosen, a camera that sent neither pictures nor voice", {true, 0x1}, 2, 0xD},
     };
     static TempDir dir("avi-moments");
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto recording = dir / ("moments" + std::to_string(index++) + ".rec");
-        WriteTimeRecording(recording, kLength, c.voice);
+        WriteTimeRecording(recording, kLength, c.voice, c.pictures);
         const auto out = m_out / "moments.avi";
         CAviConversion conversion;
         Listener listener;
