@@ -12,3 +12,6 @@ constexpr std::string_view kSeekSoundRestartedPoint = "decoder.seek-sound-restar
 constexpr std::string_view kPauseMarkedPoint = "decoder.pause-marked";
 // TOSKDecoder's StopSound has marked the sound off; its sound output is not stopped yet.
 constexpr std::string_view kSoundMarkedOffPoint = "decoder.sound-marked-off";
+// A control has read the event that wakes a player's threads (a TOSKDecoder player, a sync group)
+// and has not set it yet.
+constexpr std::string_view kWakingThreadsPoint = "decoder.waking-threads";

@@ -21,11 +21,30 @@ uint32_t UsableInterval(uint32_t interval) {
 } // namespace
 
 CSyncGroup::CSyncGroup() {
+    // The threads' events live as long as the group: the controls that wake the threads take no
+    // lock against Stop, and one that read an event as another thread stopped the group set an
+    // event that was gone.
+    m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_modeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    // Manual reset: both threads may wait for the pictures at the end, and a stop frees both.
+    m_channelsIdle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Reset();
 }
 
 CSyncGroup::~CSyncGroup() {
     Stop();
+    for (HANDLE* e : {&m_pacerEvent, &m_modeEvent, &m_audioWake, &m_channelsIdle}) {
+        if (*e)
+            CloseHandle(*e);
+        *e = nullptr;
+    }
+}
+
+void CSyncGroup::Wake(HANDLE event) {
+    plat::ReachTestPoint(kWakingThreadsPoint);
+    if (event)
+        SetEvent(event);
 }
 
 void CSyncGroup::ReleaseUnit(CxMemUnit* unit) {
@@ -147,10 +166,8 @@ void CSyncGroup::SetActive(int32_t index) {
         StartSound();
     else
         StopSound();
-    if (m_modeEvent)
-        SetEvent(m_modeEvent);
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    Wake(m_modeEvent);
+    Wake(m_audioWake);
 }
 
 int32_t CSyncGroup::GetDuration() {
@@ -201,8 +218,7 @@ void CSyncGroup::SetPos(int32_t second) {
     }
     // The pacer may be waiting for the sound to hand the pacing back: after a seek it reads
     // again itself until it meets the active file's voice.
-    if (m_modeEvent)
-        SetEvent(m_modeEvent);
+    Wake(m_modeEvent);
     if (!ok)
         Resume();
 }
@@ -256,14 +272,12 @@ void CSyncGroup::QueueAudio(CxMemUnit* unit) {
 void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
     QueueAudio(voice);
     m_soundDrives = true;
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    Wake(m_audioWake);
 }
 
 void CSyncGroup::HandBackToPacer() {
     m_soundDrives = false;
-    if (m_modeEvent)
-        SetEvent(m_modeEvent);
+    Wake(m_modeEvent);
 }
 
 size_t CSyncGroup::QueuedAudioUnits() {
@@ -287,10 +301,8 @@ void CSyncGroup::SetSpeed(int32_t level) {
         else
             m_startGate.Stop(m_audio);
     }
-    if (m_modeEvent)
-        SetEvent(m_modeEvent);
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    Wake(m_modeEvent);
+    Wake(m_audioWake);
 }
 
 void CSyncGroup::Pause() {
@@ -307,8 +319,7 @@ void CSyncGroup::Resume() {
         m_soundStalled = false;
         m_startGate.Start(m_audio);
     }
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    Wake(m_audioWake);
 }
 
 // ---- Callbacks and the end message -------------------------------------------------------------
@@ -398,15 +409,6 @@ void CSyncGroup::PostEndOnce() {
 
 // ---- Play and stop ----------------------------------------------------------------------------
 
-void CSyncGroup::CloseEvents() {
-    for (HANDLE* e : {&m_pacerEvent, &m_modeEvent, &m_audioWake, &m_channelsIdle}) {
-        if (*e) {
-            CloseHandle(*e);
-            *e = nullptr;
-        }
-    }
-}
-
 BOOL CSyncGroup::Play() {
     std::unique_lock control(m_controlLock);
     std::shared_ptr<CSyncGroup> threadsHold = m_stopPending ? StopLocked() : nullptr;
@@ -434,15 +436,11 @@ BOOL CSyncGroup::Play() {
     m_baseInterval = base;
     // A level set before Play applies to this file's interval.
     m_frameInterval = UsableInterval(FrameIntervalForSpeed(base, m_speedLevel.load(), base));
-    m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_modeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    // Manual reset: both threads may wait for the pictures at the end, and a stop frees both.
-    m_channelsIdle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!m_pacerEvent || !m_modeEvent || !m_audioWake || !m_channelsIdle) {
-        CloseEvents();
+    if (!m_pacerEvent || !m_modeEvent || !m_audioWake || !m_channelsIdle)
         return FALSE;
-    }
+    // A wake-up left from the play before is no news for this one.
+    for (HANDLE e : {m_pacerEvent, m_modeEvent, m_audioWake, m_channelsIdle})
+        ResetEvent(e);
     {
         CScopedSectionLock lock(&m_filesLock);
         for (auto& f : m_files)
@@ -465,7 +463,6 @@ BOOL CSyncGroup::Play() {
     if (!m_pacerThread) {
         m_stopRequested = true;
         m_audioRunning = m_pacerRunning = false;
-        CloseEvents();
         return FALSE;
     }
     m_audioThread =
@@ -476,7 +473,6 @@ BOOL CSyncGroup::Play() {
         m_audioRunning = m_pacerRunning = false;
         CloseHandle(m_pacerThread);
         m_pacerThread = nullptr;
-        CloseEvents();
         return FALSE;
     }
     m_playing = true;
@@ -551,7 +547,6 @@ std::shared_ptr<CSyncGroup> CSyncGroup::StopLocked() {
             f->Channel().SetIdleEvent(nullptr);
         }
     }
-    CloseEvents();
     {
         std::lock_guard<std::mutex> lock(m_outputLock);
         m_audio.Release();

@@ -183,7 +183,8 @@ private:
     void FallBackToClock(uint64_t round);
     // The stalled output consumes again: the next voice frame the pacer meets goes to the sound.
     void TakeSoundBack();
-    void CloseEvents();
+    // Sets one of the threads' events (a control's wake-up).
+    void Wake(HANDLE event);
     void Reset();
     // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
@@ -205,10 +206,12 @@ private:
     std::atomic<DWORD> m_audioId{0};
     std::atomic<bool> m_stopPending{false};  // asked for by a callback, not finished yet
     std::shared_ptr<CSyncGroup> m_keepAlive; // the threads' hold on the group while they run
-    HANDLE m_pacerEvent = nullptr;           // the pacer's tick wait, cut short by Stop
-    HANDLE m_modeEvent = nullptr;            // wakes the idle pacer when the mode changes
-    HANDLE m_audioWake = nullptr;            // wakes the idle audio thread when the mode changes
-    HANDLE m_channelsIdle = nullptr;         // a channel finished its queue
+    // The threads' events, made with the group and closed with it (controls set them without a
+    // lock against Stop).
+    HANDLE m_pacerEvent = nullptr;   // the pacer's tick wait, cut short by Stop
+    HANDLE m_modeEvent = nullptr;    // wakes the idle pacer when the mode changes
+    HANDLE m_audioWake = nullptr;    // wakes the idle audio thread when the mode changes
+    HANDLE m_channelsIdle = nullptr; // a channel finished its queue
 
     std::atomic<uint64_t> m_clock{0};
     std::atomic<bool> m_playing{false};

@@ -28,10 +28,21 @@ MediaFrameHeader UnitHeader(const CxMemUnit* unit) {
 
 } // namespace
 
-CMultiChannelPlayer::CMultiChannelPlayer() = default;
+CMultiChannelPlayer::CMultiChannelPlayer() {
+    // The threads' events live as long as the player: the controls that wake the threads take no
+    // lock against Close, and one that read an event as another thread closed the file set an
+    // event that was gone.
+    for (HANDLE* event : {&m_pacerEvent, &m_pacerIdle, &m_audioWake, &m_channelsIdle})
+        *event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
 
 CMultiChannelPlayer::~CMultiChannelPlayer() {
     Close();
+    for (HANDLE* event : {&m_pacerEvent, &m_pacerIdle, &m_audioWake, &m_channelsIdle}) {
+        if (*event)
+            CloseHandle(*event);
+        *event = nullptr;
+    }
 }
 
 void CMultiChannelPlayer::ReleaseUnit(CxMemUnit* unit) {
@@ -121,14 +132,13 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
         if (!m_audio.Init())
             m_fileHasAudio = false;
     }
-    m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_pacerIdle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_channelsIdle = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_pacerEvent || !m_pacerIdle || !m_audioWake || !m_channelsIdle) {
         Close();
         return FALSE;
     }
+    // A wake-up left from the file before is no news for this one.
+    for (HANDLE event : {m_pacerEvent, m_pacerIdle, m_audioWake, m_channelsIdle})
+        ResetEvent(event);
     for (int slot = 0; slot < 4; ++slot)
         if (m_opened[slot])
             m_channel[slot].SetIdleEvent(m_channelsIdle);
@@ -166,12 +176,6 @@ void CMultiChannelPlayer::Close() {
         m_audio.Release();
     }
     ReleaseAudioList();
-    for (HANDLE* event : {&m_pacerEvent, &m_pacerIdle, &m_audioWake, &m_channelsIdle}) {
-        if (*event) {
-            CloseHandle(*event);
-            *event = nullptr;
-        }
-    }
     ResetState();
 }
 
@@ -277,13 +281,17 @@ void CMultiChannelPlayer::JoinThreads() {
 
 void CMultiChannelPlayer::WakeThreads() {
     // The pacer keeps its tick; only a stop cuts its wait short.
-    if (m_audioWake)
-        SetEvent(m_audioWake);
+    const HANDLE wake = m_audioWake;
+    plat::ReachTestPoint(kWakingThreadsPoint);
+    if (wake)
+        SetEvent(wake);
 }
 
 void CMultiChannelPlayer::WakePacerIdle() {
-    if (m_pacerIdle)
-        SetEvent(m_pacerIdle);
+    const HANDLE wake = m_pacerIdle;
+    plat::ReachTestPoint(kWakingThreadsPoint);
+    if (wake)
+        SetEvent(wake);
 }
 
 bool CMultiChannelPlayer::OnOwnThread() const {

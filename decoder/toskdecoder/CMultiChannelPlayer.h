@@ -50,7 +50,9 @@
 // pacer or the audio thread) does not wait for its own thread: the threads end when the callback
 // returns, and the next Play, Stop or Close joins them. Stop and Close never wait for threads
 // that were not started, and Stop releases an audio thread held by a stopped output. The output
-// lock guards the sound buffer and its write cursor against the caller's sound controls.
+// lock guards the sound buffer and its write cursor against the caller's sound controls. The
+// threads' events live as long as the player: the controls that wake the threads take no lock
+// against Close.
 #pragma once
 
 #include "decoder/toskdecoder/CMultiChannelFile.h"
@@ -277,6 +279,8 @@ private:
     std::atomic<DWORD> m_audioId{0};
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};
+    // The threads' events, made with the player and closed with it (controls set them without a
+    // lock against Close).
     HANDLE m_pacerEvent = nullptr;   // auto-reset: the pacer's tick wait; a stop cuts it short
     HANDLE m_pacerIdle = nullptr;    // auto-reset: wakes the pacer while the sound drives
     HANDLE m_audioWake = nullptr;    // auto-reset: the audio thread's wait for a mode change

@@ -125,6 +125,20 @@ public:
         else
             QEL_Pause();
     }
+    void Resume() {
+        if (m_sync)
+            QELNET_SyncGroup_Resume(m_group);
+        else
+            QEL_Resume();
+    }
+    void SetSpeed(int32_t level) {
+        if (m_sync)
+            QELNET_SyncGroup_SetSpeed(m_group, level);
+        else
+            QEL_SetPlaySpeed(level);
+    }
+    // The sync group's id (0 for TOSKDecoder), for tests that call the exports themselves.
+    int32_t Group() const { return m_group; }
     void SetVolume(int32_t level) {
         if (m_sync)
             QELNET_SyncGroup_SetVolume(m_group, level);
