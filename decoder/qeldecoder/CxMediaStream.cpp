@@ -264,8 +264,12 @@ void CxMediaStream::PlayAudioList() {
         played = true;
         const uint32_t waits = std::max<uint32_t>(1, (bytes + CAudioOutput::kNotifyStep - 1) /
                                                          CAudioOutput::kNotifyStep);
-        for (uint32_t w = 0; w < waits && !m_stopRequested; ++w)
+        for (uint32_t w = 0; w < waits && !m_stopRequested; ++w) {
             m_audio.WaitNotification();
+            // A frame longer than the ring goes into it as the output plays.
+            std::lock_guard<std::mutex> lock(m_outputLock);
+            m_audio.Feed();
+        }
     }
     if (!played && !m_stopRequested)
         m_audio.WaitNotification();
