@@ -24,6 +24,9 @@ struct SoundMoment {
     // PlayedBytes scale) is due: before the frame's start, the sound before it is taken as
     // continuous.
     uint64_t ReachedAt(uint64_t position) const;
+    // Whether a picture of timestamp `ts` lies within the frame's sound: pictures read while the
+    // voice still has sound for them do not count as read without voice, however long its frames.
+    bool Covers(uint64_t ts) const { return ts >= timestamp && ts < timestamp + lengthMs; }
 };
 
 // Waits until at most one notification period of the sound written is left to play (or until

@@ -206,6 +206,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (mayHandOver && IsActiveVoice(header)) {
             pushHeld(CxMemUnit::kTagShow);
             m_videoSinceVoice = 0;
+            m_lastVoice = SoundMoment::Of(unit, 0);
             m_group->HandOverToSound(unit);
             return TRUE;
         }
@@ -249,6 +250,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (ReadNext(keyFramesOnly, &next)) {
             if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
                 m_videoSinceVoice = 0;
+                m_lastVoice = SoundMoment::Of(next, 0);
                 m_group->HandOverToSound(next);
             } else {
                 m_pending = next;
@@ -286,7 +288,8 @@ BOOL CSyncFilePlayer::AudioPrefill() {
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active file's voice stopped coming: the pacer plays on from here.
-            if (m_index == m_group->ActiveIndex() && ++m_videoSinceVoice > kVideoWithoutVoice) {
+            if (m_index == m_group->ActiveIndex() && !m_lastVoice.Covers(ts) &&
+                ++m_videoSinceVoice > kVideoWithoutVoice) {
                 ReleaseHeld(0, true);
                 m_group->HandBackToPacer();
                 return TRUE;
@@ -295,6 +298,7 @@ BOOL CSyncFilePlayer::AudioPrefill() {
         }
         case kFrameKindAudio:
             if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0) {
+                m_lastVoice = SoundMoment::Of(unit, 0);
                 m_group->QueueAudio(unit);
                 m_videoSinceVoice = 0;
             } else {

@@ -786,6 +786,7 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
         m_audioList.push_back(voice);
     }
     m_videoSinceVoice = 0;
+    m_lastVoice = SoundMoment::Of(voice, 0);
     m_soundDrives = true;
     WakeThreads();
 }
@@ -813,11 +814,13 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
         if (kind == kFrameKindVideo && IsRecorded(channel)) {
+            const uint64_t ts = FrameTimestamp(header);
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active channel's voice stopped coming: the pacer plays on from here.
-            if (++m_videoSinceVoice >
-                kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
+            if (!m_lastVoice.Covers(ts) &&
+                ++m_videoSinceVoice >
+                    kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
                 ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();
@@ -829,6 +832,7 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
                 m_audioList.push_back(unit);
             }
             m_videoSinceVoice = 0;
+            m_lastVoice = SoundMoment::Of(unit, 0);
             ++audio;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);

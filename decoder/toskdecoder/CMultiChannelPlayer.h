@@ -86,7 +86,7 @@ public:
     // Stack size of the pacer and the audio thread.
     static constexpr size_t kThreadStack = 200000;
     // Video frames per open channel read without a voice frame of the active channel after which
-    // the sound no longer drives.
+    // the sound no longer drives (pictures within the last voice frame's time do not count).
     static constexpr uint32_t kVideoWithoutVoice = 3;
     // Milliseconds of the clock without any sound consumed, while sound waits to be played, after
     // which the output counts as stalled.
@@ -295,6 +295,7 @@ private:
     CxMemUnit* m_pending = nullptr;     // under the file lock
     std::deque<CxMemUnit*> m_heldVideo; // under the file lock
     uint32_t m_videoSinceVoice = 0;     // under the file lock
+    SoundMoment m_lastVoice;            // the active channel's last voice read; file lock
     int32_t m_framesPerSecond = 25;
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait
