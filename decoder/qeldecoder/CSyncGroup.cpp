@@ -613,12 +613,12 @@ BOOL CSyncGroup::PrefillAll() {
     for (auto& f : m_files)
         if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming)
             return TRUE;
+    // At the end the others catch up only once the voice read has played (AudioLoop): the
+    // pictures held for it reach their channels with its sound.
     BOOL all = TRUE;
     for (auto& f : m_files)
         if (!f->AudioPrefill())
             all = FALSE;
-    if (!all)
-        CatchUpAll(FALSE);
     return all;
 }
 
@@ -796,8 +796,13 @@ void CSyncGroup::AudioLoop() {
         // One frame at a time while there is more: the next read tops the voice up before the
         // next frame plays, so that the pictures of its moment are held when its sound comes.
         PlayAudioList(more != FALSE);
-        if (!more)
+        if (!more) {
+            if (!m_stopRequested) {
+                CScopedSectionLock lock(&m_filesLock);
+                CatchUpAll(FALSE);
+            }
             break;
+        }
     }
     DeliverGps();
     if (!m_stopRequested)

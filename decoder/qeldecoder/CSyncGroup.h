@@ -148,6 +148,7 @@ private:
     // only with `oneFrame`.
     void PlayAudioList(bool oneFrame);
     BOOL ReadAll(uint32_t n);
+    // FALSE once a file has ended (the caller has the others catch up).
     BOOL PrefillAll();
     // A file has ended: the others catch up with the latest moment read (under the file lock).
     void CatchUpAll(BOOL keyFramesOnly);
