@@ -234,8 +234,77 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// One play of a row through its library's exports to the end message and the stop after it.
+struct Outcome {
+    uint64_t played = 0;     // milliseconds until the end message
+    size_t peak = 0;         // heap grown
+    uint64_t voiceBytes = 0; // TOSKDecoder: what its audio callback got
+};
+
 class RealTimePlay : public realtimetest::ManualTimeTest {
 protected:
+    Outcome Play(const Row& row, const std::filesystem::path& dir) {
+        Outcome o;
+        recorders.clear();
+        const VideoMargins margins{2, 15, 2, 2};
+        std::vector<HWND> panes;
+        for (int i = 0; i < 4; ++i)
+            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
+        if (row.library == Library::Tosk) {
+            FilePlan plan;
+            plan.path = dir / (std::string(row.name) + ".rec");
+            for (int c = 1; c <= row.channels; ++c)
+                plan.channels.push_back(c);
+            plan.voiceMask = row.voiceMask;
+            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
+            const auto hashes = WriteFile(row, plan);
+            // Recorded channels draw, in channel order, into the first panes.
+            for (int c : plan.channels)
+                Watch(panes[size_t(c - 1)], hashes.at(c));
+            EXPECT_TRUE(QEL_InitDecoder(nullptr));
+            EXPECT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
+                                     panes[2], panes[3]));
+            EXPECT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
+            std::atomic<uint64_t> voiceBytes{0};
+            EXPECT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
+            EXPECT_TRUE(QEL_Play());
+            o.played = PlayToEnd(
+                row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &o.peak);
+            QEL_Stop();
+            ExpectEveryPictureInOrder(row.name);
+            o.voiceBytes = voiceBytes.load();
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        } else {
+            EXPECT_TRUE(QELNET_Decoder_Init());
+            const int32_t group = QELNET_SyncGroup_Create();
+            for (int c = 1; c <= row.channels; ++c) {
+                FilePlan plan;
+                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
+                plan.channels = {1};
+                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+                const auto hashes = WriteFile(row, plan);
+                Watch(panes[size_t(c - 1)], hashes.at(1));
+                EXPECT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
+                                                   panes[size_t(c - 1)], &margins, nullptr),
+                          c);
+            }
+            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
+            QELNET_SyncGroup_Play(group);
+            QELNET_SyncGroup_SetActive(group, 1);
+            o.played = PlayToEnd(
+                row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &o.peak);
+            QELNET_SyncGroup_Stop(group);
+            ExpectEveryPictureInOrder(row.name);
+            QELNET_SyncGroup_Destroy(group);
+            QELNET_Decoder_Cleanup();
+        }
+        // One end message: none after the one the play ended on.
+        realtimetest::Settle();
+        EXPECT_EQ(end.Take(kFileEnd), 0) << "a second end message";
+        return o;
+    }
+
     // The pictures each pane shows, by their index in the channel.
     void Watch(HWND pane, const std::vector<uint64_t>& hashes) {
         qeltest::ChannelFile reference;
@@ -318,77 +387,56 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
     TempDir dir("realtime");
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        recorders.clear();
-        const VideoMargins margins{2, 15, 2, 2};
-        std::vector<HWND> panes;
-        for (int i = 0; i < 4; ++i)
-            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
-        size_t peak = 0;
-        uint64_t played = 0;
-        if (row.library == Library::Tosk) {
-            FilePlan plan;
-            plan.path = dir / (std::string(row.name) + ".rec");
-            for (int c = 1; c <= row.channels; ++c)
-                plan.channels.push_back(c);
-            plan.voiceMask = row.voiceMask;
-            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
-            const auto hashes = WriteFile(row, plan);
-            // Recorded channels draw, in channel order, into the first panes.
-            for (int c : plan.channels)
-                Watch(panes[size_t(c - 1)], hashes.at(c));
-            ASSERT_TRUE(QEL_InitDecoder(nullptr));
-            ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
-                                     panes[2], panes[3]));
-            ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
-            std::atomic<uint64_t> voiceBytes{0};
-            ASSERT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
-            ASSERT_TRUE(QEL_Play());
-            played = PlayToEnd(
-                row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &peak);
-            QEL_Stop();
-            ExpectEveryPictureInOrder(row.name);
-            // The callback gets the whole voice, also what a stalled output did not play.
-            EXPECT_EQ(voiceBytes.load(), FirstChannelVoiceBytes(row));
-            QEL_CloseFile();
-            QEL_ReleaseDecoder();
-        } else {
-            ASSERT_TRUE(QELNET_Decoder_Init());
-            const int32_t group = QELNET_SyncGroup_Create();
-            for (int c = 1; c <= row.channels; ++c) {
-                FilePlan plan;
-                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
-                plan.channels = {1};
-                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
-                const auto hashes = WriteFile(row, plan);
-                Watch(panes[size_t(c - 1)], hashes.at(1));
-                ASSERT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
-                                                   panes[size_t(c - 1)], &margins, nullptr),
-                          c);
-            }
-            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
-            QELNET_SyncGroup_Play(group);
-            QELNET_SyncGroup_SetActive(group, 1);
-            played = PlayToEnd(
-                row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &peak);
-            QELNET_SyncGroup_Stop(group);
-            ExpectEveryPictureInOrder(row.name);
-            QELNET_SyncGroup_Destroy(group);
-            QELNET_Decoder_Cleanup();
-        }
+        const Outcome o = Play(row, dir.path);
+        // The callback gets the whole voice, also what a stalled output did not play.
+        if (row.library == Library::Tosk)
+            EXPECT_EQ(o.voiceBytes, FirstChannelVoiceBytes(row));
         const uint64_t length = uint64_t(kSeconds) * 1000;
-        EXPECT_GE(played + kStepMs, length);
+        EXPECT_GE(o.played + kStepMs, length);
         // An output that stops consuming is waited for kSoundStallMs before the clock paces; one
         // that starts late is waited for.
         const uint64_t stall = (row.stallAfterMs ? StallMs(row) : 0) + uint64_t(row.startAfterMs);
         // The end is posted once the channels have taken the last picture, which on a busy
         // machine can be the step after the one that showed it: two steps at most.
-        EXPECT_LE(played, length + 2 * kStepMs + stall);
-        EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
+        EXPECT_LE(o.played, length + 2 * kStepMs + stall);
+        EXPECT_LT(o.peak, size_t(12) << 20) << "memory grew by " << o.peak;
         if (const int64_t from = HeardFromMs(row); from >= 0) {
             EXPECT_GT(HeardShare(from), 0.95) << "the voice is not heard from " << from << " ms";
         }
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
-                    static_cast<unsigned long long>(played), peak >> 10);
+                    static_cast<unsigned long long>(o.played), o.peak >> 10);
+    }
+}
+
+// Voice frames of every length the recorders write, also longer than the sound buffer's ring
+// (80 ms): each frame is heard whole at its own pace, the pictures keep their time and the
+// recording ends at its real end, with the whole voice handed over.
+TEST_F(RealTimePlay, VoiceFramesOfAnyLengthPlayInRealTime) {
+    TempDir dir("realtime-voice");
+    for (const Library library : {Library::Tosk, Library::Qel}) {
+        for (const int voiceMs : {20, 40, 80, 100, 200}) {
+            const std::string name = std::string(library == Library::Tosk ? "tosk" : "qel") +
+                                     "_voice_" + std::to_string(voiceMs) + "ms";
+            SCOPED_TRACE(name);
+            const Row row{name.c_str(), library,     library == Library::Tosk ? 0x200u : 0x300u,
+                          true,         IP::Trailer, library == Library::Tosk ? 4 : 2,
+                          0xF,          voiceMs,     false,
+                          true};
+            const Outcome o = Play(row, dir.path);
+            const uint64_t length = uint64_t(kSeconds) * 1000;
+            EXPECT_GE(o.played + kStepMs, length);
+            EXPECT_LE(o.played, length + 2 * kStepMs);
+            if (library == Library::Tosk)
+                EXPECT_EQ(o.voiceBytes, FirstChannelVoiceBytes(row));
+            // What the sink took: the active channel's voice, every step of it.
+            const size_t voiced = size_t(std::count(heard.begin(), heard.end(), true));
+            const size_t steps = size_t(length / kStepMs);
+            EXPECT_GE(voiced + 2, steps) << "steps with voice";
+            EXPECT_LE(voiced, steps + 1) << "steps with voice";
+            std::printf("%-20s played %5llu ms, voice in %zu steps of %zu, callback %llu bytes\n",
+                        name.c_str(), static_cast<unsigned long long>(o.played), voiced, steps,
+                        static_cast<unsigned long long>(o.voiceBytes));
+        }
     }
 }
 
