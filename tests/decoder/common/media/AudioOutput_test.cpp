@@ -236,6 +236,27 @@ TEST(AudioOutputLongBlocks, AreHeardWholeAtTheirOwnPace) {
     }
 }
 
+// A stop while a long block is partly in the ring lets the writer go at once, and the output
+// started afresh (a seek, a new Play) plays nothing of that block.
+TEST(AudioOutputLongBlocks, AStopLetsTheWriterGoAndAFreshStartDropsTheRest) {
+    auto sink = std::make_shared<LeadSink>(0);
+    plat::ThreadSoundSinkScope scope(sink);
+    CAudioOutput out;
+    ASSERT_TRUE(out.Init());
+    out.Start();
+    out.Write(Block(3200, 1).data(), 3200);
+    EXPECT_EQ(sink->Pull(640), Block(640, 1));
+    EXPECT_TRUE(out.AheadOfPlay());
+    out.Stop();
+    EXPECT_FALSE(out.AheadOfPlay());
+    out.Prime();
+    out.Write(Block(640, 2).data(), 640);
+    out.Start();
+    const auto heard = sink->Pull(2 * CAudioOutput::kBufferBytes);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 640), Block(640, 2));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), uint8_t(1)), 0);
+}
+
 TEST_F(AudioOutputTest, StopReleasesAWaitingThreadAtOnce) {
     CAudioOutput out;
     ASSERT_TRUE(out.Init());
