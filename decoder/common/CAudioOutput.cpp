@@ -326,29 +326,32 @@ void CAudioOutput::Drain() {
     }
 }
 
-BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out, AudioDataCallback callback,
-                   void* user) {
+VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
+                        AudioDataCallback callback, void* user, VoiceTimeLine* timeLine) {
     if (!voiceState || !unit)
-        return FALSE;
+        return VoicePlay::kRefused;
     MediaFrameHeader header;
     if (unit->GetLength() < int32_t(sizeof header))
-        return FALSE;
+        return VoicePlay::kRefused;
     std::memcpy(&header, unit->GetData(), sizeof header);
     const size_t payloadBytes = header.PayloadLength;
     // Refused: payloads the decoding buffer cannot hold, or longer than the unit.
     if (payloadBytes < HI_VOICE_HEADER_BYTES || payloadBytes > kVoicePcmBufferBytes ||
         sizeof header + payloadBytes > size_t(unit->GetLength()))
-        return FALSE;
+        return VoicePlay::kRefused;
     const BYTE* payload = unit->GetData() + sizeof header;
     SHORT length = payload[2];
     thread_local std::vector<SHORT> pcm(kVoicePcmBufferBytes / 2);
     if (plat::VoiceDecodeFrame(voiceState, payload, payloadBytes, pcm.data(), pcm.size(),
                                &length) != HI_VOICE_OK)
-        return FALSE;
+        return VoicePlay::kRefused;
+    // The decoder's state has followed the frame; its sound may still be too late to be heard.
+    if (timeLine && !timeLine->Take(FrameTimestamp(header), uint64_t(length)))
+        return VoicePlay::kLate;
     const uint32_t bytes = uint32_t(length) * 2;
     if (callback)
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
     if (out)
         out->Write(pcm.data(), bytes);
-    return TRUE;
+    return VoicePlay::kPlayed;
 }

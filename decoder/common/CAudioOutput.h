@@ -5,6 +5,7 @@
 #pragma once
 
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include <platform/media/sound.h>
 #include <platform/types.h>
@@ -137,10 +138,20 @@ private:
 // Called with each decoded frame before it is played (optional).
 using AudioDataCallback = void (*)(const BYTE* pcm, uint32_t bytes, void* user);
 
+// What became of a voice frame given to PlayAudioUnit.
+enum class VoicePlay {
+    kRefused, // not decoded: nothing of it is played
+    kLate,    // decoded, but its sound would come too late for its moment: dropped
+    kPlayed,  // its sound was written (and given to the callback)
+};
+
 // Decodes one audio frame unit with the voice decoder and writes its sound to `out`; without an
 // output the sound goes to the callback alone (voice the output does not play, such as while it
 // is stalled: the decoder's state still follows the voice). A frame that does not fit the
 // decoding buffer, whose header the decoder refuses, or whose codewords run past its payload is
-// dropped: FALSE.
-BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
-                   AudioDataCallback callback = nullptr, void* user = nullptr);
+// refused. With a time line the frame's sound is played only as far as it keeps to the
+// recording's time (VoiceTimeLine): a late frame is decoded, but reaches neither the output nor
+// the callback.
+VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
+                        AudioDataCallback callback = nullptr, void* user = nullptr,
+                        VoiceTimeLine* timeLine = nullptr);

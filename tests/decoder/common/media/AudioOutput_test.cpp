@@ -1,5 +1,6 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/VoiceDecoder.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include "decoder/common/media/ChannelFixtures.h"
 
@@ -337,7 +338,7 @@ TEST_F(AudioOutputTest, VoiceFramesOfARecordingPlaySampleExactAgainstFfmpeg) {
     std::vector<uint8_t> heard;
     for (const auto& f : frames) {
         CxMemUnit* unit = MakeUnit(kAudio, f);
-        ASSERT_TRUE(PlayAudioUnit(state.Block, unit, &out));
+        ASSERT_EQ(PlayAudioUnit(state.Block, unit, &out), VoicePlay::kPlayed);
         CMemUnitPool::Get()->Release(&unit);
         const auto part = Pull(640); // one 40 ms frame
         heard.insert(heard.end(), part.begin(), part.end());
@@ -352,7 +353,7 @@ TEST_F(AudioOutputTest, BadAudioFramesAreDroppedWithoutWriting) {
     ASSERT_TRUE(out.Init());
     out.Start();
     auto check = [&](CxMemUnit* unit, const char* what) {
-        EXPECT_FALSE(PlayAudioUnit(state.Block, unit, &out)) << what;
+        EXPECT_EQ(PlayAudioUnit(state.Block, unit, &out), VoicePlay::kRefused) << what;
         EXPECT_EQ(out.WriteCursor(), 0u) << what;
         CMemUnitPool::Get()->Release(&unit);
     };
@@ -369,7 +370,58 @@ TEST_F(AudioOutputTest, BadAudioFramesAreDroppedWithoutWriting) {
     h.PayloadLength = 30000;
     std::memcpy(liar->GetData(), &h, sizeof h);
     check(liar, "header longer than the unit");
-    EXPECT_FALSE(PlayAudioUnit(nullptr, nullptr, &out));
+    EXPECT_EQ(PlayAudioUnit(nullptr, nullptr, &out), VoicePlay::kRefused);
+}
+
+void AppendPcm(const BYTE* pcm, uint32_t bytes, void* user) {
+    auto* heard = static_cast<std::vector<uint8_t>*>(user);
+    heard->insert(heard->end(), pcm, pcm + bytes);
+}
+
+// 40 ms frames of voice at 40 kbit/s decode to 100 ms each: with a time line the frames too late
+// for their moment are decoded (the state follows the voice) but neither written nor handed to
+// the callback; the frames played sound as they do when every frame is played.
+TEST_F(AudioOutputTest, LateVoiceFramesAreDecodedButNotPlayed) {
+    const auto frames = recwriter::EncodeVoiceFrames(25, 320, 440.0, 40);
+    // Each frame's sound when every frame is played.
+    std::vector<std::vector<uint8_t>> whole;
+    {
+        VoiceDecoderState state;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            CxMemUnit* unit = MakeUnit(kAudio, frames[i], 0, uint32_t(40 * i));
+            std::vector<uint8_t> pcm;
+            ASSERT_EQ(PlayAudioUnit(state.Block, unit, nullptr, &AppendPcm, &pcm),
+                      VoicePlay::kPlayed);
+            ASSERT_EQ(pcm.size(), 1600u);
+            whole.push_back(pcm);
+            CMemUnitPool::Get()->Release(&unit);
+        }
+    }
+    VoiceDecoderState state;
+    VoiceTimeLine line;
+    CAudioOutput out;
+    ASSERT_TRUE(out.Init());
+    out.Start();
+    size_t late = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        CxMemUnit* unit = MakeUnit(kAudio, frames[i], 0, uint32_t(40 * i));
+        const uint64_t written = out.WrittenBytes();
+        std::vector<uint8_t> pcm;
+        const VoicePlay fate = PlayAudioUnit(state.Block, unit, &out, &AppendPcm, &pcm, &line);
+        CMemUnitPool::Get()->Release(&unit);
+        if (fate == VoicePlay::kLate) {
+            ++late;
+            EXPECT_TRUE(pcm.empty()) << "frame " << i;
+            EXPECT_EQ(out.WrittenBytes(), written) << "frame " << i;
+            continue;
+        }
+        ASSERT_EQ(fate, VoicePlay::kPlayed) << "frame " << i;
+        EXPECT_EQ(pcm, whole[i]) << "frame " << i;
+        EXPECT_EQ(out.WrittenBytes(), written + 1600) << "frame " << i;
+    }
+    // About the frames' time of sound: two in five.
+    EXPECT_GE(late, 14u);
+    EXPECT_LE(late, 16u);
 }
 
 class AudioOnNullSink : public ::testing::Test {
