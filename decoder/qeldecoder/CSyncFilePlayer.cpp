@@ -263,11 +263,15 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
 BOOL CSyncFilePlayer::AudioPrefill() {
     if (!m_reader)
         return FALSE;
-    // The active file tops the voice queued up to two frames.
+    // The active file tops the voice queued up to two frames, and reads on while the sound runs
+    // behind its moments further than that voice reaches (the pictures of the time the sound
+    // reaches are read with it). The others read until they have caught up with the clock file,
+    // whatever voice they carry.
     int audio = 0;
-    if (m_index == m_group->ActiveIndex())
+    const bool active = m_index == m_group->ActiveIndex();
+    if (active)
         audio = int(std::min<size_t>(m_group->QueuedAudioUnits(), 2));
-    while (audio < 2) {
+    while (!IsClock() || audio < 2 || (active && m_group->VoiceReadFallsShort(m_lastVoice))) {
         if (!IsClock() && !m_group->IsLate(m_currentTs.load()))
             return TRUE;
         // A file that claims sound but carries none must not be read whole into the queue.

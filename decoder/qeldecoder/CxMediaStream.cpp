@@ -89,6 +89,7 @@ BOOL CxMediaStream::Play() {
         std::lock_guard<std::mutex> output(m_outputLock);
         if (!m_audio.Init())
             return FALSE;
+        m_voiceTime.Restart();
     }
     m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -256,12 +257,17 @@ void CxMediaStream::PlayAudioList() {
         if (!unit)
             break;
         uint32_t bytes = 0;
+        VoicePlay fate = VoicePlay::kRefused;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes);
+            fate =
+                PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes, &m_voiceTime);
         }
         ReleaseUnit(unit);
         played = true;
+        // Too late for its moment: nothing was written to wait for.
+        if (fate == VoicePlay::kLate)
+            continue;
         const uint32_t waits = std::max<uint32_t>(1, (bytes + CAudioOutput::kNotifyStep - 1) /
                                                          CAudioOutput::kNotifyStep);
         for (uint32_t w = 0; w < waits && !m_stopRequested; ++w) {
