@@ -1,7 +1,9 @@
 // The conversion of recordings whose voice frames are longer than the decoder's sound ring (80 ms):
 // the decoder plays them at their own pace on the export's null sink, so the export takes the
 // recording's time, and the file holds the chosen channel's voice whole, every block once and in
-// order, with the recording's pictures.
+// order, with the recording's pictures. Voice frames that decode to more sound than the time
+// between them (40 ms frames at 40 kbit/s, read at 16: 100 ms each) are played as far as they keep
+// to the recording's time: the file holds the recording's time of voice, not 2.5 times as much.
 #include "player/avi/AviConversion.h"
 
 #include "player/avi/export_fixtures.h"
@@ -52,8 +54,8 @@ public:
     HWND hwnd = nullptr;
 };
 
-// Four channels of solid colours, each with its own tone in voice frames of `voiceMs`.
-void WriteLongVoiceRecording(const std::filesystem::path& path, int voiceMs) {
+// Four channels of solid colours, each with its own tone in voice frames of `voiceMs` at `kbps`.
+void WriteLongVoiceRecording(const std::filesystem::path& path, int voiceMs, int kbps) {
     recwriter::FileOptions o;
     o.version = recwriter::kVersion200;
     o.framesPerSecond = 25;
@@ -70,7 +72,8 @@ void WriteLongVoiceRecording(const std::filesystem::path& path, int voiceMs) {
     for (int c = 1; c <= 4; ++c) {
         video[size_t(c - 1)] = SolidColourUnits(path.string() + ".ch" + std::to_string(c) + ".h264",
                                                 kChannelColours[size_t(c - 1)], frames);
-        tones[size_t(c - 1)] = recwriter::EncodeVoiceFrames(voiceFrames, voiceMs * 8, ToneOf(c));
+        tones[size_t(c - 1)] =
+            recwriter::EncodeVoiceFrames(voiceFrames, voiceMs * 8, ToneOf(c), kbps);
     }
     const uint64_t start = 1700000000000ull;
     for (int t = 0; t < kSeconds * 1000; t += 20) {
@@ -93,11 +96,19 @@ TEST(AviConversionLongVoice, TheFileHoldsTheWholeVoiceAtTheRecordingsPace) {
     if (!HaveTool("ffmpeg") || !HaveTool("ffprobe"))
         GTEST_SKIP() << "ffmpeg or ffprobe missing";
     TempDir dir("avi-long-voice");
-    for (const int voiceMs : {100, 200}) {
-        SCOPED_TRACE(std::to_string(voiceMs) + " ms voice frames");
-        const auto recording = dir / ("voice" + std::to_string(voiceMs) + ".rec");
-        WriteLongVoiceRecording(recording, voiceMs);
-        const auto out = dir / ("voice" + std::to_string(voiceMs) + ".avi");
+    struct Voice {
+        int ms;
+        int kbps; // above 16 a frame decodes to more sound than its time
+    };
+    for (const Voice voice : {Voice{100, 16}, Voice{200, 16}, Voice{40, 40}}) {
+        const int voiceMs = voice.ms;
+        const std::string name =
+            "voice" + std::to_string(voiceMs) + "_" + std::to_string(voice.kbps) + "kbps";
+        SCOPED_TRACE(name);
+        const bool whole = voice.kbps == 16;
+        const auto recording = dir / (name + ".rec");
+        WriteLongVoiceRecording(recording, voiceMs, voice.kbps);
+        const auto out = dir / (name + ".avi");
         ASSERT_TRUE(QEL_InitDecoder(nullptr));
         CAviConversion conversion;
         EndListener listener;
@@ -112,13 +123,22 @@ TEST(AviConversionLongVoice, TheFileHoldsTheWholeVoiceAtTheRecordingsPace) {
         QEL_ReleaseDecoder();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
         EXPECT_EQ(result.videoFrames, kSeconds * 10);
-        EXPECT_EQ(result.audioSamples, kSeconds * 8000);
+        // The recording's time of voice: all of it, or as much as keeps to that time (up to a
+        // frame more, and the bound it may run behind).
+        if (whole) {
+            EXPECT_EQ(result.audioSamples, kSeconds * 8000);
+        } else {
+            EXPECT_GE(result.audioSamples, kSeconds * 8000 - 800);
+            EXPECT_LE(result.audioSamples, kSeconds * 8000 + 8 * 100 + 800);
+        }
         // The decoder paced the recording by its sound: it did not run through it at once.
         EXPECT_GE(took, kSeconds - 0.5) << "the recording played in " << took << " s";
         const auto pcm = DecodeAudio(out, dir / "voice.raw");
-        std::printf("%d ms voice frames: converted in %.2f s, %zu voice bytes of %d\n", voiceMs,
-                    took, pcm.size() * 2, kSeconds * 16000);
-        ASSERT_EQ(pcm.size(), size_t(kSeconds) * 8000);
+        std::printf("%s: converted in %.2f s, %zu voice bytes of %d\n", name.c_str(), took,
+                    pcm.size() * 2, kSeconds * 16000);
+        ASSERT_EQ(pcm.size(), size_t(result.audioSamples));
+        if (!whole)
+            continue; // codewords of another rate: not the tone
         // Channel 2's tone from end to end.
         for (size_t at = 0; at + 2000 <= pcm.size(); at += 2000)
             EXPECT_NEAR(DominantFrequency(pcm, at, 2000), ToneOf(2), 20) << "at sample " << at;
