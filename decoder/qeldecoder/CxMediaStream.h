@@ -97,4 +97,6 @@ private:
     // Where the voice played ends on the stream's time line; under the output lock, as the
     // voice decoder's state.
     VoiceTimeLine m_voiceTime;
+    // Bytes of sound written that no notification was waited for yet (the audio thread's).
+    uint32_t m_soundOwed = 0;
 };
