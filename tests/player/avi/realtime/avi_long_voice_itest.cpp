@@ -122,14 +122,15 @@ TEST(AviConversionLongVoice, TheFileHoldsTheWholeVoiceAtTheRecordingsPace) {
         QEL_CloseFile();
         QEL_ReleaseDecoder();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
-        EXPECT_EQ(result.videoFrames, kSeconds * 10);
         // The recording's time of voice: all of it, or as much as keeps to that time (up to a
-        // frame more, and the bound it may run behind).
+        // frame more, and the bound it may run behind); the frames are timed by that voice.
         if (whole) {
+            EXPECT_EQ(result.videoFrames, kSeconds * 10);
             EXPECT_EQ(result.audioSamples, kSeconds * 8000);
         } else {
             EXPECT_GE(result.audioSamples, kSeconds * 8000 - 800);
             EXPECT_LE(result.audioSamples, kSeconds * 8000 + 8 * 100 + 800);
+            EXPECT_NEAR(result.videoFrames, result.audioSamples / 800, 1);
         }
         // The decoder paced the recording by its sound: it did not run through it at once.
         EXPECT_GE(took, kSeconds - 0.5) << "the recording played in " << took << " s";
