@@ -91,11 +91,9 @@ void CAudioOutput::Start() {
         m_written = frontier;
         m_pending.clear();
     }
-    // What the ring could not hold before the start goes in as soon as the sink has taken the
-    // start of the ring (a sound server at once).
-    if (!m_pending.empty() &&
-        m_buffer->PlayedBytes() + m_buffer->Held() >= m_written - kBufferBytes)
-        PutPending();
+    // What the ring could not hold before the start goes in as the sink takes the start of the
+    // ring (a sound server at once).
+    Feed();
     m_primedSound.clear();
 }
 
@@ -122,9 +120,44 @@ bool CAudioOutput::Primed() const {
     return m_primed >= m_primeLead && (m_primeLead == 0 || m_primed > kBufferBytes);
 }
 
-void CAudioOutput::PutPending() {
-    if (Put(m_writeCursor, m_pending.data(), uint32_t(m_pending.size())))
-        m_writeCursor = (m_writeCursor + uint32_t(m_pending.size())) % kBufferBytes;
+void CAudioOutput::Feed() {
+    if (!m_buffer || (m_priming && !m_playing))
+        return;
+    DWORD play = 0, write = 0;
+    if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
+        return;
+    // Played first, then held: a cursor moving in between only makes the room look smaller.
+    const uint64_t played = m_buffer->PlayedBytes();
+    const uint64_t reading = played + m_buffer->Held();
+    const uint64_t frontier = played + (write + kBufferBytes - play) % kBufferBytes;
+    // The writer fell behind when what it wrote has already been played: it skips ahead to the
+    // write position instead of queueing behind the cursor. The rest of a block keeps to its
+    // start unless the sink has already read past it.
+    if (m_pending.empty() ? RingEnd() < frontier : RingEnd() < reading) {
+        m_writeCursor = write;
+        m_written = frontier + m_pending.size();
+    }
+    if (m_pending.empty())
+        return;
+    // The ring holds one turn from where the sink reads.
+    const uint64_t limit = reading + kBufferBytes;
+    if (limit <= RingEnd())
+        return;
+    const uint32_t bytes = uint32_t(std::min<uint64_t>(limit - RingEnd(), m_pending.size()));
+    if (!Put(m_writeCursor, m_pending.data(), bytes)) {
+        // The buffer refused the lock: what waits is lost.
+        m_written = RingEnd();
+        m_pending.clear();
+        return;
+    }
+    m_writeCursor = (m_writeCursor + bytes) % kBufferBytes;
+    m_pending.erase(m_pending.begin(), m_pending.begin() + bytes);
+}
+
+void CAudioOutput::DropPending() {
+    if (m_priming && !m_playing)
+        return;
+    m_written = RingEnd();
     m_pending.clear();
 }
 
@@ -213,8 +246,6 @@ void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
         // Before a primed Start: from the start of the ring on; what goes past its end waits
         // (m_pending) until the sink has taken the start of the ring.
         m_lastBlock = bytes;
-        if (m_primed + bytes > kPrimeMost)
-            return; // this block is lost
         m_primedSound.insert(m_primedSound.end(), sound, sound + bytes);
         const uint32_t fits =
             m_primed < kBufferBytes ? std::min(bytes, kBufferBytes - m_primed) : 0;
@@ -225,29 +256,19 @@ void CAudioOutput::Write(const void* pcm, uint32_t bytes) {
         m_written += bytes;
         return;
     }
-    DWORD play = 0, write = 0;
-    if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
-        return;
-    // The writer fell behind when what it wrote has already been played: it skips ahead to
-    // the write position instead of queueing behind the cursor.
-    const uint64_t frontier =
-        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
-    if (m_written < frontier) {
-        m_writeCursor = write;
-        m_written = frontier;
-        m_pending.clear();
-    }
-    if (!m_pending.empty())
-        PutPending();
-    if (!Put(m_writeCursor, sound, bytes))
-        return; // this block is lost
-    m_writeCursor = (m_writeCursor + bytes) % kBufferBytes;
+    // After what waits already; as much as the ring has room for goes in at once.
+    Feed();
+    m_pending.insert(m_pending.end(), sound, sound + bytes);
     m_written += bytes;
+    Feed();
 }
 
 bool CAudioOutput::AheadOfPlay() {
     if (!m_buffer || !m_playing)
         return false;
+    Feed();
+    if (!m_pending.empty())
+        return true;
     DWORD play = 0, write = 0;
     if (m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
         return false;
@@ -305,29 +326,32 @@ void CAudioOutput::Drain() {
     }
 }
 
-BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out, AudioDataCallback callback,
-                   void* user) {
+VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
+                        AudioDataCallback callback, void* user, VoiceTimeLine* timeLine) {
     if (!voiceState || !unit)
-        return FALSE;
+        return VoicePlay::kRefused;
     MediaFrameHeader header;
     if (unit->GetLength() < int32_t(sizeof header))
-        return FALSE;
+        return VoicePlay::kRefused;
     std::memcpy(&header, unit->GetData(), sizeof header);
     const size_t payloadBytes = header.PayloadLength;
     // Refused: payloads the decoding buffer cannot hold, or longer than the unit.
     if (payloadBytes < HI_VOICE_HEADER_BYTES || payloadBytes > kVoicePcmBufferBytes ||
         sizeof header + payloadBytes > size_t(unit->GetLength()))
-        return FALSE;
+        return VoicePlay::kRefused;
     const BYTE* payload = unit->GetData() + sizeof header;
     SHORT length = payload[2];
     thread_local std::vector<SHORT> pcm(kVoicePcmBufferBytes / 2);
     if (plat::VoiceDecodeFrame(voiceState, payload, payloadBytes, pcm.data(), pcm.size(),
                                &length) != HI_VOICE_OK)
-        return FALSE;
+        return VoicePlay::kRefused;
+    // The decoder's state has followed the frame; its sound may still be too late to be heard.
+    if (timeLine && !timeLine->Take(FrameTimestamp(header), uint64_t(length)))
+        return VoicePlay::kLate;
     const uint32_t bytes = uint32_t(length) * 2;
     if (callback)
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
     if (out)
         out->Write(pcm.data(), bytes);
-    return TRUE;
+    return VoicePlay::kPlayed;
 }

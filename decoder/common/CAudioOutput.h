@@ -5,6 +5,7 @@
 #pragma once
 
 #include "decoder/common/MemUnit.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include <platform/media/sound.h>
 #include <platform/types.h>
@@ -51,7 +52,17 @@ public:
     int32_t GetVolume();
     void Mute();
     void Unmute();
+    // Writes a block of any length: what the ring has no room for yet waits in the output and
+    // goes in as the play cursor frees the ring (Feed), so a block longer than the ring is heard
+    // whole, at its own pace.
     void Write(const void* pcm, uint32_t bytes);
+    // Puts what of the sound written still waits in the output into the room the play cursor
+    // freed, as the sink reads the ring (a writer that fell behind moves up to the write position
+    // first). Nothing before a primed Start.
+    void Feed();
+    // Forgets the sound written that is not in the ring yet (an output given up on as stalled:
+    // what it plays when it comes back starts with the voice written after).
+    void DropPending();
     BOOL WaitNotification();
     // The same for at most `milliseconds` of the platform clock: FALSE when the time ran out.
     BOOL WaitNotification(DWORD milliseconds);
@@ -77,10 +88,10 @@ public:
     // server) would otherwise lose the last blocks to the Stop that follows.
     void Drain();
     // True while more than one notification period (20 ms) of the sound written is still to be
-    // played ahead of the write position. A feeding thread waits for notifications while this
-    // holds: it then keeps real time whatever the frames' length, never runs ahead of the play
-    // cursor round the ring, and a notification it missed costs no time. False for a stopped
-    // output.
+    // played ahead of the write position, or some of it still waits to go into the ring (it is
+    // fed first). A feeding thread waits for notifications while this holds: it then keeps real
+    // time whatever the frames' length, never runs ahead of the play cursor round the ring, and
+    // a notification it missed costs no time. False for a stopped output.
     bool AheadOfPlay();
 
     bool IsPlaying() const { return m_playing.load(); }
@@ -91,14 +102,15 @@ public:
     static LONG VolumeForLevel(int32_t level);
 
 private:
-    // The most written ahead of a primed Start: the ring and another ring's worth.
+    // The most written ahead of a primed Start (Primed): the ring and another ring's worth; a
+    // single block longer than that is still taken whole.
     static constexpr uint32_t kPrimeMost = 2 * kBufferBytes;
+    // Where the sound in the ring ends on the PlayedBytes scale (m_written less what waits).
+    uint64_t RingEnd() const { return m_written - m_pending.size(); }
     // Moves the primed sound `by` bytes on in the ring, silence before it.
     void MovePrimed(uint32_t by);
     // Copies `bytes` bytes into the ring at `offset`; false when the buffer refused the lock.
     bool Put(uint32_t offset, const void* pcm, uint32_t bytes);
-    // Puts the primed sound the ring could not hold before the start at the write cursor.
-    void PutPending();
 
     WAVEFORMATEX m_format{};
     DSBPOSITIONNOTIFY m_points[4]{};
@@ -113,23 +125,33 @@ private:
     // PlayedBytes at the last Start.
     uint64_t m_startPlayed = 0;
     // Prime: writes go from the start of the ring until Start; what they wrote, the last
-    // block's size, the write lead they should fill, the sound itself and what of it did not
-    // fit in the ring yet.
+    // block's size, the write lead they should fill and the sound itself.
     bool m_priming = false;
     uint32_t m_primed = 0;
     uint32_t m_lastBlock = 0;
     uint32_t m_primeLead = 0;
     std::vector<BYTE> m_primedSound;
+    // The sound written that the ring had no room for yet (the end of m_written), in order.
     std::vector<BYTE> m_pending;
 };
 
 // Called with each decoded frame before it is played (optional).
 using AudioDataCallback = void (*)(const BYTE* pcm, uint32_t bytes, void* user);
 
+// What became of a voice frame given to PlayAudioUnit.
+enum class VoicePlay {
+    kRefused, // not decoded: nothing of it is played
+    kLate,    // decoded, but its sound would come too late for its moment: dropped
+    kPlayed,  // its sound was written (and given to the callback)
+};
+
 // Decodes one audio frame unit with the voice decoder and writes its sound to `out`; without an
 // output the sound goes to the callback alone (voice the output does not play, such as while it
 // is stalled: the decoder's state still follows the voice). A frame that does not fit the
 // decoding buffer, whose header the decoder refuses, or whose codewords run past its payload is
-// dropped: FALSE.
-BOOL PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
-                   AudioDataCallback callback = nullptr, void* user = nullptr);
+// refused. With a time line the frame's sound is played only as far as it keeps to the
+// recording's time (VoiceTimeLine): a late frame is decoded, but reaches neither the output nor
+// the callback.
+VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
+                        AudioDataCallback callback = nullptr, void* user = nullptr,
+                        VoiceTimeLine* timeLine = nullptr);

@@ -24,11 +24,15 @@ struct SoundMoment {
     // PlayedBytes scale) is due: before the frame's start, the sound before it is taken as
     // continuous.
     uint64_t ReachedAt(uint64_t position) const;
+    // Whether a picture of timestamp `ts` lies within the frame's sound: pictures read while the
+    // voice still has sound for them do not count as read without voice, however long its frames.
+    bool Covers(uint64_t ts) const { return ts >= timestamp && ts < timestamp + lengthMs; }
 };
 
 // Waits until at most one notification period of the sound written is left to play (or until
 // `running` turns false), calling `release` with the moment's ReachedAt of the output's
-// PicturesDue as the output plays.
+// PicturesDue as the output plays; the sound of a frame longer than the ring goes into it
+// meanwhile (CAudioOutput::AheadOfPlay).
 // False when the output consumed nothing for `stallMs` while sound was still ahead: a stalled or
 // lost sound server. An output that has consumed nothing since its Start is a server still
 // starting: it is waited for up to CAudioOutput::kStartWaitMs. `outputLock` guards the output.
@@ -63,6 +67,10 @@ bool WaitForSoundMoment(CAudioOutput& output, Lock& outputLock, const SoundMomen
             last = now;
             since = GetTickCount();
         } else if (GetTickCount() - since >= patience() && ahead()) {
+            // What of a long frame never reached the ring is not played after the pacing moved
+            // on without it.
+            std::lock_guard lock(outputLock);
+            output.DropPending();
             return false;
         }
     }

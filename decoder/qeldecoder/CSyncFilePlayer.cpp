@@ -206,6 +206,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (mayHandOver && IsActiveVoice(header)) {
             pushHeld(CxMemUnit::kTagShow);
             m_videoSinceVoice = 0;
+            m_lastVoice = SoundMoment::Of(unit, 0);
             m_group->HandOverToSound(unit);
             return TRUE;
         }
@@ -249,6 +250,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (ReadNext(keyFramesOnly, &next)) {
             if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
                 m_videoSinceVoice = 0;
+                m_lastVoice = SoundMoment::Of(next, 0);
                 m_group->HandOverToSound(next);
             } else {
                 m_pending = next;
@@ -261,11 +263,15 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
 BOOL CSyncFilePlayer::AudioPrefill() {
     if (!m_reader)
         return FALSE;
-    // The active file tops the voice queued up to two frames.
+    // The active file tops the voice queued up to two frames, and reads on while the sound runs
+    // behind its moments further than that voice reaches (the pictures of the time the sound
+    // reaches are read with it). The others read until they have caught up with the clock file,
+    // whatever voice they carry.
     int audio = 0;
-    if (m_index == m_group->ActiveIndex())
+    const bool active = m_index == m_group->ActiveIndex();
+    if (active)
         audio = int(std::min<size_t>(m_group->QueuedAudioUnits(), 2));
-    while (audio < 2) {
+    while (!IsClock() || audio < 2 || (active && m_group->VoiceReadFallsShort(m_lastVoice))) {
         if (!IsClock() && !m_group->IsLate(m_currentTs.load()))
             return TRUE;
         // A file that claims sound but carries none must not be read whole into the queue.
@@ -286,7 +292,8 @@ BOOL CSyncFilePlayer::AudioPrefill() {
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active file's voice stopped coming: the pacer plays on from here.
-            if (m_index == m_group->ActiveIndex() && ++m_videoSinceVoice > kVideoWithoutVoice) {
+            if (m_index == m_group->ActiveIndex() && !m_lastVoice.Covers(ts) &&
+                ++m_videoSinceVoice > kVideoWithoutVoice) {
                 ReleaseHeld(0, true);
                 m_group->HandBackToPacer();
                 return TRUE;
@@ -295,6 +302,7 @@ BOOL CSyncFilePlayer::AudioPrefill() {
         }
         case kFrameKindAudio:
             if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0) {
+                m_lastVoice = SoundMoment::Of(unit, 0);
                 m_group->QueueAudio(unit);
                 m_videoSinceVoice = 0;
             } else {

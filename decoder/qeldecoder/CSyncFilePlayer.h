@@ -6,6 +6,7 @@
 #include "decoder/common/CVideoChannel.h"
 #include "decoder/common/FileReader.h"
 #include "decoder/common/MediaFormat.h"
+#include "decoder/common/SoundMoment.h"
 
 #include <platform/types.h>
 
@@ -21,7 +22,7 @@ public:
     // AudioPrefill stops reading while the channel holds this many units.
     static constexpr uint32_t kPrefillQueueLimit = 50;
     // Video frames of the active file read without a voice frame after which the sound no longer
-    // drives.
+    // drives (pictures within the last voice frame's time do not count).
     static constexpr uint32_t kVideoWithoutVoice = 3;
     // Pictures that may wait for the sound to reach them; beyond that (voice whose timestamps
     // never reach the video's) the oldest go to the channel at once.
@@ -92,6 +93,7 @@ private:
     const int32_t m_index;
     CxMemUnit* m_pending = nullptr;     // under the group's file lock
     uint32_t m_videoSinceVoice = 0;     // likewise
+    SoundMoment m_lastVoice;            // the last voice frame of the file read; likewise
     std::deque<CxMemUnit*> m_heldVideo; // likewise
     std::atomic<bool> m_holding{false}; // pictures wait for the sound
     std::atomic<uint64_t> m_shownTs{0}; // the last picture handed to the channel meanwhile

@@ -234,6 +234,7 @@ void CSyncGroup::RestartSound() {
         m_startGate.Hold();
         if (m_speedLevel == 0 && !m_paused)
             m_startGate.Start(m_audio);
+        m_voiceTime.Restart();
     }
     plat::ReachTestPoint(kSeekSoundRestartedPoint);
     m_picturesFirst = true;
@@ -241,6 +242,8 @@ void CSyncGroup::RestartSound() {
 
 void CSyncGroup::StartSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
+    // A play or another file: the voice's time line starts with its first frame.
+    m_voiceTime.Restart();
     m_startGate.Start(m_audio);
 }
 
@@ -267,6 +270,11 @@ int32_t CSyncGroup::GetVolume() {
 
 void CSyncGroup::QueueAudio(CxMemUnit* unit) {
     m_audioUnits.Push(unit);
+}
+
+bool CSyncGroup::VoiceReadFallsShort(const SoundMoment& lastRead) {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_voiceTime.ReadFallsShort(lastRead.timestamp, lastRead.lengthMs);
 }
 
 void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
@@ -608,12 +616,12 @@ BOOL CSyncGroup::PrefillAll() {
     for (auto& f : m_files)
         if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming)
             return TRUE;
+    // At the end the others catch up only once the voice read has played (AudioLoop): the
+    // pictures held for it reach their channels with its sound.
     BOOL all = TRUE;
     for (auto& f : m_files)
         if (!f->AudioPrefill())
             all = FALSE;
-    if (!all)
-        CatchUpAll(FALSE);
     return all;
 }
 
@@ -696,18 +704,24 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         }
         // The pictures of this frame's moment go to their channels as its sound plays.
         SoundMoment moment;
+        VoicePlay fate = VoicePlay::kRefused;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            PlayAudioUnit(m_voice.Block, unit, &m_audio);
+            fate = PlayAudioUnit(m_voice.Block, unit, &m_audio, nullptr, nullptr, &m_voiceTime);
             moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
+            // Its sound may run behind its moment: the pictures keep the recording's time.
+            if (fate == VoicePlay::kPlayed)
+                moment.timestamp = m_voiceTime.StartMs();
             // The output starts once it holds enough, or all the voice there is.
             if (m_priming && (m_audio.Primed() || (m_audioUnits.Count() == 0 && !oneFrame)))
                 OpenStartGate();
         }
         ReleaseUnit(unit);
         played = true;
-        if (m_priming)
-            continue; // the next frame is written ahead too
+        // Written ahead: the next frame too. Too late for its moment: nothing was written to
+        // wait for, and its pictures go with the sound before it and the next frame's.
+        if (m_priming || fate == VoicePlay::kLate)
+            continue;
         // The output sets the pace: the next frame goes in once at most 20 ms of sound are left
         // to play.
         if (!WaitForSound(moment)) {
@@ -791,8 +805,13 @@ void CSyncGroup::AudioLoop() {
         // One frame at a time while there is more: the next read tops the voice up before the
         // next frame plays, so that the pictures of its moment are held when its sound comes.
         PlayAudioList(more != FALSE);
-        if (!more)
+        if (!more) {
+            if (!m_stopRequested) {
+                CScopedSectionLock lock(&m_filesLock);
+                CatchUpAll(FALSE);
+            }
             break;
+        }
     }
     DeliverGps();
     if (!m_stopRequested)

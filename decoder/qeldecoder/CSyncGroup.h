@@ -44,6 +44,7 @@
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
+#include "decoder/common/VoiceTimeLine.h"
 #include "decoder/qeldecoder/CSyncFilePlayer.h"
 
 #include "foundations/LockSection.h"
@@ -111,6 +112,9 @@ public:
     void QueueAudio(CxMemUnit* unit);
     // A voice frame of the active file: queued, and the sound sets the pace from here.
     void HandOverToSound(CxMemUnit* voice);
+    // The active file's voice read up to `lastRead` does not reach the time the sound will have
+    // reached after another frame (VoiceTimeLine::ReadFallsShort): it reads on.
+    bool VoiceReadFallsShort(const SoundMoment& lastRead);
     // The active file's voice stopped coming: the pacer sets the pace from here.
     void HandBackToPacer();
     // Parses a GPS frame into the last record and decides whether it is reported.
@@ -148,6 +152,7 @@ private:
     // only with `oneFrame`.
     void PlayAudioList(bool oneFrame);
     BOOL ReadAll(uint32_t n);
+    // FALSE once a file has ended (the caller has the others catch up).
     BOOL PrefillAll();
     // A file has ended: the others catch up with the latest moment read (under the file lock).
     void CatchUpAll(BOOL keyFramesOnly);
@@ -239,6 +244,9 @@ private:
     int32_t m_volumeLevel = -1;  // last SetVolume level, applied again when the output is made
     CUnitQueue m_audioUnits;
     VoiceDecoderState m_voice;
+    // Where the voice played ends on the recording's time line; under the output lock, as the
+    // voice decoder's state.
+    VoiceTimeLine m_voiceTime;
 
     std::mutex m_notifyLock;
     HWND m_endWindow = nullptr;

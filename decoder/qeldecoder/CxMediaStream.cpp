@@ -89,7 +89,9 @@ BOOL CxMediaStream::Play() {
         std::lock_guard<std::mutex> output(m_outputLock);
         if (!m_audio.Init())
             return FALSE;
+        m_voiceTime.Restart();
     }
+    m_soundOwed = 0;
     m_pacerEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_audioWake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!m_pacerEvent || !m_audioWake) {
@@ -256,16 +258,30 @@ void CxMediaStream::PlayAudioList() {
         if (!unit)
             break;
         uint32_t bytes = 0;
+        VoicePlay fate = VoicePlay::kRefused;
         {
             std::lock_guard<std::mutex> lock(m_outputLock);
-            PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes);
+            fate =
+                PlayAudioUnit(m_voice.Block, unit, &m_audio, &CountPcmBytes, &bytes, &m_voiceTime);
         }
         ReleaseUnit(unit);
         played = true;
-        const uint32_t waits = std::max<uint32_t>(1, (bytes + CAudioOutput::kNotifyStep - 1) /
-                                                         CAudioOutput::kNotifyStep);
-        for (uint32_t w = 0; w < waits && !m_stopRequested; ++w)
+        // Too late for its moment: nothing was written to wait for.
+        if (fate == VoicePlay::kLate)
+            continue;
+        // One notification for each period of the sound written; what is left of a period counts
+        // with the next frame (frames of 50 ms took 60 ms each). A frame refused waits one.
+        m_soundOwed += bytes;
+        uint32_t waits = m_soundOwed / CAudioOutput::kNotifyStep;
+        m_soundOwed %= CAudioOutput::kNotifyStep;
+        if (bytes == 0)
+            waits = 1;
+        for (uint32_t w = 0; w < waits && !m_stopRequested; ++w) {
             m_audio.WaitNotification();
+            // A frame longer than the ring goes into it as the output plays.
+            std::lock_guard<std::mutex> lock(m_outputLock);
+            m_audio.Feed();
+        }
     }
     if (!played && !m_stopRequested)
         m_audio.WaitNotification();

@@ -10,6 +10,7 @@
 #include "decoder/common/MemUnit.h"
 #include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include "foundations/LockSection.h"
 
@@ -93,4 +94,9 @@ private:
     std::mutex m_outputLock;
     CAudioOutput m_audio;
     VoiceDecoderState m_voice;
+    // Where the voice played ends on the stream's time line; under the output lock, as the
+    // voice decoder's state.
+    VoiceTimeLine m_voiceTime;
+    // Bytes of sound written that no notification was waited for yet (the audio thread's).
+    uint32_t m_soundOwed = 0;
 };

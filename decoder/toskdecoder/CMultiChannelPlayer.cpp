@@ -321,6 +321,7 @@ BOOL CMultiChannelPlayer::Play() {
         m_soundOff = false;
         m_startGate.Hold();
         m_startGate.Start(m_audio);
+        m_voiceTime.Restart();
     }
     return StartThreads() ? TRUE : FALSE;
 }
@@ -447,6 +448,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
             }
             // The pictures of this frame's moment go to their channels with its sound.
             SoundMoment moment;
+            VoicePlay fate = VoicePlay::kRefused;
             {
                 std::lock_guard output(m_outputLock);
                 // StopSound sets the flag before it stops the output: no voice reaches the
@@ -455,14 +457,24 @@ DWORD CMultiChannelPlayer::AudioMain() {
                     ReleaseUnit(unit);
                     break;
                 }
-                PlayAudioUnit(m_voice.Block, unit, &m_audio, &CMultiChannelPlayer::AudioTrampoline,
-                              this);
+                fate = PlayAudioUnit(m_voice.Block, unit, &m_audio,
+                                     &CMultiChannelPlayer::AudioTrampoline, this, &m_voiceTime);
                 moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
+                // Its sound may run behind its moment: the pictures keep the recording's time.
+                if (fate == VoicePlay::kPlayed)
+                    moment.timestamp = m_voiceTime.StartMs();
                 if (m_priming && m_audio.Primed())
                     OpenStartGate();
             }
             ReleaseUnit(unit);
             played = true;
+            // A frame too late for its moment wrote nothing to wait for: its pictures go with
+            // the sound before it and the next frame's.
+            if (fate == VoicePlay::kLate) {
+                if (more)
+                    break;
+                continue;
+            }
             if (m_priming) {
                 // The next frame is written ahead too, once read.
                 m_primedMoment = moment;
@@ -783,9 +795,16 @@ bool CMultiChannelPlayer::IsPassedVoice(uint8_t kind, uint8_t channel) const {
 }
 
 void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
-    // The output lock guards the voice decoder's state as it does for the sound played.
+    // The output lock guards the voice decoder's state as it does for the sound played. The
+    // callback gets the voice as it would have been played: on the recording's time line.
     std::lock_guard output(m_outputLock);
-    PlayAudioUnit(m_voice.Block, unit, nullptr, &CMultiChannelPlayer::AudioTrampoline, this);
+    PlayAudioUnit(m_voice.Block, unit, nullptr, &CMultiChannelPlayer::AudioTrampoline, this,
+                  &m_voiceTime);
+}
+
+bool CMultiChannelPlayer::VoiceReadFallsShort() {
+    std::lock_guard output(m_outputLock);
+    return m_voiceTime.ReadFallsShort(m_lastVoice.timestamp, m_lastVoice.lengthMs);
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
@@ -794,6 +813,7 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
         m_audioList.push_back(voice);
     }
     m_videoSinceVoice = 0;
+    m_lastVoice = SoundMoment::Of(voice, 0);
     m_soundDrives = true;
     WakeThreads();
 }
@@ -804,15 +824,16 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
     // The pacer took the pacing back (StopSound, under this lock) since the audio thread looked.
     if (!m_soundDrives)
         return true;
-    // Two voice frames wait already, or a channel decodes behind the sound.
+    // Two voice frames wait already (and voice up to the time the sound reaches, where it runs
+    // behind its moments), or a channel decodes behind the sound.
     int audio = 0;
     {
         Hold list(m_audioLock);
         audio = int(m_audioList.size());
     }
-    if (audio >= 2 || AnyQueued(kChannelBacklog))
+    if ((audio >= 2 && !VoiceReadFallsShort()) || AnyQueued(kChannelBacklog))
         return true;
-    while (!m_stopRequested && audio < 2) {
+    while (!m_stopRequested && (audio < 2 || VoiceReadFallsShort())) {
         CxMemUnit* unit = nullptr;
         if (!ReadFrame(&unit))
             return false;
@@ -821,11 +842,13 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         const uint8_t kind = FrameKind(header.Type);
         const uint8_t channel = FrameChannel(header.Type);
         if (kind == kFrameKindVideo && IsRecorded(channel)) {
+            const uint64_t ts = FrameTimestamp(header);
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
             // The active channel's voice stopped coming: the pacer plays on from here.
-            if (++m_videoSinceVoice >
-                kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
+            if (!m_lastVoice.Covers(ts) &&
+                ++m_videoSinceVoice >
+                    kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
                 ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();
@@ -837,6 +860,7 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
                 m_audioList.push_back(unit);
             }
             m_videoSinceVoice = 0;
+            m_lastVoice = SoundMoment::Of(unit, 0);
             ++audio;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);
@@ -907,6 +931,11 @@ void CMultiChannelPlayer::AudioTrampoline(const BYTE* pcm, uint32_t bytes, void*
 void CMultiChannelPlayer::SetActivePort(int32_t n) {
     if (n >= 1 && n <= m_channelCount) {
         m_activeChannel = m_channelMap[n - 1] + 1;
+        {
+            // Another channel's voice: its time line starts with its first frame.
+            std::lock_guard output(m_outputLock);
+            m_voiceTime.Restart();
+        }
         // The pacer plays until it meets the new channel's voice.
         m_soundDrives = false;
         m_soundStalled = false;
@@ -973,6 +1002,7 @@ void CMultiChannelPlayer::StartSound() {
             m_startGate.Hold();
             m_picturesFirst = true;
             m_soundOff = false;
+            m_voiceTime.Restart();
         }
         if (m_speedLevel == 0 && !m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
@@ -1022,6 +1052,7 @@ void CMultiChannelPlayer::RestartSound() {
         m_startGate.Hold();
         if (m_speedLevel == 0 && !m_paused && !m_soundOff)
             m_startGate.Start(m_audio);
+        m_voiceTime.Restart();
     }
     plat::ReachTestPoint(kSeekSoundRestartedPoint);
     m_picturesFirst = true;

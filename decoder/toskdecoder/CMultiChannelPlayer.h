@@ -66,6 +66,7 @@
 #include "decoder/common/PicturesOnScreen.h"
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/VoiceDecoder.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include <platform/sync.h>
 #include <platform/types.h>
@@ -88,7 +89,7 @@ public:
     // Stack size of the pacer and the audio thread.
     static constexpr size_t kThreadStack = 200000;
     // Video frames per open channel read without a voice frame of the active channel after which
-    // the sound no longer drives.
+    // the sound no longer drives (pictures within the last voice frame's time do not count).
     static constexpr uint32_t kVideoWithoutVoice = 3;
     // Milliseconds of the clock without any sound consumed, while sound waits to be played, after
     // which the output counts as stalled.
@@ -190,15 +191,20 @@ private:
     // Reads until every open channel got n video frames; FALSE at the end of the data.
     // honourStop: give up early when a stop is requested.
     bool ReadVideo(uint32_t n, bool honourStop);
-    // Reads until two audio frames of the active channel wait, or until the active channel's
-    // voice is found missing (the sound then stops driving); FALSE at the end of the data.
-    // *readAny tells whether anything was read.
+    // Reads until two audio frames of the active channel wait (more while its sound runs behind
+    // its moments: VoiceReadFallsShort), or until the active channel's voice is found missing
+    // (the sound then stops driving); FALSE at the end of the data. *readAny tells whether
+    // anything was read.
     bool AudioPrefill(bool* readAny);
+    // The active channel's voice read does not reach the time the sound will have reached after
+    // another frame (VoiceTimeLine::ReadFallsShort). Under the file lock.
+    bool VoiceReadFallsShort();
     bool IsActiveVoice(uint8_t kind, uint8_t channel) const;
     // A voice frame of the active channel that the stalled output does not play.
     bool IsPassedVoice(uint8_t kind, uint8_t channel) const;
-    // Decodes a voice frame for the audio callback alone: the callback gets the whole voice of
-    // what is played, also while the output is stalled and the clock paces.
+    // Decodes a voice frame for the audio callback alone: the callback gets the voice as it is
+    // played (on the recording's time line), also while the output is stalled and the clock
+    // paces.
     void PassVoice(CxMemUnit* unit);
     // Queues a voice frame of the active channel; from here the sound sets the pace.
     void HandOverToSound(CxMemUnit* voice);
@@ -299,6 +305,7 @@ private:
     CxMemUnit* m_pending = nullptr;     // under the file lock
     std::deque<CxMemUnit*> m_heldVideo; // under the file lock
     uint32_t m_videoSinceVoice = 0;     // under the file lock
+    SoundMoment m_lastVoice;            // the active channel's last voice read; file lock
     int32_t m_framesPerSecond = 25;
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait
@@ -314,6 +321,9 @@ private:
     uint32_t m_lastGpsSentTick = 0;
     MediaFileInfoEx m_info{};
     VoiceDecoderState m_voice;
+    // Where the voice played ends on the recording's time line; under the output lock, as the
+    // voice decoder's state.
+    VoiceTimeLine m_voiceTime;
     int32_t m_channelCount = 0;
 };
 

@@ -6,9 +6,12 @@
 // voice, and fed as a burst of seconds at once (a vehicle's network back after a stall), which
 // the sound then drains at real time. A burst longer than the stream queues loses its oldest
 // pictures up to a key picture: what plays still decodes, in order, up to the newest. A backlog of
-// voice alone keeps its newest part, which the live stream's key pictures do not cut.
+// voice alone keeps its newest part, which the live stream's key pictures do not cut. Voice
+// frames that decode to more sound than their time are heard as far as they keep to the stream's
+// time, which the stream still takes.
 #include "decoder/qeldecoder/QelDecoder.h"
 
+#include "decoder/common/VoiceTimeLine.h"
 #include "decoder/qeldecoder/CxNetStream.h"
 #include "decoder/qeldecoder/NetStreamFormat.h"
 #include "decoder/qeldecoder/QelFixtures.h"
@@ -42,7 +45,8 @@ struct Row {
     int seconds;
     int fragments; // packets a picture is split into
     bool voice;
-    bool burst; // everything fed at once before the clock first moves
+    bool burst;         // everything fed at once before the clock first moves
+    int voiceKbps = 16; // above 16 kbit/s a voice frame decodes to more sound than its time
 };
 
 const Row kRows[] = {
@@ -53,6 +57,7 @@ const Row kRows[] = {
     {"burst_of_2s_with_voice", 2, 1, true, true},
     {"burst_of_6s_with_voice_in_fragments", 6, 3, true, true},
     {"burst_of_14s_with_voice_past_the_queue", 14, 1, true, true},
+    {"voice_at_40kbps_at_real_time", 2, 1, true, false, 40},
 };
 
 // A frame of the stream, due at `atMs` after the start.
@@ -101,8 +106,8 @@ protected:
                                   qeltest::ChannelFile* reference, double voiceHz = 440.0) {
         const int pictures = row.seconds * kFps;
         const auto video = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, pictures, 3});
-        const auto voice =
-            recwriter::EncodeVoiceFrames(row.seconds * 1000 / kVoiceMs, kVoiceMs * 8, voiceHz);
+        const auto voice = recwriter::EncodeVoiceFrames(row.seconds * 1000 / kVoiceMs, kVoiceMs * 8,
+                                                        voiceHz, row.voiceKbps);
         std::vector<Frame> frames;
         std::vector<uint8_t> es;
         for (int p = 0; p < pictures; ++p) {
@@ -194,6 +199,12 @@ TEST_F(NetStreamPlay, EveryPictureReachesThePane) {
         if (row.voice) {
             EXPECT_GE(steps * int(kStepMs), playedMs - 2 * kPictureMs);
             EXPECT_GE(loud, playedMs / int(kStepMs) * 9 / 10);
+        }
+        // Voice frames with more sound than their time (20 ms frames of 50 ms) are heard as far
+        // as they keep to the stream's time: the stream still takes its own time.
+        if (row.voiceKbps > 16) {
+            EXPECT_LE(steps * int(kStepMs),
+                      playedMs + int(VoiceTimeLine::kMostBehindMs) + 2 * kPictureMs);
         }
         std::printf("%-40s %zu pictures in %d ms, sound in %d steps\n", row.name, recorder->Count(),
                     steps * int(kStepMs), loud);

@@ -7,11 +7,13 @@
 // that stops consuming hands the pacing to the clock, and takes it back, with the voice heard
 // again, once it consumes again; an output that starts consuming late (a sound server still
 // starting) is waited for, and the voice is heard from its first frame. TOSKDecoder's audio
-// callback gets every voice sample of the active channel in each play, whatever the output did.
+// callback gets every voice sample of the active channel as played in each play, whatever the
+// output did: all of it where the frames last as long as the time between them.
 #include "decoder/qeldecoder/QelDecoder.h"
 #include "decoder/toskdecoder/TOSKDecoder.h"
 
 #include "decoder/common/CAudioOutput.h"
+#include "decoder/common/VoiceTimeLine.h"
 #include "decoder/qeldecoder/CSyncGroup.h"
 #include "decoder/qeldecoder/QelFixtures.h"
 #include "decoder/realtime/ManualTimeTest.h"
@@ -60,6 +62,8 @@ struct Row {
     int stallAfterMs = 0; // > 0: the sound output stops consuming after this much play
     int stallForMs = 0;   // > 0: ... and consumes again after this long
     int startAfterMs = 0; // the sound output consumes nothing for this long after the start
+    int voiceKbps = 16;   // the voice's rate: above 16 kbit/s a frame decodes to more sound
+                          // than its time (the libraries read every voice at 16 kbit/s)
 };
 
 using IP = recwriter::IndexPlace;
@@ -79,6 +83,10 @@ const Row kRows[] = {
      1000},
     {"tosk_v200_sound_stalls_and_comes_back", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40,
      false, true, 1000, 600},
+    {"tosk_v200_200ms_sound_stalls_and_comes_back", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3,
+     200, false, true, 1000, 600},
+    {"tosk_v200_40kbps_sound_stalls_and_comes_back", Library::Tosk, 0x200, true, IP::Trailer, 2,
+     0x3, 40, false, true, 1000, 600, 0, 40},
     {"tosk_v200_sound_starts_late", Library::Tosk, 0x200, true, IP::Trailer, 2, 0x3, 40, false,
      true, 0, 0, 1500},
     {"tosk_v200_voice_other_channel", Library::Tosk, 0x200, true, IP::None, 2, 0x2, 40, false,
@@ -100,6 +108,10 @@ const Row kRows[] = {
      1000},
     {"qel_v300_sound_stalls_and_comes_back", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40,
      false, true, 1000, 600},
+    {"qel_v300_200ms_sound_stalls_and_comes_back", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3,
+     200, false, true, 1000, 600},
+    {"qel_v300_40kbps_sound_stalls_and_comes_back", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3,
+     40, false, true, 1000, 600, 0, 40},
     {"qel_v300_sound_starts_late", Library::Qel, 0x300, true, IP::Trailer, 2, 0x3, 40, false, true,
      0, 0, 1500},
     {"qel_v300_side_file_voice_20ms", Library::Qel, 0x300, false, IP::SideFile, 2, 0x1, 20, false,
@@ -180,7 +192,8 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     for (int c : plan.channels)
         video[c] = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, frames, c});
     const int voiceFrames = (kSeconds * 1000 + row.voiceMs - 1) / row.voiceMs;
-    const auto voice = recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8);
+    const auto voice =
+        recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8, 440.0, row.voiceKbps);
     for (int t = 0; t < kSeconds * 1000; ++t) {
         const uint64_t at = qeltest::kStartMs + uint64_t(t);
         if (t % (1000 / kFps) == 0)
@@ -215,13 +228,41 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     return hashes;
 }
 
-// The bytes of 16-bit PCM the first channel's voice decodes to: what TOSKDecoder's audio
-// callback must get in a play to the end, whatever its sound output does meanwhile.
-uint64_t FirstChannelVoiceBytes(const Row& row) {
+// The milliseconds of sound a voice frame decodes to: 2 bits a sample at 16 kbit/s.
+uint64_t DecodedMs(const Row& row) {
+    return uint64_t(row.voiceMs) * uint64_t(row.voiceKbps) / 16;
+}
+
+// How much later than the recording's end its voice may end: frames with more sound than the
+// time between them are heard as far as they keep to the recording's time, up to
+// VoiceTimeLine::kMostBehindMs after their moment (the last one then runs on by its length).
+uint64_t VoiceOverrunMs(const Row& row) {
+    const uint64_t decoded = DecodedMs(row);
+    return decoded > uint64_t(row.voiceMs)
+               ? VoiceTimeLine::kMostBehindMs + decoded - uint64_t(row.voiceMs)
+               : 0;
+}
+
+// The bytes of 16-bit PCM of the first channel's voice as played: what TOSKDecoder's audio
+// callback must get in a play to the end, whatever its sound output does meanwhile. Every frame
+// where each lasts as long as the time between them; where they last longer, about the
+// recording's time of sound (as the output plays it), not the frames' whole sound.
+std::pair<uint64_t, uint64_t> FirstChannelVoiceBytes(const Row& row) {
     if (!(row.voiceMask & 1))
-        return 0;
+        return {0, 0};
     const uint64_t frames = uint64_t(kSeconds * 1000 + row.voiceMs - 1) / uint64_t(row.voiceMs);
-    return frames * uint64_t(row.voiceMs) * 8 * 2;
+    const uint64_t all = frames * DecodedMs(row) * 16;
+    if (VoiceOverrunMs(row) == 0)
+        return {all, all};
+    const uint64_t length = uint64_t(kSeconds) * 1000;
+    return {length * 16 - DecodedMs(row) * 16, (length + VoiceOverrunMs(row)) * 16};
+}
+
+// TOSKDecoder's audio callback got the voice as played.
+void ExpectVoiceHandedOver(const Row& row, uint64_t bytes) {
+    const auto [least, most] = FirstChannelVoiceBytes(row);
+    EXPECT_GE(bytes, least) << "bytes of voice handed over";
+    EXPECT_LE(bytes, most) << "bytes of voice handed over";
 }
 
 void CALLBACK CountVoice(const int16_t* pcm, int32_t bytes, void* user) {
@@ -234,8 +275,77 @@ size_t HeapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
+// One play of a row through its library's exports to the end message and the stop after it.
+struct Outcome {
+    uint64_t played = 0;     // milliseconds until the end message
+    size_t peak = 0;         // heap grown
+    uint64_t voiceBytes = 0; // TOSKDecoder: what its audio callback got
+};
+
 class RealTimePlay : public realtimetest::ManualTimeTest {
 protected:
+    Outcome Play(const Row& row, const std::filesystem::path& dir) {
+        Outcome o;
+        recorders.clear();
+        const VideoMargins margins{2, 15, 2, 2};
+        std::vector<HWND> panes;
+        for (int i = 0; i < 4; ++i)
+            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
+        if (row.library == Library::Tosk) {
+            FilePlan plan;
+            plan.path = dir / (std::string(row.name) + ".rec");
+            for (int c = 1; c <= row.channels; ++c)
+                plan.channels.push_back(c);
+            plan.voiceMask = row.voiceMask;
+            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
+            const auto hashes = WriteFile(row, plan);
+            // Recorded channels draw, in channel order, into the first panes.
+            for (int c : plan.channels)
+                Watch(panes[size_t(c - 1)], hashes.at(c));
+            EXPECT_TRUE(QEL_InitDecoder(nullptr));
+            EXPECT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
+                                     panes[2], panes[3]));
+            EXPECT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
+            std::atomic<uint64_t> voiceBytes{0};
+            EXPECT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
+            EXPECT_TRUE(QEL_Play());
+            o.played = PlayToEnd(
+                row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &o.peak);
+            QEL_Stop();
+            ExpectEveryPictureInOrder(row.name);
+            o.voiceBytes = voiceBytes.load();
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        } else {
+            EXPECT_TRUE(QELNET_Decoder_Init());
+            const int32_t group = QELNET_SyncGroup_Create();
+            for (int c = 1; c <= row.channels; ++c) {
+                FilePlan plan;
+                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
+                plan.channels = {1};
+                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+                const auto hashes = WriteFile(row, plan);
+                Watch(panes[size_t(c - 1)], hashes.at(1));
+                EXPECT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
+                                                   panes[size_t(c - 1)], &margins, nullptr),
+                          c);
+            }
+            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
+            QELNET_SyncGroup_Play(group);
+            QELNET_SyncGroup_SetActive(group, 1);
+            o.played = PlayToEnd(
+                row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &o.peak);
+            QELNET_SyncGroup_Stop(group);
+            ExpectEveryPictureInOrder(row.name);
+            QELNET_SyncGroup_Destroy(group);
+            QELNET_Decoder_Cleanup();
+        }
+        // One end message: none after the one the play ended on.
+        realtimetest::Settle();
+        EXPECT_EQ(end.Take(kFileEnd), 0) << "a second end message";
+        return o;
+    }
+
     // The pictures each pane shows, by their index in the channel.
     void Watch(HWND pane, const std::vector<uint64_t>& hashes) {
         qeltest::ChannelFile reference;
@@ -272,7 +382,10 @@ protected:
                 kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) + row.startAfterMs;
             const int64_t pos = position();
             const int64_t at = int64_t(played);
-            EXPECT_GE(pos, std::max<int64_t>(at - slack, 0) / 1000) << "at " << played << " ms";
+            // Never past the last picture, however late the end comes.
+            const int64_t last = int64_t(kSeconds) * 1000 - 1000 / kFps;
+            EXPECT_GE(pos, std::clamp<int64_t>(at - slack, 0, last) / 1000)
+                << "at " << played << " ms";
             EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
             clock.AdvanceMs(kStepMs);
             bool sound = false;
@@ -318,77 +431,67 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
     TempDir dir("realtime");
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        recorders.clear();
-        const VideoMargins margins{2, 15, 2, 2};
-        std::vector<HWND> panes;
-        for (int i = 0; i < 4; ++i)
-            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
-        size_t peak = 0;
-        uint64_t played = 0;
-        if (row.library == Library::Tosk) {
-            FilePlan plan;
-            plan.path = dir / (std::string(row.name) + ".rec");
-            for (int c = 1; c <= row.channels; ++c)
-                plan.channels.push_back(c);
-            plan.voiceMask = row.voiceMask;
-            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
-            const auto hashes = WriteFile(row, plan);
-            // Recorded channels draw, in channel order, into the first panes.
-            for (int c : plan.channels)
-                Watch(panes[size_t(c - 1)], hashes.at(c));
-            ASSERT_TRUE(QEL_InitDecoder(nullptr));
-            ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
-                                     panes[2], panes[3]));
-            ASSERT_TRUE(QEL_SetFileEndMsg(end.hwnd(), kFileEnd));
-            std::atomic<uint64_t> voiceBytes{0};
-            ASSERT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
-            ASSERT_TRUE(QEL_Play());
-            played = PlayToEnd(
-                row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &peak);
-            QEL_Stop();
-            ExpectEveryPictureInOrder(row.name);
-            // The callback gets the whole voice, also what a stalled output did not play.
-            EXPECT_EQ(voiceBytes.load(), FirstChannelVoiceBytes(row));
-            QEL_CloseFile();
-            QEL_ReleaseDecoder();
-        } else {
-            ASSERT_TRUE(QELNET_Decoder_Init());
-            const int32_t group = QELNET_SyncGroup_Create();
-            for (int c = 1; c <= row.channels; ++c) {
-                FilePlan plan;
-                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
-                plan.channels = {1};
-                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
-                const auto hashes = WriteFile(row, plan);
-                Watch(panes[size_t(c - 1)], hashes.at(1));
-                ASSERT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
-                                                   panes[size_t(c - 1)], &margins, nullptr),
-                          c);
-            }
-            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
-            QELNET_SyncGroup_Play(group);
-            QELNET_SyncGroup_SetActive(group, 1);
-            played = PlayToEnd(
-                row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &peak);
-            QELNET_SyncGroup_Stop(group);
-            ExpectEveryPictureInOrder(row.name);
-            QELNET_SyncGroup_Destroy(group);
-            QELNET_Decoder_Cleanup();
-        }
+        const Outcome o = Play(row, dir.path);
+        // The callback gets the whole voice as played, also what a stalled output did not play.
+        if (row.library == Library::Tosk)
+            ExpectVoiceHandedOver(row, o.voiceBytes);
         const uint64_t length = uint64_t(kSeconds) * 1000;
-        EXPECT_GE(played + kStepMs, length);
+        EXPECT_GE(o.played + kStepMs, length);
         // An output that stops consuming is waited for kSoundStallMs before the clock paces; one
         // that starts late is waited for.
-        const uint64_t stall = (row.stallAfterMs ? StallMs(row) : 0) + uint64_t(row.startAfterMs);
+        const uint64_t stall = (row.stallAfterMs ? StallMs(row) : 0) + uint64_t(row.startAfterMs) +
+                               VoiceOverrunMs(row);
         // The end is posted once the channels have taken the last picture, which on a busy
         // machine can be the step after the one that showed it: two steps at most.
-        EXPECT_LE(played, length + 2 * kStepMs + stall);
-        EXPECT_LT(peak, size_t(12) << 20) << "memory grew by " << peak;
+        EXPECT_LE(o.played, length + 2 * kStepMs + stall);
+        EXPECT_LT(o.peak, size_t(12) << 20) << "memory grew by " << o.peak;
         if (const int64_t from = HeardFromMs(row); from >= 0) {
             EXPECT_GT(HeardShare(from), 0.95) << "the voice is not heard from " << from << " ms";
         }
         std::printf("%-36s played %5llu ms, heap +%zu KB\n", row.name,
-                    static_cast<unsigned long long>(played), peak >> 10);
+                    static_cast<unsigned long long>(o.played), o.peak >> 10);
+    }
+}
+
+// Voice frames of every length the recorders write, also longer than the sound buffer's ring
+// (80 ms): each frame is heard whole at its own pace, the pictures keep their time and the
+// recording ends at its real end, with the whole voice handed over. Frames that decode to more
+// sound than the time between them (40 ms frames of voice at 40 kbit/s, read at 16 kbit/s: 100 ms
+// each) are heard as far as they keep to the recording's time: the pictures keep their time, the
+// recording ends at its real end, and about its time of voice is heard and handed over.
+TEST_F(RealTimePlay, VoiceFramesOfAnyLengthPlayInRealTime) {
+    struct Voice {
+        int ms;   // between the frames' timestamps
+        int kbps; // 16: as long as that
+    };
+    const Voice kVoices[] = {{20, 16}, {40, 16}, {80, 16}, {100, 16}, {200, 16}, {40, 40}};
+    TempDir dir("realtime-voice");
+    for (const Library library : {Library::Tosk, Library::Qel}) {
+        for (const Voice voice : kVoices) {
+            const std::string name = std::string(library == Library::Tosk ? "tosk" : "qel") +
+                                     "_voice_" + std::to_string(voice.ms) + "ms_" +
+                                     std::to_string(voice.kbps) + "kbps";
+            SCOPED_TRACE(name);
+            Row row{name.c_str(), library,     library == Library::Tosk ? 0x200u : 0x300u,
+                    true,         IP::Trailer, library == Library::Tosk ? 4 : 2,
+                    0xF,          voice.ms,    false,
+                    true};
+            row.voiceKbps = voice.kbps;
+            const Outcome o = Play(row, dir.path);
+            const uint64_t length = uint64_t(kSeconds) * 1000;
+            EXPECT_GE(o.played + kStepMs, length);
+            EXPECT_LE(o.played, length + 2 * kStepMs + VoiceOverrunMs(row));
+            if (library == Library::Tosk)
+                ExpectVoiceHandedOver(row, o.voiceBytes);
+            // What the sink took: the active channel's voice, every step of it.
+            const size_t voiced = size_t(std::count(heard.begin(), heard.end(), true));
+            const size_t steps = size_t(length / kStepMs);
+            EXPECT_GE(voiced + 2, steps) << "steps with voice";
+            EXPECT_LE(voiced, steps + 1 + VoiceOverrunMs(row) / kStepMs) << "steps with voice";
+            std::printf("%-26s played %5llu ms, voice in %zu steps of %zu, callback %llu bytes\n",
+                        name.c_str(), static_cast<unsigned long long>(o.played), voiced, steps,
+                        static_cast<unsigned long long>(o.voiceBytes));
+        }
     }
 }
 

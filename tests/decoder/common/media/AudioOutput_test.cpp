@@ -1,5 +1,6 @@
 #include "decoder/common/CAudioOutput.h"
 #include "decoder/common/VoiceDecoder.h"
+#include "decoder/common/VoiceTimeLine.h"
 
 #include "decoder/common/media/ChannelFixtures.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace qeltest;
@@ -53,14 +55,15 @@ TEST_F(AudioOutputTest, WriteWrapsAtTheEndOfTheRing) {
     out.Start();
     out.Write(Block(1120, 1).data(), 1120);
     EXPECT_EQ(out.WriteCursor(), 1120u);
+    EXPECT_EQ(Pull(320), Block(320, 1)); // room at the start of the ring
     auto block = Block(160, 2);
     block.resize(320, 3);
     out.Write(block.data(), 320);
     EXPECT_EQ(out.WriteCursor(), 160u);
     const auto heard = Pull(1280);
-    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 160), Block(160, 3));
-    EXPECT_EQ(std::vector<uint8_t>(heard.begin() + 160, heard.begin() + 1120), Block(960, 1));
-    EXPECT_EQ(std::vector<uint8_t>(heard.begin() + 1120, heard.end()), Block(160, 2));
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 800), Block(800, 1));
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin() + 800, heard.begin() + 960), Block(160, 2));
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin() + 960, heard.begin() + 1120), Block(160, 3));
 }
 
 TEST_F(AudioOutputTest, AWriterThatFellBehindSkipsAhead) {
@@ -83,15 +86,19 @@ TEST_F(AudioOutputTest, AWriterThatFellBehindSkipsAhead) {
 // A sink with a write lead, as a sound server's, that plays only when pulled.
 class LeadSink : public plat::SoundSink {
 public:
+    explicit LeadSink(DWORD lead = 960) : m_lead(lead) {}
     void Attach(plat::SoundBuffer* buffer) override {
         SoundSink::Attach(buffer);
-        buffer->SetWriteLead(960);
+        buffer->SetWriteLead(m_lead);
     }
     std::vector<uint8_t> Pull(DWORD bytes) {
         std::vector<uint8_t> out;
         RenderAll(bytes, &out);
         return out;
     }
+
+private:
+    DWORD m_lead;
 };
 
 // Blocks of 0x01, 0x02, ... of the given sizes, back to back, and what plays from the start.
@@ -164,6 +171,91 @@ TEST(AudioOutputStart, APrimedOutputWaitsForItsLead) {
     EXPECT_FALSE(out.AheadOfPlay());
     out.Write(Block(320, 4).data(), 320);
     EXPECT_EQ(sink->Pull(1280), Blocks({{320, 2}, {640, 3}, {320, 4}}));
+}
+
+// Blocks longer than the ring (voice frames of 100 ms and more) are heard whole, back to back:
+// what the ring has no room for waits in the output and goes in as the sink plays, while the
+// writer waits for the notifications as it does for any block.
+TEST(AudioOutputLongBlocks, AreHeardWholeAtTheirOwnPace) {
+    struct Row {
+        const char* name;
+        bool prime;
+        DWORD lead;
+        std::vector<uint32_t> blocks; // values 1, 2, ...
+    };
+    const Row rows[] = {
+        {"100 ms frames", false, 0, {1600, 1600, 1600}},
+        {"200 ms frames behind a lead", false, 960, {3200, 3200}},
+        {"a short frame between long ones", false, 960, {640, 6400, 320, 1600}},
+        {"primed with 100 ms frames", true, 960, {1600, 1600, 1600}},
+        {"primed with a frame longer than the priming", true, 960, {3200, 3200, 640}},
+        {"primed with two frames longer than the priming", true, 960, {4000, 4000}},
+        {"primed without a lead", true, 0, {3200, 3200, 3200}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto sink = std::make_shared<LeadSink>(r.lead);
+        plat::ThreadSoundSinkScope scope(sink);
+        CAudioOutput out;
+        ASSERT_TRUE(out.Init());
+        std::vector<uint8_t> written;
+        std::vector<uint8_t> heard;
+        size_t next = 0;
+        auto write = [&] {
+            const auto block = Block(r.blocks[next], uint8_t(next + 1));
+            out.Write(block.data(), uint32_t(block.size()));
+            written.insert(written.end(), block.begin(), block.end());
+            ++next;
+        };
+        if (r.prime) {
+            out.Prime();
+            while (next < r.blocks.size() && !out.Primed())
+                write();
+        }
+        out.Start();
+        // The writer: the next block once at most a notification period is left to play.
+        size_t pulls = 0;
+        while (next < r.blocks.size() || out.AheadOfPlay()) {
+            if (next < r.blocks.size() && !out.AheadOfPlay()) {
+                write();
+                continue;
+            }
+            const auto part = sink->Pull(CAudioOutput::kNotifyStep);
+            heard.insert(heard.end(), part.begin(), part.end());
+            ASSERT_LT(++pulls, 1000u) << "the writer waits for ever";
+        }
+        const auto rest = sink->Pull(2 * CAudioOutput::kBufferBytes);
+        heard.insert(heard.end(), rest.begin(), rest.end());
+        // The sound, from its first byte, with nothing lost, nothing twice and no gap.
+        const auto first = std::find_if(heard.begin(), heard.end(), [](uint8_t b) { return b; });
+        ASSERT_GE(size_t(heard.end() - first), written.size());
+        EXPECT_EQ(std::vector<uint8_t>(first, first + ptrdiff_t(written.size())), written);
+        EXPECT_TRUE(std::all_of(first + ptrdiff_t(written.size()), heard.end(),
+                                [](uint8_t b) { return b == 0; }));
+        // The writer kept pace: it never waited for more than the sound it wrote.
+        EXPECT_LE(pulls * CAudioOutput::kNotifyStep, written.size() + r.lead);
+    }
+}
+
+// A stop while a long block is partly in the ring lets the writer go at once, and the output
+// started afresh (a seek, a new Play) plays nothing of that block.
+TEST(AudioOutputLongBlocks, AStopLetsTheWriterGoAndAFreshStartDropsTheRest) {
+    auto sink = std::make_shared<LeadSink>(0);
+    plat::ThreadSoundSinkScope scope(sink);
+    CAudioOutput out;
+    ASSERT_TRUE(out.Init());
+    out.Start();
+    out.Write(Block(3200, 1).data(), 3200);
+    EXPECT_EQ(sink->Pull(640), Block(640, 1));
+    EXPECT_TRUE(out.AheadOfPlay());
+    out.Stop();
+    EXPECT_FALSE(out.AheadOfPlay());
+    out.Prime();
+    out.Write(Block(640, 2).data(), 640);
+    out.Start();
+    const auto heard = sink->Pull(2 * CAudioOutput::kBufferBytes);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin(), heard.begin() + 640), Block(640, 2));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), uint8_t(1)), 0);
 }
 
 TEST_F(AudioOutputTest, StopReleasesAWaitingThreadAtOnce) {
@@ -246,7 +338,7 @@ TEST_F(AudioOutputTest, VoiceFramesOfARecordingPlaySampleExactAgainstFfmpeg) {
     std::vector<uint8_t> heard;
     for (const auto& f : frames) {
         CxMemUnit* unit = MakeUnit(kAudio, f);
-        ASSERT_TRUE(PlayAudioUnit(state.Block, unit, &out));
+        ASSERT_EQ(PlayAudioUnit(state.Block, unit, &out), VoicePlay::kPlayed);
         CMemUnitPool::Get()->Release(&unit);
         const auto part = Pull(640); // one 40 ms frame
         heard.insert(heard.end(), part.begin(), part.end());
@@ -261,7 +353,7 @@ TEST_F(AudioOutputTest, BadAudioFramesAreDroppedWithoutWriting) {
     ASSERT_TRUE(out.Init());
     out.Start();
     auto check = [&](CxMemUnit* unit, const char* what) {
-        EXPECT_FALSE(PlayAudioUnit(state.Block, unit, &out)) << what;
+        EXPECT_EQ(PlayAudioUnit(state.Block, unit, &out), VoicePlay::kRefused) << what;
         EXPECT_EQ(out.WriteCursor(), 0u) << what;
         CMemUnitPool::Get()->Release(&unit);
     };
@@ -278,7 +370,58 @@ TEST_F(AudioOutputTest, BadAudioFramesAreDroppedWithoutWriting) {
     h.PayloadLength = 30000;
     std::memcpy(liar->GetData(), &h, sizeof h);
     check(liar, "header longer than the unit");
-    EXPECT_FALSE(PlayAudioUnit(nullptr, nullptr, &out));
+    EXPECT_EQ(PlayAudioUnit(nullptr, nullptr, &out), VoicePlay::kRefused);
+}
+
+void AppendPcm(const BYTE* pcm, uint32_t bytes, void* user) {
+    auto* heard = static_cast<std::vector<uint8_t>*>(user);
+    heard->insert(heard->end(), pcm, pcm + bytes);
+}
+
+// 40 ms frames of voice at 40 kbit/s decode to 100 ms each: with a time line the frames too late
+// for their moment are decoded (the state follows the voice) but neither written nor handed to
+// the callback; the frames played sound as they do when every frame is played.
+TEST_F(AudioOutputTest, LateVoiceFramesAreDecodedButNotPlayed) {
+    const auto frames = recwriter::EncodeVoiceFrames(25, 320, 440.0, 40);
+    // Each frame's sound when every frame is played.
+    std::vector<std::vector<uint8_t>> whole;
+    {
+        VoiceDecoderState state;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            CxMemUnit* unit = MakeUnit(kAudio, frames[i], 0, uint32_t(40 * i));
+            std::vector<uint8_t> pcm;
+            ASSERT_EQ(PlayAudioUnit(state.Block, unit, nullptr, &AppendPcm, &pcm),
+                      VoicePlay::kPlayed);
+            ASSERT_EQ(pcm.size(), 1600u);
+            whole.push_back(pcm);
+            CMemUnitPool::Get()->Release(&unit);
+        }
+    }
+    VoiceDecoderState state;
+    VoiceTimeLine line;
+    CAudioOutput out;
+    ASSERT_TRUE(out.Init());
+    out.Start();
+    size_t late = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        CxMemUnit* unit = MakeUnit(kAudio, frames[i], 0, uint32_t(40 * i));
+        const uint64_t written = out.WrittenBytes();
+        std::vector<uint8_t> pcm;
+        const VoicePlay fate = PlayAudioUnit(state.Block, unit, &out, &AppendPcm, &pcm, &line);
+        CMemUnitPool::Get()->Release(&unit);
+        if (fate == VoicePlay::kLate) {
+            ++late;
+            EXPECT_TRUE(pcm.empty()) << "frame " << i;
+            EXPECT_EQ(out.WrittenBytes(), written) << "frame " << i;
+            continue;
+        }
+        ASSERT_EQ(fate, VoicePlay::kPlayed) << "frame " << i;
+        EXPECT_EQ(pcm, whole[i]) << "frame " << i;
+        EXPECT_EQ(out.WrittenBytes(), written + 1600) << "frame " << i;
+    }
+    // About the frames' time of sound: two in five.
+    EXPECT_GE(late, 14u);
+    EXPECT_LE(late, 16u);
 }
 
 class AudioOnNullSink : public ::testing::Test {

@@ -1,0 +1,46 @@
+// Where the voice written ends on the recording's time line, and which voice frames keep to it.
+// A recorder can write voice frames whose codewords decode to more sound than the time between
+// their timestamps (a voice coded at a higher rate than the decoder's fixed mode reads it): played
+// whole, one after the other, their sound would run ever later than the pictures and stretch the
+// recording. A frame is played as long as its sound starts at most kMostBehindMs after its moment;
+// a later one is dropped (the caller still decodes it, so that the voice decoder's state follows
+// the voice). Voice whose frames last as long as the time between them never falls behind and
+// never loses a frame.
+#pragma once
+
+#include <cstdint>
+
+class VoiceTimeLine {
+public:
+    // The most the sound of a frame may start after its moment.
+    static constexpr uint64_t kMostBehindMs = 100;
+
+    // The sound starts afresh (a play, a seek, another channel or file, the sound turned on
+    // again): the next frame is played wherever it lies. The end of a stall needs none: the
+    // recording's time runs on, and the voice passed over meanwhile keeps to the line.
+    void Restart() { m_started = false; }
+    // Whether the frame of timestamp `timestampMs` whose sound lasts `samples` samples (8000 a
+    // second) is played; if so, the sound written ends that much later on the time line, after
+    // the frame's moment or after the sound before it, whichever is later. A timestamp before
+    // the last frame's is a break in the recording's time: the line starts afresh there.
+    bool Take(uint64_t timestampMs, uint64_t samples);
+    // Where on the time line the sound of the last frame taken starts, in ms: its moment, or up
+    // to kMostBehindMs later. The pictures due as that sound plays are those of this time, so
+    // they keep the recording's time while the sound runs behind its moments.
+    uint64_t StartMs() const { return m_start / kSamplesPerMs; }
+    // Whether the voice read up to a frame of timestamp `timestampMs` and `lengthMs` long falls
+    // short of the time the sound will have reached once another frame is played: the pictures
+    // of that time are not read yet, and the reader reads on. False for voice that lasts as long
+    // as the time between its frames, read two frames ahead.
+    bool ReadFallsShort(uint64_t timestampMs, uint64_t lengthMs) const {
+        return m_started && timestampMs < m_end / kSamplesPerMs + lengthMs;
+    }
+
+private:
+    static constexpr uint64_t kSamplesPerMs = 8;
+
+    bool m_started = false;
+    uint64_t m_lastTimestamp = 0; // ms
+    uint64_t m_start = 0;         // where the last frame's sound starts, in samples
+    uint64_t m_end = 0;           // where the sound written ends, in samples of the time line
+};
