@@ -380,9 +380,12 @@ TEST_F(DatePickerTest, TheDropDownCalendarShowsItsSixWeeksInItsFrame) {
         std::vector<QRect> rows; // in the drop-down's coordinates
         int textHeight = 0;
         int waits = 0;
+        int unsettled = 0; // looks at the screen before it showed the drop-down's own picture
         auto later = [](const std::function<void()>& next) {
             QTimer::singleShot(10, [next] { next(); });
         };
+        // Both live as long as the dialog: each may look again a turn later.
+        std::function<void()> look;
         std::function<void()> open = [&] {
             dialog = GetActiveWindow();
             QDateTimeEdit* edit = dialog ? EditOf(dialog, kDate) : nullptr;
@@ -406,7 +409,7 @@ TEST_F(DatePickerTest, TheDropDownCalendarShowsItsSixWeeksInItsFrame) {
             QTest::mouseClick(edit->windowHandle(), Qt::LeftButton, Qt::NoModifier, arrow.center());
             popup = edit->calendarWidget() ? edit->calendarWidget()->window() : nullptr;
             waits = 0;
-            std::function<void()> look = [&] {
+            look = [&] {
                 if ((!popup || !popup->windowHandle() || !popup->windowHandle()->isExposed()) &&
                     ++waits < 300)
                     return later(look);
@@ -420,6 +423,12 @@ TEST_F(DatePickerTest, TheDropDownCalendarShowsItsSixWeeksInItsFrame) {
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
                     drawn = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    // The drop-down paints again as it becomes active (its day in the active
+                    // colour), and that paint may reach the screen a turn of the loop after its
+                    // own picture shows it (later on a loaded machine): the screen is read again
+                    // until it shows the drop-down's own picture, for a while.
+                    if (shown != drawn && ++unsettled < 300)
+                        return later(look);
                     frame = popup->palette().color(QPalette::Shadow).rgb();
                     auto* view = popup->findChild<QTableView*>();
                     if (view) {
@@ -449,7 +458,8 @@ TEST_F(DatePickerTest, TheDropDownCalendarShowsItsSixWeeksInItsFrame) {
         EXPECT_TRUE(picture.save(QString::fromStdString(
             testsupport::ScreenPath("date-picker-calendar-" + name + ".png"))));
         EXPECT_TRUE(screenArea.contains(onScreen)) << "the drop-down is not on the screen";
-        EXPECT_EQ(shown, drawn) << "the screen does not show the whole calendar";
+        EXPECT_EQ(shown, drawn) << "the screen does not show the whole calendar (read " << unsettled
+                                << " times)";
         // Its frame, all round.
         int unframed = 0;
         for (int x = 0; x < drawn.width(); ++x)

@@ -4,10 +4,17 @@
 // keeps it; a click on the day and 05 typed make it 2024-01-05, and the drop-down calendar's next
 // day 2024-01-06. The field is read back part by part as the user can read it: each part selected
 // (Home, Right) and copied (Ctrl+C), the clipboard read with xclip. Each step waits for what it
-// needs: the keys for the field to have the keyboard, a read for its copy.
+// needs: the keys for the field to have the keyboard, a read for its copy. A click on Search after
+// which no window comes is sent again, and counted; a dialog that comes but does not become active
+// is told from one that never came.
 #include "player_session.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +24,10 @@ using namespace playersession;
 constexpr int kDateLeft = 120, kDateTop = 68, kDateWidth = 216, kDateHeight = 24;
 constexpr int kDayOffset = 66; // the day's digits, right of "2024-01-" as the field shows it
 const QPoint kSearchButton(270, 102);
+// How long the search dialog may take to come after the click on Search, and the clicks on Search
+// before the test gives up on it, each given a third of the limit.
+constexpr int kDialogLimitMs = 45000;
+constexpr int kMostClicks = 3;
 
 std::string Clipboard() {
     return Output("xclip -o -selection clipboard");
@@ -37,6 +48,17 @@ int Differing(const QImage& a, const QImage& b) {
 unsigned long FocusWindow() {
     const std::string id = Output("xdotool getwindowfocus -f");
     return id.empty() ? 0 : std::stoul(id);
+}
+
+// The windows the window manager has taken on, from the root window's list of them
+// (_NET_CLIENT_LIST): one property read, not a walk over the window tree, which a window going away
+// meanwhile breaks off.
+std::vector<unsigned long> ManagedWindows() {
+    const std::string list = Output("xprop -root _NET_CLIENT_LIST");
+    std::vector<unsigned long> ids;
+    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
+        ids.push_back(std::stoul(list.substr(at), nullptr, 16));
+    return ids;
 }
 
 // The parts of the focused date field, each selected and copied in turn from the first, are
@@ -69,12 +91,41 @@ TEST(PlayerXvfb, TheSearchDateIsTypedPartByPart) {
         },
         30000))
         << geometry;
-    Click(kSearchButton);
+    // The search dialog is the window active after the click on Search. A click the player did
+    // not take brings no window: after a third of the limit without a new window the click is
+    // sent again, and counted. A new window that does not become active is told apart: no click
+    // is sent again then (the player took one).
+    const std::vector<unsigned long> managed = ManagedWindows();
     unsigned long dialog = 0;
-    const bool opened =
-        Until([&] { return (dialog = ActiveWindow()) != main && dialog != 0; }, 20000);
+    std::vector<unsigned long> came; // windows taken on since the first click
+    const auto opened = [&] {
+        const unsigned long active = ActiveWindow();
+        if (active != 0 && active != main) {
+            dialog = active;
+            return true;
+        }
+        came.clear();
+        for (unsigned long window : ManagedWindows())
+            if (std::find(managed.begin(), managed.end(), window) == managed.end())
+                came.push_back(window);
+        return false;
+    };
+    int clicks = 0;
+    while (!dialog && came.empty() && clicks < kMostClicks) {
+        Click(kSearchButton);
+        ++clicks;
+        Until(opened, kDialogLimitMs / kMostClicks);
+    }
+    if (!dialog && !came.empty()) // it came: another third for it to become active
+        Until(opened, kDialogLimitMs / kMostClicks);
+    std::cout << "[ figures  ] clicks on Search sent again, no window having come "
+              << kDialogLimitMs / kMostClicks / 1000 << " s after one: " << clicks - 1 << "\n";
     Shot("player-search-today.png");
-    ASSERT_TRUE(opened) << "no search dialog";
+    ASSERT_TRUE(dialog) << (came.empty() ? "no search dialog: no window came after " +
+                                               std::to_string(clicks) + " clicks on Search"
+                                         : "a window came after the click on Search (" +
+                                               std::to_string(came.front()) +
+                                               "), but it did not become active");
     Wait(500);
 
     const unsigned long before = FocusWindow();

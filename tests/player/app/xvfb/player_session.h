@@ -136,10 +136,12 @@ inline void Click(QPoint p, int count = 1) {
     Wait(300);
 }
 
-// What a shell command printed, its last line break taken off.
+// What a shell command printed, its last line break taken off. What it says on stderr is left out,
+// of every command of a pipeline or loop (a look-up over the windows that one of them goes away
+// during is made again, and its X error would stand in the test's output as if it mattered).
 inline std::string Output(const std::string& command) {
     const fs::path out = g_work / "output.txt";
-    Shell(command + " > " + out.string() + " 2>/dev/null");
+    Shell("{ " + command + "; } > " + out.string() + " 2>/dev/null");
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
