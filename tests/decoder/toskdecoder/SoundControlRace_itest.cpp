@@ -114,7 +114,10 @@ TEST_F(ToskSoundControlRace, TheSoundComesBackAtItsPaceWhenStartedWhileBeingSile
                   << " ms of the clock\n";
         EXPECT_GE(voice, kVoiceBytesPerSecond) << "no voice";
         EXPECT_LE(voice, (ms + 500) * kVoiceBytesPerSecond / 1000) << "faster than the clock";
-        EXPECT_LE(player.GetPos(), from + int32_t(ms / 1000) + 1) << "faster than the clock";
+        // The position counts the pictures read, which run ahead of the sound by what is written
+        // ahead of the output's start (the same half second), in whole seconds.
+        EXPECT_LE(player.GetPos(), from + int32_t((ms + 500) / 1000) + 1)
+            << "faster than the clock";
         player.Close();
     }
 }
