@@ -27,6 +27,19 @@ inline double ToneOf(int channel) {
     return 400.0 * channel;
 }
 
+// The access units of the H.264 stream in `file`, each marked key when it holds an IDR slice.
+inline std::vector<recwriter::AccessUnit> AccessUnitsOf(const std::filesystem::path& file) {
+    std::vector<recwriter::AccessUnit> units;
+    for (auto& data : qeltest::SplitAccessUnits(qeltest::ReadFile(file))) {
+        bool key = false;
+        for (size_t i = 0; i + 3 < data.size(); ++i)
+            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5)
+                key = true;
+        units.push_back({std::move(data), key});
+    }
+    return units;
+}
+
 // `frames` pictures of one colour as H.264 access units (an IDR every 25).
 inline std::vector<recwriter::AccessUnit> SolidColourUnits(const std::filesystem::path& scratch,
                                                            Rgb colour, int frames) {
@@ -41,15 +54,7 @@ inline std::vector<recwriter::AccessUnit> SolidColourUnits(const std::filesystem
                      &ok);
     if (!ok)
         throw std::runtime_error("ffmpeg could not make the colour stream");
-    std::vector<recwriter::AccessUnit> units;
-    for (auto& data : qeltest::SplitAccessUnits(qeltest::ReadFile(scratch))) {
-        bool key = false;
-        for (size_t i = 0; i + 3 < data.size(); ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5)
-                key = true;
-        units.push_back({std::move(data), key});
-    }
-    return units;
+    return AccessUnitsOf(scratch);
 }
 
 // Writes the recording; `seconds` long, voice on every channel when `voice`.
@@ -106,15 +111,7 @@ inline std::vector<recwriter::AccessUnit> TimeBrightnessUnits(const std::filesys
                      &ok);
     if (!ok)
         throw std::runtime_error("ffmpeg could not make the time stream");
-    std::vector<recwriter::AccessUnit> units;
-    for (auto& data : qeltest::SplitAccessUnits(qeltest::ReadFile(scratch))) {
-        bool key = false;
-        for (size_t i = 0; i + 3 < data.size(); ++i)
-            if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 5)
-                key = true;
-        units.push_back({std::move(data), key});
-    }
-    return units;
+    return AccessUnitsOf(scratch);
 }
 
 // The voice of a recording whose pictures are their time.
