@@ -43,10 +43,17 @@ void PulseSoundSink::Impl::OnTiming(pa_stream*, int, void* user) {
     st->owner->Follow(*st);
 }
 
-void PulseSoundSink::Impl::OnUnderflow(pa_stream*, void* user) {
+// The server ran dry. Its word says where in the stream, and comes after whatever the sink gave
+// it meanwhile (the writer's next block, say, after the silence of a late one it ran dry in):
+// the buffer is told how much it has taken since.
+void PulseSoundSink::Impl::OnUnderflow(pa_stream* s, void* user) {
     auto* st = static_cast<Stream*>(user);
-    if (!st->fallback) // the silence of a move back is no underrun
-        st->buffer->CountUnderrun();
+    if (st->fallback) // the silence of a move back is no underrun
+        return;
+    const int64_t at = pa_stream_get_underflow_index(s);
+    const uint64_t since = at >= 0 && uint64_t(at) < st->taken ? st->taken - uint64_t(at) : 0;
+    // What it took as it started and has not given the server yet came after it too.
+    st->buffer->CountUnderrun(since + (st->committed.size() - st->pad));
 }
 
 // Gives the server `bytes` bytes of the ring while the buffer plays. Lock held.

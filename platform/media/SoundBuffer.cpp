@@ -117,6 +117,13 @@ void SoundBuffer::CopyIn(DWORD offset, const uint8_t* data, DWORD bytes) {
     // The block's end in bytes since the buffer was made, counted from where the sink reads.
     const DWORD reading = DWORD((uint64_t(m_play) + m_held) % size);
     const uint64_t end = m_played + m_held + (offset + size - reading) % size + bytes;
+    // A block past the end of the last one leaves a stretch the writer skipped: silence.
+    if (end - bytes > m_writtenEnd) {
+        m_skippedFrom = m_writtenEnd;
+        m_writtenFrom = end - bytes;
+    } else {
+        m_writtenFrom = std::min(m_writtenFrom, end - bytes);
+    }
     m_writtenEnd = std::max(m_writtenEnd, end);
     const DWORD first = std::min(bytes, size - offset);
     std::memcpy(m_ring.data() + offset, data, first);
@@ -173,8 +180,8 @@ HRESULT SoundBuffer::Clear() {
     std::lock_guard<std::mutex> lock(m_lock);
     std::fill(m_ring.begin(), m_ring.end(), uint8_t(0));
     m_play = 0;
-    m_writtenEnd = m_played + m_held;
-    m_starved = false;
+    m_writtenEnd = m_writtenFrom = m_skippedFrom = m_played + m_held;
+    m_silence = false;
     return DS_OK;
 }
 
@@ -205,14 +212,17 @@ void SoundBuffer::SetWriteLead(DWORD bytes) {
 
 void SoundBuffer::Consume(DWORD offset, DWORD bytes, uint8_t* out) {
     const DWORD size = DWORD(m_ring.size());
-    const uint64_t end = m_played + m_held + bytes;
-    if (end > m_writtenEnd && m_writtenEnd > 0) {
-        if (!m_starved)
-            ++m_underruns;
-        m_starved = true;
-    } else {
-        m_starved = false;
-    }
+    const uint64_t from = m_played + m_held;
+    const uint64_t end = from + bytes;
+    // The stretch the writer skipped (it came late and wrote further on) continues a silence it
+    // touches; what lies past the writer's last block (it is late) is an underrun, unless it
+    // continues the last one.
+    const uint64_t skipped = std::max(from, m_skippedFrom);
+    const uint64_t skippedEnd = std::min(end, m_writtenFrom);
+    if (m_silence && skipped < skippedEnd && skipped <= m_silenceTo)
+        m_silenceTo = std::max(m_silenceTo, skippedEnd);
+    if (end > m_writtenEnd && m_writtenEnd > 0)
+        Silent(std::max(from, m_writtenEnd), end);
     for (DWORD done = 0; done < bytes;) {
         const DWORD n = std::min(bytes - done, size - offset);
         std::memcpy(out + done, m_ring.data() + offset, n);
@@ -367,14 +377,30 @@ uint64_t SoundBuffer::Underruns() const {
     return m_underruns;
 }
 
-void SoundBuffer::CountUnderrun() {
+void SoundBuffer::CountUnderrun(uint64_t takenSince) {
     std::lock_guard<std::mutex> lock(m_lock);
-    // One silence, one underrun: an output that runs dry while the sink gives it silence for a
-    // late writer already is that silence, and so is the writer's lateness that follows before
-    // the sink has taken what the writer wrote again.
-    if (!m_starved)
+    const uint64_t taken = m_played + m_held;
+    const uint64_t at = taken - std::min(takenSince, taken);
+    // A spot inside the last silence (or at its end, where the sound came too late) is that
+    // silence; one before it had sound after it: another silence, already over.
+    if (m_silence && at >= m_silenceFrom && at <= m_silenceTo)
+        return;
+    if (m_silence && at < m_silenceFrom) {
         ++m_underruns;
-    m_starved = true;
+        return;
+    }
+    Silent(at, at);
+}
+
+void SoundBuffer::Silent(uint64_t from, uint64_t to) {
+    if (m_silence && from <= m_silenceTo) {
+        m_silenceTo = std::max(m_silenceTo, to);
+        return;
+    }
+    ++m_underruns;
+    m_silence = true;
+    m_silenceFrom = from;
+    m_silenceTo = to;
 }
 
 // ---- Sinks ---------------------------------------------------------------------------------

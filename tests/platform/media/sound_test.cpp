@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -194,34 +196,121 @@ TEST(SoundBuffer, ASinkTakingOverPassesOverWhatTheLastOneHeld) {
     EXPECT_EQ(r.buffer.Underruns(), 0u);
 }
 
-// A holding sink's output that runs dry is an underrun, and so is a writer that comes late; one
-// while the other's silence lasts (until the sink takes what the writer wrote again) is that
-// same silence, counted once, whichever came first.
-TEST(SoundBuffer, AnOutputRunningDryWhileTheWriterIsLateIsTheSameUnderrun) {
-    Ring r(std::make_shared<plat::ManualSoundSink>());
-    r.Write(0, Samples(160, 700)); // 320 bytes
-    ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-    std::vector<uint8_t> taken;
-    ASSERT_TRUE(r.buffer.Take(320, taken));
-    r.buffer.CountUnderrun(); // the output ran dry, the writer on time so far
-    EXPECT_EQ(r.buffer.Underruns(), 1u);
-    ASSERT_TRUE(r.buffer.Take(320, taken)); // past what was written: the writer is late too
-    EXPECT_EQ(r.buffer.Underruns(), 1u) << "the writer late in the output's silence";
-    r.buffer.CountUnderrun();
-    EXPECT_EQ(r.buffer.Underruns(), 1u) << "ran dry again in the late writer's silence";
-    ASSERT_EQ(r.buffer.Advance(640), 640u);
-    r.Write(640, Samples(160, 700));
-    ASSERT_TRUE(r.buffer.Take(320, taken)); // the writer is back: the silence is over
-    EXPECT_EQ(r.buffer.Underruns(), 1u);
-    ASSERT_TRUE(r.buffer.Take(320, taken)); // late again
-    EXPECT_EQ(r.buffer.Underruns(), 2u);
-    r.buffer.CountUnderrun();
-    EXPECT_EQ(r.buffer.Underruns(), 2u) << "ran dry in the late writer's silence";
-    ASSERT_EQ(r.buffer.Advance(640), 640u);
-    r.Write(0, Samples(160, 700));
-    ASSERT_TRUE(r.buffer.Take(320, taken));
-    r.buffer.CountUnderrun(); // the writer on time, the output dry
-    EXPECT_EQ(r.buffer.Underruns(), 3u);
+// What a holding sink's writer and the sink do, in order: the writer writes where its last block
+// ended (or where the sink reads, if that is later), or skips a stretch; the sink reads and moves
+// the cursor over what it read; its output runs dry where it had read all but the last `bytes`
+// (it learns that late by that much).
+struct SilenceAct {
+    enum Kind { Write, Skip, Read, Dry } kind;
+    DWORD bytes;
+};
+
+struct SilenceCase {
+    const char* name;
+    std::vector<SilenceAct> acts;
+    uint64_t underruns;
+};
+
+// A holding sink's output that runs dry is an underrun, and so is a writer that comes late (the
+// sink reads past what it wrote); one silence is one underrun, whichever the sink learns of first
+// and however late it learns that its output ran dry: a spot inside the late writer's silence, or
+// where its next block came too late, is that silence; a silence after sound is another.
+TEST(SoundBuffer, OneSilenceIsOneUnderrunWhateverOrderTheSinkLearnsOfIt) {
+    using A = SilenceAct;
+    const SilenceCase cases[] = {
+        {"the writer on time, the output dry", {{A::Write, 640}, {A::Read, 320}, {A::Dry, 0}}, 1},
+        {"dry in the late writer's silence",
+         {{A::Write, 320}, {A::Read, 320}, {A::Read, 320}, {A::Dry, 0}},
+         1},
+        {"dry, then the writer late",
+         {{A::Write, 320}, {A::Read, 320}, {A::Dry, 0}, {A::Read, 320}},
+         1},
+        {"dry where the silence ended, told after the writer's next block",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Write, 320},
+          {A::Read, 320},
+          {A::Dry, 320}},
+         1},
+        {"dry inside the silence, told after the writer's next block",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 640},
+          {A::Write, 320},
+          {A::Read, 320},
+          {A::Dry, 480}},
+         1},
+        {"dry in the stretch the writer skipped after the silence, told after its next block",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Skip, 320},
+          {A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Dry, 480}},
+         1},
+        {"dry in a stretch the writer skipped after sound that followed the silence",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Write, 320},
+          {A::Skip, 320},
+          {A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Dry, 480}},
+         2},
+        {"a silence after sound",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320}},
+         2},
+        {"dry after the sound that followed the silence, told late",
+         {{A::Write, 320},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Write, 640},
+          {A::Read, 320},
+          {A::Read, 320},
+          {A::Dry, 320}},
+         2},
+        {"dry with sound after it, told in the late writer's silence",
+         {{A::Write, 640}, {A::Read, 320}, {A::Read, 320}, {A::Read, 320}, {A::Dry, 640}},
+         2},
+    };
+    for (const SilenceCase& c : cases) {
+        Ring r(std::make_shared<plat::ManualSoundSink>());
+        ASSERT_EQ(r.buffer.Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+        uint64_t read = 0, writerEnd = 0;
+        std::vector<uint8_t> taken;
+        for (const SilenceAct& act : c.acts) {
+            switch (act.kind) {
+            case A::Write:
+                writerEnd = std::max(writerEnd, read);
+                r.Write(DWORD(writerEnd % 1280), Samples(act.bytes / 2, 700));
+                writerEnd += act.bytes;
+                break;
+            case A::Skip:
+                writerEnd = std::max(writerEnd, read) + act.bytes;
+                break;
+            case A::Read:
+                ASSERT_TRUE(r.buffer.Take(act.bytes, taken)) << c.name;
+                ASSERT_EQ(r.buffer.Advance(act.bytes), act.bytes) << c.name;
+                read += act.bytes;
+                break;
+            case A::Dry:
+                r.buffer.CountUnderrun(act.bytes);
+                break;
+            }
+        }
+        EXPECT_EQ(r.buffer.Underruns(), c.underruns) << c.name;
+    }
 }
 
 TEST(SoundBuffer, VolumeScalesInHundredthsOfADecibel) {

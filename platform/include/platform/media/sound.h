@@ -212,9 +212,11 @@ public:
     DWORD Held() const;
     // Bytes the writer has written past what the sink has taken (0 when it is late).
     DWORD Written() const;
-    // Counts an underrun the sink saw itself (its output ran dry), unless the writer is late
-    // already: one silence is one underrun, whichever ran dry first.
-    void CountUnderrun();
+    // Counts an underrun the sink saw itself: its output ran dry where the sink had taken all
+    // but the last `takenSince` bytes of what it has taken now (its word may come late). One
+    // silence is one underrun: a spot in the silence of a late writer (or where it ended, the
+    // writer's next block come too late) is that silence, whichever the sink learnt of first.
+    void CountUnderrun(uint64_t takenSince);
 
     // Tests: `hook` runs whenever the play cursor moved, on the thread that moved it, right
     // after the positions it reached were signalled and outside the buffer's lock (where a
@@ -226,6 +228,9 @@ private:
     // Copies `bytes` bytes of the ring from `offset` into `out`, clears them, and counts an
     // underrun when they run past what the writer wrote. Lock held.
     void Consume(DWORD offset, DWORD bytes, uint8_t* out);
+    // The sink's reading from `from` to `to` was silence: an underrun, unless it continues the
+    // last one. Lock held.
+    void Silent(uint64_t from, uint64_t to);
     // Moves the play cursor by `bytes` and collects the positions it reaches. Lock held.
     void MovePlay(DWORD bytes, std::vector<HANDLE>& reached);
     // What is heard now, kept when it is more than before. Lock held.
@@ -248,11 +253,18 @@ private:
     DWORD m_held = 0;
     DWORD m_unheard = 0;
     uint64_t m_heard = 0; // the most that was heard so far
-    // Where the writer's last block ended and where the sink's reading stands, counted in bytes
-    // since the buffer was made: reading past the first means the writer is late.
+    // Where the writer's last block ended, where what it wrote up to there began and where the
+    // stretch it skipped before that began, counted in bytes the sink has read since the buffer
+    // was made: reading past the end means the writer is late.
     uint64_t m_writtenEnd = 0;
+    uint64_t m_writtenFrom = 0;
+    uint64_t m_skippedFrom = 0;
     uint64_t m_readTotal = 0;
-    bool m_starved = false;
+    // The last silence counted as an underrun, in the same count: late reads and spots where
+    // the output ran dry that touch it are that silence.
+    bool m_silence = false;
+    uint64_t m_silenceFrom = 0;
+    uint64_t m_silenceTo = 0;
     uint64_t m_underruns = 0;
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;

@@ -593,6 +593,51 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
                                            UnderrunCase{"FeederAndServerStill", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The server runs dry in the silence of a writer that stands still, and its word of that comes
+// only after the sink has taken the writer's next block: still one silence, one underrun. The
+// sink's thread is held where the cursor first moves in the counted silence (its hook), longer
+// than the server's queue, and the feeder goes on meanwhile, so that its next block is taken
+// before the server's word is read. Only a feeder later than the sink waits for it afterwards, or
+// a machine that held up the sink or its server, may make more.
+TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughItsWordComesLate) {
+    // Used by the player's cursor hook: they outlive it.
+    std::atomic<bool> silent{false}, armed{true}, released{false};
+    std::atomic<uint64_t> before{0};
+    TonePlayer player(sink);
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
+    player.buffer.SetCursorHookForTesting([&] {
+        if (!silent) {
+            player.lateness.Due();
+            return;
+        }
+        if (player.buffer.Written() > 0 || player.buffer.Underruns() == before ||
+            !armed.exchange(false))
+            return;
+        Sleep(3 * int(plat::PulseSoundSink::Options{}.queueMs));
+        player.Resume();
+        PollUntil([&] { return player.buffer.Written() > 0; });
+        silent = false;
+        released = true;
+    });
+    player.Start();
+    Sleep(300);
+    StallWatch stalls;
+    player.lateness.Reset();
+    before = player.buffer.Underruns();
+    silent = true;
+    player.Hold();
+    ASSERT_TRUE(PollUntil([&] { return released.load(); }));
+    Sleep(300);
+    const uint64_t underruns = player.buffer.Underruns();
+    const int timesLate = player.lateness.TimesLate();
+    const int timesStill = stalls.TimesLongerThan(40);
+    EXPECT_GE(underruns, before + 1);
+    EXPECT_LE(underruns, before + 1 + timesLate + timesStill)
+        << "the feeder came late " << timesLate << " times, " << player.lateness.LongestMs()
+        << " ms at the most; the machine stood still " << timesStill << " times, "
+        << stalls.LongestMs() << " ms at the most";
+}
+
 // A buffer released and another of its format made soon after (a change of recording) on a
 // server at a desktop's pace, whose idle null sink renders up to two seconds ahead: the new
 // buffer takes the released one's stream and is heard at once, not after what the idle sink
