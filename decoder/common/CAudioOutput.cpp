@@ -3,6 +3,7 @@
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/VoiceDecoder.h"
 
+#include <platform/media/voice_moment.h>
 #include <platform/sync.h>
 
 #include <algorithm>
@@ -349,8 +350,11 @@ VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
     if (timeLine && !timeLine->Take(FrameTimestamp(header), uint64_t(length)))
         return VoicePlay::kLate;
     const uint32_t bytes = uint32_t(length) * 2;
-    if (callback)
+    if (callback) {
+        // The callback's reader may place the voice on the recording's time line.
+        plat::VoiceMomentScope moment(FrameTimestamp(header));
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
+    }
     if (out)
         out->Write(pcm.data(), bytes);
     return VoicePlay::kPlayed;

@@ -56,6 +56,12 @@ public:
     // The window's target is shown by no display: pictures are presented only when asked for
     // (plat::VideoTarget::PresentOnDemand).
     bool PresentsOnDemand() const { return m_target && m_target->PresentOnDemand(); }
+    // The recording's moment (timestamp, ms) of the picture just shown, drawn or kept back
+    // (plat::VideoTarget::NotePictureMoment).
+    void NotePictureMoment(uint64_t timestampMs) {
+        if (m_target)
+            m_target->NotePictureMoment(timestampMs);
+    }
 
     // `window` with the margins taken off: left and top added, right and bottom subtracted.
     RECT Destination(const RECT& window) const;

@@ -215,7 +215,7 @@ void CVideoChannel::DecodeUnit(CxMemUnit* unit) {
         return; // no picture yet, or a unit the decoder rejects: dropped
     if (unit->GetTag() != CxMemUnit::kTagShow)
         return; // the picture only advanced the decoder
-    Show(picture);
+    Show(picture, FrameTimestamp(header));
 }
 
 bool CVideoChannel::AdoptPictureSize(int32_t width, int32_t height) {
@@ -231,16 +231,23 @@ bool CVideoChannel::AdoptPictureSize(int32_t width, int32_t height) {
     return true;
 }
 
-void CVideoChannel::Show(const Hi264DecPicture& picture) {
+void CVideoChannel::Show(const Hi264DecPicture& picture, uint64_t timestampMs) {
     std::lock_guard deviceLock(m_deviceLock);
     Hold hold(m_pictureLock);
     if (!AdoptPictureSize(int32_t(picture.Width), int32_t(picture.Height)))
         return;
+    // Noted once the picture is there to be copied: a reader that sees the moment copies this
+    // picture or a later one.
+    const auto noteMoment = [this, timestampMs] {
+        if (m_device)
+            m_device->NotePictureMoment(timestampMs);
+    };
     if (m_device && m_device->PresentsOnDemand()) {
         // Nobody shows the window: the picture is converted only if it is asked for.
         KeepPlanes(picture);
         m_hasPicture = true;
         ++m_shown;
+        noteMoment();
         return;
     }
     // Hidden windows are drawn too: the picture is always current for copying out.
@@ -253,6 +260,7 @@ void CVideoChannel::Show(const Hi264DecPicture& picture) {
     if (m_device)
         m_device->DrawRgb(m_rgb.data());
     ++m_shown;
+    noteMoment();
 }
 
 void CVideoChannel::KeepPlanes(const Hi264DecPicture& picture) {

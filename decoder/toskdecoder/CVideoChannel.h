@@ -85,7 +85,9 @@ private:
     void ThreadMain();
     void DecodeUnit(CxMemUnit* unit);
     bool AdoptPictureSize(int32_t width, int32_t height);
-    void Show(const Hi264DecPicture& picture);
+    // Shows the picture of the unit of timestamp `timestampMs` (ms), and notes that moment on
+    // the window's target.
+    void Show(const Hi264DecPicture& picture, uint64_t timestampMs);
     // Keeps the picture's planes back for a later conversion. Under the picture lock.
     void KeepPlanes(const Hi264DecPicture& picture);
     // The kept picture into RgbBuffer, when it is still waiting. Under the picture lock.

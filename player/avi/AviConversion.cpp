@@ -6,11 +6,11 @@
 #include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
+#include <platform/media/voice_moment.h>
 #include <platform/user.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -80,24 +80,15 @@ unsigned RecordedPorts(const MediaFileInfoEx& info) {
 
 } // namespace
 
-BOOL AviRecordingHasVoice(const wchar_t* path) {
-    if (!path)
-        return TRUE;
-    std::ifstream in(plat::PathFromWide(path), std::ios::binary);
-    MediaFileHeader header{};
-    if (!in.read(reinterpret_cast<char*>(&header), sizeof header) ||
-        header.Magic != kMediaFileMagic)
-        return TRUE;
-    return (header.Version == kMediaVersion300 ? header.v3.HasAudio : header.v1.HasAudio) != 0;
+BOOL AviPictureMoment(HWND pane, uint64_t* timestampMs) {
+    const auto target = plat::FindVideoTarget(pane);
+    return target && timestampMs && target->PictureMoment(*timestampMs);
 }
 
-CAviConversion::CAviConversion(AviDecoderCalls decoder)
-    : m_decoder(decoder), m_voiceCame(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+CAviConversion::CAviConversion(AviDecoderCalls decoder) : m_decoder(decoder) {}
 
 CAviConversion::~CAviConversion() {
     Stop();
-    if (m_voiceCame)
-        CloseHandle(m_voiceCame);
 }
 
 void CAviConversion::PlaceChannel(int port, const BYTE* channel, BYTE* frame) {
@@ -127,6 +118,7 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     m_writeFailed = false;
     m_voiceEnded = false;
     m_clock.reset();
+    m_pictures = {};
     m_mostSamples = 0;
     m_held = {};
     {
@@ -183,15 +175,35 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
     // over then).
     if (!m_writer.IsOpen() || m_voiceEnded)
         return;
-    // Voice after a stretch without: silence up to the recording's time goes first, so that the
-    // voice keeps its moment on the file's time line.
-    if (m_clock && !WriteSilence(m_clock->VoiceComes(uint64_t(m_writer.GetAudioSamplesWritten()),
-                                                     uint64_t(bytes / 2), GetTickCount())))
-        return;
-    if (!m_writer.WriteAudio(pcm, bytes))
+    // Each block at its moment on the file's time line: silence goes first where the recording
+    // went on without voice (a pause, voice that starts after the pictures).
+    if (m_clock) {
+        SeePictures();
+        uint64_t timestamp = 0;
+        const int64_t at = plat::CurrentVoiceMoment(timestamp) ? m_pictures.Place(timestamp) : -1;
+        if (!WriteSilence(CFrameClock::VoiceComes(uint64_t(m_writer.GetAudioSamplesWritten()), at)))
+            return;
+    }
+    // Never past the recording's duration: voice that decodes to more sound than its time, or
+    // runs ahead of its timestamps, does not lengthen the file.
+    int32_t take = bytes & ~1;
+    if (m_mostSamples) {
+        const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
+        const uint64_t room = m_mostSamples > track ? m_mostSamples - track : 0;
+        take = int32_t(std::min<uint64_t>(uint64_t(take) / 2, room) * 2);
+    }
+    if (take > 0 && !m_writer.WriteAudio(pcm, take))
         m_writeFailed = true;
-    if (m_voiceCame)
-        SetEvent(m_voiceCame);
+}
+
+void CAviConversion::SeePictures() {
+    for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
+        uint64_t moment = 0;
+        if (m_panes[pane] && m_decoder.PictureMoment(m_panes[pane], &moment))
+            m_pictures.See(pane, moment);
+    }
+    if (m_clock)
+        m_clock->SeeRecording(m_pictures.Ms());
 }
 
 unsigned CAviConversion::TakeMosaic(unsigned ports) {
@@ -209,25 +221,26 @@ unsigned CAviConversion::TakeMosaic(unsigned ports) {
     return taken;
 }
 
-uint64_t CAviConversion::VoiceWritten() {
-    CScopedSectionLock hold(&m_lock);
-    return uint64_t(m_writer.GetAudioSamplesWritten());
-}
-
-int64_t CAviConversion::RecordingMs() {
-    return CFrameClock::RecordingMs(VoiceWritten(), int64_t(m_decoder.GetPlayPos()) * 1000);
-}
-
 bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
     const unsigned wanted = m_portMask & m_recordedPorts;
     unsigned shown = 0;
     while (!m_stop && !m_writeFailed) {
         shown |= TakeMosaic(wanted & ~shown);
-        const DWORD now = GetTickCount();
-        if (!m_clock && (wanted == 0 || shown != 0 || VoiceWritten() > 0)) {
-            // The recording has begun: the frames' moments count from here.
+        int64_t played = 0;
+        int reached = 0;
+        {
             CScopedSectionLock hold(&m_lock);
-            m_clock.emplace(now, m_hasVoice);
+            SeePictures();
+            const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
+            if (!m_clock && (wanted == 0 || shown != 0 || track > 0 || m_pictures.Started())) {
+                // The recording has begun: the frames' moments count from here.
+                m_clock.emplace();
+                SeePictures();
+            }
+            if (m_clock) {
+                played = std::max(m_pictures.Ms(), int64_t(track / CFrameClock::kSamplesPerMs));
+                reached = m_clock->Reached();
+            }
         }
         if (wanted == 0 || (shown & wanted) == wanted) {
             // Every chosen channel shows: frame 0 is the whole mosaic, not one held before.
@@ -236,20 +249,10 @@ bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
         }
         if (m_clock) {
             // A channel without pictures at the start: the others go on without it, the frames
-            // since the recording began keeping the pictures of their moments. The recording's
-            // own time says when (its voice or position), or the clock where neither moves (the
-            // chosen channel sent nothing).
-            const int32_t position = m_decoder.GetPlayPos();
-            int64_t moment = 0;
-            int reached = 0;
-            {
-                CScopedSectionLock hold(&m_lock);
-                m_clock->SeePosition(position, uint64_t(m_writer.GetAudioSamplesWritten()), now);
-                moment = m_clock->MomentMs(now);
-                reached = m_clock->Reached(now);
-            }
+            // since the recording began keeping the pictures of their moments, for a second of
+            // the recording at most (its pictures or its voice).
             HoldReached(0, reached);
-            if (RecordingMs() >= kFirstPicturesMostMs || moment >= kFirstPicturesByClockMs)
+            if (played >= kFirstPicturesMostMs)
                 return true;
         }
         if (PeekEnd(endWindow)) {
@@ -271,7 +274,12 @@ bool CAviConversion::EndWithTheVoice(int& frames) {
         voice = uint64_t(m_writer.GetAudioSamplesWritten());
     }
     // The frames held for their moments, the pictures of the moment for the others.
-    return WriteFramesTo(CFrameClock::ToEndWith(voice, frames), frames, false);
+    if (!WriteFramesTo(CFrameClock::ToEndWith(voice, frames), frames, false))
+        return false;
+    // Pictures ahead of the voice (the recording went on without it): silence to their end.
+    CScopedSectionLock hold(&m_lock);
+    const uint64_t video = uint64_t(frames) * CFrameClock::kSamplesPerFrame;
+    return video <= voice || WriteSilence(video - voice);
 }
 
 bool CAviConversion::WriteFrame(const std::vector<BYTE>& mosaic) {
@@ -304,7 +312,11 @@ void CAviConversion::Run() {
         m_result.durationSeconds = int(info.Duration);
         m_portMask = PortsOfRows(info, m_channelRows);
         m_recordedPorts = RecordedPorts(info);
-        m_hasVoice = m_decoder.RecordingHasVoice(m_recording.c_str()) != FALSE;
+        {
+            CScopedSectionLock hold(&m_lock);
+            for (int pane = 0; pane < CPictureTime::kPanes; ++pane)
+                m_panes[pane] = windows[pane].hwnd();
+        }
         m_decoder.SetFileEndMsg(windows[0].hwnd(), kFileEndMessage);
         m_decoder.SetPlaySpeed(0); // sound plays at the normal speed only
         m_decoder.SetActivePort(m_audioChannel);
@@ -323,6 +335,8 @@ void CAviConversion::Run() {
         m_decoder.Stop();
         m_decoder.SetVolume(100);
         m_decoder.CloseFile();
+        CScopedSectionLock hold(&m_lock);
+        std::fill(std::begin(m_panes), std::end(m_panes), nullptr);
     }
     {
         CScopedSectionLock hold(&m_lock);
@@ -357,12 +371,12 @@ void CAviConversion::Run() {
         PostMessageW(m_notify, m_endMessage, 0, 0);
 }
 
-// Writes the frames as they come due (CFrameClock) until the recording ends or the conversion is
-// stopped; true at the recording's end. The mosaic of each frame is held from the moment the
-// recording reaches it until the frame is written. With a known duration the video and the voice
-// have exactly duration x 10 frames and duration x 8000 samples: at the end the voice is filled
-// with silence, and frames missing when the decoder ends early repeat the last picture; after the
-// last frame the sound still playing is awaited (up to kEndGraceMs). `frames`: the frames written.
+// Writes the frames as they come due (CFrameClock: the recording's pictures reach their moments)
+// until the recording ends or the conversion is stopped; true at the recording's end. With a
+// known duration the video and the voice have exactly duration x 10 frames and duration x 8000
+// samples: at the end the voice is filled with silence, and frames missing when the decoder ends
+// early repeat the last picture; after the last frame the sound still playing is awaited (up to
+// kEndGraceMs). `frames`: the frames written.
 bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     const int lastFrame = durationSeconds > 0 ? durationSeconds * 10 : -1;
     bool ended = false;
@@ -373,49 +387,36 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     // The frames start once every chosen channel has shown its first picture, so that the first
     // frame is the whole mosaic (the channels decode on threads of their own, and the first
     // picture of one comes before the others'), and are timed from there by the recording's
-    // voice: a decoder slow to start (a loaded machine) puts neither black frames before the
+    // pictures: a decoder slow to start (a loaded machine) puts neither black frames before the
     // sound nor its start-up between them.
     if (!WaitFirstPictures(endWindow, ended) && (m_stop || m_writeFailed || !ended))
         return false;
     {
         CScopedSectionLock hold(&m_lock);
         if (!m_clock) // ended before anything showed
-            m_clock.emplace(GetTickCount(), m_hasVoice);
+            m_clock.emplace();
     }
     while (!ended && !m_stop && frames != lastFrame && !m_writeFailed) {
         if (PeekEnd(endWindow)) {
             ended = true;
             break; // the rest is filled below
         }
-        const int32_t position = m_decoder.GetPlayPos();
-        const DWORD now = GetTickCount();
-        int due = 0, reached = 0;
+        int reached = 0;
         {
             CScopedSectionLock hold(&m_lock);
-            const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
-            m_clock->SeePosition(position, track, now);
-            if (!WriteSilence(m_clock->SilenceDue(track, now)))
+            SeePictures();
+            if (!WriteSilence(m_clock->SilenceDue(uint64_t(m_writer.GetAudioSamplesWritten()))))
                 return false;
-            due = CFrameClock::Due(uint64_t(m_writer.GetAudioSamplesWritten()));
-            reached = m_clock->Reached(now);
+            reached = m_clock->Reached();
         }
-        // The clock went back (voice late on a loaded machine sets it back): frames taken since
-        // were taken before their moment and are taken again when it comes.
-        m_held.DropFrom(reached);
-        HoldReached(frames, reached);
-        if (frames >= due) {
-            // The next frame's voice (or time) has not come yet.
-            DWORD wait = kVoiceWaitMs;
-            {
-                CScopedSectionLock hold(&m_lock);
-                wait = std::min(wait, m_clock->UntilMoment(m_held.NextAfter(frames), now));
-            }
-            WaitForSingleObject(m_voiceCame, std::max<DWORD>(wait, 1));
+        if (frames >= reached) {
+            // The next frame's pictures have not come yet: they come every 40 ms or so.
+            Sleep(kPicturesPollMs);
             continue;
         }
-        // Each frame with the pictures held for it; frames the voice is ahead by (the decoder
-        // got ahead of this thread) with those of the moment.
-        if (!WriteFramesTo(lastFrame > 0 ? std::min(due, lastFrame) : due, frames, true))
+        // Each frame with the pictures of its moment (those held while the first pictures were
+        // awaited, else the pictures now).
+        if (!WriteFramesTo(lastFrame > 0 ? std::min(reached, lastFrame) : reached, frames, true))
             return false; // a write error ends the conversion
     }
     if (m_stop || m_writeFailed)
@@ -429,15 +430,15 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     // The whole duration is in the file even when the decoder's end did not come in time.
     if (m_stop || !(ended || frames == lastFrame))
         return false;
-    // The recording is over: the voice goes to its end (its duration, or where it was when it
-    // ended), silent where the decoder gave none, and the pictures with it.
+    // The recording is over: the voice goes to its end (its duration, or as far as its pictures
+    // went), silent where the decoder gave none, and the pictures with it.
     uint64_t track = 0;
     {
         CScopedSectionLock hold(&m_lock);
-        m_clock->EndOfVoice();
+        SeePictures();
         track = uint64_t(m_writer.GetAudioSamplesWritten());
         const uint64_t end = m_mostSamples ? m_mostSamples
-                                           : uint64_t(m_clock->MomentMs(GetTickCount())) *
+                                           : uint64_t(std::max<int64_t>(m_clock->MomentMs(), 0)) *
                                                  CFrameClock::kSamplesPerMs;
         if (end > track && !WriteSilence(end - track))
             return false;

@@ -27,6 +27,7 @@
 #include "player/avi/AviWriter.h"
 #include "player/avi/FrameClock.h"
 #include "player/avi/HeldFrames.h"
+#include "player/avi/PictureTime.h"
 
 #include "foundations/LockSection.h"
 
@@ -39,9 +40,8 @@
 #include <string>
 #include <vector>
 
-// What the header of the recording at `path` says of its voice: FALSE only for a readable header
-// of a recording without voice.
-BOOL AviRecordingHasVoice(const wchar_t* path);
+// The timestamp of the picture a decoder last showed in `pane`, as its video target says.
+BOOL AviPictureMoment(HWND pane, uint64_t* timestampMs);
 
 // The decoder calls the conversion makes; by default TOSKDecoder's exports.
 struct AviDecoderCalls {
@@ -56,10 +56,9 @@ struct AviDecoderCalls {
     BOOL (*Play)() = QEL_Play;
     BOOL (*Stop)() = QEL_Stop;
     BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
-    int32_t (*GetPlayPos)() = QEL_GetPlayPos;
-    // Whether the recording carries voice (its header says so; the decoder plays voice only
-    // then); TRUE when the header cannot be read.
-    BOOL (*RecordingHasVoice)(const wchar_t*) = AviRecordingHasVoice;
+    // The timestamp of the picture the decoder last showed in `pane` (one of the windows it was
+    // opened with); FALSE before the first.
+    BOOL (*PictureMoment)(HWND pane, uint64_t* timestampMs) = AviPictureMoment;
 };
 
 enum class AviConversionOutcome {
@@ -94,11 +93,8 @@ public:
     // The most of the recording the first frame waits for a chosen channel's first picture: a
     // channel without pictures at the start does not hold the export.
     static constexpr int64_t kFirstPicturesMostMs = 1000;
-    // The same by the clock, where neither the voice nor the decoder's position moves (the chosen
-    // channel sends neither voice nor pictures).
-    static constexpr int64_t kFirstPicturesByClockMs = 1500;
-    // How often the frames look at the recording's end and the stop while waiting for voice.
-    static constexpr DWORD kVoiceWaitMs = 20;
+    // How often the frames look for the next pictures (they come every 40 ms or so).
+    static constexpr DWORD kPicturesPollMs = 10;
     static constexpr int kFramesPerProgress = 10;
     // How long to wait for the decoder's end after the last frame of the duration.
     static constexpr DWORD kEndGraceMs = 15000;
@@ -139,8 +135,8 @@ private:
     // Copies the chosen channels' pictures among `ports` (bit n: port 65 + n) into the mosaic;
     // the ports that had one.
     unsigned TakeMosaic(unsigned ports);
-    uint64_t VoiceWritten();
-    int64_t RecordingMs();
+    // Under m_lock: how far the decoder's pictures went (m_pictures), told to the frame clock.
+    void SeePictures();
     // Waits until every chosen channel the recording has shows its first picture (taken into the
     // mosaic), or the recording played kFirstPicturesMostMs without one of them (the frames of that
     // time then held with the pictures of their moments); false when stopped first, or ended
@@ -166,19 +162,19 @@ private:
     CLockSection m_lock; // guards the writer
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stop{true};
-    std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
-    bool m_voiceEnded = false;              // under m_lock: no more sound blocks are written
-    HANDLE m_voiceCame = nullptr;           // set with every sound block written
-    std::optional<CFrameClock> m_clock;     // under m_lock: from the first frame on
-    uint64_t m_mostSamples = 0;             // under m_lock: the duration's voice, 0 when unknown
-    CHeldFrames m_held;                     // the worker's
+    std::atomic<bool> m_writeFailed{false};  // a sound block could not be written
+    bool m_voiceEnded = false;               // under m_lock: no more sound blocks are written
+    std::optional<CFrameClock> m_clock;      // under m_lock: from the recording's beginning on
+    CPictureTime m_pictures;                 // under m_lock
+    HWND m_panes[CPictureTime::kPanes] = {}; // the decoder's windows, while it has the recording
+    uint64_t m_mostSamples = 0;              // under m_lock: the duration's voice, 0 when unknown
+    CHeldFrames m_held;                      // the worker's
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;
     std::shared_ptr<plat::SoundSink> m_soundSink;
     unsigned m_portMask = 0xF;      // bit n: port 65 + n goes into the mosaic
     unsigned m_recordedPorts = 0xF; // bit n: the recording has port 65 + n's channel
-    bool m_hasVoice = true;         // the recording's header says it carries voice
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;

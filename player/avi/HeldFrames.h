@@ -25,7 +25,6 @@ public:
     int NextAfter(int from) const {
         return m_frames.empty() ? from : m_first + int(m_frames.size());
     }
-    size_t Count() const { return m_frames.size(); }
 
 private:
     int m_first = 0; // the frame of m_frames.front()

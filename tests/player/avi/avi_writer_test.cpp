@@ -10,6 +10,7 @@
 #include <platform/fs_path.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
+#include <platform/media/voice_moment.h>
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <sys/stat.h>
@@ -205,6 +207,8 @@ TEST(AviMosaic, EachPortHasItsQuadrant) {
     EXPECT_EQ(std::count(frame.begin(), frame.end(), 0), long(frame.size()));
 }
 
+constexpr uint64_t kScriptStart = 1700000000000ull; // the timestamp of the first block
+
 // A decoder that answers from a script: a recording of `duration` seconds that plays from Play on
 // a thread of its own, a 100 ms sound block of 800 samples every `blockMs` of the clock (a loaded
 // machine plays slower; none for the blocks from `quietFrom` to before `quietTo`), and ends after
@@ -216,7 +220,8 @@ struct Script {
     int blocksBeforeEnd = 5;
     int blockMs = 20;
     bool voice = true;
-    int quietFrom = 0, quietTo = 0; // blocks [quietFrom, quietTo) come without sound
+    int quietFrom = 0, quietTo = 0;  // blocks [quietFrom, quietTo) come without sound
+    int standAfter = 0, standMs = 0; // after block `standAfter` nothing moves for `standMs`
     std::array<int, 4> firstPicture{0, 0, 0, 0};
     bool levelsByBlock = false; // a port's grey level also tells the block it was copied in
     bool openSucceeds = true;
@@ -242,18 +247,24 @@ struct Script {
     std::thread player;
     std::atomic<bool> stopPlayer{false};
 
-    void Sound(int16_t level) {
-        std::vector<int16_t> block(800, level);
+    // The sound of block `block` (its timestamp, as a decoder names it; 0: none named).
+    void Sound(int16_t level, int block = 0) {
+        std::vector<int16_t> block800(800, level);
         std::lock_guard hold(audioLock);
+        std::optional<plat::VoiceMomentScope> moment;
+        if (block > 0)
+            moment.emplace(kScriptStart + uint64_t(block - 1) * 100);
         if (audio)
-            audio(block.data(), 1600, audioUser);
+            audio(block800.data(), 1600, audioUser);
     }
     void Play() {
         for (int b = 1; b <= blocksBeforeEnd && !stopPlayer; ++b) {
             std::this_thread::sleep_for(std::chrono::milliseconds(blockMs));
             played = b; // the block's pictures, then its sound
             if (voice && (b < quietFrom || b >= quietTo))
-                Sound(500);
+                Sound(500, b);
+            if (b == standAfter)
+                std::this_thread::sleep_for(std::chrono::milliseconds(standMs));
         }
         if (!stopPlayer)
             PostMessageW(endWindow, endMessage, 0, 0);
@@ -272,6 +283,7 @@ struct Script {
         blockMs = 20;
         voice = true;
         quietFrom = quietTo = 0;
+        standAfter = standMs = 0;
         firstPicture = {0, 0, 0, 0};
         levelsByBlock = false;
         openSucceeds = true;
@@ -381,8 +393,18 @@ AviDecoderCalls ScriptedDecoder() {
         ++g_script.copies;
         return TRUE;
     };
-    d.GetPlayPos = []() -> int32_t { return g_script.played / 10; };
-    d.RecordingHasVoice = [](const wchar_t*) -> BOOL { return g_script.voice; };
+    // A port's pictures stand for the start of the block played, from its first picture on.
+    d.PictureMoment = [](HWND pane, uint64_t* timestampMs) -> BOOL {
+        const auto at = std::find(g_script.panes.begin(), g_script.panes.end(), pane);
+        if (at == g_script.panes.end())
+            return FALSE;
+        const int first = g_script.firstPicture[size_t(at - g_script.panes.begin())];
+        const int played = g_script.played;
+        if (first < 0 || played < std::max(first, 1))
+            return FALSE;
+        *timestampMs = kScriptStart + uint64_t(played - 1) * 100;
+        return TRUE;
+    };
     return d;
 }
 
@@ -544,8 +566,7 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         {"a decoder at half speed", 200, 7, 0},
         {"a decoder at a third of the speed, stopped between blocks", 300, 4, 150},
         {"a decoder five times as fast", 20, 35, 0},
-        {"the voice stops, stopped while the frames wait to learn whether it comes", 100, 15, 0,
-         11},
+        {"the voice stops, stopped while it may still come", 100, 15, 0, 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -567,8 +588,10 @@ TEST(AviConversionScripted, AStopEndsPicturesAndVoiceTogether) {
         const AviConversionResult result = conversion.Stop();
         EXPECT_EQ(result.outcome, AviConversionOutcome::Stopped);
         ASSERT_GT(result.audioSamples, 0);
-        if (c.quietFrom) // nothing of the frames held for their moments goes beyond the voice
-            EXPECT_EQ(result.audioSamples, (c.quietFrom - 1) * 800);
+        if (c.quietFrom) { // the file goes on, with silence, as far as the pictures went
+            EXPECT_GE(result.videoFrames, c.stopAfter - 1);
+            EXPECT_GT(result.audioSamples, (c.quietFrom - 1) * 800);
+        }
         // The video covers the voice, a part of a frame's 100 ms counting as the frame.
         EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800)
             << result.audioSamples << " samples of voice";
@@ -607,6 +630,60 @@ TEST(AviConversionScripted, VoiceAfterAGapKeepsItsMoment) {
     // The recording's length at least, pictures and voice of one length.
     EXPECT_GE(result.audioSamples, 40 * 800);
     EXPECT_EQ(result.videoFrames, (result.audioSamples + 799) / 800);
+}
+
+// A decoder that stands still for a while (a process held up by the machine, a decoder starved)
+// while the export's clock runs on: the file is as long as the recording, its voice at its place
+// and each frame with the pictures of its moment, wherever the stand comes and whatever the voice
+// does.
+TEST(AviConversionScripted, ADecoderThatStandsStillLengthensNothing) {
+    struct Case {
+        const char* name;
+        int standAfter; // blocks played before the stand
+        bool voice;
+        int quietFrom = 0, quietTo = 0;
+    };
+    const Case cases[] = {
+        {"before any voice or picture", 0, true},
+        {"after the first block", 1, true},
+        {"a second in", 10, true},
+        {"in a pause of the voice", 8, true, 6, 12},
+        {"without voice, at the start", 1, false},
+        {"without voice, a second in", 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_script.Reset();
+        g_script.voice = c.voice;
+        g_script.quietFrom = c.quietFrom;
+        g_script.quietTo = c.quietTo;
+        g_script.levelsByBlock = true;
+        g_script.blockMs = 40;
+        g_script.blocksBeforeEnd = 20;
+        g_script.standAfter = c.standAfter;
+        g_script.standMs = 1300;
+        TempDir dir("avi-stand");
+        const auto path = dir / "stand.avi";
+        CAviConversion conversion(ScriptedDecoder());
+        const AviConversionResult result = RunToItsEnd(conversion, path);
+        EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+        EXPECT_EQ(result.videoFrames, 20);
+        EXPECT_EQ(result.audioSamples, 20 * 800);
+        // Every block's voice at its own 100 ms, silence where none came.
+        const auto pcm = DecodeAudio(path, dir / "stand.raw");
+        ASSERT_EQ(pcm.size(), 16000u);
+        for (int b = 1; b <= 20; ++b) {
+            const bool speaks = c.voice && (b < c.quietFrom || b >= c.quietTo);
+            const auto from = pcm.begin() + (b - 1) * 800;
+            EXPECT_EQ(std::count(from, from + 800, speaks ? 500 : 0), 800) << "block " << b;
+        }
+        // Frame n with the pictures of block n + 1 (the top left quarter's grey).
+        for (int frame : {1, 5, 9, 10, 11, 19}) {
+            const auto rgb = DecodeFrameRgb(path, frame, dir / "frame.rgb");
+            ASSERT_EQ(rgb.size(), size_t(CAviConversion::kFrameBytes)) << "frame " << frame;
+            EXPECT_NEAR(rgb[3 * (100 * 704 + 100)], LevelOf(65, frame + 1), 5) << "frame " << frame;
+        }
+    }
 }
 
 // A recording whose duration is not known (and without voice): the file ends where the recording

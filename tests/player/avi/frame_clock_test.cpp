@@ -1,8 +1,10 @@
-// The export's clock: the recording's time where there is no voice to go by, and the silence that
-// keeps the file's voice on the recording's time line; the frames due by that voice, and at a stop
-// as many as make the video as long as it. The frames held for their moments.
+// The export's clock: the frames due as the recording's pictures reach their moments, and the
+// silence that keeps the file's voice on the recording's time line; at a stop as many frames as
+// make the video as long as the voice. How far the pictures went. The frames held for their
+// moments.
 #include "player/avi/FrameClock.h"
 #include "player/avi/HeldFrames.h"
+#include "player/avi/PictureTime.h"
 
 #include <gtest/gtest.h>
 
@@ -10,121 +12,67 @@
 
 namespace {
 
-// One moment of an export: what the decoder did by `now`, and what the clock says then.
-struct Step {
-    const char* what;
-    DWORD now;
-    int32_t position; // the decoder's position seen, seconds; -1: not looked at
-    uint64_t track;   // samples in the file
-    bool voice;       // a voice block comes after them
-    uint64_t silence; // the silence that goes in first (VoiceComes; SilenceDue without voice)
-    int64_t moment;   // the recording's time then, ms
-    bool gone;        // no voice to go by
-};
-
-struct Story {
-    const char* name;
-    bool voice; // the recording has voice
-    DWORD start;
-    std::vector<Step> steps;
-};
-
-TEST(FrameClock, TheRecordingsTimeAndItsSilenceWhereThereIsNoVoice) {
-    const Story stories[] = {
-        {"voice throughout",
-         true,
-         1000,
-         {
-             {"the frames start", 1000, 0, 0, false, 0, 0, false},
-             {"a decoder slow to start: the voice sets the clock back", 1300, -1, 0, true, 0, 0,
-              false},
-             {"voice written ahead never moves it on", 1340, -1, 2560, true, 0, 40, false},
-             {"the position's change: the recording is at its second", 2300, 1, 8800, false, 0,
-              1000, false},
-             {"a loaded machine holds the decoder: not past its next second, no silence", 4000, 1,
-              8800, false, 0, 2000, false},
-         }},
-        {"a chosen channel without voice",
-         true,
-         0,
-         {
-             {"the frames start", 0, 0, 0, false, 0, 0, false},
-             {"no voice yet: it may still come", 500, 0, 0, false, 0, 500, false},
-             {"the decoder a second on without it: silence up to a little before it", 1010, 1, 0,
-              false, 7200, 1000, true},
-             {"", 1510, 1, 7200, false, 4000, 1500, true},
-             {"a decoder slower than the clock: not past its next second", 3000, 1, 11200, false,
-              4000, 2000, true},
-         }},
-        {"voice that ends before the pictures, and comes again",
-         true,
-         0,
-         {
-             {"by the voice", 1960, 1, 15680, true, 0, 1960, false},
-             {"the voice stands still, the decoder at its second", 2010, 2, 16000, false, 0, 2000,
-              false},
-             {"it may still come", 2900, 2, 16000, false, 0, 2890, false},
-             {"the decoder's next second: gone, silence from where it stopped", 3010, 3, 16000,
-              false, 7200, 3000, true},
-             {"it comes again: silence up to the last place of a block passed", 3400, 3, 23200,
-              true, 3680, 3360, false},
-             {"then by the voice again", 3600, 3, 27200, false, 0, 3560, false},
-         }},
-        {"a chosen channel that sends neither voice nor pictures: its position never moves",
-         true,
-         0,
-         {
-             {"the frames start", 0, 0, 0, false, 0, 0, false},
-             {"the voice may still come", 1100, 0, 0, false, 0, 1100, false},
-             {"the clock well past the track: silence up to a little before it", 1210, 0, 0, false,
-              8880, 1210, true},
-         }},
-        {"a recording without voice",
-         false,
-         0,
-         {
-             {"frame 0 at once, no silence yet", 0, 0, 0, false, 0, 0, true},
-             {"silence up to a little before the clock", 250, 0, 0, false, 1200, 250, true},
-             {"the decoder's second sets the clock", 990, 1, 1200, false, 6000, 1000, true},
-         }},
+// Where each voice block goes: right after the voice before it, or after silence up to its
+// moment where the recording went on without voice for kVoiceBehindMs or more.
+TEST(FrameClock, EachVoiceBlockGoesAtItsMomentOrRightAfterTheVoiceBefore) {
+    struct Case {
+        const char* name;
+        uint64_t track; // samples in the file
+        int64_t at;     // the block's moment, ms (negative: not known)
+        uint64_t silence;
     };
-    for (const Story& story : stories) {
-        SCOPED_TRACE(story.name);
-        CFrameClock clock(story.start, story.voice);
-        for (const Step& s : story.steps) {
-            SCOPED_TRACE(s.what);
-            if (s.position >= 0)
-                clock.SeePosition(s.position, s.track, s.now);
-            const uint64_t silence =
-                s.voice ? clock.VoiceComes(s.track, 320, s.now) : clock.SilenceDue(s.track, s.now);
-            EXPECT_EQ(silence, s.silence) << "at " << s.now << " ms";
-            EXPECT_EQ(clock.MomentMs(s.now), s.moment) << "at " << s.now << " ms";
-            EXPECT_EQ(clock.VoiceGone(), s.gone) << "at " << s.now << " ms";
-        }
+    const Case cases[] = {
+        {"the first voice with the first pictures", 0, 0, 0},
+        {"contiguous voice", 3200, 400, 0},
+        {"a batch stamped with one moment: right after the voice before", 4800, 400, 0},
+        {"sound a little long against its stamps: right after", 8800, 1050, 0},
+        {"sound short of its stamps by less than 100 ms: right after", 8000, 1090, 0},
+        {"100 ms short: silence up to its moment", 8000, 1100, 800},
+        {"voice that starts a second after the pictures", 0, 1000, 8000},
+        {"voice after a pause from 2 s to 4 s", 16000, 4000, 16000},
+        {"a moment not known: right after", 16000, -1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFrameClock::VoiceComes(c.track, c.at), c.silence) << c.name;
+}
+
+// Where no voice comes, the track follows the pictures with silence, a second behind them (the
+// last voice before a pause may still come), and never moves for time that passed without
+// pictures (a process held up, a loaded machine).
+TEST(FrameClock, SilenceFollowsThePicturesWhereNoVoiceComes) {
+    struct Step {
+        const char* what;
+        int64_t pictures; // the recording's time its pictures reached, ms
+        uint64_t track;   // samples in the file
+        uint64_t silence; // SilenceDue
+        int64_t moment;   // the recording's time then
+    };
+    const Step steps[] = {
+        {"the frames start", 0, 0, 0, 0},
+        {"voice may still come", 900, 0, 0, 900},
+        {"a second on", 1500, 0, 4000, 1500},
+        {"the pictures stand still (a held process): no more silence", 1500, 4000, 0, 1500},
+        {"the pictures never go back", 1200, 4000, 0, 1500},
+        {"voice written ahead of the pictures: none", 2000, 12000, 0, 2000},
+    };
+    CFrameClock clock;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        clock.SeeRecording(s.pictures);
+        EXPECT_EQ(clock.SilenceDue(s.track), s.silence);
+        EXPECT_EQ(clock.MomentMs(), s.moment);
     }
 }
 
-TEST(FrameClock, TheEndOfTheRecordingEndsTheVoice) {
-    CFrameClock clock(0, true);
-    clock.SeePosition(0, 0, 0);
-    EXPECT_EQ(clock.VoiceComes(0, 320, 0), 0u);
-    EXPECT_EQ(clock.SilenceDue(3200, 700), 0u); // the voice may still come
-    clock.EndOfVoice();
-    EXPECT_TRUE(clock.VoiceGone());
-    EXPECT_EQ(clock.SilenceDue(3200, 700), 1600u);
-}
-
-TEST(FrameClock, FramesAreTakenAtTheirMomentsAndDueByTheTrack) {
-    CFrameClock clock(0, false);
-    EXPECT_EQ(clock.Reached(0), 1); // frame 0 at once
-    EXPECT_EQ(clock.Reached(99), 1);
-    EXPECT_EQ(clock.Reached(100), 2);
-    EXPECT_EQ(clock.UntilMoment(1, 30), 70u);
-    EXPECT_EQ(clock.UntilMoment(1, 100), 0u);
-    EXPECT_EQ(clock.UntilMoment(5, 30), CFrameClock::kFrameMs); // at most a frame's time
-    EXPECT_EQ(CFrameClock::Due(799), 0);
-    EXPECT_EQ(CFrameClock::Due(800), 1);
-    EXPECT_EQ(CFrameClock::Due(16000), 20);
+TEST(FrameClock, FramesAreDueAtTheirMoments) {
+    CFrameClock clock;
+    EXPECT_EQ(clock.Reached(), 1); // frame 0 at once
+    clock.SeeRecording(99);
+    EXPECT_EQ(clock.Reached(), 1);
+    clock.SeeRecording(100);
+    EXPECT_EQ(clock.Reached(), 2);
+    clock.SeeRecording(7960);
+    EXPECT_EQ(clock.Reached(), 80);
 }
 
 TEST(FrameClock, AStopEndsTheVideoWithTheVoice) {
@@ -141,11 +89,61 @@ TEST(FrameClock, AStopEndsTheVideoWithTheVoice) {
             << c.voice << " samples, " << c.written << " frames written";
 }
 
-TEST(FrameClock, TheRecordingsTimeIsTheVoicesOrTheDecodersFurtherOn) {
-    EXPECT_EQ(CFrameClock::RecordingMs(0, 0), 0);
-    EXPECT_EQ(CFrameClock::RecordingMs(8000, 0), 1000);
-    EXPECT_EQ(CFrameClock::RecordingMs(4000, 1000), 1000);
-    EXPECT_EQ(CFrameClock::RecordingMs(16000, 1000), 2000);
+// How far the recording went by the pictures of its four panes: each pane by its own timestamps,
+// never back, a break in a pane's timestamps counted as no time.
+TEST(PictureTime, TheNewestPaneSaysHowFarTheRecordingWent) {
+    struct Sight {
+        int pane;
+        uint64_t timestamp;
+        int64_t ms; // the recording's time then
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sight> sights;
+    };
+    constexpr uint64_t t0 = 1700000000000ull;
+    const Case cases[] = {
+        {"the panes together",
+         {{0, t0, 0}, {1, t0, 0}, {0, t0 + 40, 40}, {1, t0 + 40, 40}, {1, t0 + 80, 80}}},
+        {"a pane that shows later takes its place by the timestamps",
+         {{0, t0, 0}, {0, t0 + 400, 400}, {3, t0 + 360, 400}, {3, t0 + 440, 440}}},
+        {"a pane whose camera keeps another time starts where the recording is",
+         {{0, t0, 0}, {0, t0 + 400, 400}, {2, 5000, 400}, {2, 5040, 440}, {0, t0 + 420, 440}}},
+        {"a pane that goes back in time counts on from there",
+         {{0, t0, 0}, {0, t0 + 1000, 1000}, {0, t0 + 200, 1000}, {0, t0 + 240, 1040}}},
+        {"a voice frame's timestamp placed by the pane furthest on",
+         {{0, t0, 0}, {0, t0 + 400, 400}}},
+        {"a jump far ahead is a break, not time",
+         {{0, t0, 0}, {0, t0 + 3600000, 0}, {0, t0 + 3600040, 40}}},
+        {"a pane held up a while (a loaded machine) loses nothing",
+         {{0, t0, 0}, {0, t0 + 1500, 1500}}},
+        {"the time never goes back",
+         {{0, t0, 0}, {0, t0 + 800, 800}, {1, t0 + 100, 800}, {1, t0 + 140, 800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPictureTime time;
+        EXPECT_FALSE(time.Started());
+        for (const Sight& s : c.sights) {
+            time.See(s.pane, s.timestamp);
+            EXPECT_EQ(time.Ms(), s.ms) << "pane " << s.pane << " at " << s.timestamp - t0;
+        }
+        EXPECT_TRUE(time.Started());
+    }
+}
+
+// A voice frame's timestamp on the recording's time, by the clock of the pictures.
+TEST(PictureTime, AVoiceTimestampIsPlacedByThePicturesClock) {
+    constexpr uint64_t t0 = 1700000000000ull;
+    CPictureTime time;
+    EXPECT_EQ(time.Place(t0), -1) << "before any picture";
+    time.See(0, t0);
+    time.See(0, t0 + 400);
+    time.See(1, 5000); // a camera of another clock
+    EXPECT_EQ(time.Place(t0 + 400), 400);
+    EXPECT_EQ(time.Place(t0 + 1000), 1000) << "voice ahead of the pictures";
+    EXPECT_EQ(time.Place(t0 - 200), 0) << "voice before the first picture";
+    EXPECT_EQ(time.Place(t0 + 3600000), -1) << "another clock";
 }
 
 TEST(HeldFrames, HoldsFramesInOrderAndAtMostSixteen) {
@@ -168,8 +166,8 @@ TEST(HeldFrames, HoldsFramesInOrderAndAtMostSixteen) {
     EXPECT_TRUE(held.Hold(21, mosaic));
     EXPECT_EQ((*held.Find(21))[0], 99);
     held.DropBefore(30);
-    EXPECT_EQ(held.Count(), 0u);
-    EXPECT_EQ(held.NextAfter(30), 30);
+    EXPECT_EQ(held.Find(21), nullptr);
+    EXPECT_EQ(held.NextAfter(30), 30); // none held
 }
 
 } // namespace

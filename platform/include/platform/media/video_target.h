@@ -61,6 +61,20 @@ public:
     // presenter (copy into a DC, snapshot, redraw). Off unless set.
     void SetPresentOnDemand(bool onDemand) { m_onDemand.store(onDemand); }
     bool PresentOnDemand() const { return m_onDemand.load(); }
+    // The recording's moment (its timestamp in ms) of the last picture a presenter showed for
+    // the window, presented or kept back on demand: a reader that follows a recording by the
+    // pictures it shows (the AVI export) reads how far they went, whatever the clock did.
+    void NotePictureMoment(uint64_t timestampMs) {
+        m_moment.store(timestampMs);
+        m_hasMoment.store(true);
+    }
+    // False before the first picture noted.
+    bool PictureMoment(uint64_t& timestampMs) const {
+        if (!m_hasMoment.load())
+            return false;
+        timestampMs = m_moment.load();
+        return true;
+    }
 
     // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
     // coordinates). A null plane is taken as mid-grey (Y 128 / U,V 128). False for an empty
@@ -136,6 +150,8 @@ private:
     int m_clientHeight = 0;
     bool m_visible = true;
     std::atomic<bool> m_onDemand{false};
+    std::atomic<uint64_t> m_moment{0};
+    std::atomic<bool> m_hasMoment{false};
     Format m_format = Format::None;
     int m_width = 0;
     int m_height = 0;
