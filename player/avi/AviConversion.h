@@ -4,18 +4,18 @@
 // pictures (ports 65 to 68, 352 x 288 each) are put together as a 704 x 576 mosaic (65 top left,
 // 66 top right, 67 bottom left, 68 bottom right) and written as one video frame per 100 ms of the
 // recording; every sound block the decoder plays is written as it comes (the decoder's audio
-// callback). The file's voice is the recording's time line: where the decoder gives no voice (the
-// chosen channel has none, its voice ended or pauses, a recording without voice) it is filled with
-// silence up to the recording's time (CFrameClock). Frame n is written once that voice holds its
-// 100 ms, so pictures and voice keep one length however slowly the machine lets the decoder play,
-// and a stop ends both together; each frame shows the pictures of its own moment, taken when the
-// recording reaches it and held until its voice is written (CHeldFrames), also while the export
-// waits to learn whether the voice still comes. The conversion ends at
-// the recording's end (the decoder's end message; the video and the voice are filled to the
-// recording's duration, 10 frames and 8000 samples a second) or when stopped. The file is written
-// beside the output under a temporary name and takes the output's place when the conversion
-// finished or was stopped with everything written; a failed conversion (or one that never ends:
-// a killed program) leaves the output as it was.
+// callback). The recording's time is what the decoder did: how far the pictures it showed went
+// (their timestamps, CPictureTime) and the timestamps of the voice it hands over. Frame n is
+// written once the pictures reach n x 100 ms, with the pictures of that moment; each voice block
+// goes right after the voice before it, or after silence up to its moment where the recording
+// went on without voice, and the track follows the pictures with silence where no voice comes
+// (CFrameClock). A machine that holds the process up or starves the decoder slows the export but
+// neither lengthens the file nor moves its frames; a stop ends pictures and voice together. The
+// conversion ends at the recording's end (the decoder's end message; the video and the voice are
+// filled to the recording's duration, 10 frames and 8000 samples a second, and never go past it)
+// or when stopped. The file is written beside the output under a temporary name and takes the
+// output's place when the conversion finished or was stopped with everything written; a failed
+// conversion (or one that never ends: a killed program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the

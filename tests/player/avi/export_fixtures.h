@@ -8,6 +8,7 @@
 
 #include <RecordingWriter.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <stdexcept>
@@ -120,8 +121,27 @@ struct TimeVoice {
     unsigned channels = 0xF; // bit c-1: channel c has voice frames (its tone, ToneOf)
     int quietFromMs = -1;    // no voice frames from this moment (-1: none missing)
     int quietToMs = 0;       // up to this one (0: to the end)
+    int frameMs = 40;        // the sound of a frame
+    int kbps = 16;           // coded at (40: each frame decodes to 2.5 times its sound)
+    int batch = 1;           // frames that share one timestamp
+    double stampScale = 1.0; // the time between stamps against the sound (0.95: stamps short)
+    int jitterMs = 0;        // stamps off their time by up to this much, either way
     bool Speaks(int ms) const {
         return quietFromMs < 0 || ms < quietFromMs || (quietToMs > 0 && ms >= quietToMs);
+    }
+    // The sound recorded in `seconds` of recording, ms: the frames stamped before its end.
+    int SoundMs(int seconds) const {
+        int ms = 0;
+        for (int k = 0; k < seconds * 1250 / frameMs; ++k)
+            if (StampOf(k) < int64_t(seconds) * 1000 && Speaks(k * frameMs))
+                ms += frameMs;
+        return ms;
+    }
+    // The timestamp of frame `k` (its sound from k x frameMs on), from the recording's start.
+    int64_t StampOf(int k) const {
+        const int64_t at = int64_t(k / batch) * batch * frameMs;
+        const int64_t jitter = jitterMs ? int64_t(k * 7919 % (2 * jitterMs + 1)) - jitterMs : 0;
+        return std::max<int64_t>(int64_t(double(at) * stampScale) + jitter, 0);
     }
 };
 
@@ -141,24 +161,42 @@ inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, T
     recwriter::RecordingWriter writer(o);
     const int frames = seconds * 25;
     const auto video = TimeBrightnessUnits(path.string() + ".h264", frames);
+    // Voice frames as long as the recording's sound, stamped as `voice` says; those stamped past
+    // the pictures' end are not recorded.
+    const int voiceFrames = seconds * 1250 / voice.frameMs;
     std::array<std::vector<std::vector<uint8_t>>, 4> tones;
     for (int c = 1; c <= 4; ++c)
         if (voice.channels & (1u << (c - 1)))
-            tones[size_t(c - 1)] = recwriter::EncodeVoiceFrames(frames, 320, ToneOf(c));
+            tones[size_t(c - 1)] =
+                recwriter::EncodeVoiceFrames(voiceFrames, voice.frameMs * 8, ToneOf(c), voice.kbps);
+    struct Timed {
+        int64_t at;
+        recwriter::Frame frame;
+    };
+    std::vector<Timed> timed;
     const uint64_t start = 1700000000000ull;
-    for (int i = 0; i < frames; ++i) { // one picture and one 40 ms voice frame per channel
-        const uint64_t at = uint64_t(i) * 40;
+    for (int i = 0; i < frames; ++i) { // one picture per channel every 40 ms
+        const int64_t at = int64_t(i) * 40;
         for (int c = 1; c <= 4; ++c)
             if (pictures & (1u << (c - 1)))
-                writer.Add({recwriter::kKindVideo, uint8_t(c), video.at(size_t(i)).key, start + at,
-                            video.at(size_t(i)).data});
-        if (!voice.Speaks(int(at)))
+                timed.push_back({at,
+                                 {recwriter::kKindVideo, uint8_t(c), video.at(size_t(i)).key,
+                                  start + uint64_t(at), video.at(size_t(i)).data}});
+    }
+    for (int k = 0; k < voiceFrames; ++k) {
+        const int64_t at = voice.StampOf(k);
+        if (at >= int64_t(seconds) * 1000 || !voice.Speaks(k * voice.frameMs))
             continue;
         for (int c = 1; c <= 4; ++c)
             if (!tones[size_t(c - 1)].empty())
-                writer.Add({recwriter::kKindAudio, uint8_t(c), false, start + at,
-                            tones[size_t(c - 1)].at(size_t(i))});
+                timed.push_back({at,
+                                 {recwriter::kKindAudio, uint8_t(c), false, start + uint64_t(at),
+                                  tones[size_t(c - 1)].at(size_t(k))}});
     }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
+    for (const Timed& t : timed)
+        writer.Add(t.frame);
     if (!writer.Write(path.string()))
         throw std::runtime_error("cannot write " + path.string());
 }

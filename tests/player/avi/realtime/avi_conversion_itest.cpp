@@ -22,7 +22,9 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace qeltest;
 using namespace avitest;
@@ -437,6 +439,14 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
         {"a recording without voice", {false, 0}, 1},
         {"channel 3 a camera that sent no pictures", {true, 0xF}, 1, 0xB},
         {"channel 2 chosen, a camera that sent neither pictures nor voice", {true, 0x1}, 2, 0xD},
+        {"voice that starts a second after the pictures", {true, 0xF, 0, 1000}, 1},
+        {"ten voice frames sharing a timestamp", {.batch = 10}, 1},
+        {"fifty voice frames sharing a timestamp", {.batch = 50}, 1},
+        {"voice stamped 5% short of its sound", {.stampScale = 0.95}, 1},
+        {"voice stamped 5% long of its sound", {.stampScale = 1.05}, 1},
+        {"voice stamps jittered by 10 ms", {.jitterMs = 10}, 1},
+        {"200 ms voice frames", {.frameMs = 200}, 1},
+        {"40 kbit/s voice, read as 16", {.kbps = 40}, 1},
     };
     static TempDir dir("avi-moments");
     int index = 0;
@@ -462,9 +472,18 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
         const auto pcm = DecodeAudio(out, m_out / "moments.raw");
         EXPECT_EQ(pcm.size(), size_t(kLength) * 8000);
         // Each 200 ms of the file's voice (100 ms from a change): the channel's tone where it
-        // speaks, silence where it does not.
+        // speaks, silence where it does not (voice read at another rate is not the tone).
         const bool channelSpeaks = c.voice.header && (c.voice.channels >> (c.audioChannel - 1)) & 1;
-        for (int ms = 100; ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
+        if (channelSpeaks && c.voice.kbps == 16) {
+            // All the voice the recording has, up to its length: every 10 ms of its sound.
+            int voiced = 0;
+            for (size_t at = 0; at + 80 <= pcm.size(); at += 80)
+                voiced += std::any_of(pcm.begin() + long(at), pcm.begin() + long(at) + 80,
+                                      [](int16_t v) { return v != 0; });
+            EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
+        }
+        for (int ms = 100;
+             c.voice.kbps == 16 && ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
              ms += 200) {
             const bool speaks = channelSpeaks && c.voice.Speaks(ms);
             if (speaks != (channelSpeaks && c.voice.Speaks(ms + 199)))
@@ -489,6 +508,98 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
             worst = std::max(worst, std::abs(moments[n] - double(n) / 10));
         }
         std::printf("  the farthest from its moment: %.2f s\n", worst);
+    }
+}
+
+// The export run in a process of its own, held up (SIGSTOP) for a while at a moment after it
+// started and let go again (SIGCONT), as a busy machine does: the file is the recording as it is,
+// its frames and samples exactly the recording's and each frame at its own moment.
+TEST(AviConversionHeld, AProcessHeldUpWritesTheRecordingAsItIs) {
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe"))
+        GTEST_SKIP() << "ffmpeg or ffprobe missing";
+    constexpr int kLength = 8; // seconds
+    struct Case {
+        const char* name;
+        int atMs;   // after the conversion started
+        int holdMs; // held up this long
+        int audioChannel;
+        bool voice = true;
+    };
+    const Case cases[] = {
+        {"held 1.3 s at once", 50, 1300, 1},
+        {"held 1.3 s at 0.3 s", 300, 1300, 1},
+        {"held 1.3 s at 0.7 s", 700, 1300, 1},
+        {"held 1.5 s at 1 s", 1000, 1500, 1},
+        {"held 3 s at 2.5 s", 2500, 3000, 1},
+        {"channel 2 chosen, without voice, held 1.3 s at 0.3 s", 300, 1300, 2},
+        {"a recording without voice, held 2 s at 1 s", 1000, 2000, 1, false},
+    };
+    TempDir dir("avi-held");
+    const auto withVoice = dir / "voice1.rec", without = dir / "novoice.rec";
+    WriteTimeRecording(withVoice, kLength, {true, 0x1});
+    WriteTimeRecording(without, kLength, {false, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = dir / "held.avi";
+        const std::string recording = (c.voice ? withVoice : without).string();
+        const std::string channel = std::to_string(c.audioChannel);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(pipeFds[1], STDOUT_FILENO);
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+            execl(QEL_AVI_EXPORT_RUN, QEL_AVI_EXPORT_RUN, recording.c_str(), out.c_str(),
+                  channel.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipeFds[1]);
+        FILE* said = fdopen(pipeFds[0], "r");
+        char line[128] = {};
+        const bool started = std::fgets(line, sizeof line, said) != nullptr &&
+                             std::string(line).rfind("started", 0) == 0;
+        if (started) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.atMs));
+            kill(child, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            kill(child, SIGCONT);
+        }
+        int frames = -1, samples = -1, outcome = -1;
+        if (started && std::fgets(line, sizeof line, said))
+            std::sscanf(line, "frames %d samples %d outcome %d", &frames, &samples, &outcome);
+        std::fclose(said);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(started);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(outcome, int(AviConversionOutcome::Finished));
+        EXPECT_EQ(frames, kLength * 10);
+        EXPECT_EQ(samples, kLength * 8000);
+        EXPECT_EQ(ProbeAvi(out)["v.nb_read_frames"], std::to_string(kLength * 10));
+        EXPECT_EQ(WalkAvi(out)["streams.1.strh.length"], std::to_string(kLength * 8000));
+        // The chosen channel's tone where it speaks (all of channel 1's voice), silence else.
+        const auto pcm = DecodeAudio(out, dir / "held.raw");
+        ASSERT_EQ(pcm.size(), size_t(kLength) * 8000);
+        const bool speaks = c.voice && c.audioChannel == 1;
+        for (int ms = 100; ms + 300 <= kLength * 1000; ms += 400) {
+            const size_t at = size_t(ms) * 8;
+            if (speaks)
+                EXPECT_NEAR(DominantFrequency(pcm, at, 1600), ToneOf(1), 20) << "at " << ms;
+            else
+                EXPECT_EQ(std::count(pcm.begin() + long(at), pcm.begin() + long(at) + 1600, 0),
+                          1600)
+                    << "at " << ms << " ms";
+        }
+        const auto moments = FrameMoments(out, dir / "held.grey");
+        ASSERT_EQ(moments.size(), size_t(kLength) * 10);
+        double worst = 0;
+        for (size_t n = 0; n < moments.size(); ++n) {
+            EXPECT_NEAR(moments[n], double(n) / 10, 0.15) << "frame " << n;
+            worst = std::max(worst, std::abs(moments[n] - double(n) / 10));
+        }
+        std::printf("%s: the farthest frame from its moment %.2f s\n", c.name, worst);
     }
 }
 
