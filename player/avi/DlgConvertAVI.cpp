@@ -3,6 +3,7 @@
 #include "player/avi/StagedFile.h"
 #include "player/avi/VideosFolder.h"
 
+#include "foundations/FileGone.h"
 #include "foundations/FolderDialogs.h"
 #include "foundations/LanguageMgr.h"
 #include "foundations/MessageBoxes.h"
@@ -59,6 +60,15 @@ std::wstring Reason(DWORD systemError) {
     default:
         return {};
     }
+}
+
+// Why the recording could not be read: its file is no longer there, or it is no recording the
+// decoder knows.
+std::wstring RecordingFailure(const std::wstring& recording) {
+    if (IsFileGone(recording.c_str()))
+        return WithDetail(IDS_CONVERT_FAILED, "MESSAGE_RECORDING_GONE",
+                          L"The recording's file is no longer there.");
+    return WithDetail(IDS_CONVERT_FAILED, "MESSAGE_NO_RECORDING", L"The recording cannot be read.");
 }
 
 // A message followed by the reason, when there is one.
@@ -311,11 +321,7 @@ LRESULT CDlgConvertAVI::OnStart(WORD, WORD, HWND, BOOL&) {
     if (m_conversion.IsRunning() || m_source.perChannel)
         return 0;
     if (m_channels == 0) {
-        ShowMessage(
-            m_hWnd,
-            WithDetail(IDS_CONVERT_FAILED, "MESSAGE_NO_RECORDING", L"The recording cannot be read.")
-                .c_str(),
-            MB_OK | MB_ICONERROR);
+        ShowMessage(m_hWnd, RecordingFailure(m_source.filePath).c_str(), MB_OK | MB_ICONERROR);
         return 0;
     }
     const unsigned rows = TickedRows();
@@ -418,11 +424,7 @@ void CDlgConvertAVI::Report(const AviConversionResult& result) {
         break;
     case AviConversionOutcome::OpenFailed:
     case AviConversionOutcome::None:
-        ShowMessage(
-            m_hWnd,
-            WithDetail(IDS_CONVERT_FAILED, "MESSAGE_NO_RECORDING", L"The recording cannot be read.")
-                .c_str(),
-            MB_OK | MB_ICONERROR);
+        ShowMessage(m_hWnd, RecordingFailure(m_source.filePath).c_str(), MB_OK | MB_ICONERROR);
         break;
     }
 }

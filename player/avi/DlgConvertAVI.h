@@ -13,7 +13,8 @@
 // asked about: choosing it, or Start with it as the output, says that it cannot be replaced.
 //
 // Outcomes: "finished" (33104) only when the whole recording was written; a stop by the user
-// says that it stopped; write errors and a recording that cannot be read are failures (33103).
+// says that it stopped; write errors and a recording that cannot be read are failures (33103), the
+// latter saying whether the recording's file is no longer there or is no recording.
 // There is no codec to install here: that button stays hidden.
 #pragma once
 

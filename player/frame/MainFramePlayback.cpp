@@ -44,7 +44,14 @@ BOOL CMainFrame::PlayRecordGroup(CRecordGroup* group) {
         return FALSE;
     if (!StartRecordGroup(group)) {
         // The panes show no picture now (of this or an earlier recording): the user is told why.
-        Tell("MESSAGE_OPEN_FAILED", L"The recording cannot be opened.");
+        if (m_videoWnd->GetOpenFailure() != CVideoWnd::kFileGone)
+            Tell("MESSAGE_OPEN_FAILED", L"The recording cannot be opened.");
+        else if (group->IsPerChannel())
+            Tell("MESSAGE_CHANNEL_FILE_GONE",
+                 L"The recording cannot be opened: one of its channel files is no longer there.");
+        else
+            Tell("MESSAGE_FILE_GONE",
+                 L"The recording cannot be opened: its file is no longer there.");
         return FALSE;
     }
     return TRUE;

@@ -1,6 +1,7 @@
 #include "player/panes/VideoWnd.h"
 
 #include "foundations/AppPaths.h"
+#include "foundations/FileGone.h"
 #include "player/panes/GpsCallbacks.h"
 
 #include <ui/core/resources/DxDC.h>
@@ -108,6 +109,7 @@ void CVideoWnd::SetLayoutMode(int mode) {
 }
 
 BOOL CVideoWnd::Open(CRecordGroup* group) {
+    m_openFailure = kNotARecording;
     if (!group)
         return FALSE;
     if (m_syncFilesAdded || m_fileOpen) {
@@ -121,20 +123,27 @@ BOOL CVideoWnd::Open(CRecordGroup* group) {
         if (pane)
             pane->ClearPicture();
     BOOL opened = FALSE;
+    CString failed;
     {
         // Not while the list's information thread has one of the files open.
         const auto files = group->LockFiles();
-        opened = group->IsPerChannel() ? OpenChannelFiles(group) : OpenSingleFile(group);
+        opened =
+            group->IsPerChannel() ? OpenChannelFiles(group, failed) : OpenSingleFile(group, failed);
     }
     if (!opened) {
         ReleaseDecoders();
+        // The decoders say only that a file did not open: a file that is not there any more is
+        // told apart from one that is there but is no recording they know.
+        if (IsFileGone(failed.GetString()))
+            m_openFailure = kFileGone;
         return FALSE;
     }
     m_current = group;
+    m_openFailure = kOpened;
     return TRUE;
 }
 
-BOOL CVideoWnd::OpenChannelFiles(CRecordGroup* group) {
+BOOL CVideoWnd::OpenChannelFiles(CRecordGroup* group, CString& failed) {
     std::vector<CString> files;
     group->GetChannelFiles(files);
     if (files.empty())
@@ -147,8 +156,10 @@ BOOL CVideoWnd::OpenChannelFiles(CRecordGroup* group) {
         MediaFileInfo info{};
         const int number = m_decoders.SyncGroupAddFile(m_syncGroup, files[i].GetString(),
                                                        pane->m_hWnd, &kPaneMargins, &info);
-        if (number == 0)
+        if (number == 0) {
+            failed = files[i];
             return FALSE;
+        }
         m_syncFilesAdded = true;
         if (i == 0)
             group->NoteChannelFileInfo(info);
@@ -163,13 +174,16 @@ BOOL CVideoWnd::OpenChannelFiles(CRecordGroup* group) {
     return TRUE;
 }
 
-BOOL CVideoWnd::OpenSingleFile(CRecordGroup* group) {
+BOOL CVideoWnd::OpenSingleFile(CRecordGroup* group, CString& failed) {
     HWND panes[kPaneCount] = {};
     for (int i = 0; i < kPaneCount; ++i)
         panes[i] = m_panes[size_t(i)] ? m_panes[size_t(i)]->m_hWnd : nullptr;
-    if (!m_decoders.FileOpen(group->GetFilePath().GetString(), &kPaneMargins, panes[0], panes[1],
-                             panes[2], panes[3]))
+    const CString path = group->GetFilePath();
+    if (!m_decoders.FileOpen(path.GetString(), &kPaneMargins, panes[0], panes[1], panes[2],
+                             panes[3])) {
+        failed = path;
         return FALSE;
+    }
     m_fileOpen = true;
     const HWND notify = NotifyWindow();
     m_decoders.FileSetGpsCallback(&FileGpsDataCallBack, notify);

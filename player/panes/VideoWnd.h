@@ -35,6 +35,10 @@ public:
     // panes' last pictures are forgotten. On failure nothing of it stays in the decoders (files
     // added to the sync group are released).
     BOOL Open(CRecordGroup* group);
+    // Why the last Open failed: a file of the recording is no longer there, or it is there but
+    // could not be opened as a recording. kOpened after an Open that succeeded.
+    enum OpenFailure { kOpened = 0, kNotARecording = 1, kFileGone = 2 };
+    OpenFailure GetOpenFailure() const { return m_openFailure; }
     // Stops and forgets the current recording: nothing of it stays in the decoders or here, so
     // its group may go. Whoever deletes the group that is current calls this first.
     void Close();
@@ -82,8 +86,9 @@ private:
     HWND NotifyWindow() const;
     // Releases what the decoders hold of the last recording opened.
     void ReleaseDecoders();
-    BOOL OpenChannelFiles(CRecordGroup* group);
-    BOOL OpenSingleFile(CRecordGroup* group);
+    // On failure `failed` is the file the decoders could not open (empty when none was tried).
+    BOOL OpenChannelFiles(CRecordGroup* group, CString& failed);
+    BOOL OpenSingleFile(CRecordGroup* group, CString& failed);
 
     IPlaybackDecoders& m_decoders;
     std::array<std::unique_ptr<CVideoItem>, kPaneCount> m_panes;
@@ -97,4 +102,5 @@ private:
     HWND m_notify = nullptr;
     bool m_syncFilesAdded = false;
     bool m_fileOpen = false;
+    OpenFailure m_openFailure = kOpened;
 };

@@ -258,11 +258,19 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
     };
     AviExportServices unreadable = InfoOnly(0, 0, Wide(m_out.path));
     unreadable.getFileInfo = [](const wchar_t*, MediaFileInfoEx*) -> BOOL { return FALSE; };
+    TempDir recordings("avi-dialog-refusals");
+    std::ofstream(recordings / "x.264") << std::string(4096, 'x');
     const Case cases[] = {
         {"unreadable recording",
-         {L"/rec/x.264", false},
+         {Wide(recordings / "x.264"), false},
          unreadable,
          L"AVI文件转换失败！\nThe recording cannot be read.",
+         MB_ICONERROR,
+         0},
+        {"recording gone",
+         {Wide(recordings / "gone.264"), false},
+         unreadable,
+         L"AVI文件转换失败！\nThe recording's file is no longer there.",
          MB_ICONERROR,
          0},
         {"output not creatable",
@@ -291,6 +299,36 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         EXPECT_EQ(m_frame.stops, c.frameStops);
         EXPECT_TRUE(startEnabled);
         (void)rows;
+    }
+}
+
+// A recording whose file goes, or is replaced by one that is no recording, after the dialog read
+// it: Start converts nothing, and the failure says which of the two it is.
+TEST_F(DlgConvertAviTest, ARecordingGoneOrDamagedSinceTheDialogOpenedIsToldAtStart) {
+    TempDir recordings("avi-dialog-gone");
+    const fs::path junk = recordings / "x.264";
+    std::ofstream(junk) << std::string(4096, 'x');
+    const struct {
+        const char* name;
+        fs::path recording;
+        const wchar_t* says;
+    } cases[] = {
+        {"damaged", junk, L"AVI文件转换失败！\nThe recording cannot be read."},
+        {"gone", recordings / "gone.264",
+         L"AVI文件转换失败！\nThe recording's file is no longer there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_shell.boxes.clear();
+        CDlgConvertAVI dialog({Wide(c.recording), false}, &m_frame,
+                              InfoOnly(4, 2, Wide(m_out.path)));
+        Run(
+            dialog, [](HWND h) { Press(h, IDC_CONVERT_START); },
+            [&] { return !dialog.IsConverting(); });
+        ASSERT_EQ(m_shell.boxes.size(), 1u);
+        EXPECT_EQ(m_shell.boxes[0].text, c.says);
+        EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
+        EXPECT_FALSE(fs::exists(m_out / "out.avi"));
     }
 }
 

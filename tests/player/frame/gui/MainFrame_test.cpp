@@ -1020,6 +1020,106 @@ TEST_F(MainFrameTest, ARecordingThatCannotBeOpenedOrAnEmptyImportIsTold) {
     CSingleton<CLanguageMgr>::DestroyInstance();
 }
 
+// A listed recording whose file was moved away or deleted since the list was made says that its
+// file is no longer there; one whose file is there but is not a recording says that it is damaged.
+// A per-channel recording that lost one channel file of four says that one of them is gone; one
+// with a damaged channel file says that it is damaged. The same for every way a row is opened:
+// double-click, next, and the continuation at the end of the recording before.
+TEST_F(MainFrameTest, ARecordingWhoseFileIsGoneSaysSoAndADamagedOneSaysItIsDamaged) {
+    struct Language {
+        const char* file;
+        const wchar_t* damaged;
+        const wchar_t* fileGone;
+        const wchar_t* channelFileGone;
+    };
+    const Language languages[] = {
+        {"chs.lng", L"无法打开该录像：文件已损坏或不是可识别的录像。",
+         L"无法打开该录像：文件已不存在。", L"无法打开该录像：其中一个通道文件已不存在。"},
+        {"eng.lng",
+         L"The recording cannot be opened: it is damaged or not a recording of a known kind.",
+         L"The recording cannot be opened: its file is no longer there.",
+         L"The recording cannot be opened: one of its channel files is no longer there."},
+    };
+    const std::string junk(4096, 'x');
+    CSingleton<CLanguageMgr>::CreateInstance();
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.file);
+        ASSERT_TRUE(LoadShippedLanguage(language.file));
+        // Rows by start: 0 plays; 1 loses channel file 2; 2 has a channel file that is no
+        // recording; 3 is moved away; 4 is no recording; 5 is deleted.
+        const fs::path folder = fs::path(m_home.path()) / language.file;
+        const fs::path away = fs::path(m_home.path()) / (std::string(language.file) + "-away");
+        fs::create_directories(away);
+        WriteSamples(folder, {{"QEL_20130110_070000_N0_01.h264", false, 2},
+                              {"QEL_20130110_080000_CX_01.h264", true, 2},
+                              {"QEL_20130110_090000_CX_01.h264", true, 2},
+                              {"QEL_20130110_100000_N0_01.h264", false, 2},
+                              {"QEL_20130110_120000_N0_01.h264", false, 2}});
+        std::ofstream(folder / "QEL_20130110_090000_C3_01.h264", std::ios::trunc) << junk;
+        std::ofstream(folder / "QEL_20130110_110000_N0_01.h264") << junk;
+        m_importFolder = folder;
+        m_frame->OnImport();
+        ASSERT_EQ(Files()->GetItemCount(), 6);
+        // The information thread has read the recordings before their files go.
+        ASSERT_TRUE(Pump(m_loop, [&] {
+            return Files()->GetItemText(0, 2) == L"0:00:02" &&
+                   Files()->GetItemText(1, 2) == L"0:00:02" &&
+                   Files()->GetItemText(3, 2) == L"0:00:02" &&
+                   Files()->GetItemText(5, 2) == L"0:00:02";
+        }));
+        fs::remove(folder / "QEL_20130110_080000_C2_01.h264");
+        fs::rename(folder / "QEL_20130110_100000_N0_01.h264",
+                   away / "QEL_20130110_100000_N0_01.h264");
+        fs::remove(folder / "QEL_20130110_120000_N0_01.h264");
+        m_texts.clear();
+        const auto told = [&] {
+            std::vector<std::wstring> texts;
+            for (const CString& text : m_texts)
+                texts.emplace_back(text.GetString());
+            return texts;
+        };
+
+        const HoldPlaybackEnd holdEnd(m_loop, 1); // one end: row 0's
+        DoubleClickRow(0);
+        ASSERT_TRUE(IsPlaying());
+        EXPECT_TRUE(m_texts.empty());
+        struct Step {
+            const char* how;
+            std::function<void()> open;
+            int row;
+            const wchar_t* says;
+        };
+        const Step steps[] = {
+            {"end of row 0",
+             [&] {
+                 PostMessageW(m_frame->m_hWnd, WM_PLAY_FILE_END, 0, 0);
+                 PumpFor(m_loop, 50);
+             },
+             1, language.channelFileGone},
+            {"double-click", [&] { DoubleClickRow(2); }, 2, language.damaged},
+            {"next", [&] { m_frame->SelectNext(); }, 3, language.fileGone},
+            {"double-click", [&] { DoubleClickRow(4); }, 4, language.damaged},
+            {"double-click", [&] { DoubleClickRow(5); }, 5, language.fileGone},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.how) + " to row " + std::to_string(step.row));
+            m_texts.clear();
+            step.open();
+            EXPECT_EQ(Files()->GetCurSel(), step.row);
+            EXPECT_EQ(Video()->GetPlayState(), CVideoWnd::kStopped);
+            EXPECT_EQ(told(), std::vector<std::wstring>{step.says});
+        }
+        // What is left of the recordings still plays.
+        m_texts.clear();
+        DoubleClickRow(0);
+        EXPECT_TRUE(IsPlaying());
+        EXPECT_TRUE(m_texts.empty());
+        m_frame->OnStopClicked();
+        CLanguageMgr::GetInstance()->Unload();
+    }
+    CSingleton<CLanguageMgr>::DestroyInstance();
+}
+
 // The position bar seeks: a click into the groove and every step of a thumb drag, for a recording
 // in one file and one in per-channel files, both with sound; playback goes on from there.
 TEST_F(MainFrameTest, ThePositionBarSeeksByClickAndByDraggingTheThumb) {
