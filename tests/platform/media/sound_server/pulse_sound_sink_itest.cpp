@@ -227,7 +227,8 @@ double MedianLevelDb(const std::vector<int16_t>& pcm, const Span& s) {
 // meanwhile; and the silences inside it, none longer than a notification period nor all together
 // longer than that but for what the test's feeder and the machine did: the feeder later than the
 // sink waits for a writer, the machine standing still (a host that stops the test's processes
-// stops the sink and its server alike).
+// stops the sink and its server alike), the server's threads waiting for a CPU (when the watch
+// is given the server: a server held back renders silence, whatever the sink gave it).
 void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls,
                      const Lateness& feeder, DWORD blockBytes) {
     const Span tone = LoudSpan(pcm, 200);
@@ -243,15 +244,17 @@ void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const Stal
         << " ms from its first sample to its last; the feeder came later than " << kWriterWindowMs
         << " ms " << feeder.TimesLate() << " times";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
-    const double longestMs = std::max(stalls.LongestMs(), feeder.LongestMs() - kWriterWindowMs);
-    const double totalMs = stalls.TotalMs() + feeder.BeyondMs();
+    const double longestMs = std::max(
+        {stalls.LongestMs(), stalls.WaitedForCpuMs(), feeder.LongestMs() - kWriterWindowMs});
+    const double totalMs = stalls.HeldUpTotalMs() + feeder.BeyondMs();
     const auto told = [&] {
         std::ostringstream out;
         out << "; the feeder came " << feeder.LongestMs() << " ms late at the most, "
             << feeder.TimesLate() << " times later than " << kWriterWindowMs
             << " ms; the machine stood still for " << stalls.LongestMs() << " ms at the most, "
             << stalls.TotalMs() << " ms in all; the server waited for a CPU for "
-            << stalls.ServerWaitedMs() << " ms at the most";
+            << stalls.WaitedForCpuMs() << " ms at the most; the machine or the server was held "
+            << "up for " << stalls.HeldUpTotalMs() << " ms in all";
         return out.str();
     };
     const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
