@@ -60,6 +60,13 @@ public:
 
     // The longest a thread of the watched process waited for a CPU so far, in milliseconds.
     double WaitedForCpuMs() const { return double(m_waitedUs.load()) / 1000; }
+    // How many of the waits so far (the longest of the process's threads at each look) were
+    // longer than `ms`.
+    int TimesWaitedForCpuLongerThan(double ms) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(std::count_if(m_waits.begin(), m_waits.end(),
+                                 [&](const Span& s) { return s.Ms() > ms; }));
+    }
     // The longest part of such a wait of 5 ms or more within [from, to), in milliseconds.
     double WaitedForCpuMs(Clock::time_point from, Clock::time_point to) const {
         std::lock_guard<std::mutex> lock(m_lock);
