@@ -181,7 +181,7 @@ HRESULT SoundBuffer::Clear() {
     std::fill(m_ring.begin(), m_ring.end(), uint8_t(0));
     m_play = 0;
     m_writtenEnd = m_writtenFrom = m_skippedFrom = m_played + m_held;
-    m_silence = false;
+    m_silences.clear();
     return DS_OK;
 }
 
@@ -219,8 +219,8 @@ void SoundBuffer::Consume(DWORD offset, DWORD bytes, uint8_t* out) {
     // continues the last one.
     const uint64_t skipped = std::max(from, m_skippedFrom);
     const uint64_t skippedEnd = std::min(end, m_writtenFrom);
-    if (m_silence && skipped < skippedEnd && skipped <= m_silenceTo)
-        m_silenceTo = std::max(m_silenceTo, skippedEnd);
+    if (!m_silences.empty() && skipped < skippedEnd && skipped <= m_silences.back().to)
+        m_silences.back().to = std::max(m_silences.back().to, skippedEnd);
     if (end > m_writtenEnd && m_writtenEnd > 0)
         Silent(std::max(from, m_writtenEnd), end);
     for (DWORD done = 0; done < bytes;) {
@@ -381,11 +381,13 @@ void SoundBuffer::CountUnderrun(uint64_t takenSince) {
     std::lock_guard<std::mutex> lock(m_lock);
     const uint64_t taken = m_played + m_held;
     const uint64_t at = taken - std::min(takenSince, taken);
-    // A spot inside the last silence (or at its end, where the sound came too late) is that
-    // silence; one before it had sound after it: another silence, already over.
-    if (m_silence && at >= m_silenceFrom && at <= m_silenceTo)
-        return;
-    if (m_silence && at < m_silenceFrom) {
+    // A spot inside a silence counted already (or at its end, where the sound came too late) is
+    // that silence, though the sink may have counted later ones before the word came; one before
+    // the last silence and inside none had sound after it: another silence, already over.
+    for (const Silence& s : m_silences)
+        if (at >= s.from && at <= s.to)
+            return;
+    if (!m_silences.empty() && at < m_silences.back().from) {
         ++m_underruns;
         return;
     }
@@ -393,14 +395,14 @@ void SoundBuffer::CountUnderrun(uint64_t takenSince) {
 }
 
 void SoundBuffer::Silent(uint64_t from, uint64_t to) {
-    if (m_silence && from <= m_silenceTo) {
-        m_silenceTo = std::max(m_silenceTo, to);
+    if (!m_silences.empty() && from <= m_silences.back().to) {
+        m_silences.back().to = std::max(m_silences.back().to, to);
         return;
     }
     ++m_underruns;
-    m_silence = true;
-    m_silenceFrom = from;
-    m_silenceTo = to;
+    if (m_silences.size() == kSilencesKept)
+        m_silences.erase(m_silences.begin());
+    m_silences.push_back({from, to});
 }
 
 // ---- Sinks ---------------------------------------------------------------------------------

@@ -2,11 +2,13 @@
 // wake every millisecond and keeps the longest time it was kept waiting past that. A host that
 // stops the test's processes (a virtual machine's lost time, a container's used-up CPU share)
 // stops the program, its sound server and this thread alike, and every sink falls silent for
-// that long; a stall of the program's own making does not show here. Given the sound server's
-// process, it also keeps the longest time one of the server's threads waited for a CPU (the
-// kernel's count of the time a thread spent runnable but not running): a server held back so
-// renders silence whatever its clients do. (A server stopped by a signal does not wait for a
-// CPU: that is not counted.)
+// that long; a stall of the program's own making does not show here. Given another process (the
+// sound server, or the program a test drives), it also keeps the times one of that process's
+// threads waited for a CPU (the kernel's count of the time a thread spent runnable but not
+// running): a sound server held back so renders silence whatever its clients do, and a program
+// held back so shows its pictures late whatever it does. (A process stopped by a signal does not
+// wait for a CPU: that is not counted.) Each stall and wait is kept with its moment, so that a
+// test can ask what held things up within the stretch it measures.
 #pragma once
 
 #include <sys/types.h>
@@ -28,25 +30,11 @@ class StallWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit StallWatch(pid_t server = 0)
-        : m_server(server), m_thread([this] {
-              auto last = Clock::now();
-              while (!m_stop.load()) {
-                  std::this_thread::sleep_for(kTick);
-                  WatchServer();
-                  const auto now = Clock::now();
-                  const long long lateUs =
-                      std::chrono::duration_cast<std::chrono::microseconds>(now - last - kTick)
-                          .count();
-                  m_longestUs.store(std::max(m_longestUs.load(), lateUs));
-                  if (lateUs >= kCountedUs) {
-                      m_totalUs.fetch_add(lateUs);
-                      std::lock_guard<std::mutex> lock(m_lock);
-                      m_stalls.push_back(lateUs);
-                  }
-                  last = now;
-              }
-          }) {}
+    // `process`: the process whose threads' waits for a CPU are kept (0: none), looked at every
+    // `processEvery` (a program of many threads costs more to look at than a sound server).
+    explicit StallWatch(pid_t process = 0,
+                        Clock::duration processEvery = std::chrono::milliseconds(1))
+        : m_process(process), m_processEvery(processEvery), m_thread([this] { Run(); }) {}
     ~StallWatch() {
         m_stop = true;
         m_thread.join();
@@ -56,25 +44,99 @@ public:
 
     // The longest stall so far, in milliseconds.
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }
-    // The longest a thread of the sound server waited for a CPU so far, in milliseconds.
-    double ServerWaitedMs() const { return double(m_serverWaitedUs.load()) / 1000; }
     // All stalls of 5 ms or more so far, added up, in milliseconds.
     double TotalMs() const { return double(m_totalUs.load()) / 1000; }
     // How many stalls so far were longer than `ms`.
     int TimesLongerThan(double ms) const {
         std::lock_guard<std::mutex> lock(m_lock);
         return int(std::count_if(m_stalls.begin(), m_stalls.end(),
-                                 [&](long long us) { return double(us) / 1000 > ms; }));
+                                 [&](const Span& s) { return s.Ms() > ms; }));
+    }
+    // The longest part of a stall of 5 ms or more within [from, to), in milliseconds.
+    double LongestMs(Clock::time_point from, Clock::time_point to) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return LongestWithin(m_stalls, from, to);
+    }
+
+    // The longest a thread of the watched process waited for a CPU so far, in milliseconds.
+    double WaitedForCpuMs() const { return double(m_waitedUs.load()) / 1000; }
+    // How many of the waits so far (the longest of the process's threads at each look) were
+    // longer than `ms`.
+    int TimesWaitedForCpuLongerThan(double ms) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(std::count_if(m_waits.begin(), m_waits.end(),
+                                 [&](const Span& s) { return s.Ms() > ms; }));
+    }
+    // The longest part of such a wait of 5 ms or more within [from, to), in milliseconds.
+    double WaitedForCpuMs(Clock::time_point from, Clock::time_point to) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return LongestWithin(m_waits, from, to);
+    }
+    // The time so far that the machine stood still or a thread of the watched process waited
+    // for a CPU (stalls and waits of 5 ms or more), each moment counted once, in milliseconds.
+    double HeldUpTotalMs() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        std::vector<Span> all = m_stalls;
+        all.insert(all.end(), m_waits.begin(), m_waits.end());
+        std::sort(all.begin(), all.end(),
+                  [](const Span& a, const Span& b) { return a.from < b.from; });
+        Clock::duration total{};
+        Clock::time_point covered{};
+        for (const Span& s : all) {
+            const Clock::time_point from = std::max(s.from, covered);
+            if (s.to > from)
+                total += s.to - from;
+            covered = std::max(covered, s.to);
+        }
+        return std::chrono::duration<double, std::milli>(total).count();
     }
 
 private:
-    // Each of the server's threads: how long it has waited for a CPU, from the second field of
-    // /proc/<pid>/task/<tid>/schedstat (nanoseconds), which grows when a thread that waited runs.
-    void WatchServer() {
-        if (m_server <= 0)
-            return;
+    // A stretch of time something stood still.
+    struct Span {
+        Clock::time_point from, to;
+        double Ms() const { return std::chrono::duration<double, std::milli>(to - from).count(); }
+    };
+
+    static double LongestWithin(const std::vector<Span>& spans, Clock::time_point from,
+                                Clock::time_point to) {
+        double longest = 0;
+        for (const Span& s : spans)
+            longest = std::max(longest, Span{std::max(s.from, from), std::min(s.to, to)}.Ms());
+        return longest;
+    }
+
+    void Run() {
+        auto last = Clock::now();
+        auto looked = last;
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(kTick);
+            const auto now = Clock::now();
+            const long long lateUs =
+                std::chrono::duration_cast<std::chrono::microseconds>(now - last - kTick).count();
+            m_longestUs.store(std::max(m_longestUs.load(), lateUs));
+            if (lateUs >= kCountedUs) {
+                m_totalUs.fetch_add(lateUs);
+                std::lock_guard<std::mutex> lock(m_lock);
+                m_stalls.push_back({now - std::chrono::microseconds(lateUs), now});
+            }
+            last = now;
+            // The look at the process is no stall of the machine.
+            if (m_process > 0 && now - looked >= m_processEvery) {
+                looked = now;
+                WatchProcess(now);
+                last = Clock::now();
+            }
+        }
+    }
+
+    // Each of the process's threads: how long it has waited for a CPU, from the second field of
+    // /proc/<pid>/task/<tid>/schedstat (nanoseconds), which grows when a thread that waited runs:
+    // the wait ended about `now`. The longest of the threads' waits since the last look is kept.
+    void WatchProcess(Clock::time_point now) {
         std::error_code ec;
-        const std::filesystem::path tasks = "/proc/" + std::to_string(m_server) + "/task";
+        const std::filesystem::path tasks = "/proc/" + std::to_string(m_process) + "/task";
+        long long longestUs = 0;
         // A thread that ends meanwhile ends the walk, without an exception on this thread.
         for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end;
              it.increment(ec)) {
@@ -85,26 +147,31 @@ private:
                 continue;
             const auto [known, added] = m_waited.try_emplace(task.path().filename(), waited);
             if (!added) {
-                m_serverWaitedUs.store(
-                    std::max(m_serverWaitedUs.load(), (waited - known->second) / 1000));
+                longestUs = std::max(longestUs, (waited - known->second) / 1000);
                 known->second = waited;
             }
+        }
+        m_waitedUs.store(std::max(m_waitedUs.load(), longestUs));
+        if (longestUs >= kCountedUs) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_waits.push_back({now - std::chrono::microseconds(longestUs), now});
         }
     }
 
     static constexpr auto kTick = std::chrono::milliseconds(1);
     static constexpr long long kCountedUs = 5000;
-    const pid_t m_server;
+    const pid_t m_process;
+    const Clock::duration m_processEvery;
     std::map<std::string, long long> m_waited; // the watch's thread's own
-    std::atomic<long long> m_serverWaitedUs{0};
+    std::atomic<long long> m_waitedUs{0};
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestUs{0};
     std::atomic<long long> m_totalUs{0};
     mutable std::mutex m_lock;
-    std::vector<long long> m_stalls; // those of 5 ms or more, in microseconds
+    std::vector<Span> m_stalls; // those of 5 ms or more
+    std::vector<Span> m_waits;  // those of 5 ms or more, the longest of each look
     std::thread m_thread;
 };
-
 // How late one of the test's own threads was for its work: the moments its work came due are
 // noted from any thread without a lock (the first since the thread last came counts), and the
 // thread notes when it has done the work. What the program under test does while the test's

@@ -215,7 +215,8 @@ public:
     // Counts an underrun the sink saw itself: its output ran dry where the sink had taken all
     // but the last `takenSince` bytes of what it has taken now (its word may come late). One
     // silence is one underrun: a spot in the silence of a late writer (or where it ended, the
-    // writer's next block come too late) is that silence, whichever the sink learnt of first.
+    // writer's next block come too late) is that silence, whichever the sink learnt of first,
+    // also when the sink has counted a later silence meanwhile.
     void CountUnderrun(uint64_t takenSince);
 
     // Tests: `hook` runs whenever the play cursor moved, on the thread that moved it, right
@@ -260,11 +261,14 @@ private:
     uint64_t m_writtenFrom = 0;
     uint64_t m_skippedFrom = 0;
     uint64_t m_readTotal = 0;
-    // The last silence counted as an underrun, in the same count: late reads and spots where
-    // the output ran dry that touch it are that silence.
-    bool m_silence = false;
-    uint64_t m_silenceFrom = 0;
-    uint64_t m_silenceTo = 0;
+    // The last silences counted as underruns, in the same count, the latest last: late reads
+    // that touch the latest continue it, and a spot where the output ran dry inside any of them
+    // is that silence (the word of it may come after the sink counted later ones).
+    struct Silence {
+        uint64_t from, to;
+    };
+    static constexpr size_t kSilencesKept = 8;
+    std::vector<Silence> m_silences;
     uint64_t m_underruns = 0;
     bool m_playing = false;
     LONG m_volume = DSBVOLUME_MAX;

@@ -113,6 +113,8 @@ public:
     // The feeder stops writing (the buffer plays on) until Resume.
     void Hold() { m_hold = true; }
     void Resume() { m_hold = false; }
+    // Where the feeder's last block ends, in bytes played since the buffer was made.
+    uint64_t WrittenEnd() const { return m_written.load(); }
     // The feeder writes its next block `ms` after it woke for it (a thread the machine runs late).
     void WakeLate(int ms) { m_late = ms; }
     DWORD Block() const { return m_block; }
@@ -167,7 +169,7 @@ private:
     std::atomic<bool> m_stop{false}, m_done{false}, m_hold{false};
     std::atomic<int> m_late{0};
     DWORD m_cursor = 0;
-    uint64_t m_written = 0;
+    std::atomic<uint64_t> m_written{0};
     uint64_t m_sample = 0;
 };
 
@@ -227,7 +229,8 @@ double MedianLevelDb(const std::vector<int16_t>& pcm, const Span& s) {
 // meanwhile; and the silences inside it, none longer than a notification period nor all together
 // longer than that but for what the test's feeder and the machine did: the feeder later than the
 // sink waits for a writer, the machine standing still (a host that stops the test's processes
-// stops the sink and its server alike).
+// stops the sink and its server alike), the server's threads waiting for a CPU (when the watch
+// is given the server: a server held back renders silence, whatever the sink gave it).
 void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const StallWatch& stalls,
                      const Lateness& feeder, DWORD blockBytes) {
     const Span tone = LoudSpan(pcm, 200);
@@ -243,15 +246,17 @@ void ExpectWholeTone(const std::vector<int16_t>& pcm, double seconds, const Stal
         << " ms from its first sample to its last; the feeder came later than " << kWriterWindowMs
         << " ms " << feeder.TimesLate() << " times";
     EXPECT_NEAR(ToneHz(pcm, tone.first, tone.end), 440.0, 1.0);
-    const double longestMs = std::max(stalls.LongestMs(), feeder.LongestMs() - kWriterWindowMs);
-    const double totalMs = stalls.TotalMs() + feeder.BeyondMs();
+    const double longestMs = std::max(
+        {stalls.LongestMs(), stalls.WaitedForCpuMs(), feeder.LongestMs() - kWriterWindowMs});
+    const double totalMs = stalls.HeldUpTotalMs() + feeder.BeyondMs();
     const auto told = [&] {
         std::ostringstream out;
         out << "; the feeder came " << feeder.LongestMs() << " ms late at the most, "
             << feeder.TimesLate() << " times later than " << kWriterWindowMs
             << " ms; the machine stood still for " << stalls.LongestMs() << " ms at the most, "
             << stalls.TotalMs() << " ms in all; the server waited for a CPU for "
-            << stalls.ServerWaitedMs() << " ms at the most";
+            << stalls.WaitedForCpuMs() << " ms at the most; the machine or the server was held "
+            << "up for " << stalls.HeldUpTotalMs() << " ms in all";
         return out.str();
     };
     const Span quiet = LongestQuiet(pcm, 200, tone.first, tone.end);
@@ -538,21 +543,25 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     MonitorRecorder rec(server, "underrun.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
-    auto stalls = std::make_unique<StallWatch>();
+    auto stalls = std::make_unique<StallWatch>(server.Pid());
     player.Start();
     Sleep(300);
     // The feeder on time and the machine never still for longer than the least the sink keeps in
     // the server's queue, no underrun; a feeder later than the sink's window, or a machine that
-    // held up the sink or its server longer (the server runs dry), may have made one each time.
+    // held up the sink or its server longer (the server runs dry, also when one of its threads
+    // waited that long for a CPU), may have made one each time.
     const auto expectUnderruns = [&](uint64_t expected, const char* when, int more = 0) {
         const uint64_t underruns = player.buffer.Underruns();
         const int timesLate = player.lateness.TimesLate();
         const int timesStill = stalls->TimesLongerThan(40);
+        const int timesWaited = stalls->TimesWaitedForCpuLongerThan(40);
         EXPECT_GE(underruns, expected) << when;
-        EXPECT_LE(underruns, expected + more + timesLate + timesStill)
+        EXPECT_LE(underruns, expected + more + timesLate + timesStill + timesWaited)
             << when << "; the feeder came late " << timesLate << " times, "
             << player.lateness.LongestMs() << " ms at the most; the machine stood still "
-            << timesStill << " times, " << stalls->LongestMs() << " ms at the most";
+            << timesStill << " times, " << stalls->LongestMs()
+            << " ms at the most; the server waited for a CPU " << timesWaited << " times, "
+            << stalls->WaitedForCpuMs() << " ms at the most";
         return underruns;
     };
     const uint64_t before = expectUnderruns(0, "playing");
@@ -567,7 +576,7 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     // The hold is one underrun, however late anything came.
     EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
     player.lateness.Reset();
-    stalls = std::make_unique<StallWatch>();
+    stalls = std::make_unique<StallWatch>(server.Pid());
     player.Resume();
     Sleep(300);
     // The feeder comes back behind the cursor and catches up a block at each notification: it
@@ -595,10 +604,12 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
 
 // The server runs dry in the silence of a writer that stands still, and its word of that comes
 // only after the sink has taken the writer's next block: still one silence, one underrun. The
-// sink's thread is held where the cursor first moves in the counted silence (its hook), longer
-// than the server's queue, and the feeder goes on meanwhile, so that its next block is taken
-// before the server's word is read. Only a feeder later than the sink waits for it afterwards, or
-// a machine that held up the sink or its server, may make more.
+// sink's thread is held where the cursor first moves in the silence it counted (its hook: the
+// sink has read past the feeder's last block), longer than the server's queue, and the feeder
+// goes on meanwhile, so that its next block is taken before the server's word is read. Only a
+// feeder later than the sink waits for it afterwards, or a machine that held up the sink or its
+// server (a server thread that waited for a CPU longer than the sink's margin runs dry on its
+// own, in the sound), may make more.
 TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughItsWordComesLate) {
     // Used by the player's cursor hook: they outlive it.
     std::atomic<bool> silent{false}, armed{true}, released{false};
@@ -610,7 +621,10 @@ TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughIt
             player.lateness.Due();
             return;
         }
-        if (player.buffer.Written() > 0 || player.buffer.Underruns() == before ||
+        // An underrun counted before the sink read past the feeder's block is the server's
+        // own, in the sound: not the silence held here.
+        const uint64_t reading = player.buffer.PlayedBytes() + player.buffer.Held();
+        if (reading <= player.WrittenEnd() || player.buffer.Underruns() == before ||
             !armed.exchange(false))
             return;
         Sleep(3 * int(plat::PulseSoundSink::Options{}.queueMs));
@@ -621,7 +635,7 @@ TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughIt
     });
     player.Start();
     Sleep(300);
-    StallWatch stalls;
+    StallWatch stalls(server.Pid());
     player.lateness.Reset();
     before = player.buffer.Underruns();
     silent = true;
@@ -631,11 +645,13 @@ TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughIt
     const uint64_t underruns = player.buffer.Underruns();
     const int timesLate = player.lateness.TimesLate();
     const int timesStill = stalls.TimesLongerThan(40);
+    const int timesWaited = stalls.TimesWaitedForCpuLongerThan(40);
     EXPECT_GE(underruns, before + 1);
-    EXPECT_LE(underruns, before + 1 + timesLate + timesStill)
+    EXPECT_LE(underruns, before + 1 + timesLate + timesStill + timesWaited)
         << "the feeder came late " << timesLate << " times, " << player.lateness.LongestMs()
         << " ms at the most; the machine stood still " << timesStill << " times, "
-        << stalls.LongestMs() << " ms at the most";
+        << stalls.LongestMs() << " ms at the most; the server waited for a CPU " << timesWaited
+        << " times, " << stalls.WaitedForCpuMs() << " ms at the most";
 }
 
 // A buffer released and another of its format made soon after (a change of recording) on a

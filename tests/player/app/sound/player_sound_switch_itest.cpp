@@ -27,8 +27,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSeconds = 3; // each recording
 constexpr int kRecordings = 4;
 // A release build on a quiet machine shows the pictures within 0.3 s; a sanitised one on a busy
-// machine takes up to twice that to open a recording, with any sound output.
+// machine takes up to twice that to open a recording, with any sound output. Longer by what held
+// the change up that the program could not help: the machine standing still, or one of the
+// player's threads waiting for a CPU (the test's stall watch sees both).
 constexpr double kPicturesWithinS = 0.6;
+// How often the player's threads are looked at for their waits: a program of many threads.
+constexpr auto kPlayerLookEvery = std::chrono::milliseconds(10);
 constexpr double kVoiceSilentAtMostS = 0.8;
 // The shortest quiet stretch inside the voice counted.
 constexpr size_t kGapSamples = kPlayerRate / 25; // 40 ms
@@ -174,6 +178,7 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
     while (screen.Hash(kPane1) == firstPicture && Clock::now() - t0 < kStartLimit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     PaneChanges changes(screen);
+    StallWatch stalls(player, kPlayerLookEvery);
     const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1000)); };
     settle();
 
@@ -213,8 +218,13 @@ TEST(PlayerSoundSwitch, EveryChangeOfRecordingShowsItsPicturesAndVoiceWithinAFra
                                                          : at[i] - std::chrono::milliseconds(200);
         const auto to = at[i] + std::chrono::milliseconds(700);
         c.picturesStillS = changes.LongestStill(from, to);
-        std::cout << "[ figures  ] " << c.name << ": pictures still " << c.picturesStillS << " s\n";
-        EXPECT_LE(c.picturesStillS, kPicturesWithinS)
+        const double stillMs = stalls.LongestMs(from, to);
+        const double waitedMs = stalls.WaitedForCpuMs(from, to);
+        std::cout << "[ figures  ] " << c.name << ": pictures still " << c.picturesStillS
+                  << " s; the machine stood still for " << stillMs
+                  << " ms, a thread of the player waited for a CPU for " << waitedMs
+                  << " ms at the most meanwhile\n";
+        EXPECT_LE(c.picturesStillS, kPicturesWithinS + std::max(stillMs, waitedMs) / 1000)
             << c.name << "; the pane changed at (s after the input) "
             << changes.ChangesAround(at[i], from, to);
     }
