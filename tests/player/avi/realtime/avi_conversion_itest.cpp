@@ -482,6 +482,8 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
                                       [](int16_t v) { return v != 0; });
             EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
         }
+        if (!(channelSpeaks && c.voice.Speaks(0))) // nothing at the file's start either
+            EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 800, 0), 800) << "in the first 100 ms";
         for (int ms = 100;
              c.voice.kbps == 16 && ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
              ms += 200) {
