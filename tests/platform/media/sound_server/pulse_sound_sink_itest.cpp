@@ -76,11 +76,14 @@ public:
         m_written = buffer.PlayedBytes() + (write + kRing - play) % kRing;
         m_thread = std::thread([this, blocks] {
             for (int i = 0; (blocks == 0 || i < blocks) && !m_stop; ++i) {
-                while (m_hold && !m_stop)
+                bool held = false;
+                for (; m_hold && !m_stop; held = true)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (const int late = m_late.exchange(0))
                     std::this_thread::sleep_for(std::chrono::milliseconds(late));
                 WriteBlock();
+                if (held)
+                    m_heldUntil = std::chrono::steady_clock::now();
                 lateness.Came();
                 for (;;) {
                     WaitForSingleObject(m_event, INFINITE);
@@ -113,6 +116,8 @@ public:
     // The feeder stops writing (the buffer plays on) until Resume.
     void Hold() { m_hold = true; }
     void Resume() { m_hold = false; }
+    // When the feeder wrote its first block after the last hold (none yet: the epoch).
+    std::chrono::steady_clock::time_point HeldUntil() const { return m_heldUntil.load(); }
     // Where the feeder's last block ends, in bytes played since the buffer was made.
     uint64_t WrittenEnd() const { return m_written.load(); }
     // The feeder writes its next block `ms` after it woke for it (a thread the machine runs late).
@@ -168,6 +173,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false}, m_done{false}, m_hold{false};
     std::atomic<int> m_late{0};
+    std::atomic<std::chrono::steady_clock::time_point> m_heldUntil{};
     DWORD m_cursor = 0;
     std::atomic<uint64_t> m_written{0};
     uint64_t m_sample = 0;
@@ -543,20 +549,28 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     MonitorRecorder rec(server, "underrun.raw");
     ASSERT_TRUE(rec.WaitStarted());
     TonePlayer player(sink);
+    // The buffer plays on the server, which reads it, before the feeder is held: a buffer still
+    // on its null sink, or a stream the server has not started, is no test of the server's
+    // underruns.
+    ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     auto stalls = std::make_unique<StallWatch>(server.Pid());
     player.Start();
+    ASSERT_TRUE(PollUntil([&] { return player.buffer.HeardBytes() > 0; }))
+        << "the server never read the buffer";
     Sleep(300);
     // The feeder on time and the machine never still for longer than the least the sink keeps in
     // the server's queue, no underrun; a feeder later than the sink's window, or a machine that
     // held up the sink or its server longer (the server runs dry, also when one of its threads
     // waited that long for a CPU), may have made one each time.
-    const auto expectUnderruns = [&](uint64_t expected, const char* when, int more = 0) {
+    // At least `least`, at most `most` and one for each time anything was held up since the
+    // watches started.
+    const auto expectUnderruns = [&](uint64_t least, uint64_t most, const char* when) {
         const uint64_t underruns = player.buffer.Underruns();
         const int timesLate = player.lateness.TimesLate();
         const int timesStill = stalls->TimesLongerThan(40);
         const int timesWaited = stalls->TimesWaitedForCpuLongerThan(40);
-        EXPECT_GE(underruns, expected) << when;
-        EXPECT_LE(underruns, expected + more + timesLate + timesStill + timesWaited)
+        EXPECT_GE(underruns, least) << when;
+        EXPECT_LE(underruns, most + timesLate + timesStill + timesWaited)
             << when << "; the feeder came late " << timesLate << " times, "
             << player.lateness.LongestMs() << " ms at the most; the machine stood still "
             << timesStill << " times, " << stalls->LongestMs()
@@ -564,7 +578,8 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
             << stalls->WaitedForCpuMs() << " ms at the most";
         return underruns;
     };
-    const uint64_t before = expectUnderruns(0, "playing");
+    const uint64_t before = expectUnderruns(0, 0, "playing");
+    const auto held = std::chrono::steady_clock::now();
     player.Hold();
     Sleep(150);
     if (serverStillMs > 0) {
@@ -573,28 +588,41 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
         server.Continue();
     }
     Sleep(150);
-    // The hold is one underrun, however late anything came.
-    EXPECT_EQ(player.buffer.Underruns(), before + 1) << "held";
+    // The hold is one underrun once the sink has read past the feeder's last block, however
+    // late anything came; the server running dry on its own before (held up as above) is one
+    // more each time, counted since the buffer started as on the way here.
+    EXPECT_TRUE(PollUntil([&] {
+        return player.buffer.PlayedBytes() + player.buffer.Held() > player.WrittenEnd();
+    })) << "the sink never read past the feeder's last block";
+    const uint64_t afterHold = expectUnderruns(before + 1, 1, "held");
+    const double heldUpBeforeMs = std::max(stalls->LongestMs(), stalls->WaitedForCpuMs());
     player.lateness.Reset();
     stalls = std::make_unique<StallWatch>(server.Pid());
     player.Resume();
     Sleep(300);
     // The feeder comes back behind the cursor and catches up a block at each notification: it
     // may leave the sink one more short silence meanwhile.
-    expectUnderruns(before + 1, "resumed", 1);
+    expectUnderruns(afterHold, afterHold + 1, "resumed");
     player.Finish();
     player.buffer.Stop();
     Sleep(100);
     const auto pcm = rec.Finish();
     const Span tone = LoudSpan(pcm, 200);
-    // The 300 ms the feeder stood still, less what the server held for it: the block written
-    // ahead and the queue the sink lets run down while it waits for the feeder. (A server that
-    // stood still meanwhile renders its own time line: how it catches up is its own.)
+    // The time the feeder stood still (from the hold to its next block, by the test's clock),
+    // less what the server held for it: the block written ahead and the queue the sink lets run
+    // down while it waits for the feeder; longer by the longest time the machine stood still or
+    // the server waited for a CPU meanwhile. (A server that stood still meanwhile renders its
+    // own time line: how it catches up is its own.)
     if (serverStillMs > 0)
         return;
+    const double heldS = std::chrono::duration<double>(player.HeldUntil() - held).count();
+    const double heldUpMs =
+        std::max({heldUpBeforeMs, stalls->LongestMs(), stalls->WaitedForCpuMs()});
     const Span gap = LongestQuiet(pcm, 200, tone.first, tone.end);
-    EXPECT_GT(gap.Length(), size_t(0.15 * kRate));
-    EXPECT_LT(gap.Length(), size_t(0.4 * kRate));
+    EXPECT_GT(gap.Length(), size_t((heldS - 0.15) * kRate)) << "held " << heldS << " s";
+    EXPECT_LT(gap.Length(), size_t((heldS + 0.1 + heldUpMs / 1000) * kRate))
+        << "held " << heldS << " s; the machine or the server was held up for " << heldUpMs
+        << " ms at the most";
 }
 
 INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
