@@ -80,9 +80,9 @@ unsigned RecordedPorts(const MediaFileInfoEx& info) {
 
 } // namespace
 
-BOOL AviPictureMoment(HWND pane, uint64_t* timestampMs) {
+BOOL AviPictureMoments(HWND pane, uint64_t* first, uint64_t* last) {
     const auto target = plat::FindVideoTarget(pane);
-    return target && timestampMs && target->PictureMoment(*timestampMs);
+    return target && first && last && target->PictureMoments(*first, *last);
 }
 
 CAviConversion::CAviConversion(AviDecoderCalls decoder) : m_decoder(decoder) {}
@@ -198,9 +198,14 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
 
 void CAviConversion::SeePictures() {
     for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
-        uint64_t moment = 0;
-        if (m_panes[pane] && m_decoder.PictureMoment(m_panes[pane], &moment))
-            m_pictures.See(pane, moment);
+        uint64_t first = 0, last = 0;
+        if (!m_panes[pane] || !m_decoder.PictureMoments(m_panes[pane], &first, &last))
+            continue;
+        // A pane seen for the first time counts from its first picture, however late this
+        // thread looked.
+        if (!m_pictures.Seen(pane))
+            m_pictures.See(pane, first);
+        m_pictures.See(pane, last);
     }
     if (m_clock)
         m_clock->SeeRecording(m_pictures.Ms());

@@ -40,8 +40,9 @@
 #include <string>
 #include <vector>
 
-// The timestamp of the picture a decoder last showed in `pane`, as its video target says.
-BOOL AviPictureMoment(HWND pane, uint64_t* timestampMs);
+// The timestamps of the first and the last picture a decoder showed in `pane`, as its video
+// target says.
+BOOL AviPictureMoments(HWND pane, uint64_t* first, uint64_t* last);
 
 // The decoder calls the conversion makes; by default TOSKDecoder's exports.
 struct AviDecoderCalls {
@@ -56,9 +57,9 @@ struct AviDecoderCalls {
     BOOL (*Play)() = QEL_Play;
     BOOL (*Stop)() = QEL_Stop;
     BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
-    // The timestamp of the picture the decoder last showed in `pane` (one of the windows it was
-    // opened with); FALSE before the first.
-    BOOL (*PictureMoment)(HWND pane, uint64_t* timestampMs) = AviPictureMoment;
+    // The timestamps of the first and the last picture the decoder showed in `pane` (one of the
+    // windows it was opened with); FALSE before the first.
+    BOOL (*PictureMoments)(HWND pane, uint64_t* first, uint64_t* last) = AviPictureMoments;
 };
 
 enum class AviConversionOutcome {

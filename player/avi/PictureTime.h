@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 class CPictureTime {
@@ -21,6 +22,10 @@ public:
 
     // Pane `pane` (0 to 3) shows the picture of timestamp `timestampMs`.
     void See(int pane, uint64_t timestampMs);
+    // Whether pane `pane` showed a picture.
+    bool Seen(int pane) const {
+        return pane >= 0 && pane < kPanes && m_panes[std::size_t(pane)].seen;
+    }
     // Whether any pane showed a picture.
     bool Started() const { return m_started; }
     // The recording's time its pictures reached, in ms (0 before any).

@@ -394,15 +394,16 @@ AviDecoderCalls ScriptedDecoder() {
         return TRUE;
     };
     // A port's pictures stand for the start of the block played, from its first picture on.
-    d.PictureMoment = [](HWND pane, uint64_t* timestampMs) -> BOOL {
+    d.PictureMoments = [](HWND pane, uint64_t* first, uint64_t* last) -> BOOL {
         const auto at = std::find(g_script.panes.begin(), g_script.panes.end(), pane);
         if (at == g_script.panes.end())
             return FALSE;
-        const int first = g_script.firstPicture[size_t(at - g_script.panes.begin())];
+        const int from = std::max(g_script.firstPicture[size_t(at - g_script.panes.begin())], 1);
         const int played = g_script.played;
-        if (first < 0 || played < std::max(first, 1))
+        if (g_script.firstPicture[size_t(at - g_script.panes.begin())] < 0 || played < from)
             return FALSE;
-        *timestampMs = kScriptStart + uint64_t(played - 1) * 100;
+        *first = kScriptStart + uint64_t(from - 1) * 100;
+        *last = kScriptStart + uint64_t(played - 1) * 100;
         return TRUE;
     };
     return d;

@@ -61,18 +61,23 @@ public:
     // presenter (copy into a DC, snapshot, redraw). Off unless set.
     void SetPresentOnDemand(bool onDemand) { m_onDemand.store(onDemand); }
     bool PresentOnDemand() const { return m_onDemand.load(); }
-    // The recording's moment (its timestamp in ms) of the last picture a presenter showed for
-    // the window, presented or kept back on demand: a reader that follows a recording by the
-    // pictures it shows (the AVI export) reads how far they went, whatever the clock did.
+    // The recording's moment (its timestamp in ms) of the pictures a presenter showed for the
+    // window, presented or kept back on demand: a reader that follows a recording by the pictures
+    // it shows (the AVI export) reads how far they went, whatever the clock did, from the first.
+    // One presenter notes them (the window's decoding thread).
     void NotePictureMoment(uint64_t timestampMs) {
         m_moment.store(timestampMs);
-        m_hasMoment.store(true);
+        if (!m_hasMoment.load()) {
+            m_firstMoment.store(timestampMs);
+            m_hasMoment.store(true);
+        }
     }
-    // False before the first picture noted.
-    bool PictureMoment(uint64_t& timestampMs) const {
+    // The first picture's moment and the last one's; false before the first picture noted.
+    bool PictureMoments(uint64_t& first, uint64_t& last) const {
         if (!m_hasMoment.load())
             return false;
-        timestampMs = m_moment.load();
+        last = m_moment.load();
+        first = m_firstMoment.load();
         return true;
     }
 
@@ -151,6 +156,7 @@ private:
     bool m_visible = true;
     std::atomic<bool> m_onDemand{false};
     std::atomic<uint64_t> m_moment{0};
+    std::atomic<uint64_t> m_firstMoment{0};
     std::atomic<bool> m_hasMoment{false};
     Format m_format = Format::None;
     int m_width = 0;
