@@ -17,9 +17,14 @@ struct SoundMoment {
     uint64_t timestamp = 0;
     uint64_t lengthMs = 0;
     uint64_t startByte = 0;
+    uint64_t stamp = 0; // the frame's own timestamp (`timestamp` may lie later, see Following)
 
     // The voice frame `unit`, whose sound was just written so that it ends at `writtenBytes`.
     static SoundMoment Of(const CxMemUnit* unit, uint64_t writtenBytes);
+    // The voice frame `unit` read after `last`: frames that share a timestamp (a recorder that
+    // stamps its voice in batches) follow one another, so that a batch's voice covers the time
+    // of its whole sound.
+    static SoundMoment Following(const SoundMoment& last, const CxMemUnit* unit);
     // The timestamp below which pictures are due when the sound at `position` (on the output's
     // PlayedBytes scale) is due: before the frame's start, the sound before it is taken as
     // continuous.
