@@ -7,6 +7,7 @@
 #include <platform/clock.h>
 #include <platform/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,7 +32,10 @@ struct SoundMoment {
     uint64_t ReachedAt(uint64_t position) const;
     // Whether a picture of timestamp `ts` lies within the frame's sound: pictures read while the
     // voice still has sound for them do not count as read without voice, however long its frames.
-    bool Covers(uint64_t ts) const { return ts >= timestamp && ts < timestamp + lengthMs; }
+    // A batch's voice (Following) covers the time from its timestamp to the end of its sound.
+    bool Covers(uint64_t ts) const {
+        return ts >= std::min(stamp, timestamp) && ts < timestamp + lengthMs;
+    }
 };
 
 // Waits until at most one notification period of the sound written is left to play (or until

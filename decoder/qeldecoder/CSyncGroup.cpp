@@ -274,7 +274,7 @@ void CSyncGroup::QueueAudio(CxMemUnit* unit) {
 
 bool CSyncGroup::VoiceReadFallsShort(const SoundMoment& lastRead) {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    return m_voiceTime.ReadFallsShort(lastRead.timestamp, lastRead.lengthMs);
+    return m_voiceTime.ReadFallsShort(lastRead.stamp, lastRead.lengthMs);
 }
 
 void CSyncGroup::HandOverToSound(CxMemUnit* voice) {

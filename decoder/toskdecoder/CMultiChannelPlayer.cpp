@@ -804,7 +804,7 @@ void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
 
 bool CMultiChannelPlayer::VoiceReadFallsShort() {
     std::lock_guard output(m_outputLock);
-    return m_voiceTime.ReadFallsShort(m_lastVoice.timestamp, m_lastVoice.lengthMs);
+    return m_voiceTime.ReadFallsShort(m_lastVoice.stamp, m_lastVoice.lengthMs);
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
