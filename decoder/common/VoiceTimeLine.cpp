@@ -26,6 +26,7 @@ bool VoiceTimeLine::Take(uint64_t timestampMs, uint64_t samples) {
         return false;
     }
     m_start = std::max(m_end, moment);
+    m_gap = m_start - m_end <= kMostBehindMs * kSamplesPerMs ? m_start - m_end : 0;
     m_end = m_start + samples;
     return true;
 }

@@ -42,6 +42,12 @@ public:
     // later by what the sound runs behind. The pictures due as that sound plays are those of
     // this time, so they keep to the sound's time while it runs behind its moments.
     uint64_t StartMs() const { return m_start / kSamplesPerMs; }
+    // The silence before the sound of the last frame taken, in samples: where its moment lies
+    // after the end of the sound before it by at most kMostBehindMs (a sample clock a little
+    // slow against the stamps, jitter), the output plays that much silence first, so that the
+    // sound keeps the recording's time and the pictures that follow it do too. 0 after a longer
+    // gap in the voice, and for the first frame after a restart or a break.
+    uint64_t GapSamples() const { return m_gap; }
     // Whether the voice read up to a frame of timestamp `timestampMs` and `lengthMs` long falls
     // short of the time the sound will have reached once another frame is played: the pictures
     // of that time are not read yet, and the reader reads on. False for voice that lasts as long
@@ -60,4 +66,5 @@ private:
     uint64_t m_since = 0; // where the span began: the sound last kept to its moment, in samples
     uint64_t m_start = 0; // where the last frame's sound starts, in samples
     uint64_t m_end = 0;   // where the sound written ends, in samples of the time line
+    uint64_t m_gap = 0;   // the silence before the last frame's sound, in samples
 };

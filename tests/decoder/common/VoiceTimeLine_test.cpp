@@ -80,6 +80,11 @@ TEST(VoiceTimeLine, SoundKeepsToTheRecordingsTime) {
             // sound heard has reached (its time line has no hole the sound does not fill).
             const uint64_t start = std::max(end, stamp);
             EXPECT_EQ(line.StartMs(), kStartMs + start / 8) << "frame " << i;
+            // A short gap before it is played as silence, so the sound keeps the time; after a
+            // long one (a pause in the voice) the sound starts at its moment.
+            const uint64_t gap =
+                i > 0 && start - end <= VoiceTimeLine::kMostBehindMs * 8 ? start - end : 0;
+            EXPECT_EQ(line.GapSamples(), gap) << "frame " << i;
             end = start + c.samples;
             heard += c.samples;
         }
