@@ -52,7 +52,8 @@ public:
     // short of the time the sound will have reached once another frame is played: the pictures
     // of that time are not read yet, and the reader reads on. False for voice that lasts as long
     // as the time between its frames, read two frames ahead. For frames that share a timestamp
-    // the caller gives the frame's moment within its batch (SoundMoment::Following).
+    // the caller gives that timestamp: the pictures of the batch's time are read as soon as its
+    // sound starts, before the sound reaches them.
     bool ReadFallsShort(uint64_t timestampMs, uint64_t lengthMs) const {
         return m_started && timestampMs < m_end / kSamplesPerMs + lengthMs;
     }
