@@ -355,7 +355,13 @@ VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
         plat::VoiceMomentScope moment(FrameTimestamp(header));
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
     }
-    if (out)
+    if (out) {
+        // A short gap before the frame's moment is played as silence: the sound keeps the time.
+        if (timeLine && timeLine->GapSamples() > 0) {
+            const std::vector<SHORT> silence(size_t(timeLine->GapSamples()), 0);
+            out->Write(silence.data(), uint32_t(silence.size() * 2));
+        }
         out->Write(pcm.data(), bytes);
+    }
     return VoicePlay::kPlayed;
 }

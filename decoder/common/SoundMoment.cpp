@@ -14,8 +14,15 @@ SoundMoment SoundMoment::Of(const CxMemUnit* unit, uint64_t writtenBytes) {
                               : 0;
     const size_t samples = plat::VoiceSamplesForWords(kVoiceResetMode, words);
     // 16-bit samples at 8 kHz: 8 samples a millisecond, 2 bytes a sample.
-    return {FrameTimestamp(header), samples / 8,
-            writtenBytes > samples * 2 ? writtenBytes - samples * 2 : 0};
+    const uint64_t ts = FrameTimestamp(header);
+    return {ts, samples / 8, writtenBytes > samples * 2 ? writtenBytes - samples * 2 : 0, ts};
+}
+
+SoundMoment SoundMoment::Following(const SoundMoment& last, const CxMemUnit* unit) {
+    SoundMoment next = Of(unit, 0);
+    if (last.lengthMs > 0 && next.stamp == last.stamp)
+        next.timestamp = last.timestamp + last.lengthMs;
+    return next;
 }
 
 uint64_t SoundMoment::ReachedAt(uint64_t position) const {

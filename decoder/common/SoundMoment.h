@@ -7,6 +7,7 @@
 #include <platform/clock.h>
 #include <platform/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -17,16 +18,24 @@ struct SoundMoment {
     uint64_t timestamp = 0;
     uint64_t lengthMs = 0;
     uint64_t startByte = 0;
+    uint64_t stamp = 0; // the frame's own timestamp (`timestamp` may lie later, see Following)
 
     // The voice frame `unit`, whose sound was just written so that it ends at `writtenBytes`.
     static SoundMoment Of(const CxMemUnit* unit, uint64_t writtenBytes);
+    // The voice frame `unit` read after `last`: frames that share a timestamp (a recorder that
+    // stamps its voice in batches) follow one another, so that a batch's voice covers the time
+    // of its whole sound.
+    static SoundMoment Following(const SoundMoment& last, const CxMemUnit* unit);
     // The timestamp below which pictures are due when the sound at `position` (on the output's
     // PlayedBytes scale) is due: before the frame's start, the sound before it is taken as
     // continuous.
     uint64_t ReachedAt(uint64_t position) const;
     // Whether a picture of timestamp `ts` lies within the frame's sound: pictures read while the
     // voice still has sound for them do not count as read without voice, however long its frames.
-    bool Covers(uint64_t ts) const { return ts >= timestamp && ts < timestamp + lengthMs; }
+    // A batch's voice (Following) covers the time from its timestamp to the end of its sound.
+    bool Covers(uint64_t ts) const {
+        return ts >= std::min(stamp, timestamp) && ts < timestamp + lengthMs;
+    }
 };
 
 // Waits until at most one notification period of the sound written is left to play (or until

@@ -206,7 +206,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (mayHandOver && IsActiveVoice(header)) {
             pushHeld(CxMemUnit::kTagShow);
             m_videoSinceVoice = 0;
-            m_lastVoice = SoundMoment::Of(unit, 0);
+            m_lastVoice = SoundMoment::Following(m_lastVoice, unit);
             m_group->HandOverToSound(unit);
             return TRUE;
         }
@@ -250,7 +250,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         if (ReadNext(keyFramesOnly, &next)) {
             if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
                 m_videoSinceVoice = 0;
-                m_lastVoice = SoundMoment::Of(next, 0);
+                m_lastVoice = SoundMoment::Following(m_lastVoice, next);
                 m_group->HandOverToSound(next);
             } else {
                 m_pending = next;
@@ -302,7 +302,7 @@ BOOL CSyncFilePlayer::AudioPrefill() {
         }
         case kFrameKindAudio:
             if (m_index == m_group->ActiveIndex() && m_group->SpeedLevel() == 0) {
-                m_lastVoice = SoundMoment::Of(unit, 0);
+                m_lastVoice = SoundMoment::Following(m_lastVoice, unit);
                 m_group->QueueAudio(unit);
                 m_videoSinceVoice = 0;
             } else {

@@ -274,7 +274,7 @@ void CSyncGroup::QueueAudio(CxMemUnit* unit) {
 
 bool CSyncGroup::VoiceReadFallsShort(const SoundMoment& lastRead) {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    return m_voiceTime.ReadFallsShort(lastRead.timestamp, lastRead.lengthMs);
+    return m_voiceTime.ReadFallsShort(lastRead.stamp, lastRead.lengthMs);
 }
 
 void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
@@ -734,9 +734,34 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         std::lock_guard<std::mutex> lock(m_outputLock);
         OpenStartGate();
     }
-    // A round without sound still keeps the output's pace, so that video does not run free.
-    if (!played && m_audioRunning)
-        m_audio.WaitNotification(kSoundStallMs);
+    // A round without sound: while a channel decodes behind the sound, the voice waits for the
+    // pictures, and goes on as soon as a channel has caught up (not a notification later, when
+    // the sound written may have run out: a long frame's rest goes into the ring only while its
+    // writer waits for it). Otherwise it still keeps the output's pace, so that video does not
+    // run free.
+    if (!played && m_audioRunning) {
+        if (!WaitForChannels())
+            m_audio.WaitNotification(kSoundStallMs);
+    }
+}
+
+bool CSyncGroup::WaitForChannels() {
+    // Reset before looking: a channel that finishes after the look sets it again.
+    ResetEvent(m_channelsIdle);
+    if (!m_audioRunning)
+        return true;
+    bool behind = false;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        for (auto& f : m_files)
+            behind = behind || f->Channel().QueueCount() >= kChannelBacklog;
+    }
+    if (!behind)
+        return false;
+    // A stop sets the event; a channel that never catches up is looked at again after a stall's
+    // time, as the output would.
+    WaitForSingleObject(m_channelsIdle, kSoundStallMs);
+    return true;
 }
 
 void CSyncGroup::OpenStartGate() {

@@ -169,6 +169,9 @@ private:
     // held pictures of the moments played; false when the output consumed nothing for
     // kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
+    // While a channel decodes behind the sound: waits until a channel has caught up (or a stop);
+    // false at once when none is behind.
+    bool WaitForChannels();
     // Before the first sound of a Play: hands every file's held pictures up to the moment of
     // `voice` to their channels and waits until they are on the screen.
     void ShowPicturesOf(const CxMemUnit* voice);

@@ -804,7 +804,7 @@ void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
 
 bool CMultiChannelPlayer::VoiceReadFallsShort() {
     std::lock_guard output(m_outputLock);
-    return m_voiceTime.ReadFallsShort(m_lastVoice.timestamp, m_lastVoice.lengthMs);
+    return m_voiceTime.ReadFallsShort(m_lastVoice.stamp, m_lastVoice.lengthMs);
 }
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
@@ -813,7 +813,7 @@ void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
         m_audioList.push_back(voice);
     }
     m_videoSinceVoice = 0;
-    m_lastVoice = SoundMoment::Of(voice, 0);
+    m_lastVoice = SoundMoment::Following(m_lastVoice, voice);
     m_soundDrives = true;
     WakeThreads();
 }
@@ -860,7 +860,7 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
                 m_audioList.push_back(unit);
             }
             m_videoSinceVoice = 0;
-            m_lastVoice = SoundMoment::Of(unit, 0);
+            m_lastVoice = SoundMoment::Following(m_lastVoice, unit);
             ++audio;
         } else if (kind == kFrameKindGps) {
             OnGpsFrame(unit);

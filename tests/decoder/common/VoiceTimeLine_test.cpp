@@ -10,32 +10,54 @@ namespace {
 
 constexpr uint64_t kStartMs = 1'700'000'000'000ull;
 
-// Voice frames of one recording: their timestamps step by `stepsMs` in turn, each frame's sound
-// lasts `samples` samples.
+// Voice frames of one recording: their timestamps step by `stepsMs` in turn (a step of 0: the
+// frame shares the timestamp of the one before, as in a batch), each frame's sound lasts
+// `samples` samples.
 struct Case {
     const char* name;
     std::vector<uint64_t> stepsMs;
     uint64_t samples;
     int frames;
-    int dropped; // frames whose sound is too late for their moment; -1: some, as checked below
+    bool whole; // every frame is heard; else the sound is longer than its time: some are dropped
 };
 
+// `batch` frames of `ms` sharing one timestamp, the next batch `batch` x `ms` later.
+std::vector<uint64_t> Batches(int batch, uint64_t ms) {
+    std::vector<uint64_t> steps(size_t(batch), 0);
+    steps.back() = uint64_t(batch) * ms;
+    return steps;
+}
+
 const Case kCases[] = {
-    // Sound as long as the time between the frames: nothing is ever dropped.
-    {"20ms", {20}, 160, 500, 0},
-    {"40ms", {40}, 320, 250, 0},
-    {"60ms", {60}, 480, 170, 0},
-    {"80ms", {80}, 640, 125, 0},
-    {"100ms", {100}, 800, 100, 0},
-    {"200ms", {200}, 1600, 50, 0},
-    // A recorder's clock in whole milliseconds around 40 ms steps.
-    {"40ms_jitter", {41, 39, 42, 38, 40}, 320, 250, 0},
-    // Sound 5% longer than its time: a frame now and then.
-    {"40ms_long_5pct", {40}, 336, 250, -1},
-    // 40 ms frames of 100 ms (voice at 40 kbit/s read at 16): about two in five are heard.
-    {"40ms_of_100ms", {40}, 800, 250, -1},
-    // Gaps between the frames: all of it.
-    {"40ms_gaps", {40, 40, 300}, 320, 250, 0},
+    // Sound as long as the time between the frames.
+    {"20ms", {20}, 160, 500, true},
+    {"40ms", {40}, 320, 250, true},
+    {"60ms", {60}, 480, 170, true},
+    {"80ms", {80}, 640, 125, true},
+    {"100ms", {100}, 800, 100, true},
+    {"200ms", {200}, 1600, 50, true},
+    // A recorder's clock in whole milliseconds around 40 ms steps, and 20 ms frames stamped
+    // within 10 ms of their moments (two may share a timestamp).
+    {"40ms_jitter", {41, 39, 42, 38, 40}, 320, 250, true},
+    {"20ms_jitter_10ms", {30, 10, 40, 0, 20, 25, 15}, 160, 700, true},
+    // Frames stamped in batches: 5, 10 and 50 frames of 20 ms share one timestamp.
+    {"batches_of_5", Batches(5, 20), 160, 500, true},
+    {"batches_of_10", Batches(10, 20), 160, 500, true},
+    {"batches_of_50", Batches(50, 20), 160, 500, true},
+    // A sample clock 2% and 5% fast against the timestamps (the sound longer than its time),
+    // and 3% over an hour; 2% and 5% slow (shorter).
+    {"40ms_long_2pct", {40}, 326, 250, true},
+    {"40ms_long_5pct", {40}, 336, 250, true},
+    {"40ms_long_3pct_hour", {40}, 330, 90'000, true},
+    {"40ms_short_2pct", {40}, 314, 250, true},
+    {"40ms_short_5pct", {40}, 304, 250, true},
+    // Gaps between the frames.
+    {"40ms_gaps", {40, 40, 300}, 320, 250, true},
+    // 40 ms frames of 100 ms (voice at 40 kbit/s read at 16), of 60 ms (24 kbit/s): about two in
+    // five, and two in three, are heard; also when stamped in batches.
+    {"40ms_of_100ms", {40}, 800, 250, false},
+    {"40ms_of_60ms", {40}, 480, 250, false},
+    {"batches_of_10_40ms_of_100ms", Batches(10, 40), 800, 250, false},
 };
 
 TEST(VoiceTimeLine, SoundKeepsToTheRecordingsTime) {
@@ -49,28 +71,39 @@ TEST(VoiceTimeLine, SoundKeepsToTheRecordingsTime) {
         for (int i = 0; i < c.frames; ++i) {
             if (i > 0)
                 t += c.stepsMs[size_t(i - 1) % c.stepsMs.size()];
-            const uint64_t moment = (t - kStartMs) * 8;
+            const uint64_t stamp = (t - kStartMs) * 8;
             if (!line.Take(t, c.samples)) {
                 ++dropped;
-                // Dropped only when the sound before reaches past the bound.
-                EXPECT_GT(end, moment + VoiceTimeLine::kMostBehindMs * 8) << "frame " << i;
                 continue;
             }
-            // A frame heard starts at most the bound after its moment.
-            const uint64_t start = std::max(end, moment);
-            EXPECT_LE(start, moment + VoiceTimeLine::kMostBehindMs * 8) << "frame " << i;
+            // The pictures due with the frame's sound: never before its timestamp, and where the
+            // sound heard has reached (its time line has no hole the sound does not fill).
+            const uint64_t start = std::max(end, stamp);
             EXPECT_EQ(line.StartMs(), kStartMs + start / 8) << "frame " << i;
+            // A short gap before it is played as silence, so the sound keeps the time; after a
+            // long one (a pause in the voice) the sound starts at its moment.
+            const uint64_t gap =
+                i > 0 && start - end <= VoiceTimeLine::kMostBehindMs * 8 ? start - end : 0;
+            EXPECT_EQ(line.GapSamples(), gap) << "frame " << i;
             end = start + c.samples;
             heard += c.samples;
         }
-        if (c.dropped >= 0) {
-            EXPECT_EQ(dropped, c.dropped);
+        const uint64_t span = (t - kStartMs) * 8;
+        // The recording's time: up to the moment the frame after the last would have.
+        uint64_t length = 0;
+        for (int i = 0; i < c.frames; ++i)
+            length += c.stepsMs[size_t(i) % c.stepsMs.size()] * 8;
+        if (c.whole) {
+            EXPECT_EQ(dropped, 0);
+            EXPECT_EQ(heard, c.samples * uint64_t(c.frames));
         } else {
             EXPECT_GT(dropped, 0);
-            // What is heard ends within the bound and a frame of the recording's time.
-            const uint64_t span = (t - kStartMs) * 8;
+            // What is heard keeps the recording's pace: it ends within the bound and a frame of
+            // the recording's time, without gaps.
             EXPECT_GE(end, span);
-            EXPECT_LE(end, span + VoiceTimeLine::kMostBehindMs * 8 + c.samples);
+            // (A batch's frames spread over their sound: the last batch's may all be heard.)
+            const uint64_t batch = 1 + uint64_t(std::count(c.stepsMs.begin(), c.stepsMs.end(), 0));
+            EXPECT_LE(end, length + VoiceTimeLine::kMostBehindMs * 8 + batch * c.samples);
             EXPECT_EQ(heard, end) << "the sound heard has no gaps";
         }
     }

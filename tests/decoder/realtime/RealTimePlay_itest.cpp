@@ -54,16 +54,20 @@ struct Row {
     uint32_t version;
     bool trailer;
     recwriter::IndexPlace index;
-    int channels;         // recorded channels (TOSK: in one file; QelDecoder: one file each)
-    uint8_t voiceMask;    // bit c-1: channel c carries voice
-    int voiceMs;          // length of a voice frame in milliseconds
-    bool deadChannel;     // one more channel enabled that never has a frame
-    bool claimsSound;     // the header says sound even without voice frames
-    int stallAfterMs = 0; // > 0: the sound output stops consuming after this much play
-    int stallForMs = 0;   // > 0: ... and consumes again after this long
-    int startAfterMs = 0; // the sound output consumes nothing for this long after the start
-    int voiceKbps = 16;   // the voice's rate: above 16 kbit/s a frame decodes to more sound
-                          // than its time (the libraries read every voice at 16 kbit/s)
+    int channels;             // recorded channels (TOSK: in one file; QelDecoder: one file each)
+    uint8_t voiceMask;        // bit c-1: channel c carries voice
+    int voiceMs;              // length of a voice frame in milliseconds
+    bool deadChannel;         // one more channel enabled that never has a frame
+    bool claimsSound;         // the header says sound even without voice frames
+    int stallAfterMs = 0;     // > 0: the sound output stops consuming after this much play
+    int stallForMs = 0;       // > 0: ... and consumes again after this long
+    int startAfterMs = 0;     // the sound output consumes nothing for this long after the start
+    int voiceKbps = 16;       // the voice's rate: above 16 kbit/s a frame decodes to more sound
+                              // than its time (the libraries read every voice at 16 kbit/s)
+    int voiceBatch = 1;       // voice frames that share one timestamp (a recorder stamping batches)
+    int stampPermille = 1000; // the time between the voice's timestamps per frame, in parts of
+                              // its sound: below 1000 a sample clock fast against the stamps
+    int jitterMs = 0;         // > 0: each voice timestamp up to this far off its moment
 };
 
 using IP = recwriter::IndexPlace;
@@ -166,6 +170,26 @@ struct FilePlan {
     int deadChannel = 0; // enabled without frames, 0 for none
 };
 
+// The timestamp of voice frame `i`, in ms from the recording's start: a stamp per frame, or the
+// batch's first frame's, moved by the drift and the jitter (never back).
+uint64_t VoiceStampMs(const Row& row, int i) {
+    const int first = i / row.voiceBatch * row.voiceBatch;
+    uint64_t at = uint64_t(first) * uint64_t(row.voiceMs) * uint64_t(row.stampPermille) / 1000;
+    if (row.jitterMs > 0) {
+        const int off = (i * 7919) % (2 * row.jitterMs + 1) - row.jitterMs;
+        at = uint64_t(std::max<int64_t>(int64_t(at) + off, 0));
+    }
+    return at;
+}
+
+// The voice frames of a recording: those stamped within its time.
+int VoiceFrames(const Row& row) {
+    int n = 0;
+    while (VoiceStampMs(row, n) < uint64_t(kSeconds) * 1000)
+        ++n;
+    return n;
+}
+
 // Writes one recording file of the row's container and returns the reference picture hashes of
 // each recorded channel (ffmpeg's decode through the library's conversion).
 std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& plan) {
@@ -191,21 +215,35 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     std::map<int, std::vector<recwriter::AccessUnit>> video;
     for (int c : plan.channels)
         video[c] = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, frames, c});
-    const int voiceFrames = (kSeconds * 1000 + row.voiceMs - 1) / row.voiceMs;
+    const int voiceFrames = VoiceFrames(row);
     const auto voice =
         recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8, 440.0, row.voiceKbps);
-    for (int t = 0; t < kSeconds * 1000; ++t) {
-        const uint64_t at = qeltest::kStartMs + uint64_t(t);
-        if (t % (1000 / kFps) == 0)
+    // Every frame in the order of its timestamp, the pictures of a moment before its voice.
+    struct Frame {
+        uint64_t at;
+        bool video;
+        int index;
+    };
+    std::vector<Frame> order;
+    for (int i = 0; i < frames; ++i)
+        order.push_back({uint64_t(i) * (1000 / kFps), true, i});
+    for (int i = 0; i < voiceFrames; ++i)
+        order.push_back({VoiceStampMs(row, i), false, i});
+    std::stable_sort(order.begin(), order.end(), [](const Frame& a, const Frame& b) {
+        return a.at < b.at || (a.at == b.at && a.video && !b.video);
+    });
+    for (const Frame& f : order) {
+        const uint64_t at = qeltest::kStartMs + f.at;
+        if (f.video) {
             for (int c : plan.channels) {
-                const auto& au = video[c][size_t(t / (1000 / kFps))];
+                const auto& au = video[c][size_t(f.index)];
                 writer.Add({recwriter::kKindVideo, uint8_t(c), au.key, at, au.data});
             }
-        if (t % row.voiceMs == 0)
-            for (int c : plan.channels)
-                if (plan.voiceMask & (1u << (c - 1)))
-                    writer.Add({recwriter::kKindAudio, uint8_t(c), false, at,
-                                voice[size_t(t / row.voiceMs)]});
+            continue;
+        }
+        for (int c : plan.channels)
+            if (plan.voiceMask & (1u << (c - 1)))
+                writer.Add({recwriter::kKindAudio, uint8_t(c), false, at, voice[size_t(f.index)]});
     }
     recwriter::Layout layout;
     if (!writer.Write(plan.path.string(), &layout))
@@ -250,12 +288,20 @@ uint64_t VoiceOverrunMs(const Row& row) {
 std::pair<uint64_t, uint64_t> FirstChannelVoiceBytes(const Row& row) {
     if (!(row.voiceMask & 1))
         return {0, 0};
-    const uint64_t frames = uint64_t(kSeconds * 1000 + row.voiceMs - 1) / uint64_t(row.voiceMs);
+    const uint64_t frames = uint64_t(VoiceFrames(row));
     const uint64_t all = frames * DecodedMs(row) * 16;
     if (VoiceOverrunMs(row) == 0)
         return {all, all};
     const uint64_t length = uint64_t(kSeconds) * 1000;
     return {length * 16 - DecodedMs(row) * 16, (length + VoiceOverrunMs(row)) * 16};
+}
+
+// How far the voice's sound and the recording's time part at the end where the sample clock runs
+// fast or slow against the stamps: the pictures follow the sound, and the play lasts as long as
+// the longer of the two.
+uint64_t DriftMs(const Row& row) {
+    const int64_t sound = int64_t(VoiceFrames(row)) * row.voiceMs;
+    return uint64_t(std::abs(sound - int64_t(kSeconds) * 1000));
 }
 
 // TOSKDecoder's audio callback got the voice as played.
@@ -378,8 +424,8 @@ protected:
                 counts[i] = now;
             }
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
-            const int64_t slack =
-                kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) + row.startAfterMs;
+            const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) +
+                                  row.startAfterMs + int64_t(DriftMs(row));
             const int64_t pos = position();
             const int64_t at = int64_t(played);
             // Never past the last picture, however late the end comes.
@@ -489,6 +535,63 @@ TEST_F(RealTimePlay, VoiceFramesOfAnyLengthPlayInRealTime) {
             EXPECT_GE(voiced + 2, steps) << "steps with voice";
             EXPECT_LE(voiced, steps + 1 + VoiceOverrunMs(row) / kStepMs) << "steps with voice";
             std::printf("%-26s played %5llu ms, voice in %zu steps of %zu, callback %llu bytes\n",
+                        name.c_str(), static_cast<unsigned long long>(o.played), voiced, steps,
+                        static_cast<unsigned long long>(o.voiceBytes));
+        }
+    }
+}
+
+// Voice as the recorders stamp it: a stamp per frame, 5, 10 and 50 frames sharing a timestamp,
+// a sample clock 2% and 5% fast and slow against the stamps, stamps up to 10 ms off their
+// moments, long frames, and voice that decodes to 2.5 times its time. All of it is heard and
+// handed over (the last: about the recording's time of it), the pictures and the position keep
+// to the sound played, and the play ends once, at the end of the sound or of the recording.
+TEST_F(RealTimePlay, VoiceStampedInBatchesOrDriftingPlaysWhole) {
+    struct Layout {
+        const char* name;
+        int ms;
+        int kbps;
+        int batch;
+        int permille;
+        int jitterMs;
+    };
+    const Layout kLayouts[] = {
+        {"stamp_per_frame", 20, 16, 1, 1000, 0},  {"batch_5", 20, 16, 5, 1000, 0},
+        {"batch_10", 20, 16, 10, 1000, 0},        {"batch_50", 20, 16, 50, 1000, 0},
+        {"stamps_2pct_short", 20, 16, 1, 980, 0}, {"stamps_5pct_short", 20, 16, 1, 950, 0},
+        {"stamps_2pct_long", 20, 16, 1, 1020, 0}, {"stamps_5pct_long", 20, 16, 1, 1050, 0},
+        {"jitter_10ms", 20, 16, 1, 1000, 10},     {"frames_100ms", 100, 16, 1, 1000, 0},
+        {"frames_200ms", 200, 16, 1, 1000, 0},    {"40kbps", 40, 40, 1, 1000, 0},
+    };
+    TempDir dir("realtime-layouts");
+    for (const Library library : {Library::Tosk, Library::Qel}) {
+        for (const Layout& l : kLayouts) {
+            const std::string name =
+                std::string(library == Library::Tosk ? "tosk_" : "qel_") + l.name;
+            SCOPED_TRACE(name);
+            Row row{name.c_str(), library,     library == Library::Tosk ? 0x200u : 0x300u,
+                    true,         IP::Trailer, library == Library::Tosk ? 4 : 2,
+                    0xF,          l.ms,        false,
+                    true};
+            row.voiceKbps = l.kbps;
+            row.voiceBatch = l.batch;
+            row.stampPermille = l.permille;
+            row.jitterMs = l.jitterMs;
+            const Outcome o = Play(row, dir.path);
+            const uint64_t length = uint64_t(kSeconds) * 1000;
+            const uint64_t sound = uint64_t(VoiceFrames(row)) * uint64_t(l.ms);
+            const uint64_t lasts = std::max(length, VoiceOverrunMs(row) ? length : sound);
+            EXPECT_GE(o.played + kStepMs, lasts);
+            EXPECT_LE(o.played, lasts + 2 * kStepMs + VoiceOverrunMs(row));
+            if (library == Library::Tosk)
+                ExpectVoiceHandedOver(row, o.voiceBytes);
+            // What the sink took: the voice, every step of it (voice shorter than its time has
+            // short silences between its frames, within the steps).
+            const size_t voiced = size_t(std::count(heard.begin(), heard.end(), true));
+            const size_t steps = size_t(lasts / kStepMs);
+            EXPECT_GE(voiced + 2, steps) << "steps with voice";
+            EXPECT_LE(voiced, steps + 1 + VoiceOverrunMs(row) / kStepMs) << "steps with voice";
+            std::printf("%-24s played %5llu ms, voice in %zu steps of %zu, callback %llu bytes\n",
                         name.c_str(), static_cast<unsigned long long>(o.played), voiced, steps,
                         static_cast<unsigned long long>(o.voiceBytes));
         }
