@@ -271,7 +271,12 @@ BOOL CSyncFilePlayer::AudioPrefill() {
     const bool active = m_index == m_group->ActiveIndex();
     if (active)
         audio = int(std::min<size_t>(m_group->QueuedAudioUnits(), 2));
-    while (!IsClock() || audio < 2 || (active && m_group->VoiceReadFallsShort(m_lastVoice))) {
+    // With voice queued, the pictures read ahead of the sound stop at what may wait for their
+    // moment: voice stamped in long batches comes again only after seconds of pictures, which
+    // are read as the sound reaches them, not let go ahead of it.
+    while (
+        !IsClock() || audio < 2 ||
+        (active && m_heldVideo.size() < kHeldLimit && m_group->VoiceReadFallsShort(m_lastVoice))) {
         if (!IsClock() && !m_group->IsLate(m_currentTs.load()))
             return TRUE;
         // A file that claims sound but carries none must not be read whole into the queue.

@@ -802,6 +802,14 @@ void CMultiChannelPlayer::PassVoice(CxMemUnit* unit) {
                   &m_voiceTime);
 }
 
+bool CMultiChannelPlayer::ReadsOn() {
+    // With voice queued, the pictures read ahead of the sound stop at what may wait for their
+    // moment: voice stamped in long batches comes again only after seconds of pictures, which
+    // are read as the sound reaches them, not let go ahead of it.
+    const size_t most = kHeldPerChannel * std::max<uint32_t>(RecordedChannels(), 1);
+    return m_heldVideo.size() < most && VoiceReadFallsShort();
+}
+
 bool CMultiChannelPlayer::VoiceReadFallsShort() {
     std::lock_guard output(m_outputLock);
     return m_voiceTime.ReadFallsShort(m_lastVoice.stamp, m_lastVoice.lengthMs);
@@ -831,9 +839,9 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         Hold list(m_audioLock);
         audio = int(m_audioList.size());
     }
-    if ((audio >= 2 && !VoiceReadFallsShort()) || AnyQueued(kChannelBacklog))
+    if ((audio >= 2 && !ReadsOn()) || AnyQueued(kChannelBacklog))
         return true;
-    while (!m_stopRequested && (audio < 2 || VoiceReadFallsShort())) {
+    while (!m_stopRequested && (audio < 2 || ReadsOn())) {
         CxMemUnit* unit = nullptr;
         if (!ReadFrame(&unit))
             return false;

@@ -198,6 +198,9 @@ private:
     bool AudioPrefill(bool* readAny);
     // The active channel's voice read does not reach the time the sound will have reached after
     // another frame (VoiceTimeLine::ReadFallsShort). Under the file lock.
+    // Whether the audio thread reads on with voice queued: the voice read falls short of the
+    // sound's time, and pictures may still wait for their moment. Under the file lock.
+    bool ReadsOn();
     bool VoiceReadFallsShort();
     bool IsActiveVoice(uint8_t kind, uint8_t channel) const;
     // A voice frame of the active channel that the stalled output does not play.
