@@ -541,7 +541,8 @@ TEST_F(RealTimePlay, VoiceFramesOfAnyLengthPlayInRealTime) {
     }
 }
 
-// Voice as the recorders stamp it: a stamp per frame, 5, 10 and 50 frames sharing a timestamp,
+// Voice as the recorders stamp it: a stamp per frame, 5, 10 and 50 frames sharing a timestamp
+// (of 20 ms, and of 40 ms: more pictures between two stamps than may wait for their moment),
 // a sample clock 2% and 5% fast and slow against the stamps, stamps up to 10 ms off their
 // moments, long frames, and voice that decodes to 2.5 times its time. All of it is heard and
 // handed over (the last: about the recording's time of it), the pictures and the position keep
@@ -556,12 +557,13 @@ TEST_F(RealTimePlay, VoiceStampedInBatchesOrDriftingPlaysWhole) {
         int jitterMs;
     };
     const Layout kLayouts[] = {
-        {"stamp_per_frame", 20, 16, 1, 1000, 0},  {"batch_5", 20, 16, 5, 1000, 0},
-        {"batch_10", 20, 16, 10, 1000, 0},        {"batch_50", 20, 16, 50, 1000, 0},
-        {"stamps_2pct_short", 20, 16, 1, 980, 0}, {"stamps_5pct_short", 20, 16, 1, 950, 0},
-        {"stamps_2pct_long", 20, 16, 1, 1020, 0}, {"stamps_5pct_long", 20, 16, 1, 1050, 0},
-        {"jitter_10ms", 20, 16, 1, 1000, 10},     {"frames_100ms", 100, 16, 1, 1000, 0},
-        {"frames_200ms", 200, 16, 1, 1000, 0},    {"40kbps", 40, 40, 1, 1000, 0},
+        {"stamp_per_frame", 20, 16, 1, 1000, 0},   {"batch_5", 20, 16, 5, 1000, 0},
+        {"batch_10", 20, 16, 10, 1000, 0},         {"batch_50", 20, 16, 50, 1000, 0},
+        {"stamps_2pct_short", 20, 16, 1, 980, 0},  {"stamps_5pct_short", 20, 16, 1, 950, 0},
+        {"stamps_2pct_long", 20, 16, 1, 1020, 0},  {"stamps_5pct_long", 20, 16, 1, 1050, 0},
+        {"jitter_10ms", 20, 16, 1, 1000, 10},      {"frames_100ms", 100, 16, 1, 1000, 0},
+        {"frames_200ms", 200, 16, 1, 1000, 0},     {"40kbps", 40, 40, 1, 1000, 0},
+        {"batch_50_of_40ms", 40, 16, 50, 1000, 0}, // two seconds of voice on one stamp
     };
     TempDir dir("realtime-layouts");
     for (const Library library : {Library::Tosk, Library::Qel}) {
