@@ -8,10 +8,13 @@
 // running): a sound server held back so renders silence whatever its clients do, and a program
 // held back so shows its pictures late whatever it does. (A process stopped by a signal does not
 // wait for a CPU: that is not counted.) Each stall and wait is kept with its moment, so that a
-// test can ask what held things up within the stretch it measures.
+// test can ask what held things up within the stretch it measures. Given a thread name, it keeps
+// the waits for a CPU of the test process's own threads of that name apart (the sink's thread,
+// which feeds the sound server: held back long enough, it leaves the server's queue to run dry).
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,9 +35,13 @@ public:
 
     // `process`: the process whose threads' waits for a CPU are kept (0: none), looked at every
     // `processEvery` (a program of many threads costs more to look at than a sound server).
+    // `ownThread`: the name of this process's threads whose waits are kept apart (none: empty),
+    // looked at as often.
     explicit StallWatch(pid_t process = 0,
-                        Clock::duration processEvery = std::chrono::milliseconds(1))
-        : m_process(process), m_processEvery(processEvery), m_thread([this] { Run(); }) {}
+                        Clock::duration processEvery = std::chrono::milliseconds(1),
+                        std::string ownThread = {})
+        : m_process(process), m_processEvery(processEvery), m_ownThread(std::move(ownThread)),
+          m_thread([this] { Run(); }) {}
     ~StallWatch() {
         m_stop = true;
         m_thread.join();
@@ -71,6 +78,15 @@ public:
     double WaitedForCpuMs(Clock::time_point from, Clock::time_point to) const {
         std::lock_guard<std::mutex> lock(m_lock);
         return LongestWithin(m_waits, from, to);
+    }
+    // The longest one of this process's threads named `ownThread` waited for a CPU so far, in
+    // milliseconds.
+    double OwnThreadWaitedMs() const { return double(m_ownWaitedUs.load()) / 1000; }
+    // How many of those waits so far were longer than `ms`.
+    int TimesOwnThreadWaitedLongerThan(double ms) const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return int(std::count_if(m_ownWaits.begin(), m_ownWaits.end(),
+                                 [&](const Span& s) { return s.Ms() > ms; }));
     }
     // The time so far that the machine stood still or a thread of the watched process waited
     // for a CPU (stalls and waits of 5 ms or more), each moment counted once, in milliseconds.
@@ -122,39 +138,55 @@ private:
             }
             last = now;
             // The look at the process is no stall of the machine.
-            if (m_process > 0 && now - looked >= m_processEvery) {
+            if ((m_process > 0 || !m_ownThread.empty()) && now - looked >= m_processEvery) {
                 looked = now;
-                WatchProcess(now);
+                if (m_process > 0)
+                    Keep(LongestWaitUs(m_process, {}, m_waited), now, m_waitedUs, m_waits);
+                if (!m_ownThread.empty())
+                    Keep(LongestWaitUs(getpid(), m_ownThread, m_ownWaited), now, m_ownWaitedUs,
+                         m_ownWaits);
                 last = Clock::now();
             }
         }
     }
 
-    // Each of the process's threads: how long it has waited for a CPU, from the second field of
-    // /proc/<pid>/task/<tid>/schedstat (nanoseconds), which grows when a thread that waited runs:
-    // the wait ended about `now`. The longest of the threads' waits since the last look is kept.
-    void WatchProcess(Clock::time_point now) {
+    // Each of the process's threads (those named `name`, unless empty): how long it has waited
+    // for a CPU, from the second field of /proc/<pid>/task/<tid>/schedstat (nanoseconds), which
+    // grows when a thread that waited runs: the wait ended about now. Returns the longest of the
+    // threads' waits since the last look, in microseconds.
+    static long long LongestWaitUs(pid_t process, const std::string& name,
+                                   std::map<std::string, long long>& known) {
         std::error_code ec;
-        const std::filesystem::path tasks = "/proc/" + std::to_string(m_process) + "/task";
+        const std::filesystem::path tasks = "/proc/" + std::to_string(process) + "/task";
         long long longestUs = 0;
         // A thread that ends meanwhile ends the walk, without an exception on this thread.
         for (std::filesystem::directory_iterator it(tasks, ec), end; !ec && it != end;
              it.increment(ec)) {
             const std::filesystem::directory_entry& task = *it;
+            if (!name.empty()) {
+                std::ifstream comm(task.path() / "comm");
+                std::string called;
+                if (!std::getline(comm, called) || called != name)
+                    continue;
+            }
             std::ifstream in(task.path() / "schedstat");
             long long ran = 0, waited = 0;
             if (!(in >> ran >> waited))
                 continue;
-            const auto [known, added] = m_waited.try_emplace(task.path().filename(), waited);
+            const auto [before, added] = known.try_emplace(task.path().filename(), waited);
             if (!added) {
-                longestUs = std::max(longestUs, (waited - known->second) / 1000);
-                known->second = waited;
+                longestUs = std::max(longestUs, (waited - before->second) / 1000);
+                before->second = waited;
             }
         }
-        m_waitedUs.store(std::max(m_waitedUs.load(), longestUs));
-        if (longestUs >= kCountedUs) {
+        return longestUs;
+    }
+    void Keep(long long waitedUs, Clock::time_point now, std::atomic<long long>& longestUs,
+              std::vector<Span>& waits) {
+        longestUs.store(std::max(longestUs.load(), waitedUs));
+        if (waitedUs >= kCountedUs) {
             std::lock_guard<std::mutex> lock(m_lock);
-            m_waits.push_back({now - std::chrono::microseconds(longestUs), now});
+            waits.push_back({now - std::chrono::microseconds(waitedUs), now});
         }
     }
 
@@ -162,14 +194,16 @@ private:
     static constexpr long long kCountedUs = 5000;
     const pid_t m_process;
     const Clock::duration m_processEvery;
-    std::map<std::string, long long> m_waited; // the watch's thread's own
-    std::atomic<long long> m_waitedUs{0};
+    const std::string m_ownThread;
+    std::map<std::string, long long> m_waited, m_ownWaited; // the watch's thread's own
+    std::atomic<long long> m_waitedUs{0}, m_ownWaitedUs{0};
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_longestUs{0};
     std::atomic<long long> m_totalUs{0};
     mutable std::mutex m_lock;
-    std::vector<Span> m_stalls; // those of 5 ms or more
-    std::vector<Span> m_waits;  // those of 5 ms or more, the longest of each look
+    std::vector<Span> m_stalls;   // those of 5 ms or more
+    std::vector<Span> m_waits;    // those of 5 ms or more, the longest of each look
+    std::vector<Span> m_ownWaits; // the same of this process's threads named `m_ownThread`
     std::thread m_thread;
 };
 // How late one of the test's own threads was for its work: the moments its work came due are
@@ -207,6 +241,11 @@ public:
         m_longestUs = 0;
         m_timesLate = 0;
         m_beyondUs = 0;
+    }
+    // How long the work has been due without coming, in milliseconds (0: none is due).
+    double DueForMs() const {
+        const long long due = m_due.load();
+        return due == 0 ? 0 : double(Now() - due) / 1000;
     }
     // The longest lateness so far, in milliseconds.
     double LongestMs() const { return double(m_longestUs.load()) / 1000; }

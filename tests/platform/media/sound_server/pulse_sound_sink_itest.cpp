@@ -36,6 +36,10 @@ constexpr int kRate = 8000;
 // wait for it, about 40.)
 const double kWriterWindowMs =
     plat::PulseSoundSink::Options{}.queueMs - 2 * plat::PulseSoundSink::Options{}.requestMs;
+// The sink's thread (libpulse's loop, named by the sink), whose waits for a CPU the stall watch
+// keeps apart, looked at every millisecond.
+const char* const kSinkThread = "sound-server";
+constexpr auto kLook = std::chrono::milliseconds(1);
 
 WAVEFORMATEX Pcm8k() {
     return WAVEFORMATEX{WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
@@ -553,7 +557,7 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     // on its null sink, or a stream the server has not started, is no test of the server's
     // underruns.
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
-    auto stalls = std::make_unique<StallWatch>(server.Pid());
+    auto stalls = std::make_unique<StallWatch>(server.Pid(), kLook, kSinkThread);
     player.Start();
     ASSERT_TRUE(PollUntil([&] { return player.buffer.HeardBytes() > 0; }))
         << "the server never read the buffer";
@@ -563,19 +567,27 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     // held up the sink or its server longer (the server runs dry, also when one of its threads
     // waited that long for a CPU), may have made one each time.
     // At least `least`, at most `most` and one for each time anything was held up since the
-    // watches started.
+    // watches started (the sink's own thread too: held back, it leaves the server's queue to run
+    // dry as the server's threads do). A failure also tells how long the feeder has been due
+    // without coming, and where the buffer's cursor, the sink and the feeder stand.
     const auto expectUnderruns = [&](uint64_t least, uint64_t most, const char* when) {
         const uint64_t underruns = player.buffer.Underruns();
         const int timesLate = player.lateness.TimesLate();
         const int timesStill = stalls->TimesLongerThan(40);
         const int timesWaited = stalls->TimesWaitedForCpuLongerThan(40);
-        EXPECT_GE(underruns, least) << when;
-        EXPECT_LE(underruns, most + timesLate + timesStill + timesWaited)
+        const int timesSinkWaited = stalls->TimesOwnThreadWaitedLongerThan(40);
+        std::ostringstream where;
+        where << "; the feeder has been due for " << player.lateness.DueForMs() << " ms; played "
+              << player.buffer.PlayedBytes() << ", held " << player.buffer.Held()
+              << ", the feeder's last block ends at " << player.WrittenEnd();
+        EXPECT_GE(underruns, least) << when << where.str();
+        EXPECT_LE(underruns, most + timesLate + timesStill + timesWaited + timesSinkWaited)
             << when << "; the feeder came late " << timesLate << " times, "
             << player.lateness.LongestMs() << " ms at the most; the machine stood still "
             << timesStill << " times, " << stalls->LongestMs()
             << " ms at the most; the server waited for a CPU " << timesWaited << " times, "
-            << stalls->WaitedForCpuMs() << " ms at the most";
+            << stalls->WaitedForCpuMs() << " ms at the most; the sink's thread " << timesSinkWaited
+            << " times, " << stalls->OwnThreadWaitedMs() << " ms at the most" << where.str();
         return underruns;
     };
     const uint64_t before = expectUnderruns(0, 0, "playing");
@@ -597,7 +609,7 @@ TEST_P(Underrun, AnUnderrunPlaysSilenceAndIsCountedOnce) {
     const uint64_t afterHold = expectUnderruns(before + 1, 1, "held");
     const double heldUpBeforeMs = std::max(stalls->LongestMs(), stalls->WaitedForCpuMs());
     player.lateness.Reset();
-    stalls = std::make_unique<StallWatch>(server.Pid());
+    stalls = std::make_unique<StallWatch>(server.Pid(), kLook, kSinkThread);
     player.Resume();
     Sleep(300);
     // The feeder comes back behind the cursor and catches up a block at each notification: it
@@ -637,11 +649,14 @@ INSTANTIATE_TEST_SUITE_P(PulseSink, Underrun,
 // goes on meanwhile, so that its next block is taken before the server's word is read. Only a
 // feeder later than the sink waits for it afterwards, or a machine that held up the sink or its
 // server (a server thread that waited for a CPU longer than the sink's margin runs dry on its
-// own, in the sound), may make more.
+// own, in the sound; so does a server whose queue the sink's own thread, waiting as long, left
+// to run low: after running dry it holds only what the sink gave it on going on), may make
+// more.
 TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughItsWordComesLate) {
     // Used by the player's cursor hook: they outlive it.
     std::atomic<bool> silent{false}, armed{true}, released{false};
     std::atomic<uint64_t> before{0};
+    std::atomic<uint64_t> writtenAtRelease{0}, underrunsAfterRelease{0};
     TonePlayer player(sink);
     ASSERT_TRUE(PollUntil([&] { return sink->OnServer(&player.buffer); }));
     player.buffer.SetCursorHookForTesting([&] {
@@ -658,28 +673,36 @@ TEST_F(PulseSinkTest, TheServerRunningDryInAWritersSilenceIsThatUnderrunThoughIt
         Sleep(3 * int(plat::PulseSoundSink::Options{}.queueMs));
         player.Resume();
         PollUntil([&] { return player.buffer.Written() > 0; });
+        writtenAtRelease = player.buffer.Written();
         silent = false;
         released = true;
     });
     player.Start();
     Sleep(300);
-    StallWatch stalls(server.Pid());
+    StallWatch stalls(server.Pid(), kLook, kSinkThread);
     player.lateness.Reset();
     before = player.buffer.Underruns();
     silent = true;
     player.Hold();
     ASSERT_TRUE(PollUntil([&] { return released.load(); }));
-    Sleep(300);
+    Sleep(30);
+    underrunsAfterRelease = player.buffer.Underruns();
+    Sleep(270);
     const uint64_t underruns = player.buffer.Underruns();
     const int timesLate = player.lateness.TimesLate();
     const int timesStill = stalls.TimesLongerThan(40);
     const int timesWaited = stalls.TimesWaitedForCpuLongerThan(40);
+    const int timesSinkWaited = stalls.TimesOwnThreadWaitedLongerThan(40);
     EXPECT_GE(underruns, before + 1);
-    EXPECT_LE(underruns, before + 1 + timesLate + timesStill + timesWaited)
+    EXPECT_LE(underruns, before + 1 + timesLate + timesStill + timesWaited + timesSinkWaited)
         << "the feeder came late " << timesLate << " times, " << player.lateness.LongestMs()
         << " ms at the most; the machine stood still " << timesStill << " times, "
         << stalls.LongestMs() << " ms at the most; the server waited for a CPU " << timesWaited
-        << " times, " << stalls.WaitedForCpuMs() << " ms at the most";
+        << " times, " << stalls.WaitedForCpuMs() << " ms at the most; the sink's thread "
+        << timesSinkWaited << " times, " << stalls.OwnThreadWaitedMs()
+        << " ms at the most; the feeder had written " << writtenAtRelease.load()
+        << " bytes ahead when the sink went on, and " << underrunsAfterRelease.load() - before
+        << " underruns were counted within 30 ms of that";
 }
 
 // A buffer released and another of its format made soon after (a change of recording) on a
