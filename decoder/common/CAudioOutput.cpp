@@ -308,6 +308,17 @@ uint64_t CAudioOutput::PicturesDue() {
            std::max<DWORD>((write + kBufferBytes - play) % kBufferBytes, kNotifyStep);
 }
 
+int64_t CAudioOutput::WriteLeadMs() {
+    DWORD play = 0, write = 0;
+    if (!m_buffer || !m_playing || m_buffer->GetCurrentPosition(&play, &write) != DS_OK)
+        return 0;
+    const uint64_t frontier =
+        m_buffer->PlayedBytes() + (write + kBufferBytes - play) % kBufferBytes;
+    const uint64_t next = std::max(m_written, frontier);
+    const uint64_t due = PicturesDue();
+    return (int64_t(next) - int64_t(due)) / 16;
+}
+
 bool CAudioOutput::ConsumedSinceStart() const {
     return PlayedBytes() > m_startPlayed;
 }
@@ -351,8 +362,9 @@ VoicePlay PlayAudioUnit(void* voiceState, CxMemUnit* unit, CAudioOutput* out,
         return VoicePlay::kLate;
     const uint32_t bytes = uint32_t(length) * 2;
     if (callback) {
-        // The callback's reader may place the voice on the recording's time line.
-        plat::VoiceMomentScope moment(FrameTimestamp(header));
+        // The callback's reader may place the voice on the recording's time line: the frame's
+        // moment (within a batch, after the sound of the frames before it).
+        plat::VoiceMomentScope moment(timeLine ? timeLine->MomentMs() : FrameTimestamp(header));
         callback(reinterpret_cast<const BYTE*>(pcm.data()), bytes, user);
     }
     if (out) {

@@ -78,6 +78,9 @@ public:
     // at a steady distance ahead of their sound (the time they take to reach it), however much
     // more than the ring an output queues in a sound server.
     uint64_t PicturesDue();
+    // How much later than the sound whose pictures are due now (PicturesDue) the sound written
+    // next will be heard, in ms (negative: sooner); 0 for an output that does not play.
+    int64_t WriteLeadMs();
     // The output has consumed sound since the last Start: a server that has not yet is still
     // starting, not stalled.
     bool ConsumedSinceStart() const;

@@ -2,9 +2,20 @@
 
 #include <algorithm>
 
+void VoiceTimeLine::ContinueFrom(uint64_t momentMs) {
+    m_started = true;
+    m_lastTimestamp = momentMs;
+    m_batch = 0;
+    m_end = momentMs * kSamplesPerMs;
+    m_since = m_end;
+    m_moment = m_end;
+    m_momentEnd = m_end;
+    m_gap = 0;
+}
+
 bool VoiceTimeLine::Take(uint64_t timestampMs, uint64_t samples) {
     const uint64_t stamp = timestampMs * kSamplesPerMs;
-    if (!m_started || timestampMs < m_lastTimestamp) {
+    if (!m_started || timestampMs < m_lastTimestamp || stamp > m_end + kMostGapMs * kSamplesPerMs) {
         m_started = true;
         m_end = stamp;
         m_since = stamp;
@@ -25,8 +36,9 @@ bool VoiceTimeLine::Take(uint64_t timestampMs, uint64_t samples) {
         m_since = moment;
         return false;
     }
-    m_start = std::max(m_end, moment);
-    m_gap = m_start - m_end <= kMostBehindMs * kSamplesPerMs ? m_start - m_end : 0;
-    m_end = m_start + samples;
+    m_gap = moment > m_end && moment - m_end <= kMostGapMs * kSamplesPerMs ? moment - m_end : 0;
+    m_end = std::max(m_end, moment) + samples;
+    m_moment = moment;
+    m_momentEnd = moment + samples;
     return true;
 }

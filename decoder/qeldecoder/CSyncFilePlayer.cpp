@@ -108,6 +108,13 @@ void CSyncFilePlayer::ReleaseHeld(uint64_t until, bool all) {
     }
 }
 
+bool CSyncFilePlayer::HeldFront(uint64_t* timestamp) const {
+    if (m_heldVideo.empty())
+        return false;
+    *timestamp = FrameTimestamp(LoadRecord<MediaFrameHeader>(m_heldVideo.front()->GetData()));
+    return true;
+}
+
 void CSyncFilePlayer::DropHeld() {
     for (CxMemUnit* unit : m_heldVideo)
         CSyncGroup::ReleaseUnit(unit);
@@ -176,6 +183,17 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
     // Pictures read with the voice and still held (the sound stopped setting the pace) are older
     // than anything the reader gives now: they are this tick's pictures, in their order.
     if (!m_heldVideo.empty()) {
+        // The voice read before is played first: its sound hands them over meanwhile.
+        if (m_group->VoiceSounding())
+            return TRUE;
+        // From the moment the sound reached, at the pictures' pace.
+        if (const uint64_t now = m_group->SoundMomentNow()) {
+            ReleaseHeld(now + 1, false);
+            // The last of them shown: the voice right behind them comes back at this moment.
+            if (m_heldVideo.empty() && mayHandOver)
+                HandOverVoiceBehind(keyFramesOnly);
+            return TRUE;
+        }
         for (uint32_t i = 0; i < n && !m_heldVideo.empty(); ++i) {
             const bool shown = i + 1 == n || m_heldVideo.size() == 1;
             m_heldVideo.front()->SetTag(shown ? CxMemUnit::kTagShow : CxMemUnit::kTagDecodeOnly);
@@ -207,7 +225,7 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
             pushHeld(CxMemUnit::kTagShow);
             m_videoSinceVoice = 0;
             m_lastVoice = SoundMoment::Following(m_lastVoice, unit);
-            m_group->HandOverToSound(unit);
+            m_group->HandOverToSound(unit, m_currentTs.load());
             return TRUE;
         }
         switch (FrameKind(header.Type)) {
@@ -243,21 +261,26 @@ BOOL CSyncFilePlayer::ReadVideo(uint32_t n, BOOL keyFramesOnly, bool mayHandOver
         }
     }
     pushHeld(CxMemUnit::kTagShow);
+    if (mayHandOver)
+        HandOverVoiceBehind(keyFramesOnly);
+    return TRUE;
+}
+
+void CSyncFilePlayer::HandOverVoiceBehind(BOOL keyFramesOnly) {
     // A voice frame right behind the pictures read hands over now, so that the sound starts
     // with the pictures of its moment; anything else is kept for the next read.
-    if (mayHandOver && m_index == m_group->ActiveIndex()) {
-        CxMemUnit* next = nullptr;
-        if (ReadNext(keyFramesOnly, &next)) {
-            if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
-                m_videoSinceVoice = 0;
-                m_lastVoice = SoundMoment::Following(m_lastVoice, next);
-                m_group->HandOverToSound(next);
-            } else {
-                m_pending = next;
-            }
-        }
+    if (m_index != m_group->ActiveIndex())
+        return;
+    CxMemUnit* next = nullptr;
+    if (!ReadNext(keyFramesOnly, &next))
+        return;
+    if (IsActiveVoice(LoadRecord<MediaFrameHeader>(next->GetData()))) {
+        m_videoSinceVoice = 0;
+        m_lastVoice = SoundMoment::Following(m_lastVoice, next);
+        m_group->HandOverToSound(next, m_currentTs.load());
+    } else {
+        m_pending = next;
     }
-    return TRUE;
 }
 
 BOOL CSyncFilePlayer::AudioPrefill() {
@@ -296,10 +319,10 @@ BOOL CSyncFilePlayer::AudioPrefill() {
                 m_group->SetClockTs(ts);
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
-            // The active file's voice stopped coming: the pacer plays on from here.
+            // The active file's voice stopped coming: the pacer plays on from here, the
+            // pictures held first, at their pace from the moment the sound reached.
             if (m_index == m_group->ActiveIndex() && !m_lastVoice.Covers(ts) &&
                 ++m_videoSinceVoice > kVideoWithoutVoice) {
-                ReleaseHeld(0, true);
                 m_group->HandBackToPacer();
                 return TRUE;
             }

@@ -71,6 +71,8 @@ public:
     BOOL AudioPrefill();
     // Hands the held pictures before `until` (ms) to the channel; `all`: every one.
     void ReleaseHeld(uint64_t until, bool all);
+    // The timestamp of the first picture held; false when none is.
+    bool HeldFront(uint64_t* timestamp) const;
 
     CVideoChannel& Channel() { return m_channel; }
 
@@ -83,6 +85,9 @@ private:
     void PushHeldFront();
     void DropHeld();
     bool IsActiveVoice(const MediaFrameHeader& header) const;
+    // The pacer at level 0: a voice frame of the active file right behind the pictures read is
+    // handed over to the sound; anything else is kept for the next read.
+    void HandOverVoiceBehind(BOOL keyFramesOnly);
 
     std::unique_ptr<CxFileReader> m_reader;
     CVideoChannel m_channel;

@@ -88,6 +88,7 @@ void CSyncGroup::Reset() {
     m_picturesFirst = false;
     m_speedLevel = 0;
     m_clock = 0;
+    m_soundReached = 0;
     m_pacerId = 0;
     m_audioId = 0;
     m_stopPending = false;
@@ -202,6 +203,7 @@ void CSyncGroup::SetPos(int32_t second) {
         m_audioUnits.Clear();
         // Frames after a seek are measured against the clock file's new position, not the old.
         m_clock = 0;
+        m_soundReached = 0;
         m_soundDrives = false;
         m_soundStalled = false;
         ++m_soundRound;
@@ -277,7 +279,19 @@ bool CSyncGroup::VoiceReadFallsShort(const SoundMoment& lastRead) {
     return m_voiceTime.ReadFallsShort(lastRead.stamp, lastRead.lengthMs);
 }
 
-void CSyncGroup::HandOverToSound(CxMemUnit* voice) {
+void CSyncGroup::HandOverToSound(CxMemUnit* voice, uint64_t shownMs) {
+    {
+        // The pictures went on without the voice up to `shownMs`: its sound follows on from
+        // there, after the silence up to its moment.
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        // Where the pictures went on from the sound's last moment: later by the time since
+        // then, up to the next picture.
+        const uint64_t now = m_soundReached ? std::clamp<uint64_t>(SoundMomentNow(), shownMs,
+                                                                   shownMs + m_baseInterval - 1)
+                                            : shownMs;
+        m_voiceTime.ContinueFrom(
+            uint64_t(std::max<int64_t>(int64_t(now) + m_audio.WriteLeadMs(), 0)));
+    }
     QueueAudio(voice);
     m_soundDrives = true;
     Wake(m_audioWake);
@@ -315,12 +329,20 @@ void CSyncGroup::SetSpeed(int32_t level) {
 
 void CSyncGroup::Pause() {
     std::lock_guard<std::mutex> lock(m_outputLock);
+    if (!m_paused)
+        m_pausedTick = GetTickCount();
     m_paused = true;
     plat::ReachTestPoint(kPauseMarkedPoint);
     m_startGate.Stop(m_audio);
 }
 
 void CSyncGroup::Resume() {
+    {
+        // The pictures that go on from the sound's last moment do not count the pause.
+        CScopedSectionLock files(&m_filesLock);
+        if (m_paused && m_soundReached)
+            m_soundReachedTick += GetTickCount() - m_pausedTick;
+    }
     {
         std::lock_guard<std::mutex> lock(m_outputLock);
         m_paused = false;
@@ -465,6 +487,10 @@ BOOL CSyncGroup::Play() {
     m_soundStalled = false;
     m_picturesFirst = true;
     m_priming = false;
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        m_soundReached = 0;
+    }
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
         CreateThread(nullptr, 0, &CSyncGroup::PacerMain, this, CREATE_SUSPENDED, &pacerId);
@@ -673,6 +699,13 @@ void CSyncGroup::PacerLoop() {
     }
     DeliverGps();
     // The loop ends early only at the end of the data: whichever thread drove then posts, once.
+    // Voice handed over on the way is still heard: the audio thread plays it and posts the end.
+    if (!m_stopRequested && QueuedAudioUnits() > 0 && m_audioRunning) {
+        m_soundDrives = true;
+        Wake(m_audioWake);
+        m_pacerRunning = false;
+        return;
+    }
     if (!m_stopRequested) {
         WaitForPictures();
         PostEndOnce();
@@ -694,6 +727,12 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
         CxMemUnit* unit = m_audioUnits.Pop();
         if (!unit)
             break;
+        // Until its sound is played the pacer leaves the pictures held to it.
+        m_voiceSounding = true;
+        struct Sounded {
+            std::atomic<bool>& flag;
+            ~Sounded() { flag = false; }
+        } sounded{m_voiceSounding};
         // The voice is not heard before the first pictures are seen. It then starts with the
         // first frames written ahead (Prime), heard at once.
         if (m_picturesFirst.exchange(false)) {
@@ -709,9 +748,10 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
             std::lock_guard<std::mutex> lock(m_outputLock);
             fate = PlayAudioUnit(m_voice.Block, unit, &m_audio, nullptr, nullptr, &m_voiceTime);
             moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
-            // Its sound may run behind its moment: the pictures keep the recording's time.
+            // The pictures go with the voice: those of its moment (within a batch, after the
+            // sound of the frames before it) as its sound plays.
             if (fate == VoicePlay::kPlayed)
-                moment.timestamp = m_voiceTime.StartMs();
+                moment.timestamp = m_voiceTime.MomentMs();
             // The output starts once it holds enough, or all the voice there is.
             if (m_priming && (m_audio.Primed() || (m_audioUnits.Count() == 0 && !oneFrame)))
                 OpenStartGate();
@@ -781,7 +821,56 @@ bool CSyncGroup::WaitForSound(const SoundMoment& moment) {
             CScopedSectionLock lock(&m_filesLock);
             for (auto& f : m_files)
                 f->ReleaseHeld(until, false);
+            if (until > m_soundReached) {
+                m_soundReached = until;
+                m_soundReachedTick = GetTickCount();
+            }
         });
+}
+
+uint64_t CSyncGroup::SoundMomentSince() const {
+    return m_soundReached + (GetTickCount() - m_soundReachedTick);
+}
+
+void CSyncGroup::PlayOutHeld() {
+    const auto frontMost = [this](uint64_t* front) {
+        bool any = false;
+        for (auto& f : m_files) {
+            uint64_t ts = 0;
+            if (f->HeldFront(&ts)) {
+                *front = any ? std::min(*front, ts) : ts;
+                any = true;
+            }
+        }
+        return any;
+    };
+    {
+        CScopedSectionLock lock(&m_filesLock);
+        uint64_t front = 0;
+        if (!frontMost(&front))
+            return;
+        if (!m_soundReached) {
+            m_soundReached = front;
+            m_soundReachedTick = GetTickCount();
+        }
+    }
+    // The platform clock paces them, as it paces the pacer; a pause holds them.
+    const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    while (m_audioRunning) {
+        if (m_paused) {
+            WaitForSingleObject(m_audioWake, step);
+            continue;
+        }
+        {
+            CScopedSectionLock lock(&m_filesLock);
+            for (auto& f : m_files)
+                f->ReleaseHeld(SoundMomentNow() + 1, false);
+            uint64_t front = 0;
+            if (!frontMost(&front))
+                return;
+        }
+        WaitForSingleObject(m_audioWake, step);
+    }
 }
 
 void CSyncGroup::ShowPicturesOf(const CxMemUnit* voice) {
@@ -832,6 +921,9 @@ void CSyncGroup::AudioLoop() {
         PlayAudioList(more != FALSE);
         if (!more) {
             if (!m_stopRequested) {
+                // The pictures after the last voice go on at their pace from the moment the
+                // sound reached; then the others catch up with the group's last moment.
+                PlayOutHeld();
                 CScopedSectionLock lock(&m_filesLock);
                 CatchUpAll(FALSE);
             }

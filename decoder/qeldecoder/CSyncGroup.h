@@ -111,7 +111,14 @@ public:
     // The group owns the unit from here on.
     void QueueAudio(CxMemUnit* unit);
     // A voice frame of the active file: queued, and the sound sets the pace from here.
-    void HandOverToSound(CxMemUnit* voice);
+    // `shownMs`: the timestamp of the active file's last picture: the pictures went on without
+    // the voice up to there, and its sound follows on from there.
+    void HandOverToSound(CxMemUnit* voice, uint64_t shownMs);
+    // Voice is queued or its sound is being played: the pictures held go with it.
+    bool VoiceSounding() { return m_voiceSounding || QueuedAudioUnits() > 0; }
+    // Where the pictures stand once the voice has stopped: the moment the sound reached and the
+    // time since; 0 before any sound of this play.
+    uint64_t SoundMomentNow() const { return m_soundReached ? SoundMomentSince() : 0; }
     // The active file's voice read up to `lastRead` does not reach the time the sound will have
     // reached after another frame (VoiceTimeLine::ReadFallsShort): it reads on.
     bool VoiceReadFallsShort(const SoundMoment& lastRead);
@@ -169,6 +176,10 @@ private:
     // held pictures of the moments played; false when the output consumed nothing for
     // kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
+    // At the end of the data: the pictures still held after the last voice go to their channels
+    // at their own pace (the platform clock), from the moment the sound reached.
+    void PlayOutHeld();
+    uint64_t SoundMomentSince() const;
     // While a channel decodes behind the sound: waits until a channel has caught up (or a stop);
     // false at once when none is behind.
     bool WaitForChannels();
@@ -235,6 +246,10 @@ private:
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
     bool m_priming = false; // the audio thread writes the first frames ahead of the start
     std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
+    uint64_t m_soundReached = 0;          // the moment the sound released pictures up to; file lock
+    std::atomic<bool> m_voiceSounding{false}; // the audio thread plays a voice frame taken
+    DWORD m_soundReachedTick = 0;             // when the sound reached m_soundReached; file lock
+    std::atomic<DWORD> m_pausedTick{0};       // when the last Pause came
     // The sound's round: a seek or a change of the active file begins a new one (file lock).
     std::atomic<uint64_t> m_soundRound{0};
     std::atomic<int32_t> m_activeIndex{1};

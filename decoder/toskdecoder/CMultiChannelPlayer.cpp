@@ -234,6 +234,7 @@ bool CMultiChannelPlayer::StartThreads() {
     {
         Hold hold(m_fileLock);
         m_videoSinceVoice = 0;
+        m_soundReached = 0;
         ReleaseHeldVideo(0, true);
     }
     m_pacerRunning = true;
@@ -398,10 +399,11 @@ DWORD CMultiChannelPlayer::PacerMain() {
     }
     if (readFailed) {
         m_atEnd = true;
-        WakeThreads(); // an idle audio thread ends too
+        WakeThreads(); // the audio thread plays out what it holds, and ends too
     }
-    // Whichever thread drove when the data ended posts the end, once.
-    if (!m_stopRequested && readFailed) {
+    // Without sound the pacer posts the end; with it the audio thread does, once the voice read
+    // has been heard.
+    if (!m_stopRequested && readFailed && !m_audioRunning) {
         WaitForPictures(m_pacerEvent);
         PostEnd();
     }
@@ -412,8 +414,9 @@ DWORD CMultiChannelPlayer::PacerMain() {
 DWORD CMultiChannelPlayer::AudioMain() {
     bool readFailed = false;
     uint64_t round = 0; // of the last voice taken (and so of m_primedMoment)
-    while (!m_stopRequested && !m_atEnd) {
-        if (m_speedLevel != 0 || m_paused || !m_soundDrives) {
+    // At the end of the data, also where the pacer met it, the voice read is still played.
+    while (!m_stopRequested && (!m_atEnd || VoiceQueued())) {
+        if (m_speedLevel != 0 || m_paused || (!m_soundDrives && !m_atEnd)) {
             // Resume, a speed change, a hand-over, the end or a stop sets the event.
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
@@ -437,6 +440,12 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 drained = true;
                 break;
             }
+            // Until its sound is played the pacer leaves the pictures held to it.
+            m_voiceSounding = true;
+            struct Sounded {
+                std::atomic<bool>& flag;
+                ~Sounded() { flag = false; }
+            } sounded{m_voiceSounding};
             round = taken;
             // The voice is not heard before the first pictures are seen. It then starts with the
             // first frames written ahead (Prime), heard at once.
@@ -460,9 +469,10 @@ DWORD CMultiChannelPlayer::AudioMain() {
                 fate = PlayAudioUnit(m_voice.Block, unit, &m_audio,
                                      &CMultiChannelPlayer::AudioTrampoline, this, &m_voiceTime);
                 moment = SoundMoment::Of(unit, m_audio.WrittenBytes());
-                // Its sound may run behind its moment: the pictures keep the recording's time.
+                // The pictures go with the voice: those of its moment (within a batch, after the
+                // sound of the frames before it) as its sound plays.
                 if (fate == VoicePlay::kPlayed)
-                    moment.timestamp = m_voiceTime.StartMs();
+                    moment.timestamp = m_voiceTime.MomentMs();
                 if (m_priming && m_audio.Primed())
                     OpenStartGate();
             }
@@ -513,23 +523,22 @@ DWORD CMultiChannelPlayer::AudioMain() {
             WaitForMultipleObjects(2, wakers, FALSE, INFINITE);
         }
     }
-    {
-        // The pictures still waiting are the recording's last (or the stop's): shown now.
-        Hold hold(m_fileLock);
-        if (readFailed)
-            ReleaseHeldVideo(0, true);
-    }
     if (readFailed) {
         m_atEnd = true;
         WakePacerIdle(); // the pacer waiting for the sound ends too
     }
-    if (!m_stopRequested && readFailed)
+    const bool ended = !m_stopRequested && m_atEnd;
+    if (ended) {
+        // The pictures after the last voice are the recording's last: they go on at their pace
+        // from the moment the sound reached, while its end is heard.
+        PlayOutHeldVideo();
         m_audio.Drain();
+    }
     {
         std::lock_guard output(m_outputLock);
         m_audio.Stop();
     }
-    if (!m_stopRequested && readFailed) {
+    if (ended) {
         WaitForPictures(m_audioWake);
         PostEnd();
     }
@@ -553,7 +562,47 @@ bool CMultiChannelPlayer::WaitForSound(const SoundMoment& moment) {
         [this](uint64_t until) {
             Hold hold(m_fileLock);
             ReleaseHeldVideo(until, false);
+            if (until > m_soundReached) {
+                m_soundReached = until;
+                m_soundReachedTick = GetTickCount();
+            }
         });
+}
+
+bool CMultiChannelPlayer::VoiceQueued() {
+    Hold list(m_audioLock);
+    return !m_audioList.empty();
+}
+
+uint64_t CMultiChannelPlayer::SoundMomentNow() const {
+    return m_soundReached + (GetTickCount() - m_soundReachedTick);
+}
+
+void CMultiChannelPlayer::PlayOutHeldVideo() {
+    {
+        Hold hold(m_fileLock);
+        if (m_heldVideo.empty())
+            return;
+        if (!m_soundReached) {
+            m_soundReached = FrameTimestamp(UnitHeader(m_heldVideo.front()));
+            m_soundReachedTick = GetTickCount();
+        }
+    }
+    // The platform clock paces them, as it paces the pacer; a pause holds them.
+    const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    while (!m_stopRequested) {
+        if (m_paused) {
+            WaitForSingleObject(m_audioWake, step);
+            continue;
+        }
+        {
+            Hold hold(m_fileLock);
+            ReleaseHeldVideo(SoundMomentNow() + 1, false);
+            if (m_heldVideo.empty())
+                return;
+        }
+        WaitForSingleObject(m_audioWake, step);
+    }
 }
 
 void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
@@ -608,7 +657,8 @@ void CMultiChannelPlayer::HoldVideo(CxMemUnit* unit) {
     }
 }
 
-void CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
+uint32_t CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
+    uint32_t served = 0;
     while (!m_heldVideo.empty()) {
         CxMemUnit* unit = m_heldVideo.front();
         const MediaFrameHeader header = UnitHeader(unit);
@@ -619,8 +669,10 @@ void CMultiChannelPlayer::ReleaseHeldVideo(uint64_t until, bool all) {
         const uint8_t channel = FrameChannel(header.Type);
         if (channel == m_activeChannel)
             NoteActiveVideo(ts);
+        served |= 1u << ((channel - 1) & 3);
         ToChannel(channel, unit);
     }
+    return served;
 }
 
 void CMultiChannelPlayer::DropHeldVideo() {
@@ -694,10 +746,26 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     Hold hold(m_fileLock);
     if (AnyQueued(n))
         return true;
+    // Pictures read with the voice and still held (the voice stopped coming) are older than
+    // anything the file gives now: they are this tick's pictures, at their own pace, once the
+    // voice read before has been played (its sound hands them over meanwhile).
+    // The channels given the last of them read on in the same tick.
+    uint32_t served = 0;
+    if (!m_heldVideo.empty()) {
+        if (m_voiceSounding || VoiceQueued())
+            return true;
+        const uint64_t first = FrameTimestamp(UnitHeader(m_heldVideo.front()));
+        served = ReleaseHeldVideo(m_soundReached
+                                      ? SoundMomentNow() + 1
+                                      : first + uint64_t(n) * std::max<uint32_t>(m_baseInterval, 1),
+                                  false);
+        if (!m_heldVideo.empty())
+            return true;
+    }
     int32_t budget[4];
     bool any = false;
     for (int slot = 0; slot < 4; ++slot) {
-        budget[slot] = m_channels[slot].Present ? int32_t(n) : 0;
+        budget[slot] = m_channels[slot].Present && !(served & (1u << slot)) ? int32_t(n) : 0;
         any = any || budget[slot] > 0;
     }
     auto remaining = [&] {
@@ -817,6 +885,19 @@ bool CMultiChannelPlayer::VoiceReadFallsShort() {
 
 void CMultiChannelPlayer::HandOverToSound(CxMemUnit* voice) {
     {
+        // The pictures went on without the voice up to the active channel's last one: its sound
+        // follows on from there, after the silence up to its moment.
+        std::lock_guard output(m_outputLock);
+        // The moment the pictures reached: the last one read, or later by the time since it
+        // was due where the pictures went on from the sound's last moment.
+        const uint64_t shown = m_currentTs;
+        const uint64_t now = m_soundReached ? std::clamp<uint64_t>(SoundMomentNow(), shown,
+                                                                   shown + m_baseInterval - 1)
+                                            : shown;
+        m_voiceTime.ContinueFrom(
+            uint64_t(std::max<int64_t>(int64_t(now) + m_audio.WriteLeadMs(), 0)));
+    }
+    {
         Hold list(m_audioLock);
         m_audioList.push_back(voice);
     }
@@ -853,11 +934,11 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
             const uint64_t ts = FrameTimestamp(header);
             unit->SetTag(CxMemUnit::kTagShow);
             HoldVideo(unit);
-            // The active channel's voice stopped coming: the pacer plays on from here.
+            // The active channel's voice stopped coming: the pacer plays on from here, the
+            // pictures held first, at their pace from the moment the sound reached.
             if (!m_lastVoice.Covers(ts) &&
                 ++m_videoSinceVoice >
                     kVideoWithoutVoice * std::max<uint32_t>(RecordedChannels(), 1)) {
-                ReleaseHeldVideo(0, true);
                 m_soundDrives = false;
                 WakePacerIdle();
                 return true;
@@ -961,6 +1042,8 @@ void CMultiChannelPlayer::Pause() {
         // The flag and the output change in one step under the output lock, as every control of
         // the sound does: a control of another thread comes wholly before or after it.
         std::lock_guard output(m_outputLock);
+        if (!m_paused)
+            m_pausedTick = GetTickCount();
         m_paused = true;
         plat::ReachTestPoint(kPauseMarkedPoint);
         m_startGate.Stop(m_audio);
@@ -969,6 +1052,12 @@ void CMultiChannelPlayer::Pause() {
 }
 
 void CMultiChannelPlayer::Resume() {
+    {
+        // The pictures that go on from the sound's last moment do not count the pause.
+        Hold hold(m_fileLock);
+        if (m_paused && m_soundReached)
+            m_soundReachedTick += GetTickCount() - m_pausedTick;
+    }
     {
         std::lock_guard output(m_outputLock);
         m_paused = false;
@@ -1031,6 +1120,7 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
         DropPending();
         DropHeldVideo();
         m_videoSinceVoice = 0;
+        m_soundReached = 0;
         m_soundDrives = false;
         m_soundStalled = false;
         ++m_soundRound;

@@ -226,6 +226,13 @@ private:
     void PostEnd();
     bool SoundAhead();
     uint64_t SoundPlayed();
+    bool VoiceQueued();
+    // At the end of the data: the pictures still held after the last voice go to their channels
+    // at their own pace (the platform clock), from the moment the sound reached.
+    void PlayOutHeldVideo();
+    // Where the pictures stand once the voice has stopped: the moment the sound reached, and
+    // the time since. File lock.
+    uint64_t SoundMomentNow() const;
     // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
     // of the moments played; false when the output consumed nothing for kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
@@ -251,7 +258,8 @@ private:
     // Pictures read by the audio thread, waiting for the sound to reach them (file lock).
     void HoldVideo(CxMemUnit* unit);
     // Hands the held pictures before `until` (ms) to their channels; `all`: every one.
-    void ReleaseHeldVideo(uint64_t until, bool all);
+    // The channels given a picture, a bit each (bit 0: channel 1).
+    uint32_t ReleaseHeldVideo(uint64_t until, bool all);
     void DropHeldVideo();
     void NoteActiveVideo(uint64_t ts);
     CxMemUnit* PopAudio();
@@ -280,6 +288,7 @@ private:
     std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
     std::atomic<bool> m_soundOff{false};      // StopSound: no voice until PlaySound
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
+    std::atomic<bool> m_voiceSounding{false}; // the audio thread plays a voice frame taken
     bool m_priming = false;     // the audio thread writes the first frames ahead of the start
     SoundMoment m_primedMoment; // the last of them
     std::atomic<uint64_t> m_stalledAt{0};  // the output's PlayedBytes when it stalled
@@ -309,6 +318,9 @@ private:
     std::deque<CxMemUnit*> m_heldVideo; // under the file lock
     uint32_t m_videoSinceVoice = 0;     // under the file lock
     SoundMoment m_lastVoice;            // the active channel's last voice read; file lock
+    uint64_t m_soundReached = 0;        // the moment the sound released pictures up to; file lock
+    DWORD m_soundReachedTick = 0;       // ... and when; file lock
+    std::atomic<DWORD> m_pausedTick{0}; // when the last Pause came
     int32_t m_framesPerSecond = 25;
     std::recursive_mutex
         m_outputLock; // the sound buffer, but for the audio thread's notification wait

@@ -65,28 +65,30 @@ TEST(VoiceTimeLine, SoundKeepsToTheRecordingsTime) {
         SCOPED_TRACE(c.name);
         VoiceTimeLine line;
         uint64_t t = kStartMs;
-        uint64_t end = 0; // of the sound heard, in samples from the first frame's moment
-        uint64_t heard = 0;
+        uint64_t end = 0;   // of the sound heard, in samples from the first frame's moment
+        uint64_t heard = 0; // voice and the silence between
+        uint64_t voice = 0;
+        uint64_t batch = 0; // the sound of the frames before this one with its timestamp
         int dropped = 0;
         for (int i = 0; i < c.frames; ++i) {
-            if (i > 0)
-                t += c.stepsMs[size_t(i - 1) % c.stepsMs.size()];
-            const uint64_t stamp = (t - kStartMs) * 8;
+            const uint64_t step = i > 0 ? c.stepsMs[size_t(i - 1) % c.stepsMs.size()] : 0;
+            t += step;
+            batch = i > 0 && step == 0 ? batch + c.samples : 0;
+            // The frame's moment: its timestamp, after the frames before it in a batch.
+            const uint64_t moment = (t - kStartMs) * 8 + (i > 0 && step == 0 ? batch : 0);
             if (!line.Take(t, c.samples)) {
                 ++dropped;
                 continue;
             }
-            // The pictures due with the frame's sound: never before its timestamp, and where the
-            // sound heard has reached (its time line has no hole the sound does not fill).
-            const uint64_t start = std::max(end, stamp);
-            EXPECT_EQ(line.StartMs(), kStartMs + start / 8) << "frame " << i;
-            // A short gap before it is played as silence, so the sound keeps the time; after a
-            // long one (a pause in the voice) the sound starts at its moment.
-            const uint64_t gap =
-                i > 0 && start - end <= VoiceTimeLine::kMostBehindMs * 8 ? start - end : 0;
+            // The pictures due with the frame's sound are those of its moment.
+            EXPECT_EQ(line.MomentMs(), kStartMs + moment / 8) << "frame " << i;
+            // The silence up to its moment is played before it, so that the pictures go on
+            // through it at their pace.
+            const uint64_t gap = i > 0 && moment > end ? moment - end : 0;
             EXPECT_EQ(line.GapSamples(), gap) << "frame " << i;
-            end = start + c.samples;
-            heard += c.samples;
+            end = std::max(end, moment) + c.samples;
+            heard += c.samples + gap;
+            voice += c.samples;
         }
         const uint64_t span = (t - kStartMs) * 8;
         // The recording's time: up to the moment the frame after the last would have.
@@ -95,7 +97,7 @@ TEST(VoiceTimeLine, SoundKeepsToTheRecordingsTime) {
             length += c.stepsMs[size_t(i) % c.stepsMs.size()] * 8;
         if (c.whole) {
             EXPECT_EQ(dropped, 0);
-            EXPECT_EQ(heard, c.samples * uint64_t(c.frames));
+            EXPECT_EQ(voice, c.samples * uint64_t(c.frames));
         } else {
             EXPECT_GT(dropped, 0);
             // What is heard keeps the recording's pace: it ends within the bound and a frame of

@@ -26,9 +26,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <malloc.h>
 #include <numeric>
 #include <unistd.h>
@@ -45,6 +48,7 @@ constexpr DWORD kStepBytes = 320;
 constexpr int64_t kSlackMs = 3 * int64_t(kStepMs); // the sound written ahead and one step
 constexpr uint16_t kWidth = 176;
 constexpr uint16_t kHeight = 144;
+constexpr double kBeepHz = 880;
 
 enum class Library { Tosk, Qel };
 
@@ -68,6 +72,11 @@ struct Row {
     int stampPermille = 1000; // the time between the voice's timestamps per frame, in parts of
                               // its sound: below 1000 a sample clock fast against the stamps
     int jitterMs = 0;         // > 0: each voice timestamp up to this far off its moment
+    int seconds = kSeconds;   // the recording's length
+    int gapMs = 0;            // > 0: the voice is missing this long half a second into each second
+    int voiceFromMs = 0;      // the voice starts this late
+    int voiceUntilMs = 0;     // > 0: the voice ends here, before the pictures
+    bool beeps = false;       // the voice frames of the first 100 ms of each second beep
 };
 
 using IP = recwriter::IndexPlace;
@@ -182,12 +191,44 @@ uint64_t VoiceStampMs(const Row& row, int i) {
     return at;
 }
 
+// The moment of voice frame `i`: its timestamp, after the sound of the frames before it in its
+// batch.
+uint64_t VoiceMomentMs(const Row& row, int i) {
+    return VoiceStampMs(row, i) + uint64_t(i % row.voiceBatch) * uint64_t(row.voiceMs);
+}
+
 // The voice frames of a recording: those stamped within its time.
 int VoiceFrames(const Row& row) {
     int n = 0;
-    while (VoiceStampMs(row, n) < uint64_t(kSeconds) * 1000)
+    while (VoiceStampMs(row, n) < uint64_t(row.seconds) * 1000)
         ++n;
     return n;
+}
+
+// Whether voice frame `i` is in the recording: not where the voice is missing (a gap, a late
+// start, an early end).
+bool VoiceWritten(const Row& row, int i) {
+    const uint64_t at = VoiceMomentMs(row, i);
+    if (at < uint64_t(row.voiceFromMs) ||
+        (row.voiceUntilMs > 0 && at >= uint64_t(row.voiceUntilMs)))
+        return false;
+    return row.gapMs == 0 || at % 1000 < 500 || at % 1000 >= uint64_t(500 + row.gapMs);
+}
+
+int VoiceFramesWritten(const Row& row) {
+    int n = 0;
+    for (int i = 0; i < VoiceFrames(row); ++i)
+        n += VoiceWritten(row, i);
+    return n;
+}
+
+// Whether voice frame `i` beeps: its moment lies in the first 100 ms of a second after the first
+// (voice of which frames are dropped: the frame of the second alone, so that a beep heard is
+// that of the second's moment).
+bool Beeps(const Row& row, int i) {
+    const uint64_t at = VoiceMomentMs(row, i);
+    const uint64_t window = row.voiceKbps > 16 ? uint64_t(row.voiceMs) : 100;
+    return row.beeps && at >= 1000 && at % 1000 < window;
 }
 
 // Writes one recording file of the row's container and returns the reference picture hashes of
@@ -211,13 +252,15 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
         o.channels[size_t(plan.deadChannel - 1)] = {1, 0, kWidth, kHeight};
     }
     recwriter::RecordingWriter writer(o);
-    const int frames = kSeconds * kFps;
+    const int frames = row.seconds * kFps;
     std::map<int, std::vector<recwriter::AccessUnit>> video;
     for (int c : plan.channels)
         video[c] = recwriter::EncodeH264({kWidth, kHeight, kFps, kFps, frames, c});
     const int voiceFrames = VoiceFrames(row);
-    const auto voice =
-        recwriter::EncodeVoiceFrames(voiceFrames, row.voiceMs * 8, 440.0, row.voiceKbps);
+    std::vector<double> hz(size_t(voiceFrames), 440.0);
+    for (int i = 0; i < voiceFrames; ++i)
+        hz[size_t(i)] = Beeps(row, i) ? kBeepHz : 440.0;
+    const auto voice = recwriter::EncodeVoiceFrames(hz, row.voiceMs * 8, row.voiceKbps);
     // Every frame in the order of its timestamp, the pictures of a moment before its voice.
     struct Frame {
         uint64_t at;
@@ -228,7 +271,8 @@ std::map<int, std::vector<uint64_t>> WriteFile(const Row& row, const FilePlan& p
     for (int i = 0; i < frames; ++i)
         order.push_back({uint64_t(i) * (1000 / kFps), true, i});
     for (int i = 0; i < voiceFrames; ++i)
-        order.push_back({VoiceStampMs(row, i), false, i});
+        if (VoiceWritten(row, i))
+            order.push_back({VoiceStampMs(row, i), false, i});
     std::stable_sort(order.begin(), order.end(), [](const Frame& a, const Frame& b) {
         return a.at < b.at || (a.at == b.at && a.video && !b.video);
     });
@@ -288,11 +332,11 @@ uint64_t VoiceOverrunMs(const Row& row) {
 std::pair<uint64_t, uint64_t> FirstChannelVoiceBytes(const Row& row) {
     if (!(row.voiceMask & 1))
         return {0, 0};
-    const uint64_t frames = uint64_t(VoiceFrames(row));
+    const uint64_t frames = uint64_t(VoiceFramesWritten(row));
     const uint64_t all = frames * DecodedMs(row) * 16;
     if (VoiceOverrunMs(row) == 0)
         return {all, all};
-    const uint64_t length = uint64_t(kSeconds) * 1000;
+    const uint64_t length = uint64_t(row.seconds) * 1000;
     return {length * 16 - DecodedMs(row) * 16, (length + VoiceOverrunMs(row)) * 16};
 }
 
@@ -301,7 +345,7 @@ std::pair<uint64_t, uint64_t> FirstChannelVoiceBytes(const Row& row) {
 // the longer of the two.
 uint64_t DriftMs(const Row& row) {
     const int64_t sound = int64_t(VoiceFrames(row)) * row.voiceMs;
-    return uint64_t(std::abs(sound - int64_t(kSeconds) * 1000));
+    return uint64_t(std::abs(sound - int64_t(row.seconds) * 1000));
 }
 
 // TOSKDecoder's audio callback got the voice as played.
@@ -309,6 +353,25 @@ void ExpectVoiceHandedOver(const Row& row, uint64_t bytes) {
     const auto [least, most] = FirstChannelVoiceBytes(row);
     EXPECT_GE(bytes, least) << "bytes of voice handed over";
     EXPECT_LE(bytes, most) << "bytes of voice handed over";
+}
+
+// The power of `hz` in 16-bit PCM at 8 kHz (Goertzel).
+double TonePower(const std::vector<int16_t>& pcm, double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / 8000);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : pcm) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+// Whether the sound of a step is mostly the beep.
+bool IsBeep(const std::vector<uint8_t>& bytes) {
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    return TonePower(pcm, kBeepHz) > TonePower(pcm, 440.0);
 }
 
 void CALLBACK CountVoice(const int16_t* pcm, int32_t bytes, void* user) {
@@ -358,7 +421,7 @@ protected:
             o.played = PlayToEnd(
                 row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &o.peak);
             QEL_Stop();
-            ExpectEveryPictureInOrder(row.name);
+            ExpectEveryPictureInOrder(row.name, row.seconds);
             o.voiceBytes = voiceBytes.load();
             QEL_CloseFile();
             QEL_ReleaseDecoder();
@@ -382,7 +445,7 @@ protected:
             o.played = PlayToEnd(
                 row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &o.peak);
             QELNET_SyncGroup_Stop(group);
-            ExpectEveryPictureInOrder(row.name);
+            ExpectEveryPictureInOrder(row.name, row.seconds);
             QELNET_SyncGroup_Destroy(group);
             QELNET_Decoder_Cleanup();
         }
@@ -410,7 +473,8 @@ protected:
         heard.clear();
         uint64_t played = 0;
         std::vector<size_t> counts(recorders.size(), 0);
-        for (int step = 0; step < 2 * kSeconds * 1000 / int(kStepMs); ++step) {
+        steps.clear();
+        for (int step = 0; step < 2 * row.seconds * 1000 / int(kStepMs); ++step) {
             realtimetest::Settle();
             *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
             if (end.Take(kFileEnd) > 0)
@@ -429,17 +493,20 @@ protected:
             const int64_t pos = position();
             const int64_t at = int64_t(played);
             // Never past the last picture, however late the end comes.
-            const int64_t last = int64_t(kSeconds) * 1000 - 1000 / kFps;
+            const int64_t last = int64_t(row.seconds) * 1000 - 1000 / kFps;
             EXPECT_GE(pos, std::clamp<int64_t>(at - slack, 0, last) / 1000)
                 << "at " << played << " ms";
             EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
             clock.AdvanceMs(kStepMs);
             bool sound = false;
+            Step taken{recorders.empty() ? -2 : recorders[0]->Last(), false};
             if (Consuming(row, played)) {
                 const auto pcm = sink->Pull(kStepBytes);
                 sound = std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; });
+                taken.beep = sound && IsBeep(pcm);
             }
             heard.push_back(sound);
+            steps.push_back(taken);
             played += kStepMs;
         }
         return played;
@@ -447,11 +514,11 @@ protected:
 
     // Checked after the stop that follows the end message, as the player stops: every picture
     // must have been shown by the time the end is reported.
-    void ExpectEveryPictureInOrder(const char* name) {
+    void ExpectEveryPictureInOrder(const char* name, int seconds) {
         for (auto& r : recorders) {
             SCOPED_TRACE(std::string(name) + ", pane " +
                          std::to_string(reinterpret_cast<uintptr_t>(r->Pane())));
-            std::vector<int> all(kSeconds * kFps);
+            std::vector<int> all(seconds * kFps);
             std::iota(all.begin(), all.end(), 0);
             const std::vector<int> shown = r->Shown();
             // In order, none left out, none twice, up to the end of the recording.
@@ -469,6 +536,11 @@ protected:
     }
 
     std::vector<bool> heard; // per step of the last play: the output gave sound
+    struct Step {
+        int picture; // the picture pane 1 shows at the step's start (-2: none yet)
+        bool beep;   // the sound the sink took in the step beeps
+    };
+    std::vector<Step> steps; // per step of the last play
     MessageWindow end;
     std::vector<std::unique_ptr<qeltest::PaneRecorder>> recorders;
 };
@@ -596,6 +668,132 @@ TEST_F(RealTimePlay, VoiceStampedInBatchesOrDriftingPlaysWhole) {
             std::printf("%-24s played %5llu ms, voice in %zu steps of %zu, callback %llu bytes\n",
                         name.c_str(), static_cast<unsigned long long>(o.played), voiced, steps,
                         static_cast<unsigned long long>(o.voiceBytes));
+        }
+    }
+}
+
+// Lip sync: the picture of a moment goes with the voice stamped at that moment, whatever the
+// voice's sound does against its stamps. The voice beeps in its frames of the first 100 ms of each
+// second; the beep must be heard within 100 ms of the second's first picture on the screen, at
+// the start, the middle and the end: voice stamped in batches, a sample clock 2% and 5% fast and
+// slow against the stamps over 20 s, jitter, gaps, voice that starts late or ends before the
+// pictures (also while it runs behind them), long frames, and voice that decodes to 2.5 times its
+// time. All the voice is heard (the last: at the recording's pace), and the play lasts as long as
+// the longer of its pictures and its voice's sound, with one end message.
+TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
+    struct Layout {
+        const char* name;
+        int seconds;
+        int ms;
+        int kbps;
+        int batch;
+        int permille;
+        int jitterMs;
+        int gapMs;
+        int fromMs;
+        int untilMs;
+    };
+    const Layout kLayouts[] = {
+        {"stamp_per_frame", 4, 20, 16, 1, 1000, 0, 0, 0, 0},
+        {"batch_5", 4, 20, 16, 5, 1000, 0, 0, 0, 0},
+        {"batch_10", 4, 20, 16, 10, 1000, 0, 0, 0, 0},
+        {"batch_50", 4, 20, 16, 50, 1000, 0, 0, 0, 0},
+        {"stamps_2pct_short", 20, 20, 16, 1, 980, 0, 0, 0, 0},
+        {"stamps_5pct_short", 20, 20, 16, 1, 950, 0, 0, 0, 0},
+        {"stamps_2pct_long", 20, 20, 16, 1, 1020, 0, 0, 0, 0},
+        {"stamps_5pct_long", 20, 20, 16, 1, 1050, 0, 0, 0, 0},
+        {"jitter_10ms", 4, 20, 16, 1, 1000, 10, 0, 0, 0},
+        {"gaps_50ms", 4, 20, 16, 1, 1000, 0, 50, 0, 0},
+        {"gaps_100ms", 4, 20, 16, 1, 1000, 0, 100, 0, 0},
+        {"gaps_150ms", 4, 20, 16, 1, 1000, 0, 150, 0, 0},
+        {"voice_starts_late", 4, 20, 16, 1, 1000, 0, 0, 1500, 0},
+        {"voice_ends_early", 4, 20, 16, 1, 1000, 0, 0, 0, 2500},
+        {"voice_ends_early_running_behind", 8, 20, 16, 1, 950, 0, 0, 0, 6000},
+        {"frames_100ms", 4, 100, 16, 1, 1000, 0, 0, 0, 0},
+        {"frames_200ms", 4, 200, 16, 1, 1000, 0, 0, 0, 0},
+        {"40kbps", 4, 40, 40, 1, 1000, 0, 0, 0, 0},
+    };
+    TempDir dir("realtime-lipsync");
+    for (const Library library : {Library::Tosk, Library::Qel}) {
+        for (const Layout& l : kLayouts) {
+            const std::string name =
+                std::string(library == Library::Tosk ? "tosk_" : "qel_") + l.name;
+            SCOPED_TRACE(name);
+            Row row{name.c_str(), library,     library == Library::Tosk ? 0x200u : 0x300u,
+                    true,         IP::Trailer, 2,
+                    0x3,          l.ms,        false,
+                    true};
+            row.voiceKbps = l.kbps;
+            row.voiceBatch = l.batch;
+            row.stampPermille = l.permille;
+            row.jitterMs = l.jitterMs;
+            row.seconds = l.seconds;
+            row.gapMs = l.gapMs;
+            row.voiceFromMs = l.fromMs;
+            row.voiceUntilMs = l.untilMs;
+            row.beeps = true;
+            const Outcome o = Play(row, dir.path);
+
+            // As long as the longer of the pictures and the voice's sound: the voice's sound (and
+            // the silence where it is shorter than its time), then the pictures after its last
+            // moment at their pace.
+            const uint64_t length = uint64_t(l.seconds) * 1000;
+            int first = 0, last = 0;
+            for (int i = 0; i < VoiceFrames(row); ++i) {
+                if (!VoiceWritten(row, i))
+                    continue;
+                first = first ? first : i + 1;
+                last = i;
+            }
+            const uint64_t until = VoiceMomentMs(row, last) + uint64_t(l.ms);
+            const uint64_t sound =
+                VoiceMomentMs(row, first - 1) + uint64_t(VoiceFramesWritten(row)) * uint64_t(l.ms);
+            const uint64_t lasts = VoiceOverrunMs(row) ? length
+                                                       : std::max(sound, until) +
+                                                             (length > until ? length - until : 0);
+            EXPECT_GE(o.played + kStepMs, lasts);
+            EXPECT_LE(o.played, lasts + 2 * kStepMs + VoiceOverrunMs(row));
+            if (library == Library::Tosk)
+                ExpectVoiceHandedOver(row, o.voiceBytes);
+
+            // Each second's beep against its first picture.
+            std::vector<int64_t> offsets; // ms, + where the beep comes after the picture
+            int beeping = 0;              // seconds with a beep
+            for (int second = 1; second < l.seconds; ++second) {
+                bool beeps = false;
+                for (int i = 0; i < VoiceFrames(row); ++i)
+                    beeps = beeps || (VoiceWritten(row, i) && Beeps(row, i) &&
+                                      VoiceMomentMs(row, i) / 1000 == uint64_t(second));
+                if (!beeps)
+                    continue;
+                ++beeping;
+                size_t flash = 0;
+                while (flash < steps.size() && steps[flash].picture < second * kFps)
+                    ++flash;
+                int64_t nearest = std::numeric_limits<int64_t>::max();
+                for (size_t k = 0; k < steps.size(); ++k) {
+                    if (!steps[k].beep || (k > 0 && steps[k - 1].beep))
+                        continue;
+                    const int64_t off = (int64_t(k) - int64_t(flash)) * int64_t(kStepMs);
+                    if (std::abs(off) < std::abs(nearest))
+                        nearest = off;
+                }
+                // Voice of which frames are dropped may drop a second's beep.
+                if (VoiceOverrunMs(row) && std::abs(nearest) > 300)
+                    continue;
+                EXPECT_LE(std::abs(nearest), 100) << "the beep of second " << second;
+                offsets.push_back(nearest);
+            }
+            EXPECT_GE(offsets.size(), size_t(beeping) / (VoiceOverrunMs(row) ? 2 : 1));
+            if (offsets.empty())
+                continue;
+            std::printf("%-40s played %6llu ms (lasts %6llu), beep after picture: start %+lld, "
+                        "middle %+lld, end %+lld ms\n",
+                        name.c_str(), static_cast<unsigned long long>(o.played),
+                        static_cast<unsigned long long>(lasts),
+                        static_cast<long long>(offsets.front()),
+                        static_cast<long long>(offsets[offsets.size() / 2]),
+                        static_cast<long long>(offsets.back()));
         }
     }
 }
