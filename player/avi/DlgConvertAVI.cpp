@@ -117,8 +117,9 @@ LRESULT CDlgConvertAVI::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&) {
     // The codec is part of the program here: nothing to install.
     ::ShowWindow(GetDlgItem(IDC_CONVERT_INSTALL_CODEC), SW_HIDE);
     SetConverting(false);
-    // Said once the dialog shows, so the user sees what it is about.
-    if (m_source.perChannel)
+    // Said once the dialog shows, so the user sees what it is about: a recording kept per channel,
+    // or one whose file is no longer there or cannot be read, has no channel to convert.
+    if (m_channels == 0)
         PostMessageW(m_hWnd, WM_CONVERT_REFUSED, 0, 0);
     return TRUE;
 }
@@ -221,7 +222,7 @@ void CDlgConvertAVI::ShowOutput() {
 }
 
 void CDlgConvertAVI::SetConverting(bool converting) {
-    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting && !m_source.perChannel);
+    ::EnableWindow(GetDlgItem(IDC_CONVERT_START), !converting && m_channels > 0);
     ::EnableWindow(GetDlgItem(IDC_CONVERT_STOP), converting);
 }
 
@@ -236,6 +237,10 @@ LRESULT CDlgConvertAVI::OnStopRequest(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CDlgConvertAVI::OnRefused(UINT, WPARAM, LPARAM, BOOL&) {
+    if (!m_source.perChannel) {
+        ShowMessage(m_hWnd, RecordingFailure(m_source.filePath).c_str(), MB_OK | MB_ICONERROR);
+        return 0;
+    }
     ShowMessage(m_hWnd,
                 Text("MESSAGE_PER_CHANNEL",
                      L"This recording is kept as one file per channel; only recordings "

@@ -1,7 +1,8 @@
 // The AVI export dialog (dialog 131): the recording's channels and duration, the audio channel,
 // the output folder and file, and Start/Stop of the conversion with its progress (one step a
 // second of video). Only recordings of the single-file format are converted; for a recording kept
-// as one file per channel the dialog says so as it opens and Start stays disabled. The ticked
+// as one file per channel, and for one whose file is no longer there or is no recording, the
+// dialog says so as it opens (the latter two as Start would) and Start stays disabled. The ticked
 // channel rows go into the mosaic (the others stay black), the audio choice names the sound, and
 // the time pickers show the recording's start and end. Before a conversion starts the main frame
 // stops the video panes' playback (the decoder plays one recording at a time).
@@ -13,8 +14,9 @@
 // asked about: choosing it, or Start with it as the output, says that it cannot be replaced.
 //
 // Outcomes: "finished" (33104) only when the whole recording was written; a stop by the user
-// says that it stopped; write errors and a recording that cannot be read are failures (33103), the
-// latter saying whether the recording's file is no longer there or is no recording.
+// says that it stopped; write errors and a recording that cannot be read (also one whose file went
+// after the dialog opened) are failures (33103), the latter saying whether the recording's file is
+// no longer there or is no recording.
 // There is no codec to install here: that button stays hidden.
 #pragma once
 
@@ -110,7 +112,8 @@ public:
     LRESULT OnConvertProgress(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     // The conversion ended by itself: collect and report it as Stop does.
     LRESULT OnStopRequest(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
-    // Says why the recording cannot be converted.
+    // Says why the recording cannot be converted: it is kept per channel, its file is no longer
+    // there, or it is no recording.
     LRESULT OnRefused(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnOK(WORD code, WORD id, HWND control, BOOL& handled);
     LRESULT OnCancel(WORD code, WORD id, HWND control, BOOL& handled);

@@ -256,23 +256,8 @@ TEST_F(DlgConvertAviTest, RefusalsSayWhyAndStartNothing) {
         UINT icon;
         int frameStops;
     };
-    AviExportServices unreadable = InfoOnly(0, 0, Wide(m_out.path));
-    unreadable.getFileInfo = [](const wchar_t*, MediaFileInfoEx*) -> BOOL { return FALSE; };
-    TempDir recordings("avi-dialog-refusals");
-    std::ofstream(recordings / "x.264") << std::string(4096, 'x');
+    // A recording that cannot be read is told as the dialog opens (see below).
     const Case cases[] = {
-        {"unreadable recording",
-         {Wide(recordings / "x.264"), false},
-         unreadable,
-         L"AVI文件转换失败！\nThe recording cannot be read.",
-         MB_ICONERROR,
-         0},
-        {"recording gone",
-         {Wide(recordings / "gone.264"), false},
-         unreadable,
-         L"AVI文件转换失败！\nThe recording's file is no longer there.",
-         MB_ICONERROR,
-         0},
         {"output not creatable",
          {Wide(Recording()), false},
          InfoOnly(4, 2, Wide(m_out / "no/such/folder")),
@@ -330,6 +315,108 @@ TEST_F(DlgConvertAviTest, ARecordingGoneOrDamagedSinceTheDialogOpenedIsToldAtSta
         EXPECT_EQ(m_shell.boxes[0].type & MB_ICONMASK, UINT(MB_ICONERROR));
         EXPECT_FALSE(fs::exists(m_out / "out.avi"));
     }
+}
+
+// Whether the dialog has handled everything queued for it (what it posts itself as it opens).
+bool NothingQueuedFor(HWND dialog) {
+    MSG msg;
+    return !PeekMessageW(&msg, dialog, 0, 0, PM_NOREMOVE);
+}
+
+// A recording kept in one file that is gone (deleted, moved away, a link to a file that is gone)
+// or that is no recording (junk) as the dialog opens: the dialog says so at once, in the
+// program's language and as Start would, and Start is disabled.
+TEST_F(DlgConvertAviTest, AnUnreadableRecordingIsToldAsTheDialogOpens) {
+    TempDir settings("avi-dialog-settings");
+    plat::SetSettingsRootForTesting(settings.path.string());
+    struct Case {
+        const char* name;
+        // Makes the recording the dialog is given in a folder of its own; returns its path.
+        std::function<fs::path(const fs::path&)> make;
+        bool gone; // else damaged
+    };
+    // A whole recording in the folder.
+    const auto whole = [](const fs::path& folder) {
+        const fs::path path = folder / "QEL_20240101_120000_n0_01.264";
+        fs::copy_file(Recording(), path);
+        return path;
+    };
+    const Case cases[] = {
+        {"deleted",
+         [&](const fs::path& folder) {
+             const fs::path path = whole(folder);
+             fs::remove(path);
+             return path;
+         },
+         true},
+        {"moved away",
+         [&](const fs::path& folder) {
+             const fs::path path = whole(folder);
+             fs::create_directory(folder / "elsewhere");
+             fs::rename(path, folder / "elsewhere" / path.filename());
+             return path;
+         },
+         true},
+        {"a link to a file that is gone",
+         [&](const fs::path& folder) {
+             const fs::path target = whole(folder);
+             const fs::path link = folder / "link.264";
+             fs::create_symlink(target.filename(), link);
+             fs::remove(target);
+             return link;
+         },
+         true},
+        {"junk",
+         [](const fs::path& folder) {
+             const fs::path path = folder / "junk.264";
+             std::ofstream(path, std::ios::binary) << std::string(4096, 'x');
+             return path;
+         },
+         false},
+    };
+    const struct {
+        const char* file;
+        const wchar_t* gone;
+        const wchar_t* damaged;
+    } languages[] = {
+        {"eng.lng", L"The AVI conversion failed.\nThe recording's file is no longer there.",
+         L"The AVI conversion failed.\nThe recording cannot be read."},
+        {"chs.lng", L"AVI文件转换失败！\n录像文件已不存在。",
+         L"AVI文件转换失败！\n无法读取该录像。"},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.file);
+        playertest::PlayerLanguage texts(language.file);
+        ASSERT_TRUE(texts.Loaded());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            m_shell.boxes.clear();
+            TempDir folder("avi-dialog-unreadable");
+            AviExportServices services;
+            services.defaultFolder = [this] { return Wide(m_out.path); };
+            CDlgConvertAVI dialog({Wide(c.make(folder.path)), false}, &m_frame, services);
+            bool startEnabled = true;
+            Run(
+                dialog, [](HWND) {},
+                [&] {
+                    // Nothing pressed: what the dialog says, it says by itself.
+                    if (m_shell.boxes.empty() && !NothingQueuedFor(dialog.m_hWnd))
+                        return false;
+                    startEnabled = IsWindowEnabled(GetDlgItem(dialog.m_hWnd, IDC_CONVERT_START));
+                    return true;
+                });
+            EXPECT_EQ(m_shell.boxes.size(), 1u);
+            const ScriptedShell::Box said =
+                m_shell.boxes.empty() ? ScriptedShell::Box{} : m_shell.boxes[0];
+            EXPECT_EQ(said.text, c.gone ? language.gone : language.damaged)
+                << plat::WideToUtf8(said.text);
+            EXPECT_EQ(said.type & MB_ICONMASK, UINT(MB_ICONERROR));
+            EXPECT_FALSE(startEnabled);
+            EXPECT_EQ(m_frame.stops, 0);
+            EXPECT_FALSE(fs::exists(m_out / "out.avi"));
+        }
+    }
+    plat::SetSettingsRootForTesting("");
 }
 
 // The names in a folder, sorted.

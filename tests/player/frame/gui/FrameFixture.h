@@ -168,6 +168,22 @@ inline void PumpFor(CMessageLoop& loop, DWORD ms) {
         loop, [] { return false; }, ms);
 }
 
+// Pumps until the frame's group-information thread has read every listed recording and what it
+// posted is handled: each row then shows what could be read of its recording. The thread runs at
+// the lowest priority, so beside busy programs it waits for a CPU for as long as they keep the
+// cores busy (beside a busy loop on every core it ran 10-30 ms of four recordings' reading and
+// waited up to 1.6 s; under a whole suite's load, past 10 s); it always ends, so the wait is for
+// its end, not for a time it should take. The bound only catches a thread that never ends.
+inline bool WaitForGroupInfo(CMessageLoop& loop, const CMainFrame& frame) {
+    constexpr DWORD kNeverEndsMs = 120000;
+    if (!Pump(
+            loop, [&] { return !frame.IsGroupInfoThreadRunning(); }, kNeverEndsMs))
+        return false;
+    // What it posted before it ended.
+    Pump(loop, [] { return true; });
+    return true;
+}
+
 // What the window shows (its peer, child windows included) as an image.
 inline QImage Shown(HWND hwnd) {
     QWindow* w = plat::QtWindowOf(hwnd);

@@ -115,7 +115,7 @@ protected:
     void Import() {
         m_frame->OnImport();
         ASSERT_EQ(m_frame->GetFileList()->GetItemCount(), 5);
-        ASSERT_TRUE(Pump(m_loop, [&] { return !m_frame->IsGroupInfoThreadRunning(); }));
+        ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
         PumpFor(m_loop, 50);
     }
 

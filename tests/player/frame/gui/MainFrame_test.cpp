@@ -157,7 +157,9 @@ protected:
         m_frame->OnImport();
         ASSERT_EQ(Files()->GetItemCount(), 4);
         // The durations arrive from the information thread.
-        ASSERT_TRUE(Pump(m_loop, [&] { return Files()->GetItemText(3, 2) == L"0:00:02"; }));
+        ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
+        for (int r = 0; r < 4; ++r)
+            ASSERT_EQ(Files()->GetItemText(r, 2), CStringW(L"0:00:02")) << r;
     }
     void Key(UINT key) {
         PostMessageW(m_frame->m_hWnd, WM_KEYDOWN, key, 0);
@@ -346,23 +348,18 @@ TEST_F(MainFrameTest, ImportFillsBothListsInStartOrderAndTheDurationsFollow) {
         {L"2013-01-07", L"09:00:00", L"4", L"前门报警"},
         {L"2013-01-07", L"10:00:00", L"4", L"手动报警"},
     };
-    ASSERT_TRUE(Pump(m_loop, [&] {
-        for (int r = 0; r < 4; ++r)
-            if (Files()->GetItemText(r, 2) != L"0:00:02")
-                return false;
-        return true;
-    }));
+    // The durations follow from the information thread.
+    ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
     for (int r = 0; r < 4; ++r) {
         EXPECT_EQ(Files()->GetItemText(r, 0), CStringW(rows[r].date)) << r;
         EXPECT_EQ(Files()->GetItemText(r, 1), CStringW(rows[r].time)) << r;
+        EXPECT_EQ(Files()->GetItemText(r, 2), CStringW(L"0:00:02")) << r;
         EXPECT_EQ(Files()->GetItemText(r, 3), CStringW(rows[r].files)) << r;
         EXPECT_EQ(Files()->GetItemText(r, 4), CStringW(rows[r].description)) << r;
     }
     EXPECT_EQ(alarms->GetItemText(0, 1), CStringW(L"09:00:00"));
     EXPECT_EQ(alarms->GetItemText(1, 4), CStringW(L"手动报警"));
     EXPECT_EQ(alarms->GetItemText(1, 2), CStringW(L"0:00:02"));
-    // The thread ends once it has posted its last message (it runs at the lowest priority).
-    EXPECT_TRUE(Pump(m_loop, [&] { return !m_frame->IsGroupInfoThreadRunning(); }));
 
     // A second import starts again from an empty list.
     m_frame->OnImport();
@@ -790,15 +787,9 @@ TEST_F(MainFrameTest, AHandOverOfAFolderOfManyRecordingsListsEveryOne) {
         list->GetScrollRange(TRUE, &low, &high);
         EXPECT_EQ(high + 1, list->GetItemCount() * list->GetRowHeight());
     }
-    EXPECT_TRUE(Pump(
-        m_loop,
-        [&] {
-            for (int r = 0; r < kCount; ++r)
-                if (Files()->GetItemText(r, 2) != L"0:00:02")
-                    return false;
-            return true;
-        },
-        20000));
+    ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
+    for (int r = 0; r < kCount; ++r)
+        ASSERT_EQ(Files()->GetItemText(r, 2), CStringW(L"0:00:02")) << r;
 }
 
 // A path given on the command line is read as the full, normal path the scan writes: a bare name
@@ -931,7 +922,8 @@ TEST_F(MainFrameTest, ACommandLineRecordingTakesItsDurationWhenItArrives) {
         plat::WidePathFromUtf8((Card() / "krv_20130107_100000_n0_05.H264").string());
     m_frame->OpenCommandLine((L"\"" + file + L"\"").c_str());
     ASSERT_TRUE(IsPlaying());
-    ASSERT_TRUE(Pump(m_loop, [&] { return Files()->GetItemText(3, 2) == L"0:00:02"; }));
+    ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
+    ASSERT_EQ(Files()->GetItemText(3, 2), CStringW(L"0:00:02"));
     PumpFor(m_loop, 30);
     EXPECT_EQ(m_frame->GetControl(kDurationLabel)->GetText(), CStringW(L"0:00:02"));
     for (UINT slider : {kPosition, kFullPosition}) {
@@ -1061,12 +1053,9 @@ TEST_F(MainFrameTest, ARecordingWhoseFileIsGoneSaysSoAndADamagedOneSaysItIsDamag
         m_frame->OnImport();
         ASSERT_EQ(Files()->GetItemCount(), 6);
         // The information thread has read the recordings before their files go.
-        ASSERT_TRUE(Pump(m_loop, [&] {
-            return Files()->GetItemText(0, 2) == L"0:00:02" &&
-                   Files()->GetItemText(1, 2) == L"0:00:02" &&
-                   Files()->GetItemText(3, 2) == L"0:00:02" &&
-                   Files()->GetItemText(5, 2) == L"0:00:02";
-        }));
+        ASSERT_TRUE(WaitForGroupInfo(m_loop, *m_frame));
+        for (int r : {0, 1, 3, 5})
+            ASSERT_EQ(Files()->GetItemText(r, 2), CStringW(L"0:00:02")) << r;
         fs::remove(folder / "QEL_20130110_080000_C2_01.h264");
         fs::rename(folder / "QEL_20130110_100000_N0_01.h264",
                    away / "QEL_20130110_100000_N0_01.h264");
