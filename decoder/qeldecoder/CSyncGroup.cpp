@@ -897,8 +897,8 @@ void CSyncGroup::FallBackToClock(uint64_t round) {
     m_stalledAt = stalledAt;
     m_soundStalled = true;
     m_audioUnits.Clear();
-    for (auto& f : m_files)
-        f->ReleaseHeld(0, true);
+    // The pacer goes on with the pictures held by the clock from the moment the sound reached,
+    // the time the output stood still included.
     HandBackToPacer();
 }
 

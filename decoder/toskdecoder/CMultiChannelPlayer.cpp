@@ -532,7 +532,9 @@ DWORD CMultiChannelPlayer::AudioMain() {
         // The pictures after the last voice are the recording's last: they go on at their pace
         // from the moment the sound reached, while its end is heard.
         PlayOutHeldVideo();
-        m_audio.Drain();
+        // An output given up on as stalled is not waited for.
+        if (!m_soundStalled)
+            m_audio.Drain();
     }
     {
         std::lock_guard output(m_outputLock);
@@ -633,7 +635,9 @@ void CMultiChannelPlayer::FallBackToClock(uint64_t round) {
         PassVoice(unit);
         ReleaseUnit(unit);
     }
-    ReleaseHeldVideo(0, true);
+    // The pacer goes on with the pictures held by the clock from the moment the sound reached,
+    // the time the output stood still included (all at once, a second of pictures read with
+    // voice stamped in long batches was skipped).
     WakePacerIdle();
 }
 

@@ -336,7 +336,9 @@ std::pair<uint64_t, uint64_t> FirstChannelVoiceBytes(const Row& row) {
     const uint64_t all = frames * DecodedMs(row) * 16;
     if (VoiceOverrunMs(row) == 0)
         return {all, all};
-    const uint64_t length = uint64_t(row.seconds) * 1000;
+    // The pictures stand still while a stalled output is waited for, and go on from there: the
+    // play lasts that much longer, and so does the voice kept to its pace.
+    const uint64_t length = uint64_t(row.seconds) * 1000 + (row.stallAfterMs ? StallMs(row) : 0);
     return {length * 16 - DecodedMs(row) * 16, (length + VoiceOverrunMs(row)) * 16};
 }
 
@@ -488,8 +490,11 @@ protected:
                 counts[i] = now;
             }
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
+            // Voice far longer than its time plays up to VoiceTimeLine::kMostBehindMs behind its
+            // moments, the pictures with it; a stall then keeps that lag.
             const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) +
-                                  row.startAfterMs + int64_t(DriftMs(row));
+                                  row.startAfterMs + int64_t(DriftMs(row)) +
+                                  int64_t(VoiceOverrunMs(row));
             const int64_t pos = position();
             const int64_t at = int64_t(played);
             // Never past the last picture, however late the end comes.
@@ -548,6 +553,8 @@ protected:
 TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
     TempDir dir("realtime");
     for (const Row& row : kRows) {
+        if (const char* only = getenv("ROWS_ONLY"); only && !strstr(only, row.name))
+            continue; // TMP
         SCOPED_TRACE(row.name);
         const Outcome o = Play(row, dir.path);
         // The callback gets the whole voice as played, also what a stalled output did not play.
@@ -555,10 +562,11 @@ TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
             ExpectVoiceHandedOver(row, o.voiceBytes);
         const uint64_t length = uint64_t(kSeconds) * 1000;
         EXPECT_GE(o.played + kStepMs, length);
-        // An output that stops consuming is waited for kSoundStallMs before the clock paces; one
-        // that starts late is waited for.
-        const uint64_t stall = (row.stallAfterMs ? StallMs(row) : 0) + uint64_t(row.startAfterMs) +
-                               VoiceOverrunMs(row);
+        // An output that stops consuming is waited for kSoundStallMs before the clock paces, the
+        // pictures going on from where they stood (with the lag of voice far longer than its
+        // time); one that starts late is waited for.
+        const uint64_t stall = (row.stallAfterMs ? StallMs(row) + VoiceOverrunMs(row) : 0) +
+                               uint64_t(row.startAfterMs) + VoiceOverrunMs(row);
         // The end is posted once the channels have taken the last picture, which on a busy
         // machine can be the step after the one that showed it: two steps at most.
         EXPECT_LE(o.played, length + 2 * kStepMs + stall);
