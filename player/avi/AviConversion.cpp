@@ -184,12 +184,16 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
     // Each block at its moment on the file's time line: silence goes first where the recording
     // went on without voice (a pause, voice that starts after the pictures), and sound that runs
     // behind its moments is squeezed back to them.
+    // Blocks before the recording began (before any picture) go right after the voice before,
+    // and still count for the moments of the blocks after them on the same stamp.
     CVoiceFit::Step step;
-    if (m_clock) {
-        SeePictures();
-        uint64_t timestamp = 0;
-        const bool named = plat::CurrentVoiceMoment(timestamp);
-        const int64_t at = named ? m_pictures.Place(timestamp) : -1;
+    uint64_t timestamp = 0;
+    if (plat::CurrentVoiceMoment(timestamp)) {
+        int64_t at = -1;
+        if (m_clock) {
+            SeePictures();
+            at = m_pictures.Place(timestamp);
+        }
         const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten()) + m_squeeze.Waiting();
         step = m_voiceFit.Next(timestamp, at < 0 ? -1 : at * int64_t(CFrameClock::kSamplesPerMs),
                                samples, track);
