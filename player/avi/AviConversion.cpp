@@ -120,7 +120,12 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     m_clock.reset();
     m_pictures = {};
     m_mostSamples = 0;
-    m_held = {};
+    m_voiceFit = {};
+    m_voiceOut.clear();
+    for (CChannelPictures& channel : m_channels)
+        channel = {};
+    std::fill(std::begin(m_copiedStamps), std::end(m_copiedStamps), 0);
+    m_copied = 0;
     {
         CScopedSectionLock hold(&m_lock);
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
@@ -175,25 +180,49 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
     // over then).
     if (!m_writer.IsOpen() || m_voiceEnded)
         return;
+    const uint64_t samples = uint64_t(bytes) / 2;
     // Each block at its moment on the file's time line: silence goes first where the recording
-    // went on without voice (a pause, voice that starts after the pictures).
-    if (m_clock) {
-        SeePictures();
-        uint64_t timestamp = 0;
-        const int64_t at = plat::CurrentVoiceMoment(timestamp) ? m_pictures.Place(timestamp) : -1;
-        if (!WriteSilence(CFrameClock::VoiceComes(uint64_t(m_writer.GetAudioSamplesWritten()), at)))
+    // went on without voice (a pause, voice that starts after the pictures), and sound that runs
+    // behind its moments is squeezed back to them.
+    // Blocks before the recording began (before any picture) go right after the voice before,
+    // and still count for the moments of the blocks after them on the same stamp.
+    CVoiceFit::Step step;
+    uint64_t timestamp = 0;
+    if (plat::CurrentVoiceMoment(timestamp)) {
+        int64_t at = -1;
+        if (m_clock) {
+            SeePictures();
+            at = m_pictures.Place(timestamp);
+        }
+        const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten()) + m_squeeze.Waiting();
+        step = m_voiceFit.Next(timestamp, at < 0 ? -1 : at * int64_t(CFrameClock::kSamplesPerMs),
+                               samples, track);
+        if (step.silence > 0 && !WriteSilence(step.silence))
             return;
     }
+    m_squeeze.Squeeze(step.squeeze, CVoiceFit::kSqueezeOverSamples, m_voiceOut);
+    m_squeeze.Put(pcm + step.cut, size_t(samples - step.cut), m_voiceOut);
+    WriteVoiceOut();
+}
+
+bool CAviConversion::WriteVoiceOut() {
     // Never past the recording's duration: voice that decodes to more sound than its time, or
     // runs ahead of its timestamps, does not lengthen the file.
-    int32_t take = bytes & ~1;
+    uint64_t take = m_voiceOut.size();
     if (m_mostSamples) {
         const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
-        const uint64_t room = m_mostSamples > track ? m_mostSamples - track : 0;
-        take = int32_t(std::min<uint64_t>(uint64_t(take) / 2, room) * 2);
+        take = std::min(take, m_mostSamples > track ? m_mostSamples - track : 0);
     }
-    if (take > 0 && !m_writer.WriteAudio(pcm, take))
+    const bool written = take == 0 || m_writer.WriteAudio(m_voiceOut.data(), int32_t(take * 2));
+    m_voiceOut.clear();
+    if (!written)
         m_writeFailed = true;
+    return written;
+}
+
+bool CAviConversion::DrainVoice() {
+    m_squeeze.Drain(m_voiceOut);
+    return WriteVoiceOut();
 }
 
 void CAviConversion::SeePictures() {
@@ -211,28 +240,53 @@ void CAviConversion::SeePictures() {
         m_clock->SeeRecording(m_pictures.Ms());
 }
 
-unsigned CAviConversion::TakeMosaic(unsigned ports) {
-    unsigned taken = 0;
-    for (int port = kFirstPort; port < kFirstPort + 4; ++port) {
-        const unsigned bit = 1u << (port - kFirstPort);
-        if (!(m_portMask & ports & bit))
+int CAviConversion::FramesReached() const {
+    return CFrameClock::FramesTo(m_pictures.ReachedByAll(m_portMask, kChannelBehindMs));
+}
+
+unsigned CAviConversion::TakePictures(int next) {
+    for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
+        const unsigned bit = 1u << pane;
+        if (!(m_portMask & bit) || !m_panes[pane])
             continue; // not chosen: stays black
-        int32_t length = kChannelBytes;
-        if (m_decoder.CopyFrameData(port, m_channel.data(), &length) && length == kChannelBytes) {
-            PlaceChannel(port, m_channel.data(), m_frame.data());
-            taken |= bit;
+        uint64_t first = 0, stamp = 0;
+        if (!m_decoder.PictureMoments(m_panes[pane], &first, &stamp))
+            continue;
+        if ((m_copied & bit) && stamp == m_copiedStamps[pane])
+            continue; // copied already
+        // The decoder notes a picture's moment once the picture is there to be copied: the
+        // picture copied is the one of the moment noted both before and after the copy.
+        bool paired = false;
+        for (int attempt = 0; attempt < kCopyTries && !paired; ++attempt) {
+            int32_t length = kChannelBytes;
+            if (!m_decoder.CopyFrameData(kFirstPort + pane, m_channel.data(), &length) ||
+                length != kChannelBytes)
+                break;
+            uint64_t after = 0;
+            paired = m_decoder.PictureMoments(m_panes[pane], &first, &after) && after == stamp;
+            stamp = after;
         }
+        if (!paired)
+            continue; // the next look copies it
+        int64_t ms = 0;
+        {
+            CScopedSectionLock hold(&m_lock);
+            if (!m_pictures.Seen(pane))
+                m_pictures.See(pane, first);
+            ms = m_pictures.MomentOf(pane, stamp);
+        }
+        m_channels[pane].Keep(ms, m_channel.data(), m_channel.size(), next);
+        m_copiedStamps[pane] = stamp;
+        m_copied |= bit;
     }
-    return taken;
+    return m_copied;
 }
 
 bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
     const unsigned wanted = m_portMask & m_recordedPorts;
-    unsigned shown = 0;
     while (!m_stop && !m_writeFailed) {
-        shown |= TakeMosaic(wanted & ~shown);
+        const unsigned shown = TakePictures(0);
         int64_t played = 0;
-        int reached = 0;
         {
             CScopedSectionLock hold(&m_lock);
             SeePictures();
@@ -242,24 +296,16 @@ bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
                 m_clock.emplace();
                 SeePictures();
             }
-            if (m_clock) {
+            if (m_clock)
                 played = std::max(m_pictures.Ms(), int64_t(track / CFrameClock::kSamplesPerMs));
-                reached = m_clock->Reached();
-            }
         }
-        if (wanted == 0 || (shown & wanted) == wanted) {
-            // Every chosen channel shows: frame 0 is the whole mosaic, not one held before.
-            m_held.DropFrom(0);
+        // Every chosen channel shows: frame 0 is the whole mosaic, each channel's first picture.
+        if (wanted == 0 || (shown & wanted) == wanted)
             return true;
-        }
-        if (m_clock) {
-            // A channel without pictures at the start: the others go on without it, the frames
-            // since the recording began keeping the pictures of their moments, for a second of
-            // the recording at most (its pictures or its voice).
-            HoldReached(0, reached);
-            if (played >= kFirstPicturesMostMs)
-                return true;
-        }
+        // A channel without pictures at the start: the others go on without it after a second
+        // of the recording at most (its pictures or its voice), their pictures kept meanwhile.
+        if (m_clock && played >= kFirstPicturesMostMs)
+            return true;
         if (PeekEnd(endWindow)) {
             ended = true;
             return false;
@@ -274,10 +320,11 @@ bool CAviConversion::EndWithTheVoice(int& frames) {
     {
         CScopedSectionLock hold(&m_lock);
         m_voiceEnded = true;
-        if (m_writer.GetFailedWrites() > 0)
+        if (!DrainVoice() || m_writer.GetFailedWrites() > 0)
             return false; // the file is not kept
         voice = uint64_t(m_writer.GetAudioSamplesWritten());
     }
+    TakePictures(frames);
     // The frames held for their moments, the pictures of the moment for the others.
     if (!WriteFramesTo(CFrameClock::ToEndWith(voice, frames), frames, false))
         return false;
@@ -370,7 +417,8 @@ void CAviConversion::Run() {
     }
     m_frame = {};
     m_channel = {};
-    m_held = {};
+    for (CChannelPictures& channel : m_channels)
+        channel = {};
     // Ended by itself: tell the owner, which then collects the result with Stop.
     if (!m_stop.exchange(true) && m_notify)
         PostMessageW(m_notify, m_endMessage, 0, 0);
@@ -410,17 +458,19 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
         {
             CScopedSectionLock hold(&m_lock);
             SeePictures();
-            if (!WriteSilence(m_clock->SilenceDue(uint64_t(m_writer.GetAudioSamplesWritten()))))
+            const uint64_t track =
+                uint64_t(m_writer.GetAudioSamplesWritten()) + m_squeeze.Waiting();
+            if (!WriteSilence(m_clock->SilenceDue(track)))
                 return false;
-            reached = m_clock->Reached();
+            reached = FramesReached();
         }
+        // The pictures of the moments reached, or later ones: copied after the look.
+        TakePictures(frames);
         if (frames >= reached) {
             // The next frame's pictures have not come yet: they come every 40 ms or so.
             Sleep(kPicturesPollMs);
             continue;
         }
-        // Each frame with the pictures of its moment (those held while the first pictures were
-        // awaited, else the pictures now).
         if (!WriteFramesTo(lastFrame > 0 ? std::min(reached, lastFrame) : reached, frames, true))
             return false; // a write error ends the conversion
     }
@@ -441,6 +491,8 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
     {
         CScopedSectionLock hold(&m_lock);
         SeePictures();
+        if (!DrainVoice())
+            return false;
         track = uint64_t(m_writer.GetAudioSamplesWritten());
         const uint64_t end = m_mostSamples ? m_mostSamples
                                            : uint64_t(std::max<int64_t>(m_clock->MomentMs(), 0)) *
@@ -449,42 +501,34 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
             return false;
         track = uint64_t(m_writer.GetAudioSamplesWritten());
     }
+    TakePictures(frames);
     return WriteFramesTo(std::max(CFrameClock::ToEndWith(track, frames), lastFrame), frames, true);
 }
 
-void CAviConversion::HoldReached(int frames, int reached) {
-    bool taken = false;
-    for (int frame = m_held.NextAfter(frames); frame < reached; ++frame) {
-        if (!taken) {
-            TakeMosaic(0xF); // the pictures of the moment, every channel's
-            taken = true;
-        }
-        if (!m_held.Hold(frame, m_frame))
-            break;
-    }
-}
-
 bool CAviConversion::WriteFramesTo(int to, int& frames, bool progress) {
-    bool taken = false;
     for (; frames < to; ++frames) {
-        const std::vector<BYTE>* mosaic = m_held.Find(frames);
-        if (!mosaic) {
-            if (!taken) // the pictures of the moment (those that came first are newer now)
-                TakeMosaic(0xF);
-            taken = true;
-            mosaic = &m_frame;
-        }
-        if (!WriteFrame(*mosaic))
+        for (int pane = 0; pane < CPictureTime::kPanes; ++pane)
+            if (const std::vector<BYTE>* picture = m_channels[pane].ForFrame(frames))
+                PlaceChannel(kFirstPort + pane, picture->data(), m_frame.data());
+        if (!WriteFrame(m_frame))
             return false;
         if (progress && (frames + 1) % kFramesPerProgress == 0 && m_notify)
             PostMessageW(m_notify, m_progressMessage, 0, 0);
+        // The decoder goes on while a frame is written: its pictures of the frames to come.
+        if (frames + 1 < to)
+            TakePictures(frames + 1);
     }
-    m_held.DropBefore(frames);
     return true;
 }
 
 bool CAviConversion::WriteSilence(uint64_t samples) {
     static const std::vector<int16_t> quiet(CFrameClock::kSamplesPerFrame, 0);
+    if (samples == 0)
+        return true;
+    // The voice before goes first; the track then went on without it.
+    if (!DrainVoice())
+        return false;
+    m_voiceFit.Restart();
     if (m_mostSamples) {
         const uint64_t track = uint64_t(m_writer.GetAudioSamplesWritten());
         samples = std::min(samples, m_mostSamples > track ? m_mostSamples - track : 0);

@@ -5,12 +5,15 @@
 // 66 top right, 67 bottom left, 68 bottom right) and written as one video frame per 100 ms of the
 // recording; every sound block the decoder plays is written as it comes (the decoder's audio
 // callback). The recording's time is what the decoder did: how far the pictures it showed went
-// (their timestamps, CPictureTime) and the timestamps of the voice it hands over. Frame n is
-// written once the pictures reach n x 100 ms, with the pictures of that moment; each voice block
-// goes right after the voice before it, or after silence up to its moment where the recording
-// went on without voice, and the track follows the pictures with silence where no voice comes
-// (CFrameClock). A machine that holds the process up or starves the decoder slows the export but
-// neither lengthens the file nor moves its frames; a stop ends pictures and voice together. The
+// (their timestamps, CPictureTime) and the timestamps of the voice it hands over. Each channel's
+// pictures are copied as the decoder shows them, each with its own moment (CChannelPictures);
+// frame n is written once the chosen channels' pictures reach n x 100 ms, each channel with its
+// newest picture at or before that moment, never a later one. Each voice block goes at its moment
+// (CVoiceFit): after silence where the recording went on without voice, squeezed back where the
+// sound runs longer than its stamps (CVoiceSqueeze); the track follows the pictures with silence
+// where no voice comes (CFrameClock). A machine that holds the process up or starves the decoder
+// slows the export but neither lengthens the file nor moves its frames; a stop ends pictures and
+// voice together. The
 // conversion ends at the recording's end (the decoder's end message; the video and the voice are
 // filled to the recording's duration, 10 frames and 8000 samples a second, and never go past it)
 // or when stopped. The file is written beside the output under a temporary name and takes the
@@ -25,9 +28,11 @@
 
 #include "decoder/toskdecoder/TOSKDecoder.h"
 #include "player/avi/AviWriter.h"
+#include "player/avi/ChannelPictures.h"
 #include "player/avi/FrameClock.h"
-#include "player/avi/HeldFrames.h"
 #include "player/avi/PictureTime.h"
+#include "player/avi/VoiceFit.h"
+#include "player/avi/VoiceSqueeze.h"
 
 #include "foundations/LockSection.h"
 
@@ -96,6 +101,11 @@ public:
     static constexpr int64_t kFirstPicturesMostMs = 1000;
     // How often the frames look for the next pictures (they come every 40 ms or so).
     static constexpr DWORD kPicturesPollMs = 10;
+    // The most a chosen channel whose pictures lag behind the others' (it decodes on a thread of
+    // its own; its pictures stopped coming) holds a frame back, of the recording.
+    static constexpr int64_t kChannelBehindMs = 300;
+    // How often a picture is copied again when the decoder showed the next one during the copy.
+    static constexpr int kCopyTries = 3;
     static constexpr int kFramesPerProgress = 10;
     // How long to wait for the decoder's end after the last frame of the duration.
     static constexpr DWORD kEndGraceMs = 15000;
@@ -133,28 +143,32 @@ private:
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
     bool Capture(HWND endWindow, int durationSeconds, int& frames);
-    // Copies the chosen channels' pictures among `ports` (bit n: port 65 + n) into the mosaic;
-    // the ports that had one.
-    unsigned TakeMosaic(unsigned ports);
+    // Copies each chosen channel's picture that the decoder showed since the last copy, with its
+    // moment, for the frames from `next` on (m_channels); the ports (bit n: port 65 + n) that
+    // showed a picture so far.
+    unsigned TakePictures(int next);
     // Under m_lock: how far the decoder's pictures went (m_pictures), told to the frame clock.
     void SeePictures();
-    // Waits until every chosen channel the recording has shows its first picture (taken into the
-    // mosaic), or the recording played kFirstPicturesMostMs without one of them (the frames of that
-    // time then held with the pictures of their moments); false when stopped first, or ended
-    // (`ended` set) before any picture. Starts the frame clock once the recording has begun.
+    // Under m_lock: the frames whose moment every chosen channel's pictures reached.
+    int FramesReached() const;
+    // Waits until every chosen channel the recording has shows its first picture, or the
+    // recording played kFirstPicturesMostMs without one of them; false when stopped first, or
+    // ended (`ended` set) before any picture. Starts the frame clock once the recording has begun.
     bool WaitFirstPictures(HWND endWindow, bool& ended);
     // Ends the voice (blocks still on their way are left out) and writes the frames that make
     // the video as long as it; false when a write failed.
     bool EndWithTheVoice(int& frames);
-    // Holds the pictures of the moment for the frames the recording reached, beyond those written.
-    void HoldReached(int frames, int reached);
-    // Writes frames up to `to` (`frames`: written so far): those held with their own pictures,
-    // the others with the pictures of the moment; `progress`: tells the owner every 10.
+    // Writes frames up to `to` (`frames`: written so far), each with every chosen channel's
+    // picture of its moment; `progress`: tells the owner every 10.
     bool WriteFramesTo(int to, int& frames, bool progress);
     bool WriteFrame(const std::vector<BYTE>& mosaic);
-    // Under m_lock: `samples` of silence into the voice (never past the duration); false (and the
-    // conversion failed) when a write failed.
+    // Under m_lock: `samples` of silence into the voice, after what waits to be squeezed (never
+    // past the duration); false (and the conversion failed) when a write failed.
     bool WriteSilence(uint64_t samples);
+    // Under m_lock: writes the voice that waits to be squeezed.
+    bool DrainVoice();
+    // Under m_lock: writes m_voiceOut (never past the duration) and empties it.
+    bool WriteVoiceOut();
     void WriteAudio(const int16_t* pcm, int32_t bytes);
     bool PeekEnd(HWND endWindow);
 
@@ -169,7 +183,14 @@ private:
     CPictureTime m_pictures;                 // under m_lock
     HWND m_panes[CPictureTime::kPanes] = {}; // the decoder's windows, while it has the recording
     uint64_t m_mostSamples = 0;              // under m_lock: the duration's voice, 0 when unknown
-    CHeldFrames m_held;                      // the worker's
+    CVoiceFit m_voiceFit;                    // under m_lock
+    CVoiceSqueeze m_squeeze;                 // under m_lock
+    std::vector<int16_t> m_voiceOut;         // under m_lock: the voice on its way to the writer
+    // The worker's: each pane's pictures for the frames to come, and the timestamp of the last
+    // picture copied (bit n of m_copied: pane n had one).
+    CChannelPictures m_channels[CPictureTime::kPanes];
+    uint64_t m_copiedStamps[CPictureTime::kPanes] = {};
+    unsigned m_copied = 0;
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;

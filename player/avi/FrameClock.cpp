@@ -6,12 +6,6 @@ void CFrameClock::SeeRecording(int64_t ms) {
     m_moment = std::max(m_moment, ms);
 }
 
-uint64_t CFrameClock::VoiceComes(uint64_t track, int64_t atMs) {
-    if (atMs < int64_t(track / kSamplesPerMs) + kVoiceBehindMs)
-        return 0; // right after the voice before it
-    return uint64_t(atMs) * kSamplesPerMs - track;
-}
-
 uint64_t CFrameClock::SilenceDue(uint64_t track) const {
     const int64_t upTo = (m_moment - kSilenceLagMs) * int64_t(kSamplesPerMs);
     return upTo > int64_t(track) ? uint64_t(upTo) - track : 0;

@@ -34,3 +34,21 @@ int64_t CPictureTime::Place(uint64_t timestampMs) const {
     }
     return at;
 }
+
+int64_t CPictureTime::MomentOf(int pane, uint64_t timestampMs) {
+    if (pane < 0 || pane >= kPanes)
+        return -1;
+    const Pane& p = m_panes[size_t(pane)];
+    if (p.seen && timestampMs <= p.last && p.last - timestampMs <= uint64_t(kMostStepMs))
+        return std::max<int64_t>(p.at - int64_t(p.last - timestampMs), 0);
+    See(pane, timestampMs);
+    return p.at;
+}
+
+int64_t CPictureTime::ReachedByAll(unsigned panes, int64_t mostBehindMs) const {
+    int64_t reached = m_ms;
+    for (int pane = 0; pane < kPanes; ++pane)
+        if ((panes >> pane) & 1 && m_panes[size_t(pane)].seen)
+            reached = std::min(reached, m_panes[size_t(pane)].at);
+    return std::max(reached, m_ms - mostBehindMs);
+}

@@ -22,6 +22,15 @@ public:
 
     // Pane `pane` (0 to 3) shows the picture of timestamp `timestampMs`.
     void See(int pane, uint64_t timestampMs);
+    // Where the picture of timestamp `timestampMs` that pane `pane` shows, or showed, lies on the
+    // recording's time: a picture copied out while another reader may have seen a later one of
+    // the pane. A timestamp the pane has passed (by up to kMostStepMs) is placed back from the
+    // pane's last one; any other is seen (See).
+    int64_t MomentOf(int pane, uint64_t timestampMs);
+    // The recording's time the pictures of each pane among `panes` (bit n: pane n) that showed
+    // any reached, never more than `mostBehindMs` behind the furthest pane (a pane whose pictures
+    // stopped coming); Ms() when none of them showed.
+    int64_t ReachedByAll(unsigned panes, int64_t mostBehindMs) const;
     // Whether pane `pane` showed a picture.
     bool Seen(int pane) const {
         return pane >= 0 && pane < kPanes && m_panes[std::size_t(pane)].seen;

@@ -493,26 +493,27 @@ TEST(AviConversionScripted, TheVideoStartsWithTheDecodersFirstPicture) {
 }
 
 // The channels decode on threads of their own, so their first pictures come one after another:
-// the first frame is the whole mosaic of the chosen channels the recording has. A chosen
-// channel without pictures holds the frames back for a second of the recording at most, and they
-// keep the pictures of their own moments meanwhile (not those of the second they waited for); one
-// not chosen does not hold them at all.
+// the first frame is the whole mosaic of the chosen channels the recording has, each channel's
+// first picture (not the pictures of the moment the last of them came). The frames after it take
+// the pictures of their own moments, a channel that showed later keeping its first picture until
+// its moment comes. A chosen channel without pictures holds the frames back for a second of the
+// recording at most, and they keep the pictures of their own moments meanwhile (not those of the
+// second they waited for); one not chosen does not hold them at all.
 TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture) {
     struct Case {
         const char* name;
         std::array<int, 4> firstPicture;
         unsigned rows;
-        int startBlock; // the block the frames start with
         bool voice = true;
     };
     const Case cases[] = {
-        {"the channels show together", {1, 1, 1, 1}, 0xF, 1},
-        {"channel 4 shows three blocks later", {1, 1, 1, 4}, 0xF, 4},
-        {"channel 1 shows last", {5, 1, 2, 1}, 0xF, 5},
-        {"channel 4 never shows: the others from their first picture on", {1, 1, 1, -1}, 0xF, 1},
-        {"channel 4 never shows and is not chosen", {1, 1, 1, -1}, 0x7, 1},
-        {"without voice, channel 4 three blocks later", {1, 1, 1, 4}, 0xF, 4, false},
-        {"without voice, channel 4 never: the others from the start", {1, 1, 1, -1}, 0xF, 1, false},
+        {"the channels show together", {1, 1, 1, 1}, 0xF},
+        {"channel 4 shows three blocks later", {1, 1, 1, 4}, 0xF},
+        {"channel 1 shows last", {5, 1, 2, 1}, 0xF},
+        {"channel 4 never shows: the others from their first picture on", {1, 1, 1, -1}, 0xF},
+        {"channel 4 never shows and is not chosen", {1, 1, 1, -1}, 0x7},
+        {"without voice, channel 4 three blocks later", {1, 1, 1, 4}, 0xF, false},
+        {"without voice, channel 4 never: the others from the start", {1, 1, 1, -1}, 0xF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,11 +543,17 @@ TEST(AviConversionScripted, TheFirstFrameWaitsForEveryChosenChannelsFirstPicture
                     EXPECT_LT(seen, 8) << "quarter " << slot << " is not black";
                     continue;
                 }
-                // Compressed, the grey comes back within a few levels of a block's step.
-                EXPECT_GE(seen, LevelOf(65 + slot, c.startBlock) - 5)
-                    << "quarter " << slot << " was copied before block " << c.startBlock;
-                if (frame == 0 && c.startBlock < 10) // not held by a channel that does not count
-                    EXPECT_LT(seen, LevelOf(65 + slot, 10) - 5) << "quarter " << slot;
+                // The block of the frame's moment, or the channel's first picture where that came
+                // later; frame 1 may keep the picture before where the decoder went on before it
+                // was copied, never a later one. Compressed, the grey comes back within a few
+                // levels of a block's step.
+                const int first = std::max(c.firstPicture[size_t(slot)], 1);
+                const int block = std::max(first, frame + 1);
+                const int earliest = frame == 0 ? block : std::max(first, block - 1);
+                EXPECT_GE(seen, LevelOf(65 + slot, earliest) - 5)
+                    << "quarter " << slot << " shows a picture before block " << earliest;
+                EXPECT_LE(seen, LevelOf(65 + slot, block) + 5)
+                    << "quarter " << slot << " shows a picture after block " << block;
             }
         }
     }
@@ -678,11 +685,15 @@ TEST(AviConversionScripted, ADecoderThatStandsStillLengthensNothing) {
             const auto from = pcm.begin() + (b - 1) * 800;
             EXPECT_EQ(std::count(from, from + 800, speaks ? 500 : 0), 800) << "block " << b;
         }
-        // Frame n with the pictures of block n + 1 (the top left quarter's grey).
+        // Frame n with the pictures of block n + 1 (the top left quarter's grey), never a later
+        // one: at most the picture before where the decoder went on before it was copied (it
+        // plays a block every 40 ms here, two and a half times the recording's pace).
         for (int frame : {1, 5, 9, 10, 11, 19}) {
             const auto rgb = DecodeFrameRgb(path, frame, dir / "frame.rgb");
             ASSERT_EQ(rgb.size(), size_t(CAviConversion::kFrameBytes)) << "frame " << frame;
-            EXPECT_NEAR(rgb[3 * (100 * 704 + 100)], LevelOf(65, frame + 1), 5) << "frame " << frame;
+            const int seen = rgb[3 * (100 * 704 + 100)];
+            EXPECT_GE(seen, LevelOf(65, frame) - 5) << "frame " << frame;
+            EXPECT_LE(seen, LevelOf(65, frame + 1) + 5) << "frame " << frame;
         }
     }
 }

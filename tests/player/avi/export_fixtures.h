@@ -126,8 +126,19 @@ struct TimeVoice {
     int batch = 1;           // frames that share one timestamp
     double stampScale = 1.0; // the time between stamps against the sound (0.95: stamps short)
     int jitterMs = 0;        // stamps off their time by up to this much, either way
+    int gapMs = 0;           // no voice frames for this long at each whole second of the sound
+    int markEveryMs = 0;     // kMarkMs of the sound from the middle of each such span is a mark
+    static constexpr int kMarkMs = 100;
+    static constexpr double kMarkHz = 1200;
     bool Speaks(int ms) const {
+        if (gapMs > 0 && ms >= 1000 && ms % 1000 < gapMs)
+            return false;
         return quietFromMs < 0 || ms < quietFromMs || (quietToMs > 0 && ms >= quietToMs);
+    }
+    // Whether the sound of frame `k` is a mark.
+    bool Marks(int k) const {
+        const int within = k * frameMs % std::max(markEveryMs, 1) - markEveryMs / 2;
+        return markEveryMs > 0 && within >= 0 && within < kMarkMs;
     }
     // The sound recorded in `seconds` of recording, ms: the frames stamped before its end.
     int SoundMs(int seconds) const {
@@ -143,6 +154,9 @@ struct TimeVoice {
         const int64_t jitter = jitterMs ? int64_t(k * 7919 % (2 * jitterMs + 1)) - jitterMs : 0;
         return std::max<int64_t>(int64_t(double(at) * stampScale) + jitter, 0);
     }
+    // The moment of frame `k` on the recording's time: its stamp, after the sound of the frames
+    // before it on the same stamp.
+    int64_t MomentOf(int k) const { return StampOf(k) + int64_t(k % batch) * frameMs; }
 };
 
 // Writes a recording of four channels `seconds` long whose pictures are their time
@@ -166,9 +180,13 @@ inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, T
     const int voiceFrames = seconds * 1250 / voice.frameMs;
     std::array<std::vector<std::vector<uint8_t>>, 4> tones;
     for (int c = 1; c <= 4; ++c)
-        if (voice.channels & (1u << (c - 1)))
-            tones[size_t(c - 1)] =
-                recwriter::EncodeVoiceFrames(voiceFrames, voice.frameMs * 8, ToneOf(c), voice.kbps);
+        if (voice.channels & (1u << (c - 1))) {
+            std::vector<double> hz(size_t(voiceFrames), ToneOf(c));
+            for (int k = 0; k < voiceFrames; ++k)
+                if (voice.Marks(k))
+                    hz[size_t(k)] = TimeVoice::kMarkHz;
+            tones[size_t(c - 1)] = recwriter::EncodeVoiceFrames(hz, voice.frameMs * 8, voice.kbps);
+        }
     struct Timed {
         int64_t at;
         recwriter::Frame frame;
@@ -199,6 +217,19 @@ inline void WriteTimeRecording(const std::filesystem::path& path, int seconds, T
         writer.Add(t.frame);
     if (!writer.Write(path.string()))
         throw std::runtime_error("cannot write " + path.string());
+}
+
+// The power of `hz` in a run of samples (Goertzel).
+inline double PowerAt(const std::vector<int16_t>& pcm, size_t from, size_t count, double hz,
+                      double rate = 8000) {
+    const double w = 2 * M_PI * hz / rate, k = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + count && i < pcm.size(); ++i) {
+        const double s0 = pcm[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
 }
 
 // The strongest frequency of a run of samples among 100..2000 Hz in 10 Hz steps (Goertzel).

@@ -1,9 +1,7 @@
 // The export's clock: the frames due as the recording's pictures reach their moments, and the
 // silence that keeps the file's voice on the recording's time line; at a stop as many frames as
-// make the video as long as the voice. How far the pictures went. The frames held for their
-// moments.
+// make the video as long as the voice. How far the pictures went.
 #include "player/avi/FrameClock.h"
-#include "player/avi/HeldFrames.h"
 #include "player/avi/PictureTime.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +9,6 @@
 #include <vector>
 
 namespace {
-
-// Where each voice block goes: right after the voice before it, or after silence up to its
-// moment where the recording went on without voice for kVoiceBehindMs or more.
-TEST(FrameClock, EachVoiceBlockGoesAtItsMomentOrRightAfterTheVoiceBefore) {
-    struct Case {
-        const char* name;
-        uint64_t track; // samples in the file
-        int64_t at;     // the block's moment, ms (negative: not known)
-        uint64_t silence;
-    };
-    const Case cases[] = {
-        {"the first voice with the first pictures", 0, 0, 0},
-        {"contiguous voice", 3200, 400, 0},
-        {"a batch stamped with one moment: right after the voice before", 4800, 400, 0},
-        {"sound a little long against its stamps: right after", 8800, 1050, 0},
-        {"sound short of its stamps by less than 100 ms: right after", 8000, 1090, 0},
-        {"100 ms short: silence up to its moment", 8000, 1100, 800},
-        {"voice that starts a second after the pictures", 0, 1000, 8000},
-        {"voice after a pause from 2 s to 4 s", 16000, 4000, 16000},
-        {"a moment not known: right after", 16000, -1, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CFrameClock::VoiceComes(c.track, c.at), c.silence) << c.name;
-}
 
 // Where no voice comes, the track follows the pictures with silence, a second behind them (the
 // last voice before a pause may still come), and never moves for time that passed without
@@ -146,28 +120,45 @@ TEST(PictureTime, AVoiceTimestampIsPlacedByThePicturesClock) {
     EXPECT_EQ(time.Place(t0 + 3600000), -1) << "another clock";
 }
 
-TEST(HeldFrames, HoldsFramesInOrderAndAtMostSixteen) {
-    CHeldFrames held;
-    std::vector<BYTE> mosaic(8, 0);
-    EXPECT_EQ(held.NextAfter(5), 5);
-    for (int frame = 5; frame < 5 + int(CHeldFrames::kMost); ++frame) {
-        mosaic[0] = BYTE(frame);
-        ASSERT_TRUE(held.Hold(frame, mosaic)) << frame;
+// A picture copied out of a pane is placed on the pane's own time, also when another reader saw a
+// later picture of the pane first.
+TEST(PictureTime, ACopiedPictureTakesItsPanesTime) {
+    constexpr uint64_t t0 = 1700000000000ull;
+    struct Case {
+        const char* name;
+        uint64_t copied; // the timestamp of the picture copied
+        int64_t ms;
+    };
+    const Case cases[] = {
+        {"the pane's last picture", t0 + 400, 400},
+        {"one the pane showed before its last", t0 + 320, 320},
+        {"a newer one: seen", t0 + 480, 480},
+        {"one before the pane's first: at its start", t0 - 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPictureTime time;
+        time.See(0, t0);
+        time.See(0, t0 + 400);
+        EXPECT_EQ(time.MomentOf(0, c.copied), c.ms);
     }
-    mosaic[0] = 99;
-    EXPECT_FALSE(held.Hold(21, mosaic)) << "beyond the most";
-    EXPECT_EQ(held.NextAfter(5), 21);
-    held.DropBefore(8);
-    EXPECT_EQ(held.Find(7), nullptr);
-    ASSERT_NE(held.Find(8), nullptr);
-    EXPECT_EQ((*held.Find(8))[0], 8);
-    EXPECT_EQ((*held.Find(20))[0], 20);
-    EXPECT_FALSE(held.Hold(23, mosaic)) << "out of order";
-    EXPECT_TRUE(held.Hold(21, mosaic));
-    EXPECT_EQ((*held.Find(21))[0], 99);
-    held.DropBefore(30);
-    EXPECT_EQ(held.Find(21), nullptr);
-    EXPECT_EQ(held.NextAfter(30), 30); // none held
+}
+
+// The frames wait for every chosen channel's pictures, but never more than a while for a channel
+// whose pictures lag or stopped; channels that never showed do not hold them.
+TEST(PictureTime, TheFramesFollowTheSlowestChosenChannel) {
+    constexpr uint64_t t0 = 1700000000000ull;
+    CPictureTime time;
+    EXPECT_EQ(time.ReachedByAll(0xF, 300), 0) << "before any picture";
+    time.See(0, t0);
+    time.See(1, t0);
+    time.See(0, t0 + 400);
+    time.See(1, t0 + 360);
+    EXPECT_EQ(time.ReachedByAll(0x3, 300), 360);
+    EXPECT_EQ(time.ReachedByAll(0x1, 300), 400) << "channel 2 not chosen";
+    EXPECT_EQ(time.ReachedByAll(0x9, 300), 400) << "channel 4 showed nothing";
+    time.See(0, t0 + 1000);
+    EXPECT_EQ(time.ReachedByAll(0x3, 300), 700) << "channel 2 stopped: 300 ms behind at most";
 }
 
 } // namespace

@@ -415,22 +415,146 @@ std::vector<double> FrameMoments(const std::filesystem::path& avi,
     return moments;
 }
 
+// Where each mark of `voice` (TimeVoice::markEveryMs) begins in the file's voice `pcm`, against
+// its moment: seconds late (negative: early) for each mark whose moment lies within the file;
+// NaN for a mark not found within 0.3 s of its moment.
+std::vector<std::pair<double, double>> MarkLateness(const TimeVoice& voice, int seconds,
+                                                    const std::vector<int16_t>& pcm, int channel) {
+    std::vector<std::pair<double, double>> marks; // (moment, late)
+    for (int k = 1; k < seconds * 1250 / voice.frameMs; ++k) {
+        if (!voice.Marks(k) || voice.Marks(k - 1))
+            continue;
+        const double moment = double(voice.MomentOf(k)) / 1000;
+        if (moment + 0.4 > seconds)
+            break;
+        // The first 10 ms in which the mark's tone is stronger than the channel's.
+        double late = std::nan("");
+        const long from = std::max(0L, long((moment - 0.3) * 8000));
+        for (long at = from; at < long((moment + 0.3) * 8000) && size_t(at + 80) <= pcm.size();
+             at += 8) {
+            if (PowerAt(pcm, size_t(at), 80, TimeVoice::kMarkHz) >
+                PowerAt(pcm, size_t(at), 80, ToneOf(channel))) {
+                late = double(at) / 8000 - moment;
+                break;
+            }
+        }
+        marks.emplace_back(moment, late);
+    }
+    return marks;
+}
+
+// A recording whose brightness is its time, converted: each frame shows its own moment, and the
+// voice's marks begin at theirs.
+// A picture is 40 ms, and the decoder shows up to three at once when it hands the pacing to
+// its clock (the voice stopped coming).
+constexpr double kTolerance = 0.15;
+constexpr double kMarkTolerance = 0.1;
+struct MomentCase {
+    const char* name;
+    TimeVoice voice;
+    int audioChannel;
+    unsigned pictures = 0xF; // the channels that have pictures
+    int seconds = 8;
+};
+
+// Converts the recording of `c` (made in `dir` under `name`) into `outDir` and checks the file:
+// its length, its voice and each frame's moment.
+void ConvertAndCheckMoments(const MomentCase& c, const std::filesystem::path& dir,
+                            const std::string& name, const std::filesystem::path& outDir) {
+    SCOPED_TRACE(c.name);
+    const int kLength = c.seconds;
+    const auto recording = dir / (name + ".rec");
+    WriteTimeRecording(recording, kLength, c.voice, c.pictures);
+    const auto out = outDir / "moments.avi";
+    CAviConversion conversion;
+    Listener listener;
+    ASSERT_TRUE(conversion.Start(Wide(recording), Wide(out), c.audioChannel, listener.hwnd,
+                                 kProgress, kEnd, nullptr));
+    ASSERT_TRUE(listener.WaitEnd());
+    const AviConversionResult result = conversion.Stop();
+    EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
+    EXPECT_EQ(result.videoFrames, kLength * 10);
+    EXPECT_EQ(result.audioSamples, kLength * 8000);
+
+    Fields p = ProbeAvi(out);
+    EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kLength * 10));
+    EXPECT_EQ(WalkAvi(out)["streams.1.strh.length"], std::to_string(kLength * 8000));
+    EXPECT_EQ(DecodeErrors(out), "");
+    const auto pcm = DecodeAudio(out, outDir / "moments.raw");
+    EXPECT_EQ(pcm.size(), size_t(kLength) * 8000);
+    // Each 200 ms of the file's voice (100 ms from a change): the channel's tone where it
+    // speaks, silence where it does not (voice read at another rate is not the tone).
+    const bool channelSpeaks = c.voice.header && (c.voice.channels >> (c.audioChannel - 1)) & 1;
+    if (channelSpeaks && c.voice.kbps == 16) {
+        // All the voice the recording has, up to its length: every 10 ms of its sound.
+        int voiced = 0;
+        for (size_t at = 0; at + 80 <= pcm.size(); at += 80)
+            voiced += std::any_of(pcm.begin() + long(at), pcm.begin() + long(at) + 80,
+                                  [](int16_t v) { return v != 0; });
+        EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
+    }
+    if (!(channelSpeaks && c.voice.Speaks(0))) // nothing at the file's start either
+        EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 800, 0), 800) << "in the first 100 ms";
+    for (int ms = 100; c.voice.kbps == 16 && c.voice.markEveryMs == 0 &&
+                       ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
+         ms += 200) {
+        const bool speaks = channelSpeaks && c.voice.Speaks(ms);
+        if (speaks != (channelSpeaks && c.voice.Speaks(ms + 199)))
+            continue; // across a change
+        const size_t at = size_t(ms) * 8;
+        if (speaks)
+            EXPECT_NEAR(DominantFrequency(pcm, at, 1600), ToneOf(c.audioChannel), 20)
+                << "at " << ms << " ms";
+        else
+            EXPECT_EQ(std::count(pcm.begin() + long(at), pcm.begin() + long(at) + 1600, 0), 1600)
+                << "at " << ms << " ms";
+    }
+
+    if (channelSpeaks && c.voice.markEveryMs > 0) {
+        const auto marks = MarkLateness(c.voice, kLength, pcm, c.audioChannel);
+        ASSERT_FALSE(marks.empty());
+        double worstMark = 0;
+        for (const auto& [moment, late] : marks) {
+            EXPECT_LE(std::abs(late), kMarkTolerance) << "the mark of " << moment << " s";
+            worstMark = std::isnan(late) ? late : std::max(worstMark, std::abs(late));
+        }
+        std::printf("  marks late by %+.3f s at %.1f s, %+.3f s at %.1f s, %+.3f s at %.1f s; "
+                    "the farthest %.3f s\n",
+                    marks.front().second, marks.front().first, marks[marks.size() / 2].second,
+                    marks[marks.size() / 2].first, marks.back().second, marks.back().first,
+                    worstMark);
+    }
+
+    const auto moments = FrameMoments(out, outDir / "moments.grey");
+    ASSERT_GE(moments.size(), size_t(kLength) * 10);
+    const size_t last = std::min<size_t>(size_t(kLength) * 10 - 1, 85);
+    std::printf("%s: frames 0/10/20/40/60/%zu show %.2f/%.2f/%.2f/%.2f/%.2f/%.2f s\n", c.name, last,
+                moments[0], moments[10], moments[20], moments[40], moments[60], moments[last]);
+    // Frame 0 holds the first pictures (each picture is 40 ms of the recording; the darkest
+    // pictures read a little dark once coded).
+    EXPECT_GE(moments[0], -kTolerance);
+    EXPECT_LE(moments[0], 0.05);
+    double worst = 0;
+    size_t worstFrame = 0;
+    // The brightness tells the time up to 8.5 s (luma 20 + 25 a second reaches the top of
+    // the range, 235, at 8.6 s); the marks of the voice tell it beyond.
+    for (size_t n = 0; n < std::min<size_t>(moments.size(), 86); ++n) {
+        EXPECT_NEAR(moments[n], double(n) / 10, kTolerance) << "frame " << n;
+        if (std::abs(moments[n] - double(n) / 10) > worst) {
+            worst = std::abs(moments[n] - double(n) / 10);
+            worstFrame = n;
+        }
+    }
+    std::printf("  the farthest from its moment: %.2f s (frame %zu)\n", worst, worstFrame);
+}
+
 // Each frame shows its own moment of the recording whatever the chosen channel's voice does: with
 // voice throughout, none at all, voice that ends before the pictures, a header that claims voice
 // the file does not carry, and a recording without voice. The file's voice and pictures are as
-// long as the recording: silence where the decoder gave no voice.
+// long as the recording: silence where the decoder gave no voice. The first frame shows the
+// recording's first pictures.
 TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
-    constexpr int kLength = 8; // seconds
-    // A picture is 40 ms, and the decoder shows up to three at once when it hands the pacing to
-    // its clock (the voice stopped coming).
-    constexpr double kTolerance = 0.15;
-    struct Case {
-        const char* name;
-        TimeVoice voice;
-        int audioChannel;
-        unsigned pictures = 0xF; // the channels that have pictures
-    };
-    const Case cases[] = {
+    const MomentCase cases[] = {
         {"voice throughout", {true, 0xF}, 1},
         {"voice in channel 1 only, channel 2 chosen", {true, 0x1}, 2},
         {"voice in every channel for the first 2 s only", {true, 0xF, 2000}, 1},
@@ -450,67 +574,35 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
     };
     static TempDir dir("avi-moments");
     int index = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto recording = dir / ("moments" + std::to_string(index++) + ".rec");
-        WriteTimeRecording(recording, kLength, c.voice, c.pictures);
-        const auto out = m_out / "moments.avi";
-        CAviConversion conversion;
-        Listener listener;
-        ASSERT_TRUE(conversion.Start(Wide(recording), Wide(out), c.audioChannel, listener.hwnd,
-                                     kProgress, kEnd, nullptr));
-        ASSERT_TRUE(listener.WaitEnd());
-        const AviConversionResult result = conversion.Stop();
-        EXPECT_EQ(result.outcome, AviConversionOutcome::Finished);
-        EXPECT_EQ(result.videoFrames, kLength * 10);
-        EXPECT_EQ(result.audioSamples, kLength * 8000);
+    for (const MomentCase& c : cases)
+        ConvertAndCheckMoments(c, dir.path, "moments" + std::to_string(index++), m_out.path);
+}
 
-        Fields p = ProbeAvi(out);
-        EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kLength * 10));
-        EXPECT_EQ(WalkAvi(out)["streams.1.strh.length"], std::to_string(kLength * 8000));
-        EXPECT_EQ(DecodeErrors(out), "");
-        const auto pcm = DecodeAudio(out, m_out / "moments.raw");
-        EXPECT_EQ(pcm.size(), size_t(kLength) * 8000);
-        // Each 200 ms of the file's voice (100 ms from a change): the channel's tone where it
-        // speaks, silence where it does not (voice read at another rate is not the tone).
-        const bool channelSpeaks = c.voice.header && (c.voice.channels >> (c.audioChannel - 1)) & 1;
-        if (channelSpeaks && c.voice.kbps == 16) {
-            // All the voice the recording has, up to its length: every 10 ms of its sound.
-            int voiced = 0;
-            for (size_t at = 0; at + 80 <= pcm.size(); at += 80)
-                voiced += std::any_of(pcm.begin() + long(at), pcm.begin() + long(at) + 80,
-                                      [](int16_t v) { return v != 0; });
-            EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
-        }
-        if (!(channelSpeaks && c.voice.Speaks(0))) // nothing at the file's start either
-            EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 800, 0), 800) << "in the first 100 ms";
-        for (int ms = 100;
-             c.voice.kbps == 16 && ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
-             ms += 200) {
-            const bool speaks = channelSpeaks && c.voice.Speaks(ms);
-            if (speaks != (channelSpeaks && c.voice.Speaks(ms + 199)))
-                continue; // across a change
-            const size_t at = size_t(ms) * 8;
-            if (speaks)
-                EXPECT_NEAR(DominantFrequency(pcm, at, 1600), ToneOf(c.audioChannel), 20)
-                    << "at " << ms << " ms";
-            else
-                EXPECT_EQ(std::count(pcm.begin() + long(at), pcm.begin() + long(at) + 1600, 0),
-                          1600)
-                    << "at " << ms << " ms";
-        }
-
-        const auto moments = FrameMoments(out, m_out / "moments.grey");
-        ASSERT_GE(moments.size(), size_t(kLength) * 10);
-        std::printf("%s: frames 0/10/20/40/60/79 show %.2f/%.2f/%.2f/%.2f/%.2f/%.2f s\n", c.name,
-                    moments[0], moments[10], moments[20], moments[40], moments[60], moments[79]);
-        double worst = 0;
-        for (size_t n = 0; n < moments.size(); ++n) {
-            EXPECT_NEAR(moments[n], double(n) / 10, kTolerance) << "frame " << n;
-            worst = std::max(worst, std::abs(moments[n] - double(n) / 10));
-        }
-        std::printf("  the farthest from its moment: %.2f s\n", worst);
-    }
+// Each frame shows its own moment, and each mark of the voice begins within 0.1 s of its own,
+// whatever the recorder's stamps do against its sound: sound 5% longer than its stamps over 20 s
+// (squeezed back to them, whole), voice stamped in batches of 1 s, gaps in the voice every second.
+TEST_F(AviConversionReal, EveryFrameAndEveryMarkKeepTheirMomentsWhateverTheStampsDo) {
+    const MomentCase cases[] = {
+        {"20 ms voice frames stamped 19 ms apart, 20 s",
+         {.frameMs = 20, .stampScale = 0.95, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"voice in batches of 1 s", {.batch = 25, .markEveryMs = 1000}, 1},
+        {"a 50 ms gap in the voice every second",
+         {.frameMs = 50, .gapMs = 50, .markEveryMs = 1000},
+         1},
+        {"a 100 ms gap in the voice every second",
+         {.frameMs = 50, .gapMs = 100, .markEveryMs = 1000},
+         1},
+        {"a 150 ms gap in the voice every second",
+         {.frameMs = 50, .gapMs = 150, .markEveryMs = 1000},
+         1},
+    };
+    static TempDir dir("avi-marks");
+    int index = 0;
+    for (const MomentCase& c : cases)
+        ConvertAndCheckMoments(c, dir.path, "marks" + std::to_string(index++), m_out.path);
 }
 
 // The export run in a process of its own, held up (SIGSTOP) for a while at a moment after it
@@ -526,8 +618,13 @@ TEST(AviConversionHeld, AProcessHeldUpWritesTheRecordingAsItIs) {
         int holdMs; // held up this long
         int audioChannel;
         bool voice = true;
+        int times = 1;   // held up this many times,
+        int everyMs = 0; // this far apart
     };
     const Case cases[] = {
+        {"held 0.8 s at 1.5 s", 1500, 800, 1},
+        {"held 0.4 s at 0.1 s", 100, 400, 1},
+        {"held 0.8 s four times, 1.5 s apart", 1000, 800, 1, true, 4, 1500},
         {"held 1.3 s at once", 50, 1300, 1},
         {"held 1.3 s at 0.3 s", 300, 1300, 1},
         {"held 1.3 s at 0.7 s", 700, 1300, 1},
@@ -563,10 +660,14 @@ TEST(AviConversionHeld, AProcessHeldUpWritesTheRecordingAsItIs) {
         const bool started = std::fgets(line, sizeof line, said) != nullptr &&
                              std::string(line).rfind("started", 0) == 0;
         if (started) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.atMs));
-            kill(child, SIGSTOP);
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
-            kill(child, SIGCONT);
+            const auto from = std::chrono::steady_clock::now();
+            for (int hold = 0; hold < c.times; ++hold) {
+                std::this_thread::sleep_until(from +
+                                              std::chrono::milliseconds(c.atMs + hold * c.everyMs));
+                kill(child, SIGSTOP);
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+                kill(child, SIGCONT);
+            }
         }
         int frames = -1, samples = -1, outcome = -1;
         if (started && std::fgets(line, sizeof line, said))
@@ -596,12 +697,19 @@ TEST(AviConversionHeld, AProcessHeldUpWritesTheRecordingAsItIs) {
         }
         const auto moments = FrameMoments(out, dir / "held.grey");
         ASSERT_EQ(moments.size(), size_t(kLength) * 10);
+        EXPECT_GE(moments[0], -0.15);
+        EXPECT_LE(moments[0], 0.05) << "frame 0";
         double worst = 0;
+        size_t worstFrame = 0;
         for (size_t n = 0; n < moments.size(); ++n) {
             EXPECT_NEAR(moments[n], double(n) / 10, 0.15) << "frame " << n;
-            worst = std::max(worst, std::abs(moments[n] - double(n) / 10));
+            if (std::abs(moments[n] - double(n) / 10) > worst) {
+                worst = std::abs(moments[n] - double(n) / 10);
+                worstFrame = n;
+            }
         }
-        std::printf("%s: the farthest frame from its moment %.2f s\n", c.name, worst);
+        std::printf("%s: the farthest frame from its moment %.2f s (frame %zu)\n", c.name, worst,
+                    worstFrame);
     }
 }
 
