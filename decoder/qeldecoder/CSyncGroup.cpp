@@ -897,8 +897,11 @@ void CSyncGroup::FallBackToClock(uint64_t round) {
     m_stalledAt = stalledAt;
     m_soundStalled = true;
     m_audioUnits.Clear();
-    // The pacer goes on with the pictures held by the clock from the moment the sound reached,
-    // the time the output stood still included.
+    // The pictures held go on by the clock from the moment the sound reached, the time the
+    // output stood still included: those due now at once, the pacer takes on the rest.
+    if (const uint64_t now = SoundMomentNow())
+        for (auto& f : m_files)
+            f->ReleaseHeld(now + 1, false);
     HandBackToPacer();
 }
 

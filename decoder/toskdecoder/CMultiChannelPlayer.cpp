@@ -635,9 +635,11 @@ void CMultiChannelPlayer::FallBackToClock(uint64_t round) {
         PassVoice(unit);
         ReleaseUnit(unit);
     }
-    // The pacer goes on with the pictures held by the clock from the moment the sound reached,
-    // the time the output stood still included (all at once, a second of pictures read with
-    // voice stamped in long batches was skipped).
+    // The pictures held go on by the clock from the moment the sound reached, the time the
+    // output stood still included: those due now at once, the pacer takes on the rest (all at
+    // once, a second of pictures read with voice stamped in long batches was skipped).
+    if (m_soundReached)
+        ReleaseHeldVideo(SoundMomentNow() + 1, false);
     WakePacerIdle();
 }
 

@@ -553,8 +553,6 @@ protected:
 TEST_F(RealTimePlay, EveryRecordingPlaysInItsOwnTime) {
     TempDir dir("realtime");
     for (const Row& row : kRows) {
-        if (const char* only = getenv("ROWS_ONLY"); only && !strstr(only, row.name))
-            continue; // TMP
         SCOPED_TRACE(row.name);
         const Outcome o = Play(row, dir.path);
         // The callback gets the whole voice as played, also what a stalled output did not play.
