@@ -314,7 +314,18 @@ size_t CSyncGroup::QueuedAudioUnits() {
 
 void CSyncGroup::SetSpeed(int32_t level) {
     {
+        // The pictures held go at the new speed's pace, not from the sound's last moment.
+        CScopedSectionLock files(&m_filesLock);
+        m_soundReached = 0;
+    }
+    {
         std::lock_guard<std::mutex> lock(m_outputLock);
+        // Another speed moves the pictures on without the voice: the sound starts afresh from
+        // where they are, without the voice read before.
+        if (level != m_speedLevel) {
+            m_voiceTime.Restart();
+            m_audioUnits.Clear();
+        }
         m_speedLevel = level;
         m_frameInterval = UsableInterval(
             FrameIntervalForSpeed(m_baseInterval.load(), level, m_frameInterval.load()));
@@ -639,9 +650,13 @@ BOOL CSyncGroup::PrefillAll() {
     // A channel that decodes behind the sound would show its pictures later and later: nothing
     // is read until it has caught up, and the voice waits for it (a short silence) instead. The
     // voice written ahead of the start is read regardless: nothing plays yet.
-    for (auto& f : m_files)
-        if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming)
+    m_heldBack = false;
+    for (auto& f : m_files) {
+        if (f->Channel().QueueCount() >= kChannelBacklog && !m_priming) {
+            m_heldBack = true;
             return TRUE;
+        }
+    }
     // At the end the others catch up only once the voice read has played (AudioLoop): the
     // pictures held for it reach their channels with its sound.
     BOOL all = TRUE;
@@ -780,7 +795,10 @@ void CSyncGroup::PlayAudioList(bool oneFrame) {
     // writer waits for it). Otherwise it still keeps the output's pace, so that video does not
     // run free.
     if (!played && m_audioRunning) {
-        if (!WaitForChannels())
+        // A channel that caught up since the read was held back for it lets the voice go on at
+        // once: a notification later, the sound written could have run out (a step of silence
+        // on a machine whose decoders lag).
+        if (!WaitForChannels() && !m_heldBack)
             m_audio.WaitNotification(kSoundStallMs);
     }
 }
@@ -912,7 +930,9 @@ void CSyncGroup::TakeSoundBack() {
 
 void CSyncGroup::AudioLoop() {
     while (!m_stopRequested) {
-        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio || !m_soundDrives) {
+        // The voice queued when the pacer took over is still played, at its moments.
+        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio ||
+            (!m_soundDrives && QueuedAudioUnits() == 0)) {
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }

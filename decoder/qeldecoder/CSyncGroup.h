@@ -115,7 +115,10 @@ public:
     // the voice up to there, and its sound follows on from there.
     void HandOverToSound(CxMemUnit* voice, uint64_t shownMs);
     // Voice is queued or its sound is being played: the pictures held go with it.
-    bool VoiceSounding() { return m_voiceSounding || QueuedAudioUnits() > 0; }
+    bool VoiceSounding() {
+        return m_voiceSounding ||
+               (QueuedAudioUnits() > 0 && m_speedLevel == 0 && !m_soundStalled && !m_paused);
+    }
     // Where the pictures stand once the voice has stopped: the moment the sound reached and the
     // time since; 0 before any sound of this play.
     uint64_t SoundMomentNow() const { return m_soundReached ? SoundMomentSince() : 0; }
@@ -244,7 +247,8 @@ private:
     std::atomic<bool> m_soundDrives{false}; // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};
     std::atomic<bool> m_picturesFirst{false}; // the first sound of this Play waits for pictures
-    bool m_priming = false; // the audio thread writes the first frames ahead of the start
+    bool m_priming = false;  // the audio thread writes the first frames ahead of the start
+    bool m_heldBack = false; // the last read stopped for a channel behind; audio thread
     std::atomic<uint64_t> m_stalledAt{0}; // the output's PlayedBytes when it stalled
     uint64_t m_soundReached = 0;          // the moment the sound released pictures up to; file lock
     std::atomic<bool> m_voiceSounding{false}; // the audio thread plays a voice frame taken

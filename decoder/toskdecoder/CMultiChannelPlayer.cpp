@@ -416,7 +416,8 @@ DWORD CMultiChannelPlayer::AudioMain() {
     uint64_t round = 0; // of the last voice taken (and so of m_primedMoment)
     // At the end of the data, also where the pacer met it, the voice read is still played.
     while (!m_stopRequested && (!m_atEnd || VoiceQueued())) {
-        if (m_speedLevel != 0 || m_paused || (!m_soundDrives && !m_atEnd)) {
+        // The voice queued when the pacer took over is still played, at its moments.
+        if (m_speedLevel != 0 || m_paused || (!m_soundDrives && !m_atEnd && !VoiceQueued())) {
             // Resume, a speed change, a hand-over, the end or a stop sets the event.
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
@@ -758,7 +759,8 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
     // The channels given the last of them read on in the same tick.
     uint32_t served = 0;
     if (!m_heldVideo.empty()) {
-        if (m_voiceSounding || VoiceQueued())
+        if (m_voiceSounding ||
+            (VoiceQueued() && m_speedLevel == 0 && !m_soundStalled && !m_soundOff))
             return true;
         const uint64_t first = FrameTimestamp(UnitHeader(m_heldVideo.front()));
         served = ReleaseHeldVideo(m_soundReached
@@ -1074,12 +1076,25 @@ void CMultiChannelPlayer::Resume() {
 
 void CMultiChannelPlayer::SetSpeed(int32_t level) {
     {
+        // The pictures held go at the new speed's pace, not from the sound's last moment.
+        Hold hold(m_fileLock);
+        m_soundReached = 0;
+    }
+    bool changed = false;
+    {
         std::lock_guard output(m_outputLock);
+        changed = level != m_speedLevel;
         m_speedLevel = level;
         m_frameInterval = FrameIntervalForSpeed(m_baseInterval, level, m_frameInterval);
         if (level != 0)
             m_startGate.Stop(m_audio);
+        // Another speed moves the pictures on without the voice: the sound starts afresh from
+        // where they are, without the voice read before.
+        if (changed)
+            m_voiceTime.Restart();
     }
+    if (changed)
+        ReleaseAudioList();
     if (level == 0)
         StartSound();
     WakeThreads();

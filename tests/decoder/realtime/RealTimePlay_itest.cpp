@@ -52,6 +52,17 @@ constexpr double kBeepHz = 880;
 
 enum class Library { Tosk, Qel };
 
+// What the caller does during a play, from kControlAtMs on: nothing; Pause, and Resume after
+// kControlForMs; a seek to kSeekToSecond; 2x speed for kControlForMs, then normal speed again.
+enum class Control { None, Pause, Seek, Speed };
+constexpr uint64_t kControlAtMs = 1500;
+constexpr uint64_t kControlForMs = 500;
+constexpr int kSeekToSecond = 3;
+// A control's start and end each take the pacing over afresh: the pictures and the sound may
+// stand for a few steps there (the position and the play's length are judged that much wider;
+// the lip sync is not).
+constexpr uint64_t kControlSlackMs = 6 * 20;
+
 struct Row {
     const char* name;
     Library library;
@@ -77,7 +88,36 @@ struct Row {
     int voiceFromMs = 0;      // the voice starts this late
     int voiceUntilMs = 0;     // > 0: the voice ends here, before the pictures
     bool beeps = false;       // the voice frames of the first 100 ms of each second beep
+    Control control = Control::None;
 };
+
+// How far the recording's time runs ahead of the clock (negative: behind) at `played` ms of a
+// play through the row's control.
+int64_t ControlShiftMs(const Row& row, uint64_t played) {
+    if (played <= kControlAtMs)
+        return 0;
+    const int64_t in = int64_t(std::min(played - kControlAtMs, kControlForMs));
+    switch (row.control) {
+    case Control::Pause:
+        return -in;
+    case Control::Seek:
+        return int64_t(kSeekToSecond) * 1000 - int64_t(kControlAtMs);
+    case Control::Speed:
+        return in;
+    case Control::None:
+        break;
+    }
+    return 0;
+}
+
+// The recording's time a control passes over (no voice heard): [from, to).
+std::pair<uint64_t, uint64_t> SkippedMs(const Row& row) {
+    if (row.control == Control::Seek)
+        return {kControlAtMs, uint64_t(kSeekToSecond) * 1000};
+    if (row.control == Control::Speed)
+        return {kControlAtMs, kControlAtMs + 2 * kControlForMs + 100};
+    return {0, 0};
+}
 
 using IP = recwriter::IndexPlace;
 const Row kRows[] = {
@@ -393,6 +433,58 @@ struct Outcome {
     uint64_t voiceBytes = 0; // TOSKDecoder: what its audio callback got
 };
 
+// A layout of voice for the lip-sync tables: its recording's length, frames, rate, batch,
+// stamps' pace against the sound (parts per thousand), jitter, gaps each second, where it starts
+// and ends, and what the caller does meanwhile.
+struct LipSyncLayout {
+    const char* name;
+    int seconds;
+    int ms;
+    int kbps;
+    int batch;
+    int permille;
+    int jitterMs;
+    int gapMs;
+    int fromMs;
+    int untilMs;
+    Control control = Control::None;
+};
+
+const std::vector<LipSyncLayout> kLipSyncLayouts = {
+    {"stamp_per_frame", 4, 20, 16, 1, 1000, 0, 0, 0, 0},
+    {"batch_5", 4, 20, 16, 5, 1000, 0, 0, 0, 0},
+    {"batch_10", 4, 20, 16, 10, 1000, 0, 0, 0, 0},
+    {"batch_50", 4, 20, 16, 50, 1000, 0, 0, 0, 0},
+    {"jitter_10ms", 4, 20, 16, 1, 1000, 10, 0, 0, 0},
+    {"gaps_50ms", 4, 20, 16, 1, 1000, 0, 50, 0, 0},
+    {"gaps_100ms", 4, 20, 16, 1, 1000, 0, 100, 0, 0},
+    {"gaps_150ms", 4, 20, 16, 1, 1000, 0, 150, 0, 0},
+    {"voice_starts_late", 4, 20, 16, 1, 1000, 0, 0, 1500, 0},
+    {"voice_ends_early", 4, 20, 16, 1, 1000, 0, 0, 0, 2500},
+    {"voice_ends_early_running_behind", 8, 20, 16, 1, 950, 0, 0, 0, 6000},
+    {"frames_100ms", 4, 100, 16, 1, 1000, 0, 0, 0, 0},
+    {"frames_200ms", 4, 200, 16, 1, 1000, 0, 0, 0, 0},
+    {"40kbps", 4, 40, 40, 1, 1000, 0, 0, 0, 0},
+};
+
+// A sample clock 2% and 5% fast and slow against the stamps, over 20 s.
+const std::vector<LipSyncLayout> kDriftLayouts = {
+    {"stamps_2pct_short", 20, 20, 16, 1, 980, 0, 0, 0, 0},
+    {"stamps_5pct_short", 20, 20, 16, 1, 950, 0, 0, 0, 0},
+    {"stamps_2pct_long", 20, 20, 16, 1, 1020, 0, 0, 0, 0},
+    {"stamps_5pct_long", 20, 20, 16, 1, 1050, 0, 0, 0, 0},
+};
+
+// Pause and Resume, a seek and 2x speed, also with drifting, batched and gapped voice.
+const std::vector<LipSyncLayout> kControlLayouts = {
+    {"paused", 4, 20, 16, 1, 1000, 0, 0, 0, 0, Control::Pause},
+    {"seek", 4, 20, 16, 1, 1000, 0, 0, 0, 0, Control::Seek},
+    {"speed_2x", 4, 20, 16, 1, 1000, 0, 0, 0, 0, Control::Speed},
+    {"stamps_5pct_short_paused", 8, 20, 16, 1, 950, 0, 0, 0, 0, Control::Pause},
+    {"batch_50_seek", 4, 20, 16, 50, 1000, 0, 0, 0, 0, Control::Seek},
+    {"gaps_100ms_speed_2x", 4, 20, 16, 1, 1000, 0, 100, 0, 0, Control::Speed},
+};
+
 class RealTimePlay : public realtimetest::ManualTimeTest {
 protected:
     Outcome Play(const Row& row, const std::filesystem::path& dir) {
@@ -420,10 +512,19 @@ protected:
             std::atomic<uint64_t> voiceBytes{0};
             EXPECT_TRUE(QEL_SetAudioDataCallBack(&CountVoice, &voiceBytes));
             EXPECT_TRUE(QEL_Play());
+            control = [](Control c, bool start) {
+                if (c == Control::Pause)
+                    start ? QEL_Pause() : QEL_Resume();
+                else if (c == Control::Seek)
+                    QEL_SetPlayPos(kSeekToSecond);
+                else if (c == Control::Speed)
+                    QEL_SetPlaySpeed(start ? 1 : 0);
+            };
             o.played = PlayToEnd(
                 row, [] { return QEL_GetPlayPos(); }, OwnTime(row), &o.peak);
             QEL_Stop();
-            ExpectEveryPictureInOrder(row.name, row.seconds);
+            if (row.control != Control::Seek && row.control != Control::Speed)
+                ExpectEveryPictureInOrder(row.name, row.seconds);
             o.voiceBytes = voiceBytes.load();
             QEL_CloseFile();
             QEL_ReleaseDecoder();
@@ -444,10 +545,19 @@ protected:
             QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
             QELNET_SyncGroup_Play(group);
             QELNET_SyncGroup_SetActive(group, 1);
+            control = [group](Control c, bool start) {
+                if (c == Control::Pause)
+                    start ? QELNET_SyncGroup_Pause(group) : QELNET_SyncGroup_Resume(group);
+                else if (c == Control::Seek)
+                    QELNET_SyncGroup_SetPos(group, kSeekToSecond);
+                else if (c == Control::Speed)
+                    QELNET_SyncGroup_SetSpeed(group, start ? 1 : 0);
+            };
             o.played = PlayToEnd(
                 row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &o.peak);
             QELNET_SyncGroup_Stop(group);
-            ExpectEveryPictureInOrder(row.name, row.seconds);
+            if (row.control != Control::Seek && row.control != Control::Speed)
+                ExpectEveryPictureInOrder(row.name, row.seconds);
             QELNET_SyncGroup_Destroy(group);
             QELNET_Decoder_Cleanup();
         }
@@ -481,9 +591,13 @@ protected:
             *peak = std::max(*peak, HeapInUse() > base ? HeapInUse() - base : 0);
             if (end.Take(kFileEnd) > 0)
                 return played;
+            // A seek or another speed moves the pictures on faster for a moment.
+            const bool controlled =
+                (row.control == Control::Seek || row.control == Control::Speed) &&
+                played >= kControlAtMs && played < kControlAtMs + kControlForMs + 2 * kStepMs;
             for (size_t i = 0; i < recorders.size(); ++i) {
                 const size_t now = recorders[i]->Count();
-                if (ownTime) {
+                if (ownTime && !controlled) {
                     EXPECT_LE(now, counts[i] + 1) << "pane " << i << " took " << now - counts[i]
                                                   << " pictures by " << played << " ms";
                 }
@@ -492,16 +606,24 @@ protected:
             const bool stalled = row.stallAfterMs > 0 && played >= uint64_t(row.stallAfterMs);
             // Voice far longer than its time plays up to VoiceTimeLine::kMostBehindMs behind its
             // moments, the pictures with it; a stall then keeps that lag.
-            const int64_t slack = kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) +
-                                  row.startAfterMs + int64_t(DriftMs(row)) +
-                                  int64_t(VoiceOverrunMs(row));
+            const int64_t slack =
+                kSlackMs + (stalled ? int64_t(StallMs(row)) : 0) + row.startAfterMs +
+                int64_t(DriftMs(row)) + int64_t(VoiceOverrunMs(row)) +
+                (row.control != Control::None && played > kControlAtMs ? int64_t(kControlSlackMs)
+                                                                       : 0);
             const int64_t pos = position();
-            const int64_t at = int64_t(played);
+            const int64_t at = int64_t(played) + ControlShiftMs(row, played);
             // Never past the last picture, however late the end comes.
             const int64_t last = int64_t(row.seconds) * 1000 - 1000 / kFps;
             EXPECT_GE(pos, std::clamp<int64_t>(at - slack, 0, last) / 1000)
                 << "at " << played << " ms";
             EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
+            if (control && row.control != Control::None) {
+                if (played == kControlAtMs)
+                    control(row.control, true);
+                if (played == kControlAtMs + kControlForMs && row.control != Control::Seek)
+                    control(row.control, false);
+            }
             clock.AdvanceMs(kStepMs);
             bool sound = false;
             Step taken{recorders.empty() ? -2 : recorders[0]->Last(), false};
@@ -540,12 +662,17 @@ protected:
         return steps ? double(loud) / double(steps) : 0;
     }
 
+    void ExpectLipSync(const std::vector<Library>& libraries,
+                       const std::vector<LipSyncLayout>& layouts);
+
     std::vector<bool> heard; // per step of the last play: the output gave sound
     struct Step {
         int picture; // the picture pane 1 shows at the step's start (-2: none yet)
         bool beep;   // the sound the sink took in the step beeps
     };
     std::vector<Step> steps; // per step of the last play
+    // Carries out the row's control (true: its start, false: its end) in the play under way.
+    std::function<void(Control, bool)> control;
     MessageWindow end;
     std::vector<std::unique_ptr<qeltest::PaneRecorder>> recorders;
 };
@@ -684,44 +811,14 @@ TEST_F(RealTimePlay, VoiceStampedInBatchesOrDriftingPlaysWhole) {
 // the start, the middle and the end: voice stamped in batches, a sample clock 2% and 5% fast and
 // slow against the stamps over 20 s, jitter, gaps, voice that starts late or ends before the
 // pictures (also while it runs behind them), long frames, and voice that decodes to 2.5 times its
-// time. All the voice is heard (the last: at the recording's pace), and the play lasts as long as
-// the longer of its pictures and its voice's sound, with one end message.
-TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
-    struct Layout {
-        const char* name;
-        int seconds;
-        int ms;
-        int kbps;
-        int batch;
-        int permille;
-        int jitterMs;
-        int gapMs;
-        int fromMs;
-        int untilMs;
-    };
-    const Layout kLayouts[] = {
-        {"stamp_per_frame", 4, 20, 16, 1, 1000, 0, 0, 0, 0},
-        {"batch_5", 4, 20, 16, 5, 1000, 0, 0, 0, 0},
-        {"batch_10", 4, 20, 16, 10, 1000, 0, 0, 0, 0},
-        {"batch_50", 4, 20, 16, 50, 1000, 0, 0, 0, 0},
-        {"stamps_2pct_short", 20, 20, 16, 1, 980, 0, 0, 0, 0},
-        {"stamps_5pct_short", 20, 20, 16, 1, 950, 0, 0, 0, 0},
-        {"stamps_2pct_long", 20, 20, 16, 1, 1020, 0, 0, 0, 0},
-        {"stamps_5pct_long", 20, 20, 16, 1, 1050, 0, 0, 0, 0},
-        {"jitter_10ms", 4, 20, 16, 1, 1000, 10, 0, 0, 0},
-        {"gaps_50ms", 4, 20, 16, 1, 1000, 0, 50, 0, 0},
-        {"gaps_100ms", 4, 20, 16, 1, 1000, 0, 100, 0, 0},
-        {"gaps_150ms", 4, 20, 16, 1, 1000, 0, 150, 0, 0},
-        {"voice_starts_late", 4, 20, 16, 1, 1000, 0, 0, 1500, 0},
-        {"voice_ends_early", 4, 20, 16, 1, 1000, 0, 0, 0, 2500},
-        {"voice_ends_early_running_behind", 8, 20, 16, 1, 950, 0, 0, 0, 6000},
-        {"frames_100ms", 4, 100, 16, 1, 1000, 0, 0, 0, 0},
-        {"frames_200ms", 4, 200, 16, 1, 1000, 0, 0, 0, 0},
-        {"40kbps", 4, 40, 40, 1, 1000, 0, 0, 0, 0},
-    };
+// time; also across a pause, a seek and 2x speed. All the voice is heard (the last: at the
+// recording's pace), and the play lasts as long as the longer of its pictures and its voice's
+// sound, with one end message.
+void RealTimePlay::ExpectLipSync(const std::vector<Library>& libraries,
+                                 const std::vector<LipSyncLayout>& layouts) {
     TempDir dir("realtime-lipsync");
-    for (const Library library : {Library::Tosk, Library::Qel}) {
-        for (const Layout& l : kLayouts) {
+    for (const Library library : libraries) {
+        for (const LipSyncLayout& l : layouts) {
             const std::string name =
                 std::string(library == Library::Tosk ? "tosk_" : "qel_") + l.name;
             SCOPED_TRACE(name);
@@ -738,6 +835,7 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
             row.voiceFromMs = l.fromMs;
             row.voiceUntilMs = l.untilMs;
             row.beeps = true;
+            row.control = l.control;
             const Outcome o = Play(row, dir.path);
 
             // As long as the longer of the pictures and the voice's sound: the voice's sound (and
@@ -754,12 +852,17 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
             const uint64_t until = VoiceMomentMs(row, last) + uint64_t(l.ms);
             const uint64_t sound =
                 VoiceMomentMs(row, first - 1) + uint64_t(VoiceFramesWritten(row)) * uint64_t(l.ms);
-            const uint64_t lasts = VoiceOverrunMs(row) ? length
-                                                       : std::max(sound, until) +
-                                                             (length > until ? length - until : 0);
-            EXPECT_GE(o.played + kStepMs, lasts);
-            EXPECT_LE(o.played, lasts + 2 * kStepMs + VoiceOverrunMs(row));
-            if (library == Library::Tosk)
+            // A pause lengthens the play, a seek or a faster speed shortens it.
+            const uint64_t recording =
+                VoiceOverrunMs(row)
+                    ? length
+                    : std::max(sound, until) + (length > until ? length - until : 0);
+            const uint64_t lasts = uint64_t(
+                int64_t(recording) - ControlShiftMs(row, std::numeric_limits<uint64_t>::max()));
+            const uint64_t controlSlack = row.control != Control::None ? kControlSlackMs : 0;
+            EXPECT_GE(o.played + kStepMs + controlSlack, lasts);
+            EXPECT_LE(o.played, lasts + 2 * kStepMs + VoiceOverrunMs(row) + controlSlack);
+            if (library == Library::Tosk && SkippedMs(row).second == 0)
                 ExpectVoiceHandedOver(row, o.voiceBytes);
 
             // Each second's beep against its first picture.
@@ -770,7 +873,9 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
                 for (int i = 0; i < VoiceFrames(row); ++i)
                     beeps = beeps || (VoiceWritten(row, i) && Beeps(row, i) &&
                                       VoiceMomentMs(row, i) / 1000 == uint64_t(second));
-                if (!beeps)
+                const auto [skippedFrom, skippedTo] = SkippedMs(row);
+                if (!beeps || (uint64_t(second) * 1000 + 100 > skippedFrom &&
+                               uint64_t(second) * 1000 < skippedTo))
                     continue;
                 ++beeping;
                 size_t flash = 0;
@@ -802,6 +907,26 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMoments) {
                         static_cast<long long>(offsets.back()));
         }
     }
+}
+
+TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMomentsInTOSKDecoder) {
+    ExpectLipSync({Library::Tosk}, kLipSyncLayouts);
+}
+
+TEST_F(RealTimePlay, PicturesKeepWithTheVoicesMomentsInQelDecoder) {
+    ExpectLipSync({Library::Qel}, kLipSyncLayouts);
+}
+
+TEST_F(RealTimePlay, PicturesKeepWithDriftingVoiceInTOSKDecoder) {
+    ExpectLipSync({Library::Tosk}, kDriftLayouts);
+}
+
+TEST_F(RealTimePlay, PicturesKeepWithDriftingVoiceInQelDecoder) {
+    ExpectLipSync({Library::Qel}, kDriftLayouts);
+}
+
+TEST_F(RealTimePlay, PicturesKeepWithTheVoiceThroughPauseSeekAndSpeed) {
+    ExpectLipSync({Library::Tosk, Library::Qel}, kControlLayouts);
 }
 
 } // namespace
