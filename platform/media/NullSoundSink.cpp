@@ -38,6 +38,9 @@ constexpr std::chrono::milliseconds kStep{10};
 
 struct NullSoundSink::Impl {
     DWORD bytesPerSecond;
+    // Held through a whole Catch, the reckoning and the rendering: a Catch that finds nothing
+    // due returns only once a Catch that took the sound has rendered it.
+    std::mutex catching;
     std::mutex lock;
     const IClock* clock = nullptr; // the clock the origin was read from
     uint64_t originMicros;
@@ -141,6 +144,7 @@ uint64_t NullSoundSink::WakeCount() const {
 }
 
 void NullSoundSink::Catch() {
+    std::lock_guard<std::mutex> catching(m_impl->catching);
     DWORD due = 0;
     {
         std::lock_guard<std::mutex> lock(m_impl->lock);
