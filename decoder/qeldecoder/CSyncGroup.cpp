@@ -851,29 +851,36 @@ uint64_t CSyncGroup::SoundMomentSince() const {
 }
 
 void CSyncGroup::PlayOutHeld() {
-    const auto frontMost = [this](uint64_t* front) {
-        bool any = false;
-        for (auto& f : m_files) {
+    const auto anyHeld = [this] {
+        return std::any_of(m_files.begin(), m_files.end(), [](const auto& f) {
             uint64_t ts = 0;
-            if (f->HeldFront(&ts)) {
-                *front = any ? std::min(*front, ts) : ts;
-                any = true;
-            }
-        }
-        return any;
+            return f->HeldFront(&ts);
+        });
     };
     {
         CScopedSectionLock lock(&m_filesLock);
-        uint64_t front = 0;
-        if (!frontMost(&front))
-            return;
         if (!m_soundReached) {
+            uint64_t front = 0;
+            bool any = false;
+            for (auto& f : m_files) {
+                uint64_t ts = 0;
+                if (f->HeldFront(&ts)) {
+                    front = any ? std::min(front, ts) : ts;
+                    any = true;
+                }
+            }
+            if (!any)
+                return;
             m_soundReached = front;
             m_soundReachedTick = GetTickCount();
         }
     }
-    // The platform clock paces them, as it paces the pacer; a pause holds them.
+    // The platform clock paces them, as it paces the pacer; a pause holds them. The last picture
+    // is shown for its time too, as the sound's last frame is heard: the recording ends when its
+    // time is over, for a picture's time at most once none is held.
     const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    bool allOut = false;
+    DWORD allOutTick = 0;
     while (m_audioRunning) {
         if (m_paused) {
             WaitForSingleObject(m_audioWake, step);
@@ -881,11 +888,20 @@ void CSyncGroup::PlayOutHeld() {
         }
         {
             CScopedSectionLock lock(&m_filesLock);
-            for (auto& f : m_files)
-                f->ReleaseHeld(SoundMomentNow() + 1, false);
-            uint64_t front = 0;
-            if (!frontMost(&front))
-                return;
+            const uint64_t now = SoundMomentNow();
+            uint64_t last = 0; // the last picture read
+            for (auto& f : m_files) {
+                f->ReleaseHeld(now + 1, false);
+                last = std::max(last, f->CurrentTs());
+            }
+            if (!anyHeld()) {
+                if (!allOut) {
+                    allOut = true;
+                    allOutTick = GetTickCount();
+                }
+                if (now >= last + m_baseInterval || GetTickCount() - allOutTick >= m_baseInterval)
+                    return;
+            }
         }
         WaitForSingleObject(m_audioWake, step);
     }

@@ -180,7 +180,8 @@ private:
     // kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
     // At the end of the data: the pictures still held after the last voice go to their channels
-    // at their own pace (the platform clock), from the moment the sound reached.
+    // at their own pace (the platform clock), from the moment the sound reached; returns once
+    // the last one's time is over, the recording's end.
     void PlayOutHeld();
     uint64_t SoundMomentSince() const;
     // While a channel decodes behind the sound: waits until a channel has caught up (or a stop);

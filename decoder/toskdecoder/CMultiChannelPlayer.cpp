@@ -584,15 +584,19 @@ uint64_t CMultiChannelPlayer::SoundMomentNow() const {
 void CMultiChannelPlayer::PlayOutHeldVideo() {
     {
         Hold hold(m_fileLock);
-        if (m_heldVideo.empty())
-            return;
         if (!m_soundReached) {
+            if (m_heldVideo.empty())
+                return;
             m_soundReached = FrameTimestamp(UnitHeader(m_heldVideo.front()));
             m_soundReachedTick = GetTickCount();
         }
     }
-    // The platform clock paces them, as it paces the pacer; a pause holds them.
+    // The platform clock paces them, as it paces the pacer; a pause holds them. The last picture
+    // is shown for its time too, as the sound's last frame is heard: the recording ends when its
+    // time is over, for a picture's time at most once none is held.
     const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    bool allOut = false;
+    DWORD allOutTick = 0;
     while (!m_stopRequested) {
         if (m_paused) {
             WaitForSingleObject(m_audioWake, step);
@@ -600,9 +604,17 @@ void CMultiChannelPlayer::PlayOutHeldVideo() {
         }
         {
             Hold hold(m_fileLock);
-            ReleaseHeldVideo(SoundMomentNow() + 1, false);
-            if (m_heldVideo.empty())
-                return;
+            const uint64_t now = SoundMomentNow();
+            ReleaseHeldVideo(now + 1, false);
+            if (m_heldVideo.empty()) {
+                if (!allOut) {
+                    allOut = true;
+                    allOutTick = GetTickCount();
+                }
+                if (now >= m_lastPictureTs + m_baseInterval ||
+                    GetTickCount() - allOutTick >= m_baseInterval)
+                    return;
+            }
         }
         WaitForSingleObject(m_audioWake, step);
     }
@@ -736,6 +748,7 @@ bool CMultiChannelPlayer::IsRecorded(uint8_t channel) const {
 }
 
 void CMultiChannelPlayer::ToChannel(uint8_t channel, CxMemUnit* unit) {
+    m_lastPictureTs = FrameTimestamp(UnitHeader(unit));
     if (m_opened[channel - 1])
         m_channel[channel - 1].Push(unit);
     else

@@ -228,7 +228,8 @@ private:
     uint64_t SoundPlayed();
     bool VoiceQueued();
     // At the end of the data: the pictures still held after the last voice go to their channels
-    // at their own pace (the platform clock), from the moment the sound reached.
+    // at their own pace (the platform clock), from the moment the sound reached; returns once
+    // the last one's time is over, the recording's end.
     void PlayOutHeldVideo();
     // Where the pictures stand once the voice has stopped: the moment the sound reached, and
     // the time since. File lock.
@@ -320,6 +321,7 @@ private:
     SoundMoment m_lastVoice;            // the active channel's last voice read; file lock
     uint64_t m_soundReached = 0;        // the moment the sound released pictures up to; file lock
     DWORD m_soundReachedTick = 0;       // ... and when; file lock
+    uint64_t m_lastPictureTs = 0;       // the last picture handed to a channel; file lock
     std::atomic<DWORD> m_pausedTick{0}; // when the last Pause came
     int32_t m_framesPerSecond = 25;
     std::recursive_mutex

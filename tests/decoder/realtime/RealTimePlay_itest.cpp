@@ -860,7 +860,13 @@ void RealTimePlay::ExpectLipSync(const std::vector<Library>& libraries,
             const uint64_t lasts = uint64_t(
                 int64_t(recording) - ControlShiftMs(row, std::numeric_limits<uint64_t>::max()));
             const uint64_t controlSlack = row.control != Control::None ? kControlSlackMs : 0;
-            EXPECT_GE(o.played + kStepMs + controlSlack, lasts);
+            // Where the voice pauses for longer than three pictures the pacer takes the pictures
+            // on, and the voice comes back after the silence from the pictures' moment to its
+            // own, placed within a notification period: each such gap may shorten the play by a
+            // step.
+            const uint64_t handBacks =
+                uint64_t(l.gapMs) > 3000 / kFps ? uint64_t(l.seconds - 1) : 0;
+            EXPECT_GE(o.played + kStepMs + controlSlack + handBacks * kStepMs, lasts);
             EXPECT_LE(o.played, lasts + 2 * kStepMs + VoiceOverrunMs(row) + controlSlack);
             if (library == Library::Tosk && SkippedMs(row).second == 0)
                 ExpectVoiceHandedOver(row, o.voiceBytes);
