@@ -50,7 +50,11 @@ void SetClock(IClock* clock) {
 }
 
 void ManualClock::Advance(uint64_t micros) {
-    m_now.fetch_add(micros);
+    MoveQuietly(micros);
+    WakeWaiters();
+}
+
+void ManualClock::WakeWaiters() {
     std::vector<Listener> copy;
     {
         std::lock_guard lock(g_listenersLock);

@@ -40,6 +40,11 @@ public:
     bool IsManual() const override { return true; }
     void Advance(uint64_t micros);
     void AdvanceMs(uint64_t ms) { Advance(ms * 1000); }
+    // Advance in two halves, for a test that makes something else happen at the new time before
+    // the waits on the clock look at it: the time moves and nobody is woken; then the waiters
+    // re-check their deadlines.
+    void MoveQuietly(uint64_t micros) { m_now.fetch_add(micros); }
+    void WakeWaiters();
 
 private:
     std::atomic<uint64_t> m_now;

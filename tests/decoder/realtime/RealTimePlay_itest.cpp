@@ -624,7 +624,12 @@ protected:
                 if (played == kControlAtMs + kControlForMs && row.control != Control::Seek)
                     control(row.control, false);
             }
-            clock.AdvanceMs(kStepMs);
+            // The time and the sound move together: the step's sound is taken at its end before
+            // the waits on the clock look at the time, so that a thread woken by either sees
+            // both. (Woken by the clock first, the library's threads could start the sound before
+            // the step's sound was taken, on a busy machine: sound taken for a time before it
+            // started.)
+            clock.MoveQuietly(kStepMs * 1000);
             bool sound = false;
             Step taken{recorders.empty() ? -2 : recorders[0]->Last(), false};
             if (Consuming(row, played)) {
@@ -632,6 +637,7 @@ protected:
                 sound = std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; });
                 taken.beep = sound && IsBeep(pcm);
             }
+            clock.WakeWaiters();
             heard.push_back(sound);
             steps.push_back(taken);
             played += kStepMs;
