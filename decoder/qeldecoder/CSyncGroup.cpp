@@ -254,6 +254,11 @@ void CSyncGroup::StopSound() {
     m_startGate.Stop(m_audio);
 }
 
+bool CSyncGroup::VoiceToHear() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_audio.IsPlaying() && !m_soundStalled && m_audio.HeardBytes() < m_audio.WrittenBytes();
+}
+
 bool CSyncGroup::SoundAhead() {
     std::lock_guard<std::mutex> lock(m_outputLock);
     return m_audio.AheadOfPlay();
@@ -647,6 +652,11 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
 
 BOOL CSyncGroup::PrefillAll() {
     CScopedSectionLock lock(&m_filesLock);
+    // The pacer took the pacing back (another active file, the voice stopped coming) since the
+    // audio thread looked: it reads on until it meets the voice, the voice queued still plays.
+    // Both reading would let the pacer meet the end while the voice read has yet to be heard.
+    if (!m_soundDrives)
+        return TRUE;
     // A channel that decodes behind the sound would show its pictures later and later: nothing
     // is read until it has caught up, and the voice waits for it (a short silence) instead. The
     // voice written ahead of the start is read regardless: nothing plays yet.
@@ -714,8 +724,9 @@ void CSyncGroup::PacerLoop() {
     }
     DeliverGps();
     // The loop ends early only at the end of the data: whichever thread drove then posts, once.
-    // Voice handed over on the way is still heard: the audio thread plays it and posts the end.
-    if (!m_stopRequested && QueuedAudioUnits() > 0 && m_audioRunning) {
+    // Voice handed over on the way, or written and not yet heard, is still heard: the audio
+    // thread plays it and posts the end.
+    if (!m_stopRequested && m_audioRunning && (QueuedAudioUnits() > 0 || VoiceToHear())) {
         m_soundDrives = true;
         Wake(m_audioWake);
         m_pacerRunning = false;

@@ -174,6 +174,8 @@ private:
     void StartSound();
     void StopSound();
     bool SoundAhead();
+    // Voice written to the playing output and not heard yet (none when it stalled).
+    bool VoiceToHear();
     uint64_t SoundPlayed();
     // Waits until at most 20 ms of the sound written are left to play, handing over every file's
     // held pictures of the moments played; false when the output consumed nothing for
