@@ -54,7 +54,9 @@ enum class Library { Tosk, Qel };
 
 // What the caller does during a play, from kControlAtMs on: nothing; Pause, and Resume after
 // kControlForMs; a seek to kSeekToSecond; 2x speed for kControlForMs, then normal speed again.
-enum class Control { None, Pause, Seek, Speed };
+// Active: the group's active file is set again, to the file whose voice plays (a player does so as
+// it starts): the pacer takes the pacing over until it meets that voice, with no pause in it.
+enum class Control { None, Pause, Seek, Speed, Active };
 constexpr uint64_t kControlAtMs = 1500;
 constexpr uint64_t kControlForMs = 500;
 constexpr int kSeekToSecond = 3;
@@ -105,6 +107,7 @@ int64_t ControlShiftMs(const Row& row, uint64_t played) {
     case Control::Speed:
         return in;
     case Control::None:
+    case Control::Active:
         break;
     }
     return 0;
@@ -485,6 +488,10 @@ const std::vector<LipSyncLayout> kControlLayouts = {
     {"gaps_100ms_speed_2x", 4, 20, 16, 1, 1000, 0, 100, 0, 0, Control::Speed},
 };
 
+const std::vector<LipSyncLayout> kActiveLayouts = {
+    {"active_set_again", 4, 20, 16, 1, 1000, 0, 0, 0, 0, Control::Active},
+};
+
 class RealTimePlay : public realtimetest::ManualTimeTest {
 protected:
     Outcome Play(const Row& row, const std::filesystem::path& dir) {
@@ -552,6 +559,8 @@ protected:
                     QELNET_SyncGroup_SetPos(group, kSeekToSecond);
                 else if (c == Control::Speed)
                     QELNET_SyncGroup_SetSpeed(group, start ? 1 : 0);
+                else if (c == Control::Active && start)
+                    QELNET_SyncGroup_SetActive(group, 1);
             };
             o.played = PlayToEnd(
                 row, [group] { return QELNET_SyncGroup_GetPos(group); }, OwnTime(row), &o.peak);
@@ -865,7 +874,10 @@ void RealTimePlay::ExpectLipSync(const std::vector<Library>& libraries,
                     : std::max(sound, until) + (length > until ? length - until : 0);
             const uint64_t lasts = uint64_t(
                 int64_t(recording) - ControlShiftMs(row, std::numeric_limits<uint64_t>::max()));
-            const uint64_t controlSlack = row.control != Control::None ? kControlSlackMs : 0;
+            // Setting the active file again stands nothing: the voice plays on.
+            const uint64_t controlSlack =
+                row.control != Control::None && row.control != Control::Active ? kControlSlackMs
+                                                                               : 0;
             // Where the voice pauses for longer than three pictures the pacer takes the pictures
             // on, and the voice comes back after the silence from the pictures' moment to its
             // own, placed within a notification period: each such gap may shorten the play by a
@@ -939,6 +951,12 @@ TEST_F(RealTimePlay, PicturesKeepWithDriftingVoiceInQelDecoder) {
 
 TEST_F(RealTimePlay, PicturesKeepWithTheVoiceThroughPauseSeekAndSpeed) {
     ExpectLipSync({Library::Tosk, Library::Qel}, kControlLayouts);
+}
+
+// The active file set again while its voice plays: the pacer reads until it meets the voice, and
+// the voice read before still plays; the play still ends once the last voice is heard.
+TEST_F(RealTimePlay, PicturesKeepWithTheVoiceWhenTheActiveFileIsSetAgain) {
+    ExpectLipSync({Library::Qel}, kActiveLayouts);
 }
 
 } // namespace
