@@ -628,10 +628,14 @@ protected:
                 << "at " << played << " ms";
             EXPECT_LE(pos, (at + slack) / 1000) << "at " << played << " ms";
             if (control && row.control != Control::None) {
-                if (played == kControlAtMs)
-                    control(row.control, true);
-                if (played == kControlAtMs + kControlForMs && row.control != Control::Seek)
-                    control(row.control, false);
+                const bool starts = played == kControlAtMs;
+                const bool ends =
+                    played == kControlAtMs + kControlForMs && row.control != Control::Seek;
+                if (starts || ends) {
+                    control(row.control, starts);
+                    // The threads take the control up before the time moves on.
+                    realtimetest::Settle();
+                }
             }
             // The time and the sound move together: the step's sound is taken at its end before
             // the waits on the clock look at the time, so that a thread woken by either sees
