@@ -19,7 +19,7 @@ function(qel_export_library target script)
 endfunction()
 
 # qel_add_gtests(LIBS <libs...> [LABELS <labels...>] [ENVIRONMENT <VAR=value...>] [SERIAL]
-#                [ONE_AT_A_TIME <lock>])
+#                [ONE_AT_A_TIME <lock>] [TIMEOUT <seconds>])
 # The calling folder's tests as two programs: every *_test.cpp in <folder>_tests (label "unit")
 # and every *_itest.cpp in <folder>_itests (label "integration"), <folder> being the path below
 # tests/ joined with "_". One program per folder and kind keeps the links few; ctest still runs
@@ -27,12 +27,18 @@ endfunction()
 # behaviour which a loaded machine would disturb. ONE_AT_A_TIME <lock> runs them one at a time
 # among all the tests that name that lock, beside the other tests: for tests that keep time by
 # the recording (the manual clock, the decoder's timestamps), which a loaded machine slows but
-# must not change, and that would disturb one another's sound and clock. ENVIRONMENT is set for
+# must not change, and that would disturb one another's sound and clock. TIMEOUT (300 s unless
+# given) is each test's limit: tests that play recordings in their own time take minutes, and a
+# loaded machine lengthens them without changing what they measure. ENVIRONMENT is set for
 # every test of the folder (empty: nothing). With QEL_GUI_TESTS off, folders labelled "gui" get
 # programs that are neither built nor run. The programs' names are left in
 # QEL_UNIT_TESTS and QEL_INTEGRATION_TESTS of the caller (empty when the folder has none).
 function(qel_add_gtests)
-    cmake_parse_arguments(ARG "SERIAL" "ONE_AT_A_TIME" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "ONE_AT_A_TIME;TIMEOUT" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    set(timeout 300)
+    if(ARG_TIMEOUT)
+        set(timeout ${ARG_TIMEOUT})
+    endif()
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
@@ -69,7 +75,7 @@ function(qel_add_gtests)
         # Discovery lists the program's tests when ctest starts (once per build of it). A
         # sanitized program that links Qt can take more than the default 5 s to start on a
         # loaded two-core machine, and a listing that times out drops all of its tests.
-        set(properties LABELS "${kind};${ARG_LABELS}" TIMEOUT 300 RUN_SERIAL ${serial})
+        set(properties LABELS "${kind};${ARG_LABELS}" TIMEOUT ${timeout} RUN_SERIAL ${serial})
         if(ARG_ONE_AT_A_TIME)
             list(APPEND properties RESOURCE_LOCK ${ARG_ONE_AT_A_TIME})
         endif()
