@@ -493,8 +493,9 @@ void ConvertAndCheckMoments(const MomentCase& c, const std::filesystem::path& di
                                   [](int16_t v) { return v != 0; });
         EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
     }
-    if (!(channelSpeaks && c.voice.Speaks(0))) // nothing at the file's start either
+    if (!(channelSpeaks && c.voice.Speaks(0))) { // nothing at the file's start either
         EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 800, 0), 800) << "in the first 100 ms";
+    }
     for (int ms = 100; c.voice.kbps == 16 && c.voice.markEveryMs == 0 &&
                        ms + 300 <= kLength * 1000 && size_t(ms + 200) * 8 <= pcm.size();
          ms += 200) {
