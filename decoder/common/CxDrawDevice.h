@@ -56,11 +56,14 @@ public:
     // The window's target is shown by no display: pictures are presented only when asked for
     // (plat::VideoTarget::PresentOnDemand).
     bool PresentsOnDemand() const { return m_target && m_target->PresentOnDemand(); }
-    // The recording's moment (timestamp, ms) of the picture just shown, drawn or kept back
-    // (plat::VideoTarget::NotePictureMoment).
-    void NotePictureMoment(uint64_t timestampMs) {
+    // A reader takes every picture of the window (plat::VideoTarget::SetPictureReader).
+    bool ReadsEveryPicture() const { return m_target && m_target->HasPictureReader(); }
+    // Hands the reader the picture just shown, drawn or kept back, of moment `timestampMs`:
+    // Width x Height x 3 bytes, rows from the bottom up, blue-green-red.
+    void ReadPicture(uint64_t timestampMs, const void* bgrPixels) {
         if (m_target)
-            m_target->NotePictureMoment(timestampMs);
+            m_target->ReadPicture(timestampMs, static_cast<const uint8_t*>(bgrPixels), m_width,
+                                  m_height);
     }
 
     // `window` with the margins taken off: left and top added, right and bottom subtracted.

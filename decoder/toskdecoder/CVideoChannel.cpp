@@ -3,6 +3,7 @@
 #include "decoder/common/CxDrawDib.h"
 #include "decoder/common/YuvToRgb.h"
 
+#include <platform/media/bgr_scale.h>
 #include <platform/sync.h>
 
 #include <algorithm>
@@ -236,18 +237,16 @@ void CVideoChannel::Show(const Hi264DecPicture& picture, uint64_t timestampMs) {
     Hold hold(m_pictureLock);
     if (!AdoptPictureSize(int32_t(picture.Width), int32_t(picture.Height)))
         return;
-    // Noted once the picture is there to be copied: a reader that sees the moment copies this
-    // picture or a later one.
-    const auto noteMoment = [this, timestampMs] {
-        if (m_device)
-            m_device->NotePictureMoment(timestampMs);
-    };
     if (m_device && m_device->PresentsOnDemand()) {
-        // Nobody shows the window: the picture is converted only if it is asked for.
+        // Nobody shows the window: the picture is converted only if it is asked for, or taken by
+        // a reader of every picture.
         KeepPlanes(picture);
         m_hasPicture = true;
         ++m_shown;
-        noteMoment();
+        if (m_device->ReadsEveryPicture()) {
+            ConvertKept();
+            m_device->ReadPicture(timestampMs, m_rgb.data());
+        }
         return;
     }
     // Hidden windows are drawn too: the picture is always current for copying out.
@@ -257,10 +256,11 @@ void CVideoChannel::Show(const Hi264DecPicture& picture, uint64_t timestampMs) {
     m_rgbBehind = false;
     m_deviceBehind = false;
     m_hasPicture = true;
-    if (m_device)
+    if (m_device) {
         m_device->DrawRgb(m_rgb.data());
+        m_device->ReadPicture(timestampMs, m_rgb.data());
+    }
     ++m_shown;
-    noteMoment();
 }
 
 void CVideoChannel::KeepPlanes(const Hi264DecPicture& picture) {
@@ -364,49 +364,8 @@ bool CVideoChannel::CopyScaledRgb(uint8_t* destination, int32_t width, int32_t h
     if (!m_hasPicture || m_rgb.empty())
         return false;
     ConvertKept();
-    ScaleBgr(m_rgb.data(), m_width, m_height, destination, width, height);
+    plat::ScaleBgr(m_rgb.data(), m_width, m_height, destination, width, height);
     return true;
-}
-
-void ScaleBgr(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-              uint8_t* destination, int32_t width, int32_t height) {
-    if (sourceWidth == width && sourceHeight == height) {
-        std::memcpy(destination, source, size_t(width) * size_t(height) * 3);
-        return;
-    }
-    // Source span [begin, end) covered by destination index i of n over a source of m.
-    auto span = [](int32_t i, int32_t n, int32_t m) {
-        int32_t begin = int32_t(int64_t(i) * m / n);
-        int32_t end = int32_t(int64_t(i + 1) * m / n);
-        if (end <= begin) { // enlarging: the source pixel under the centre
-            begin = std::min<int32_t>(int32_t((int64_t(2 * i + 1) * m) / (2 * n)), m - 1);
-            end = begin + 1;
-        }
-        return std::pair<int32_t, int32_t>(begin, end);
-    };
-    std::vector<std::pair<int32_t, int32_t>> columns(static_cast<size_t>(width));
-    for (int32_t x = 0; x < width; ++x)
-        columns[size_t(x)] = span(x, width, sourceWidth);
-    const size_t sourceStride = size_t(sourceWidth) * 3;
-    for (int32_t y = 0; y < height; ++y) {
-        const auto [rowBegin, rowEnd] = span(y, height, sourceHeight);
-        uint8_t* out = destination + size_t(y) * size_t(width) * 3;
-        for (int32_t x = 0; x < width; ++x) {
-            const auto [colBegin, colEnd] = columns[size_t(x)];
-            uint32_t sum[3] = {0, 0, 0};
-            for (int32_t sy = rowBegin; sy < rowEnd; ++sy) {
-                const uint8_t* in = source + size_t(sy) * sourceStride + size_t(colBegin) * 3;
-                for (int32_t sx = colBegin; sx < colEnd; ++sx, in += 3) {
-                    sum[0] += in[0];
-                    sum[1] += in[1];
-                    sum[2] += in[2];
-                }
-            }
-            const uint32_t count = uint32_t(rowEnd - rowBegin) * uint32_t(colEnd - colBegin);
-            for (int c = 0; c < 3; ++c)
-                out[size_t(x) * 3 + size_t(c)] = uint8_t((sum[c] + count / 2) / count);
-        }
-    }
 }
 
 } // namespace tosk

@@ -6,7 +6,8 @@
 //
 // A window whose target no display shows (plat::VideoTarget::PresentOnDemand, an export's) gets
 // no picture as it is decoded: the channel keeps the picture's planes and converts them only when
-// the picture is asked for (copied out, drawn into a DC, saved, redrawn), once per picture.
+// the picture is asked for (copied out, drawn into a DC, saved, redrawn), once per picture, or
+// taken by a reader of every picture (plat::VideoTarget::SetPictureReader, the AVI export's).
 //
 // A picture whose size differs from the size the channel was opened with is never copied into
 // buffers of the old size: the channel takes the decoded size (buffer and device are remade).
@@ -85,8 +86,8 @@ private:
     void ThreadMain();
     void DecodeUnit(CxMemUnit* unit);
     bool AdoptPictureSize(int32_t width, int32_t height);
-    // Shows the picture of the unit of timestamp `timestampMs` (ms), and notes that moment on
-    // the window's target.
+    // Shows the picture of the unit of timestamp `timestampMs` (ms), and hands it with that
+    // moment to a reader of the window's every picture.
     void Show(const Hi264DecPicture& picture, uint64_t timestampMs);
     // Keeps the picture's planes back for a later conversion. Under the picture lock.
     void KeepPlanes(const Hi264DecPicture& picture);
@@ -125,10 +126,5 @@ private:
     std::atomic<HANDLE> m_idleEvent{nullptr};
     bool m_working = false; // a unit taken off the queue is not finished yet; under m_queueLock
 };
-
-// Scales a bottom-up 24-bit picture into another size: each destination pixel is the average of
-// the source pixels it covers (at least the one under its centre).
-void ScaleBgr(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-              uint8_t* destination, int32_t width, int32_t height);
 
 } // namespace tosk

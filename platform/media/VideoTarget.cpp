@@ -254,6 +254,20 @@ bool VideoTarget::Redraw(const RECT& destination) {
     return true;
 }
 
+void VideoTarget::SetPictureReader(PictureReader reader) {
+    std::lock_guard hold(m_readerLock);
+    m_reader = std::move(reader);
+    m_hasReader.store(bool(m_reader));
+}
+
+void VideoTarget::ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
+    if (!m_hasReader.load() || !bgr || width <= 0 || height <= 0)
+        return;
+    std::lock_guard hold(m_readerLock);
+    if (m_reader)
+        m_reader(timestampMs, bgr, width, height);
+}
+
 void VideoTarget::Clear() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_format = Format::None;

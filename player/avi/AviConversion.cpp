@@ -4,6 +4,7 @@
 
 #include <platform/clock.h>
 #include <platform/fs_path.h>
+#include <platform/media/bgr_scale.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/media/voice_moment.h>
@@ -17,8 +18,8 @@ namespace {
 constexpr UINT kFileEndMessage = WM_APP + 0x125;
 
 // A message-only window of the worker: the decoder decodes the channels for such windows and
-// posts its end message to the first one. No display shows their video targets, so the decoder
-// converts a channel's picture only when the mosaic copies it (10 a second, not every picture).
+// posts its end message to the first one. No display shows their video targets: the decoder hands
+// each picture to the conversion (CAviConversion::ReadPicture) and shows it nowhere.
 class WorkerWindow {
 public:
     WorkerWindow() {
@@ -36,6 +37,7 @@ public:
     }
     ~WorkerWindow() {
         if (m_hwnd) {
+            plat::VideoTargetFor(m_hwnd)->SetPictureReader(nullptr);
             plat::RemoveVideoTarget(m_hwnd);
             DestroyWindow(m_hwnd);
         }
@@ -80,11 +82,6 @@ unsigned RecordedPorts(const MediaFileInfoEx& info) {
 
 } // namespace
 
-BOOL AviPictureMoments(HWND pane, uint64_t* first, uint64_t* last) {
-    const auto target = plat::FindVideoTarget(pane);
-    return target && first && last && target->PictureMoments(*first, *last);
-}
-
 CAviConversion::CAviConversion(AviDecoderCalls decoder) : m_decoder(decoder) {}
 
 CAviConversion::~CAviConversion() {
@@ -122,10 +119,11 @@ BOOL CAviConversion::Start(const std::wstring& recording, const std::wstring& ou
     m_mostSamples = 0;
     m_voiceFit = {};
     m_voiceOut.clear();
+    m_shownPanes = 0;
+    m_framesWritten = 0;
+    m_portMask = 0xF;
     for (CChannelPictures& channel : m_channels)
-        channel = {};
-    std::fill(std::begin(m_copiedStamps), std::end(m_copiedStamps), 0);
-    m_copied = 0;
+        channel.Clear();
     {
         CScopedSectionLock hold(&m_lock);
         if (!m_writer.Open(output.c_str(), kFrameWidth, kFrameHeight)) {
@@ -226,66 +224,37 @@ bool CAviConversion::DrainVoice() {
 }
 
 void CAviConversion::SeePictures() {
-    for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
-        uint64_t first = 0, last = 0;
-        if (!m_panes[pane] || !m_decoder.PictureMoments(m_panes[pane], &first, &last))
-            continue;
-        // A pane seen for the first time counts from its first picture, however late this
-        // thread looked.
-        if (!m_pictures.Seen(pane))
-            m_pictures.See(pane, first);
-        m_pictures.See(pane, last);
-    }
     if (m_clock)
         m_clock->SeeRecording(m_pictures.Ms());
+}
+
+void CAviConversion::ReadPicture(int pane, uint64_t timestampMs, const uint8_t* bgr, int width,
+                                 int height) {
+    const unsigned bit = 1u << pane;
+    const BYTE* picture = bgr;
+    if ((m_portMask & bit) && (width != kChannelWidth || height != kChannelHeight)) {
+        m_scaled[pane].resize(kChannelBytes);
+        plat::ScaleBgr(bgr, width, height, m_scaled[pane].data(), kChannelWidth, kChannelHeight);
+        picture = m_scaled[pane].data();
+    }
+    // The picture is kept before the recording's time moves on with it: a frame that the time
+    // lets through finds it.
+    CScopedSectionLock hold(&m_lock);
+    const int64_t ms = m_pictures.MomentOf(pane, timestampMs);
+    if (m_portMask & bit) {
+        m_channels[pane].Keep(ms, picture, kChannelBytes, m_framesWritten);
+        m_shownPanes |= bit;
+    }
 }
 
 int CAviConversion::FramesReached() const {
     return CFrameClock::FramesTo(m_pictures.ReachedByAll(m_portMask, kChannelBehindMs));
 }
 
-unsigned CAviConversion::TakePictures(int next) {
-    for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
-        const unsigned bit = 1u << pane;
-        if (!(m_portMask & bit) || !m_panes[pane])
-            continue; // not chosen: stays black
-        uint64_t first = 0, stamp = 0;
-        if (!m_decoder.PictureMoments(m_panes[pane], &first, &stamp))
-            continue;
-        if ((m_copied & bit) && stamp == m_copiedStamps[pane])
-            continue; // copied already
-        // The decoder notes a picture's moment once the picture is there to be copied: the
-        // picture copied is the one of the moment noted both before and after the copy.
-        bool paired = false;
-        for (int attempt = 0; attempt < kCopyTries && !paired; ++attempt) {
-            int32_t length = kChannelBytes;
-            if (!m_decoder.CopyFrameData(kFirstPort + pane, m_channel.data(), &length) ||
-                length != kChannelBytes)
-                break;
-            uint64_t after = 0;
-            paired = m_decoder.PictureMoments(m_panes[pane], &first, &after) && after == stamp;
-            stamp = after;
-        }
-        if (!paired)
-            continue; // the next look copies it
-        int64_t ms = 0;
-        {
-            CScopedSectionLock hold(&m_lock);
-            if (!m_pictures.Seen(pane))
-                m_pictures.See(pane, first);
-            ms = m_pictures.MomentOf(pane, stamp);
-        }
-        m_channels[pane].Keep(ms, m_channel.data(), m_channel.size(), next);
-        m_copiedStamps[pane] = stamp;
-        m_copied |= bit;
-    }
-    return m_copied;
-}
-
 bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
     const unsigned wanted = m_portMask & m_recordedPorts;
     while (!m_stop && !m_writeFailed) {
-        const unsigned shown = TakePictures(0);
+        const unsigned shown = m_shownPanes;
         int64_t played = 0;
         {
             CScopedSectionLock hold(&m_lock);
@@ -294,7 +263,6 @@ bool CAviConversion::WaitFirstPictures(HWND endWindow, bool& ended) {
             if (!m_clock && (wanted == 0 || shown != 0 || track > 0 || m_pictures.Started())) {
                 // The recording has begun: the frames' moments count from here.
                 m_clock.emplace();
-                SeePictures();
             }
             if (m_clock)
                 played = std::max(m_pictures.Ms(), int64_t(track / CFrameClock::kSamplesPerMs));
@@ -324,7 +292,6 @@ bool CAviConversion::EndWithTheVoice(int& frames) {
             return false; // the file is not kept
         voice = uint64_t(m_writer.GetAudioSamplesWritten());
     }
-    TakePictures(frames);
     // The frames held for their moments, the pictures of the moment for the others.
     if (!WriteFramesTo(CFrameClock::ToEndWith(voice, frames), frames, false))
         return false;
@@ -346,7 +313,6 @@ bool CAviConversion::PeekEnd(HWND endWindow) {
 
 void CAviConversion::Run() {
     m_frame.assign(kFrameBytes, 0);
-    m_channel.assign(kChannelBytes, 0);
     // The sound is written, not heard: the decoder's sound buffer, made while it opens the
     // recording on this thread, plays to a null sink that takes it by the clock, so no sound
     // device holds it back behind the pictures (a sound server's idle sink starts a new stream
@@ -354,6 +320,13 @@ void CAviConversion::Run() {
     plat::ThreadSoundSinkScope quiet(m_soundSink ? m_soundSink
                                                  : std::make_shared<plat::NullSoundSink>());
     WorkerWindow windows[4];
+    for (int pane = 0; pane < CPictureTime::kPanes; ++pane)
+        if (windows[pane].hwnd())
+            plat::VideoTargetFor(windows[pane].hwnd())
+                ->SetPictureReader(
+                    [this, pane](uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
+                        ReadPicture(pane, timestampMs, bgr, width, height);
+                    });
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),
                                      windows[1].hwnd(), windows[2].hwnd(), windows[3].hwnd());
@@ -385,6 +358,10 @@ void CAviConversion::Run() {
         if (!m_writeFailed)
             EndWithTheVoice(frames);
         m_decoder.Stop();
+        // No picture reaches the conversion once it ends (a call in progress ends first).
+        for (WorkerWindow& window : windows)
+            if (window.hwnd())
+                plat::VideoTargetFor(window.hwnd())->SetPictureReader(nullptr);
         m_decoder.SetVolume(100);
         m_decoder.CloseFile();
         CScopedSectionLock hold(&m_lock);
@@ -416,9 +393,8 @@ void CAviConversion::Run() {
                 reachedEnd ? AviConversionOutcome::Finished : AviConversionOutcome::Stopped;
     }
     m_frame = {};
-    m_channel = {};
     for (CChannelPictures& channel : m_channels)
-        channel = {};
+        channel.Clear();
     // Ended by itself: tell the owner, which then collects the result with Stop.
     if (!m_stop.exchange(true) && m_notify)
         PostMessageW(m_notify, m_endMessage, 0, 0);
@@ -464,8 +440,6 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
                 return false;
             reached = FramesReached();
         }
-        // The pictures of the moments reached, or later ones: copied after the look.
-        TakePictures(frames);
         if (frames >= reached) {
             // The next frame's pictures have not come yet: they come every 40 ms or so.
             Sleep(kPicturesPollMs);
@@ -501,22 +475,22 @@ bool CAviConversion::Capture(HWND endWindow, int durationSeconds, int& frames) {
             return false;
         track = uint64_t(m_writer.GetAudioSamplesWritten());
     }
-    TakePictures(frames);
     return WriteFramesTo(std::max(CFrameClock::ToEndWith(track, frames), lastFrame), frames, true);
 }
 
 bool CAviConversion::WriteFramesTo(int to, int& frames, bool progress) {
     for (; frames < to; ++frames) {
-        for (int pane = 0; pane < CPictureTime::kPanes; ++pane)
+        for (int pane = 0; pane < CPictureTime::kPanes; ++pane) {
+            if (!(m_portMask & (1u << pane)))
+                continue; // not chosen: stays black
             if (const std::vector<BYTE>* picture = m_channels[pane].ForFrame(frames))
                 PlaceChannel(kFirstPort + pane, picture->data(), m_frame.data());
+        }
         if (!WriteFrame(m_frame))
             return false;
+        m_framesWritten = frames + 1;
         if (progress && (frames + 1) % kFramesPerProgress == 0 && m_notify)
             PostMessageW(m_notify, m_progressMessage, 0, 0);
-        // The decoder goes on while a frame is written: its pictures of the frames to come.
-        if (frames + 1 < to)
-            TakePictures(frames + 1);
     }
     return true;
 }

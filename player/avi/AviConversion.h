@@ -5,20 +5,20 @@
 // 66 top right, 67 bottom left, 68 bottom right) and written as one video frame per 100 ms of the
 // recording; every sound block the decoder plays is written as it comes (the decoder's audio
 // callback). The recording's time is what the decoder did: how far the pictures it showed went
-// (their timestamps, CPictureTime) and the timestamps of the voice it hands over. Each channel's
-// pictures are copied as the decoder shows them, each with its own moment (CChannelPictures);
+// (their timestamps, CPictureTime) and the timestamps of the voice it hands over. The decoder
+// hands every picture it shows to the conversion (a reader on the pane's video target), so none
+// is missed where it shows several at once; each is kept with its own moment (CChannelPictures);
 // frame n is written once the chosen channels' pictures reach n x 100 ms, each channel with its
 // newest picture at or before that moment, never a later one. Each voice block goes at its moment
 // (CVoiceFit): after silence where the recording went on without voice, squeezed back where the
 // sound runs longer than its stamps (CVoiceSqueeze); the track follows the pictures with silence
 // where no voice comes (CFrameClock). A machine that holds the process up or starves the decoder
 // slows the export but neither lengthens the file nor moves its frames; a stop ends pictures and
-// voice together. The
-// conversion ends at the recording's end (the decoder's end message; the video and the voice are
-// filled to the recording's duration, 10 frames and 8000 samples a second, and never go past it)
-// or when stopped. The file is written beside the output under a temporary name and takes the
-// output's place when the conversion finished or was stopped with everything written; a failed
-// conversion (or one that never ends: a killed program) leaves the output as it was.
+// voice together. The conversion ends at the recording's end (the decoder's end message; the video
+// and the voice are filled to the recording's duration, 10 frames and 8000 samples a second, and
+// never go past it) or when stopped. The file is written beside the output under a temporary name
+// and takes the output's place when the conversion finished or was stopped with everything written;
+// a failed conversion (or one that never ends: a killed program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the
@@ -45,10 +45,6 @@
 #include <string>
 #include <vector>
 
-// The timestamps of the first and the last picture a decoder showed in `pane`, as its video
-// target says.
-BOOL AviPictureMoments(HWND pane, uint64_t* first, uint64_t* last);
-
 // The decoder calls the conversion makes; by default TOSKDecoder's exports.
 struct AviDecoderCalls {
     BOOL (*OpenFile)(const wchar_t*, const VideoMargins*, HWND, HWND, HWND, HWND) = QEL_OpenFile;
@@ -61,10 +57,6 @@ struct AviDecoderCalls {
     BOOL (*SetAudioDataCallBack)(QEL_AudioDataCallBack, void*) = QEL_SetAudioDataCallBack;
     BOOL (*Play)() = QEL_Play;
     BOOL (*Stop)() = QEL_Stop;
-    BOOL (*CopyFrameData)(int32_t, void*, int32_t*) = QEL_CopyFrameData;
-    // The timestamps of the first and the last picture the decoder showed in `pane` (one of the
-    // windows it was opened with); FALSE before the first.
-    BOOL (*PictureMoments)(HWND pane, uint64_t* first, uint64_t* last) = AviPictureMoments;
 };
 
 enum class AviConversionOutcome {
@@ -104,8 +96,6 @@ public:
     // The most a chosen channel whose pictures lag behind the others' (it decodes on a thread of
     // its own; its pictures stopped coming) holds a frame back, of the recording.
     static constexpr int64_t kChannelBehindMs = 300;
-    // How often a picture is copied again when the decoder showed the next one during the copy.
-    static constexpr int kCopyTries = 3;
     static constexpr int kFramesPerProgress = 10;
     // How long to wait for the decoder's end after the last frame of the duration.
     static constexpr DWORD kEndGraceMs = 15000;
@@ -143,10 +133,11 @@ private:
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
     bool Capture(HWND endWindow, int durationSeconds, int& frames);
-    // Copies each chosen channel's picture that the decoder showed since the last copy, with its
-    // moment, for the frames from `next` on (m_channels); the ports (bit n: port 65 + n) that
-    // showed a picture so far.
-    unsigned TakePictures(int next);
+    // On the decoder's thread of pane `pane`: the picture it shows (width x height, 24-bit,
+    // bottom-up rows), of timestamp `timestampMs`. It counts for the recording's time
+    // (m_pictures) and, for a chosen channel, is kept with its moment for the frames to come
+    // (m_channels), 352 x 288.
+    void ReadPicture(int pane, uint64_t timestampMs, const uint8_t* bgr, int width, int height);
     // Under m_lock: how far the decoder's pictures went (m_pictures), told to the frame clock.
     void SeePictures();
     // Under m_lock: the frames whose moment every chosen channel's pictures reached.
@@ -177,30 +168,30 @@ private:
     CLockSection m_lock; // guards the writer
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stop{true};
-    std::atomic<bool> m_writeFailed{false};  // a sound block could not be written
-    bool m_voiceEnded = false;               // under m_lock: no more sound blocks are written
-    std::optional<CFrameClock> m_clock;      // under m_lock: from the recording's beginning on
-    CPictureTime m_pictures;                 // under m_lock
+    std::atomic<bool> m_writeFailed{false}; // a sound block could not be written
+    bool m_voiceEnded = false;              // under m_lock: no more sound blocks are written
+    std::optional<CFrameClock> m_clock;     // under m_lock: from the recording's beginning on
+    CPictureTime m_pictures;                // under m_lock
+    std::atomic<unsigned> m_shownPanes{0};  // bit n: pane n showed a picture
+    std::atomic<int> m_framesWritten{0};
     HWND m_panes[CPictureTime::kPanes] = {}; // the decoder's windows, while it has the recording
     uint64_t m_mostSamples = 0;              // under m_lock: the duration's voice, 0 when unknown
     CVoiceFit m_voiceFit;                    // under m_lock
     CVoiceSqueeze m_squeeze;                 // under m_lock
     std::vector<int16_t> m_voiceOut;         // under m_lock: the voice on its way to the writer
-    // The worker's: each pane's pictures for the frames to come, and the timestamp of the last
-    // picture copied (bit n of m_copied: pane n had one).
+    // Each pane's pictures for the frames to come, kept on the pane's thread, taken on the
+    // worker's; and a pane's picture scaled to 352 x 288, on the pane's thread.
     CChannelPictures m_channels[CPictureTime::kPanes];
-    uint64_t m_copiedStamps[CPictureTime::kPanes] = {};
-    unsigned m_copied = 0;
+    std::vector<BYTE> m_scaled[CPictureTime::kPanes];
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;
     std::shared_ptr<plat::SoundSink> m_soundSink;
-    unsigned m_portMask = 0xF;      // bit n: port 65 + n goes into the mosaic
-    unsigned m_recordedPorts = 0xF; // bit n: the recording has port 65 + n's channel
+    std::atomic<unsigned> m_portMask{0xF}; // bit n: port 65 + n goes into the mosaic
+    unsigned m_recordedPorts = 0xF;        // bit n: the recording has port 65 + n's channel
     HWND m_notify = nullptr;
     UINT m_progressMessage = 0;
     UINT m_endMessage = 0;
     std::vector<BYTE> m_frame;
-    std::vector<BYTE> m_channel;
     AviConversionResult m_result;
 };

@@ -18,6 +18,7 @@ void CChannelPictures::LetGo(Picture& picture) {
 void CChannelPictures::Keep(int64_t ms, const BYTE* picture, size_t bytes, int next) {
     if (!picture)
         return;
+    std::lock_guard hold(m_lock);
     // The first picture stays for frame 0; a picture that the new one replaces for every frame
     // still to come goes.
     while (!m_kept.empty()) {
@@ -44,6 +45,7 @@ void CChannelPictures::Keep(int64_t ms, const BYTE* picture, size_t bytes, int n
 
 const std::vector<BYTE>* CChannelPictures::ForFrame(int frame) {
     const int64_t moment = int64_t(frame) * kFrameMs;
+    std::lock_guard hold(m_lock);
     // The newest kept at or before the frame's moment; frame 0 takes the first.
     size_t take = 0;
     bool found = false;
@@ -63,4 +65,17 @@ const std::vector<BYTE>* CChannelPictures::ForFrame(int frame) {
         m_hasTaken = true;
     }
     return m_hasTaken ? &m_taken.bytes : nullptr;
+}
+
+size_t CChannelPictures::Kept() const {
+    std::lock_guard hold(m_lock);
+    return m_kept.size();
+}
+
+void CChannelPictures::Clear() {
+    std::lock_guard hold(m_lock);
+    m_kept.clear();
+    m_taken = {};
+    m_hasTaken = false;
+    m_spare.clear();
 }

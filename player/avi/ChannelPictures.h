@@ -10,13 +10,15 @@
 // every frame still to come is let go as the newer one comes. At most kMost are kept (a picture
 // is 297 KB); beyond, the oldest is let go.
 //
-// It reads no decoder and no clock, so the rules can be tried with any pictures.
+// It reads no decoder and no clock, so the rules can be tried with any pictures. Pictures are kept
+// on the decoder's thread and taken on the export's: each call holds the channel's lock.
 #pragma once
 
 #include <platform/types.h>
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 class CChannelPictures {
@@ -27,11 +29,13 @@ public:
     // Keeps the picture `bytes` long at `picture`, of moment `ms`, for the frames from `next` on
     // (the frames before are written). A moment not after the newest kept replaces it.
     void Keep(int64_t ms, const BYTE* picture, size_t bytes, int next);
-    // The picture of frame `frame` (frames are asked in order, each once); null while the channel
-    // has shown none.
+    // The picture of frame `frame` (frames are asked in order, each once, on one thread); null
+    // while the channel has shown none. It stays as it is until the next call.
     const std::vector<BYTE>* ForFrame(int frame);
     // The pictures kept for the frames to come.
-    size_t Kept() const { return m_kept.size(); }
+    size_t Kept() const;
+    // Forgets every picture (a new conversion).
+    void Clear();
 
 private:
     struct Picture {
@@ -43,6 +47,7 @@ private:
     static bool TakenBefore(int64_t ms, int64_t laterMs, int next);
     void LetGo(Picture& picture);
 
+    mutable std::mutex m_lock;
     std::deque<Picture> m_kept; // in the order of their moments
     Picture m_taken;            // the picture the last frame took
     bool m_hasTaken = false;

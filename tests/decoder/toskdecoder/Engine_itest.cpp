@@ -6,6 +6,8 @@
 
 #include "decoder/toskdecoder/ToskTestSupport.h"
 
+#include <platform/media/bgr_scale.h>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -254,7 +256,8 @@ TEST(ToskSyncObjects, MutexAndCriticalSectionLockAndUnlock) {
 
 // Pictures copied out 10 a second from channels that show 25: a window that no display shows
 // gets its pictures converted only when they are taken (once each, however often), with the
-// same bytes a shown window gets; a shown window gets every picture converted and presented.
+// same bytes a shown window gets, unless a reader takes every picture (each converted once, in
+// order, with its moment); a shown window gets every picture converted and presented.
 TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
     const Fixture f = MakeFixture(dir / "taken.rec", FixtureSpec{});
     constexpr int32_t kCopyBytes = tosk::CMultiChannelPlayer::kCopyBytes;
@@ -263,6 +266,7 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
     const std::vector<uint64_t> takenAfter = {1, 3, 6, 6, 8, 11};
     struct Row {
         bool onDemand;
+        bool reader;
         uintptr_t firstPane;
         uint64_t conversions; // per channel after 12 pictures and the copies
         uint64_t presents;    // per window
@@ -270,10 +274,25 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
         uint64_t conversionsWithSnapshot;
         uint64_t presentsWithSnapshot;
     };
-    for (const Row& row : {Row{true, 70, 5, 0, 6, 1}, Row{false, 80, 12, 12, 12, 12}}) {
-        SCOPED_TRACE(row.onDemand ? "shown by no display" : "shown");
-        for (uintptr_t n = 0; n < 4; ++n)
-            plat::VideoTargetFor(Pane(row.firstPane + n))->SetPresentOnDemand(row.onDemand);
+    const Row rows[] = {{true, false, 70, 5, 0, 6, 1},
+                        {true, true, 90, 12, 0, 12, 1},
+                        {false, false, 80, 12, 12, 12, 12}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(!row.onDemand ? "shown" : row.reader ? "read" : "shown by no display");
+        struct Read {
+            uint64_t timestampMs;
+            std::vector<uint8_t> bgr;
+        };
+        std::vector<Read> read[4];
+        for (uintptr_t n = 0; n < 4; ++n) {
+            const auto target = plat::VideoTargetFor(Pane(row.firstPane + n));
+            target->SetPresentOnDemand(row.onDemand);
+            if (row.reader)
+                target->SetPictureReader(
+                    [&, n](uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
+                        read[n].push_back({timestampMs, {bgr, bgr + size_t(width) * height * 3}});
+                    });
+        }
         tosk::CMultiChannelPlayer player;
         ASSERT_TRUE(Open(player, f.path, row.firstPane));
         ASSERT_TRUE(player.Play());
@@ -308,18 +327,28 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
         EXPECT_EQ(Presents(Pane(row.firstPane)), row.presentsWithSnapshot);
         EXPECT_EQ(player.Channel(0).ConversionCount(), row.conversionsWithSnapshot);
         player.Close();
-        for (uintptr_t n = 0; n < 4; ++n)
+        for (uintptr_t n = 0; n < 4; ++n) {
+            plat::VideoTargetFor(Pane(row.firstPane + n))->SetPictureReader(nullptr);
             plat::RemoveVideoTarget(Pane(row.firstPane + n));
+        }
+        for (int c = 1; row.reader && c <= 4; ++c) {
+            ASSERT_EQ(read[c - 1].size(), 12u) << "channel " << c;
+            for (size_t k = 0; k < 12; ++k) {
+                EXPECT_EQ(read[c - 1][k].timestampMs, read[c - 1][0].timestampMs + 40 * k);
+                EXPECT_TRUE(read[c - 1][k].bgr == f.Picture(c, k))
+                    << "channel " << c << ", picture " << k + 1;
+            }
+        }
     }
 }
 
-TEST(ToskScale, HalvingAveragesEachTwoByTwoBlock) {
+TEST(BgrScale, HalvingAveragesEachTwoByTwoBlock) {
     const int w = 8, h = 6;
     std::vector<uint8_t> source(size_t(w) * h * 3);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = uint8_t((i * 37) & 0xFF);
     std::vector<uint8_t> half(size_t(w / 2) * (h / 2) * 3);
-    tosk::ScaleBgr(source.data(), w, h, half.data(), w / 2, h / 2);
+    plat::ScaleBgr(source.data(), w, h, half.data(), w / 2, h / 2);
     for (int y = 0; y < h / 2; ++y)
         for (int x = 0; x < w / 2; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -330,10 +359,10 @@ TEST(ToskScale, HalvingAveragesEachTwoByTwoBlock) {
             }
     // Same size: a copy. Doubling: each source pixel covers two by two.
     std::vector<uint8_t> same(source.size());
-    tosk::ScaleBgr(source.data(), w, h, same.data(), w, h);
+    plat::ScaleBgr(source.data(), w, h, same.data(), w, h);
     EXPECT_TRUE(same == source);
     std::vector<uint8_t> twice(size_t(w) * 2 * h * 2 * 3);
-    tosk::ScaleBgr(source.data(), w, h, twice.data(), w * 2, h * 2);
+    plat::ScaleBgr(source.data(), w, h, twice.data(), w * 2, h * 2);
     for (int y = 0; y < h * 2; ++y)
         for (int x = 0; x < w * 2; ++x)
             EXPECT_EQ(twice[(size_t(y) * w * 2 + x) * 3], source[(size_t(y / 2) * w + x / 2) * 3]);

@@ -209,6 +209,11 @@ TEST(AviMosaic, EachPortHasItsQuadrant) {
 
 constexpr uint64_t kScriptStart = 1700000000000ull; // the timestamp of the first block
 
+// The grey level a port shows in the picture of block `block`.
+int LevelOf(int port, int block) {
+    return (port - 64) * 30 + 8 * std::min(block, 12);
+}
+
 // A decoder that answers from a script: a recording of `duration` seconds that plays from Play on
 // a thread of its own, a 100 ms sound block of 800 samples every `blockMs` of the clock (a loaded
 // machine plays slower; none for the blocks from `quietFrom` to before `quietTo`), and ends after
@@ -223,9 +228,9 @@ struct Script {
     int quietFrom = 0, quietTo = 0;  // blocks [quietFrom, quietTo) come without sound
     int standAfter = 0, standMs = 0; // after block `standAfter` nothing moves for `standMs`
     std::array<int, 4> firstPicture{0, 0, 0, 0};
-    bool levelsByBlock = false; // a port's grey level also tells the block it was copied in
+    bool levelsByBlock = false; // a port's grey level also tells the block of its picture
     bool openSucceeds = true;
-    std::atomic<int> copies{0};
+    std::atomic<int> copies{0}; // pictures shown
     std::atomic<int> played{0}; // blocks played
     bool noise = false;         // pictures that do not compress (large frames)
     std::atomic<bool> closed{false};
@@ -257,10 +262,33 @@ struct Script {
         if (audio)
             audio(block800.data(), 1600, audioUser);
     }
+    // Each port's picture of block `block`, from its first on, to the reader of its window.
+    void ShowPictures(int block) {
+        std::vector<BYTE> picture(CAviConversion::kChannelBytes);
+        for (size_t slot = 0; slot < panes.size() && slot < 4; ++slot) {
+            if (firstPicture[slot] < 0 || block < std::max(firstPicture[slot], 1))
+                continue;
+            const int port = int(slot) + 65;
+            const int level = levelsByBlock ? LevelOf(port, block) : (port - 64) * 50;
+            std::memset(picture.data(), level, picture.size());
+            if (noise) {
+                uint32_t state = uint32_t(copies * 2654435761u + 1);
+                for (BYTE& byte : picture) {
+                    state = state * 1664525u + 1013904223u;
+                    byte = BYTE(state >> 24);
+                }
+            }
+            if (auto target = plat::FindVideoTarget(panes[slot]))
+                target->ReadPicture(kScriptStart + uint64_t(block - 1) * 100, picture.data(),
+                                    CAviConversion::kChannelWidth, CAviConversion::kChannelHeight);
+            ++copies;
+        }
+    }
     void Play() {
         for (int b = 1; b <= blocksBeforeEnd && !stopPlayer; ++b) {
             std::this_thread::sleep_for(std::chrono::milliseconds(blockMs));
             played = b; // the block's pictures, then its sound
+            ShowPictures(b);
             if (voice && (b < quietFrom || b >= quietTo))
                 Sound(500, b);
             if (b == standAfter)
@@ -306,11 +334,6 @@ struct Script {
     }
 };
 Script g_script;
-
-// The grey level a port shows when its picture was copied in block `block`.
-int LevelOf(int port, int block) {
-    return (port - 64) * 30 + 8 * std::min(block, 12);
-}
 
 AviDecoderCalls ScriptedDecoder() {
     AviDecoderCalls d;
@@ -374,36 +397,6 @@ AviDecoderCalls ScriptedDecoder() {
     d.Stop = []() -> BOOL {
         g_script.calls.push_back("Stop");
         g_script.StopPlayer();
-        return TRUE;
-    };
-    d.CopyFrameData = [](int32_t port, void* buffer, int32_t* length) -> BOOL {
-        const int first = g_script.firstPicture[size_t(port - 65)];
-        const int played = g_script.played;
-        if (first < 0 || played < first)
-            return FALSE; // no picture yet
-        const int level = g_script.levelsByBlock ? LevelOf(port, played) : (port - 64) * 50;
-        std::memset(buffer, level, size_t(*length));
-        if (g_script.noise) {
-            uint32_t state = uint32_t(g_script.copies * 2654435761u + 1);
-            for (int32_t i = 0; i < *length; ++i) {
-                state = state * 1664525u + 1013904223u;
-                static_cast<BYTE*>(buffer)[i] = BYTE(state >> 24);
-            }
-        }
-        ++g_script.copies;
-        return TRUE;
-    };
-    // A port's pictures stand for the start of the block played, from its first picture on.
-    d.PictureMoments = [](HWND pane, uint64_t* first, uint64_t* last) -> BOOL {
-        const auto at = std::find(g_script.panes.begin(), g_script.panes.end(), pane);
-        if (at == g_script.panes.end())
-            return FALSE;
-        const int from = std::max(g_script.firstPicture[size_t(at - g_script.panes.begin())], 1);
-        const int played = g_script.played;
-        if (g_script.firstPicture[size_t(at - g_script.panes.begin())] < 0 || played < from)
-            return FALSE;
-        *first = kScriptStart + uint64_t(from - 1) * 100;
-        *last = kScriptStart + uint64_t(played - 1) * 100;
         return TRUE;
     };
     return d;
@@ -738,7 +731,7 @@ TEST(AviConversionScripted, TheDecodersSoundGoesToNoSoundServer) {
 }
 
 // The decoder's windows are the conversion's own, shown by no display: the decoder converts only
-// the pictures the mosaic copies. Their targets go with them.
+// the pictures the mosaic takes. Their targets go with them.
 TEST(AviConversionScripted, TheDecodersWindowsAreShownByNoDisplay) {
     g_script.Reset();
     TempDir dir("avi-scripted");
@@ -877,8 +870,7 @@ void KillConversionHalfWay(const std::filesystem::path& path) {
         CAviConversion conversion(ScriptedDecoder());
         if (!conversion.Start(L"/rec/file.264", Wide(path), 1, nullptr, 0, 0, nullptr))
             _exit(1);
-        // The first mosaic (4 copies) is looked for before the frames start; the 11th mosaic
-        // of the frames is taken once at least 10 frames are written.
+        // The pictures of the 12th block (4 a block) come once at least 10 frames are written.
         while (g_script.copies < 4 + 4 * 11)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         (void)!write(ready[1], "w", 1);

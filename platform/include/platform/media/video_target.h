@@ -61,25 +61,19 @@ public:
     // presenter (copy into a DC, snapshot, redraw). Off unless set.
     void SetPresentOnDemand(bool onDemand) { m_onDemand.store(onDemand); }
     bool PresentOnDemand() const { return m_onDemand.load(); }
-    // The recording's moment (its timestamp in ms) of the pictures a presenter showed for the
-    // window, presented or kept back on demand: a reader that follows a recording by the pictures
-    // it shows (the AVI export) reads how far they went, whatever the clock did, from the first.
-    // One presenter notes them (the window's decoding thread).
-    void NotePictureMoment(uint64_t timestampMs) {
-        m_moment.store(timestampMs);
-        if (!m_hasMoment.load()) {
-            m_firstMoment.store(timestampMs);
-            m_hasMoment.store(true);
-        }
-    }
-    // The first picture's moment and the last one's; false before the first picture noted.
-    bool PictureMoments(uint64_t& first, uint64_t& last) const {
-        if (!m_hasMoment.load())
-            return false;
-        last = m_moment.load();
-        first = m_firstMoment.load();
-        return true;
-    }
+    // A reader that takes every picture a presenter shows for the window, or keeps back on
+    // demand, as it comes: one that follows a recording picture by picture (the AVI export). A
+    // look now and then would miss the pictures a decoder shows in a burst once it runs again
+    // after the machine held it up. The reader is called on the presenting thread with the
+    // picture's moment on the recording (its timestamp in ms) and its pixels, width * height
+    // 24-bit pixels (blue, green, red) in rows from the bottom up; it must not call back into the
+    // target or the presenter. Setting another (or none) waits for a call in progress to end.
+    using PictureReader =
+        std::function<void(uint64_t timestampMs, const uint8_t* bgr, int width, int height)>;
+    void SetPictureReader(PictureReader reader);
+    bool HasPictureReader() const { return m_hasReader.load(); }
+    // A presenter hands a picture to the reader, if there is one.
+    void ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height);
 
     // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
     // coordinates). A null plane is taken as mid-grey (Y 128 / U,V 128). False for an empty
@@ -155,9 +149,9 @@ private:
     int m_clientHeight = 0;
     bool m_visible = true;
     std::atomic<bool> m_onDemand{false};
-    std::atomic<uint64_t> m_moment{0};
-    std::atomic<uint64_t> m_firstMoment{0};
-    std::atomic<bool> m_hasMoment{false};
+    std::mutex m_readerLock; // held while the reader is called
+    PictureReader m_reader;
+    std::atomic<bool> m_hasReader{false};
     Format m_format = Format::None;
     int m_width = 0;
     int m_height = 0;
