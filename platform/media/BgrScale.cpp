@@ -13,6 +13,24 @@ void ScaleBgr(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
         std::memcpy(destination, source, size_t(width) * size_t(height) * 3);
         return;
     }
+    if (sourceWidth == 2 * width && sourceHeight == 2 * height) {
+        // Halving (D1 to CIF, 100 pictures a second in an export): each pixel the rounded mean
+        // of a 2 x 2 block, as below, in a loop the compiler vectorises.
+        const size_t sourceStride = size_t(sourceWidth) * 3;
+        const size_t stride = size_t(width) * 3;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* top = source + size_t(2 * y) * sourceStride;
+            const uint8_t* bottom = top + sourceStride;
+            uint8_t* out = destination + size_t(y) * stride;
+            for (size_t x = 0; x < stride; x += 3)
+                for (size_t c = 0; c < 3; ++c) {
+                    const size_t at = 2 * x + c;
+                    out[x + c] =
+                        uint8_t((top[at] + top[at + 3] + bottom[at] + bottom[at + 3] + 2u) / 4u);
+                }
+        }
+        return;
+    }
     // Source span [begin, end) covered by destination index i of n over a source of m.
     auto span = [](int32_t i, int32_t n, int32_t m) {
         int32_t begin = int32_t(int64_t(i) * m / n);
