@@ -38,6 +38,17 @@ struct SoundMoment {
     }
 };
 
+// The tick from which the time since the sound reached its moment (noted at `reachedTick`)
+// counts again when a pause from `pausedTick` ends at `now`: the time it had played before the
+// pause, the pause not counted. A moment noted during the pause (the audio thread still taking
+// up the sound played before it) has played nothing since, and counts from `now`: adding the whole
+// pause to its tick put it in the future, and the time since wrapped round to days, so that every
+// picture held went at once.
+inline DWORD ReachedTickAfterPause(DWORD reachedTick, DWORD pausedTick, DWORD now) {
+    const DWORD before = int32_t(pausedTick - reachedTick) > 0 ? pausedTick - reachedTick : 0;
+    return now - before;
+}
+
 // Waits until at most one notification period of the sound written is left to play (or until
 // `running` turns false), calling `release` with the moment's ReachedAt of the output's
 // PicturesDue as the output plays; the sound of a frame longer than the ring goes into it

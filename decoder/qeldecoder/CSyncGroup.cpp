@@ -357,7 +357,8 @@ void CSyncGroup::Resume() {
         // The pictures that go on from the sound's last moment do not count the pause.
         CScopedSectionLock files(&m_filesLock);
         if (m_paused && m_soundReached)
-            m_soundReachedTick += GetTickCount() - m_pausedTick;
+            m_soundReachedTick =
+                ReachedTickAfterPause(m_soundReachedTick, m_pausedTick, GetTickCount());
     }
     {
         std::lock_guard<std::mutex> lock(m_outputLock);

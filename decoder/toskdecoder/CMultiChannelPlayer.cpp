@@ -1077,7 +1077,8 @@ void CMultiChannelPlayer::Resume() {
         // The pictures that go on from the sound's last moment do not count the pause.
         Hold hold(m_fileLock);
         if (m_paused && m_soundReached)
-            m_soundReachedTick += GetTickCount() - m_pausedTick;
+            m_soundReachedTick =
+                ReachedTickAfterPause(m_soundReachedTick, m_pausedTick, GetTickCount());
     }
     {
         std::lock_guard output(m_outputLock);
