@@ -137,13 +137,14 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
         return false;
     };
     EXPECT_TRUE(trackShown(shot)) << "track expected at " << trackAt.x() << "," << trackAt.y();
-    // The switch turned off: the trail goes, the marker stays.
+    // The switch turned off: the trail goes, the marker stays. The engine redraws the layer in
+    // steps: a screenshot between them may hold neither the trail nor the marker.
     map.ShowTrack(FALSE);
     const std::string off = testsupport::ScreenPath("map-pane-xvfb-no-track.png");
     qttest::PumpUntil(
         [&] {
             shot = Screenshot(off);
-            return !shot.isNull() && !trackShown(shot);
+            return !shot.isNull() && !trackShown(shot) && IsMarkerRed(shot.pixelColor(markerAt));
         },
         30000);
     EXPECT_FALSE(trackShown(shot)) << "no track expected at " << trackAt.x() << "," << trackAt.y();
