@@ -137,8 +137,8 @@ TEST(MapPaneXvfb, TheMarkerSitsWhereTheProjectionPutsIt) {
         return false;
     };
     EXPECT_TRUE(trackShown(shot)) << "track expected at " << trackAt.x() << "," << trackAt.y();
-    // The switch turned off: the trail goes, the marker stays. The engine redraws the layer in
-    // steps: a screenshot between them may hold neither the trail nor the marker.
+    // The switch turned off: the trail goes, the marker stays. The engine may still be redrawing
+    // when the trail has gone: the first screenshot without it can lack the marker too.
     map.ShowTrack(FALSE);
     const std::string off = testsupport::ScreenPath("map-pane-xvfb-no-track.png");
     qttest::PumpUntil(
