@@ -241,6 +241,29 @@ void CxFileReader::EstimateDuration(bool skipCandidates) {
     }
 }
 
+uint64_t CxFileReader::FirstVideoTimestamp(uint8_t channel) {
+    if (!m_file.IsOpen())
+        return 0;
+    const uint64_t position = m_file.GetPosition();
+    uint64_t first = 0;
+    if (m_file.Seek(kMediaFileHeaderSize, FILE_BEGIN) == kMediaFileHeaderSize) {
+        for (int i = 0; i < 100; ++i) {
+            MediaFrameHeader header;
+            if (!ReadFrameHeader(&header))
+                break;
+            if (IsVideoType(header.Type) &&
+                (channel == 0 || FrameChannel(header.Type) == channel)) {
+                first = FrameTimestamp(header);
+                break;
+            }
+            if (m_file.Seek(header.PayloadLength, FILE_CURRENT) > m_fileLength)
+                break;
+        }
+    }
+    m_file.Seek(static_cast<int64_t>(position), FILE_BEGIN);
+    return first;
+}
+
 uint64_t CxFileReader::Seek(uint32_t second) {
     if (!m_file.IsOpen() || m_header.Duration == 0)
         return 0;

@@ -46,6 +46,11 @@ public:
     // when the frame cannot be read whole.
     virtual BOOL ReadFrame(BOOL keyFramesOnly, CxMemUnit** out);
 
+    // The timestamp of the first video frame (of `channel` 1 to 4, where the frames name theirs;
+    // 0: of any) among the first 100 frames, in ms; 0 when there is none. The file's position is
+    // kept. The moment the recording's positions count from, also where a seek comes before
+    // anything was read.
+    uint64_t FirstVideoTimestamp(uint8_t channel = 0);
     // No file open, or its position is at its end.
     bool IsAtEnd() const { return !m_file.IsOpen() || m_file.IsAtEnd(); }
     const MediaFileHeader& GetHeader() const { return m_header; }

@@ -17,6 +17,9 @@ BOOL CSyncFilePlayer::Open(const wchar_t* path, HWND pane, const VideoMargins* m
         std::memset(info, 0, sizeof *info);
         m_reader->GetInfo(info);
     }
+    // Positions count from the recording's first picture, also after a seek made before the
+    // threads read anything.
+    m_firstTs = m_reader->FirstVideoTimestamp();
     const uint32_t fps = std::min<uint32_t>(m_reader->GetFramesPerSecond(), 255);
     if (!m_channel.Open(static_cast<uint8_t>(fps), int32_t(m_reader->GetWidth()),
                         int32_t(m_reader->GetHeight()), pane, margins)) {

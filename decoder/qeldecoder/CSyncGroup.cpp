@@ -196,9 +196,19 @@ void CSyncGroup::SetKeyFramesOnly(BOOL on) {
 
 void CSyncGroup::SetPos(int32_t second) {
     bool ok = true;
+    bool playOn = false;
     {
         // The threads read the same files: a seek happens between two of their reads.
         CScopedSectionLock lock(&m_filesLock);
+        // The data has ended and the last pictures and voice play out: the play goes on from the
+        // new position instead of ending (the end is decided under this lock, PostEndOnce). A
+        // seek from a callback, on a thread that cannot be made anew, leaves the end as it is.
+        {
+            std::lock_guard<std::mutex> notify(m_notifyLock);
+            playOn = m_atEnd && m_playing && !m_stopRequested && !m_endPosted && !OnOwnThread();
+        }
+        if (playOn)
+            m_playOn = true;
         // The new round of the sound begins with none of the voice read before.
         m_audioUnits.Clear();
         // Frames after a seek are measured against the clock file's new position, not the old.
@@ -223,6 +233,8 @@ void CSyncGroup::SetPos(int32_t second) {
     Wake(m_modeEvent);
     if (!ok)
         Resume();
+    if (playOn)
+        PlayOn();
 }
 
 // ---- Sound ------------------------------------------------------------------------------------
@@ -445,9 +457,31 @@ void CSyncGroup::WaitForPictures() {
     }
 }
 
+void CSyncGroup::DrainVoice() {
+    // A pause stops the output with voice still to be heard: it is heard after the resume.
+    // Another speed drops the voice.
+    while (!m_stopRequested && m_speedLevel == 0) {
+        if (m_paused) {
+            WaitForSingleObject(m_audioWake, m_baseInterval.load());
+            continue;
+        }
+        m_audio.Drain();
+        if (!m_paused)
+            return;
+    }
+}
+
+void CSyncGroup::WaitWhilePaused(HANDLE wake) {
+    // A pause holds the end too: the caller's Resume lets it come.
+    while (!m_stopRequested && m_paused)
+        WaitForSingleObject(wake, m_baseInterval.load());
+}
+
 void CSyncGroup::PostEndOnce() {
+    // A seek since the data ended plays on from its position: the end comes again.
+    CScopedSectionLock files(&m_filesLock);
     std::lock_guard<std::mutex> lock(m_notifyLock);
-    if (m_stopRequested || m_endPosted)
+    if (m_stopRequested || m_endPosted || m_playOn)
         return;
     m_endPosted = true;
     if (m_endWindow)
@@ -483,8 +517,12 @@ BOOL CSyncGroup::Play() {
     m_baseInterval = base;
     // A level set before Play applies to this file's interval.
     m_frameInterval = UsableInterval(FrameIntervalForSpeed(base, m_speedLevel.load(), base));
+    return StartThreads(false) ? TRUE : FALSE;
+}
+
+bool CSyncGroup::StartThreads(bool paused) {
     if (!m_pacerEvent || !m_modeEvent || !m_audioWake || !m_channelsIdle)
-        return FALSE;
+        return false;
     // A wake-up left from the play before is no news for this one.
     for (HANDLE e : {m_pacerEvent, m_modeEvent, m_audioWake, m_channelsIdle})
         ResetEvent(e);
@@ -500,6 +538,7 @@ BOOL CSyncGroup::Play() {
     }
     m_audioRunning = true;
     m_pacerRunning = true;
+    m_paused = paused;
     m_soundDrives = false;
     m_soundStalled = false;
     m_picturesFirst = true;
@@ -507,6 +546,8 @@ BOOL CSyncGroup::Play() {
     {
         CScopedSectionLock lock(&m_filesLock);
         m_soundReached = 0;
+        m_atEnd = false;
+        m_playOn = false;
     }
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
@@ -514,7 +555,7 @@ BOOL CSyncGroup::Play() {
     if (!m_pacerThread) {
         m_stopRequested = true;
         m_audioRunning = m_pacerRunning = false;
-        return FALSE;
+        return false;
     }
     m_audioThread =
         CreateThread(nullptr, 0, &CSyncGroup::AudioMain, this, CREATE_SUSPENDED, &audioId);
@@ -524,7 +565,7 @@ BOOL CSyncGroup::Play() {
         m_audioRunning = m_pacerRunning = false;
         CloseHandle(m_pacerThread);
         m_pacerThread = nullptr;
-        return FALSE;
+        return false;
     }
     m_playing = true;
     m_pacerId = pacerId;
@@ -533,9 +574,45 @@ BOOL CSyncGroup::Play() {
     m_keepAlive = weak_from_this().lock();
     ResumeThread(m_pacerThread);
     ResumeThread(m_audioThread);
-    if (m_activeHasAudio && m_speedLevel == 0)
+    // A paused play's sound starts with its Resume.
+    if (m_activeHasAudio && m_speedLevel == 0 && !paused)
         StartSound();
-    return TRUE;
+    return true;
+}
+
+void CSyncGroup::PlayOn() {
+    std::shared_ptr<CSyncGroup> threadsHold; // dropped after the lock
+    std::unique_lock control(m_controlLock);
+    // A Stop or a stop asked for by a callback since has ended the play.
+    if (!m_playOn || !m_playing || m_stopRequested || m_stopPending)
+        return;
+    // The threads that were ending are made anew, as by Play, in the state the controls left:
+    // paused or not, at the speed set.
+    const bool paused = m_paused;
+    RequestStop();
+    JoinThreads();
+    m_audioUnits.Clear();
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_startGate.Hold();
+    }
+    if (!StartThreads(paused))
+        threadsHold = StopLocked();
+}
+
+void CSyncGroup::JoinThreads() {
+    const DWORD self = GetCurrentThreadId();
+    const DWORD ids[] = {m_pacerId.load(), m_audioId.load()};
+    HANDLE* threads[] = {&m_pacerThread, &m_audioThread};
+    for (int i = 0; i < 2; ++i) {
+        if (*threads[i]) {
+            // The thread that finishes a stop for its callback does not wait for itself.
+            if (ids[i] != self)
+                WaitForSingleObject(*threads[i], INFINITE);
+            CloseHandle(*threads[i]);
+            *threads[i] = nullptr;
+        }
+    }
 }
 
 bool CSyncGroup::OnOwnThread() const {
@@ -578,18 +655,7 @@ void CSyncGroup::Stop() {
 
 std::shared_ptr<CSyncGroup> CSyncGroup::StopLocked() {
     RequestStop();
-    const DWORD self = GetCurrentThreadId();
-    const DWORD ids[] = {m_pacerId.load(), m_audioId.load()};
-    HANDLE* threads[] = {&m_pacerThread, &m_audioThread};
-    for (int i = 0; i < 2; ++i) {
-        if (*threads[i]) {
-            // The thread that finishes a stop for its callback does not wait for itself.
-            if (ids[i] != self)
-                WaitForSingleObject(*threads[i], INFINITE);
-            CloseHandle(*threads[i]);
-            *threads[i] = nullptr;
-        }
-    }
+    JoinThreads();
     m_audioUnits.Clear();
     {
         CScopedSectionLock lock(&m_filesLock);
@@ -646,8 +712,10 @@ BOOL CSyncGroup::ReadAll(uint32_t n) {
     for (auto& f : m_files)
         if (!f->ReadVideo(n, keyFramesOnly, mayHandOver))
             all = FALSE;
-    if (!all)
+    if (!all) {
         CatchUpAll(keyFramesOnly);
+        m_atEnd = true; // under the lock a seek takes
+    }
     return all;
 }
 
@@ -674,6 +742,8 @@ BOOL CSyncGroup::PrefillAll() {
     for (auto& f : m_files)
         if (!f->AudioPrefill())
             all = FALSE;
+    if (!all)
+        m_atEnd = true; // under the lock a seek takes
     return all;
 }
 
@@ -735,6 +805,7 @@ void CSyncGroup::PacerLoop() {
     }
     if (!m_stopRequested) {
         WaitForPictures();
+        WaitWhilePaused(m_pacerEvent);
         PostEndOnce();
     }
     m_pacerRunning = false;
@@ -887,31 +958,49 @@ void CSyncGroup::PlayOutHeld() {
             m_soundReachedTick = GetTickCount();
         }
     }
-    // The platform clock paces them, as it paces the pacer; a pause holds them. The last picture
-    // is shown for its time too, as the sound's last frame is heard: the recording ends when its
-    // time is over, for a picture's time at most once none is held.
-    const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    // The platform clock paces them, as it paces the pacer, at the play's speed; a pause holds
+    // them. The last picture is shown for its time too, as the sound's last frame is heard: the
+    // recording ends when its time is over, for a picture's time at most once none is held.
     bool allOut = false;
     DWORD allOutTick = 0;
     while (m_audioRunning) {
+        const DWORD step = std::max<uint32_t>(m_frameInterval / 2, 1);
         if (m_paused) {
             WaitForSingleObject(m_audioWake, step);
             continue;
         }
         {
             CScopedSectionLock lock(&m_filesLock);
-            const uint64_t now = SoundMomentNow();
             uint64_t last = 0; // the last picture read
+            uint64_t front = 0;
+            bool held = false;
             for (auto& f : m_files) {
-                f->ReleaseHeld(now + 1, false);
                 last = std::max(last, f->CurrentTs());
+                uint64_t ts = 0;
+                if (f->HeldFront(&ts)) {
+                    front = held ? std::min(front, ts) : ts;
+                    held = true;
+                }
             }
+            // Another speed starts the pictures' time afresh (SetSpeed): from the next picture
+            // held, or the last one read.
+            if (!m_soundReached) {
+                m_soundReached = std::max<uint64_t>(held ? front : last, 1);
+                m_soundReachedTick = GetTickCount();
+            }
+            // At level 0 the sound's moment and the time since; at other levels that time runs as
+            // many times faster or slower as the pictures do.
+            const uint64_t since = GetTickCount() - m_soundReachedTick;
+            const uint64_t now =
+                m_soundReached + since * m_baseInterval / UsableInterval(m_frameInterval);
+            for (auto& f : m_files)
+                f->ReleaseHeld(now + 1, false);
             if (!anyHeld()) {
                 if (!allOut) {
                     allOut = true;
                     allOutTick = GetTickCount();
                 }
-                if (now >= last + m_baseInterval || GetTickCount() - allOutTick >= m_baseInterval)
+                if (now >= last + m_baseInterval || GetTickCount() - allOutTick >= m_frameInterval)
                     return;
             }
         }
@@ -982,11 +1071,11 @@ void CSyncGroup::AudioLoop() {
         }
     }
     DeliverGps();
-    if (!m_stopRequested)
-        m_audio.Drain();
+    DrainVoice();
     StopSound();
     if (!m_stopRequested) {
         WaitForPictures();
+        WaitWhilePaused(m_audioWake);
         PostEndOnce();
     }
     m_audioRunning = false;

@@ -8,7 +8,11 @@
 // group's clock; other files drop frames that are late against it. GPS frames become GpsRecord
 // callbacks at most once a second; when playback ends by itself the end message is posted once,
 // after every channel has shown the pictures read; when a file ends, the files still behind catch
-// up with the latest moment read, so that every pane ends on the same moment.
+// up with the latest moment read, so that every pane ends on the same moment. The pictures held
+// after the last voice play out at the play's speed, a pause holds them, the voice left and the
+// end message, and a seek made before the end message plays on from its position (the ending
+// threads are made anew); the end is decided under the file lock, so a seek comes either before
+// it or after it.
 //
 // At level 0 with an audible active file the pacer plays until it meets a voice frame of that
 // file; from then on the sound drives, until the voice stops coming (a header that claims sound
@@ -213,6 +217,19 @@ private:
     void Reset();
     // The stop request without the joins: flags, wake-ups, releasing a waiting audio thread.
     void RequestStop();
+    // Joins the threads (not the calling one) and closes their handles.
+    void JoinThreads();
+    // Makes and starts the threads of a play; paused: they start paused (a play made anew by a
+    // seek in its last moments). Under the control lock.
+    bool StartThreads(bool paused);
+    // After a seek made as the last pictures and voice played out: the ending threads are joined
+    // and made anew, so that the play goes on from the new position.
+    void PlayOn();
+    // At the end of the data: waits until the voice written has been heard, a pause included.
+    void DrainVoice();
+    // At the end: a pause holds the end message until the resume (or a stop). `wake`: the
+    // calling thread's own event.
+    void WaitWhilePaused(HANDLE wake);
     // The whole stop, under the control lock; never waits for the calling thread. Returns the
     // threads' hold on the group, to be dropped after the lock.
     std::shared_ptr<CSyncGroup> StopLocked();
@@ -243,6 +260,8 @@ private:
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_pacerRunning{false};
     std::atomic<bool> m_stopRequested{true};
+    std::atomic<bool> m_atEnd{false}; // the play's reads met the end of the data; file lock
+    bool m_playOn = false;            // a seek after the end of the data plays on; file lock
     std::atomic<int32_t> m_speedLevel{0};
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};

@@ -125,7 +125,9 @@ BOOL CMultiChannelPlayer::Open(const wchar_t* path, const VideoMargins* margins,
     // The first recorded channel's sound plays until another is chosen.
     m_activeChannel = count > 0 ? m_channelMap[0] + 1 : 0;
     m_currentTs = 0;
-    m_firstTs = 0;
+    // Positions count from the recording's first picture, also after a seek made before the
+    // threads read anything.
+    m_firstTs = m_file.FirstVideoTimestamp(uint8_t(m_activeChannel.load()));
 
     {
         std::lock_guard output(m_outputLock);
@@ -220,8 +222,8 @@ void CMultiChannelPlayer::ResetState() {
 
 // ---- Threads ------------------------------------------------------------------------------------
 
-bool CMultiChannelPlayer::StartThreads() {
-    m_paused = false;
+bool CMultiChannelPlayer::StartThreads(bool paused) {
+    m_paused = paused;
     m_stopRequested = false;
     m_atEnd = false;
     m_endPosted = false;
@@ -233,6 +235,7 @@ bool CMultiChannelPlayer::StartThreads() {
     m_priming = false;
     {
         Hold hold(m_fileLock);
+        m_playOn = false;
         m_videoSinceVoice = 0;
         m_soundReached = 0;
         ReleaseHeldVideo(0, true);
@@ -324,7 +327,7 @@ BOOL CMultiChannelPlayer::Play() {
         m_startGate.Start(m_audio);
         m_voiceTime.Restart();
     }
-    return StartThreads() ? TRUE : FALSE;
+    return StartThreads(false) ? TRUE : FALSE;
 }
 
 void CMultiChannelPlayer::RequestStop() {
@@ -405,6 +408,7 @@ DWORD CMultiChannelPlayer::PacerMain() {
     // has been heard.
     if (!m_stopRequested && readFailed && !m_audioRunning) {
         WaitForPictures(m_pacerEvent);
+        WaitWhilePaused(m_pacerEvent);
         PostEnd();
     }
     m_pacerRunning = false;
@@ -533,9 +537,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
         // The pictures after the last voice are the recording's last: they go on at their pace
         // from the moment the sound reached, while its end is heard.
         PlayOutHeldVideo();
-        // An output given up on as stalled is not waited for.
-        if (!m_soundStalled)
-            m_audio.Drain();
+        DrainVoice();
     }
     {
         std::lock_guard output(m_outputLock);
@@ -543,6 +545,7 @@ DWORD CMultiChannelPlayer::AudioMain() {
     }
     if (ended) {
         WaitForPictures(m_audioWake);
+        WaitWhilePaused(m_audioWake);
         PostEnd();
     }
     m_audioRunning = false;
@@ -591,20 +594,28 @@ void CMultiChannelPlayer::PlayOutHeldVideo() {
             m_soundReachedTick = GetTickCount();
         }
     }
-    // The platform clock paces them, as it paces the pacer; a pause holds them. The last picture
-    // is shown for its time too, as the sound's last frame is heard: the recording ends when its
-    // time is over, for a picture's time at most once none is held.
-    const DWORD step = std::max<uint32_t>(m_baseInterval / 2, 1);
+    // The platform clock paces them, as it paces the pacer, at the play's speed; a pause holds
+    // them. The last picture is shown for its time too, as the sound's last frame is heard: the
+    // recording ends when its time is over, for a picture's time at most once none is held.
     bool allOut = false;
     DWORD allOutTick = 0;
     while (!m_stopRequested) {
+        const DWORD step = std::max<uint32_t>(m_frameInterval / 2, 1);
         if (m_paused) {
             WaitForSingleObject(m_audioWake, step);
             continue;
         }
         {
             Hold hold(m_fileLock);
-            const uint64_t now = SoundMomentNow();
+            // Another speed starts the pictures' time afresh (SetSpeed): from the next picture
+            // held, or the last one shown.
+            if (!m_soundReached) {
+                m_soundReached = m_heldVideo.empty()
+                                     ? std::max<uint64_t>(m_lastPictureTs, 1)
+                                     : FrameTimestamp(UnitHeader(m_heldVideo.front()));
+                m_soundReachedTick = GetTickCount();
+            }
+            const uint64_t now = PlayOutMomentNow();
             ReleaseHeldVideo(now + 1, false);
             if (m_heldVideo.empty()) {
                 if (!allOut) {
@@ -612,12 +623,19 @@ void CMultiChannelPlayer::PlayOutHeldVideo() {
                     allOutTick = GetTickCount();
                 }
                 if (now >= m_lastPictureTs + m_baseInterval ||
-                    GetTickCount() - allOutTick >= m_baseInterval)
+                    GetTickCount() - allOutTick >= m_frameInterval)
                     return;
             }
         }
         WaitForSingleObject(m_audioWake, step);
     }
+}
+
+uint64_t CMultiChannelPlayer::PlayOutMomentNow() const {
+    // At level 0 the sound's moment and the time since; at other levels that time runs as many
+    // times faster or slower as the pictures do.
+    const uint64_t since = GetTickCount() - m_soundReachedTick;
+    return m_soundReached + since * m_baseInterval / std::max<uint32_t>(m_frameInterval, 1);
 }
 
 void CMultiChannelPlayer::ShowPicturesOf(const CxMemUnit* voice) {
@@ -714,10 +732,35 @@ void CMultiChannelPlayer::WaitForPictures(HANDLE wake) {
         WaitForMultipleObjects(2, wakers, FALSE, 40);
 }
 
+void CMultiChannelPlayer::DrainVoice() {
+    // A pause stops the output with voice still to be heard: it is heard after the resume. An
+    // output given up on as stalled is not waited for; another speed or StopSound drops the
+    // voice.
+    while (!m_stopRequested && !m_soundStalled && m_speedLevel == 0 && !m_soundOff) {
+        if (m_paused) {
+            WaitForSingleObject(m_audioWake, std::max<uint32_t>(m_baseInterval, 1));
+            continue;
+        }
+        m_audio.Drain();
+        if (!m_paused)
+            return;
+    }
+}
+
+void CMultiChannelPlayer::WaitWhilePaused(HANDLE wake) {
+    // A pause holds the end too: the caller's Resume lets it come.
+    while (!m_stopRequested && m_paused)
+        WaitForSingleObject(wake, std::max<uint32_t>(m_baseInterval, 1));
+}
+
 void CMultiChannelPlayer::PostEnd() {
     const HWND window = m_endWindow;
-    if (!window || m_endPosted.exchange(true))
-        return;
+    {
+        // A seek since the data ended plays on from its position: the end comes again.
+        Hold hold(m_fileLock);
+        if (!window || m_playOn || m_endPosted.exchange(true))
+            return;
+    }
     PostMessageW(window, m_endMessage, 0, 0);
 }
 
@@ -811,6 +854,10 @@ bool CMultiChannelPlayer::ReadVideo(uint32_t n, bool honourStop) {
         // reports the end.
         if (!ReadFrame(&unit)) {
             pushHeld(CxMemUnit::kTagShow);
+            // The play's end of the data, noted under the lock a seek takes (a seek's own read
+            // does not end the play).
+            if (!pushed && honourStop)
+                m_atEnd = true;
             return pushed;
         }
         const MediaFrameHeader header = UnitHeader(unit);
@@ -945,8 +992,10 @@ bool CMultiChannelPlayer::AudioPrefill(bool* readAny) {
         return true;
     while (!m_stopRequested && (audio < 2 || ReadsOn())) {
         CxMemUnit* unit = nullptr;
-        if (!ReadFrame(&unit))
+        if (!ReadFrame(&unit)) {
+            m_atEnd = true; // under the lock a seek takes
             return false;
+        }
         *readAny = true;
         const MediaFrameHeader header = UnitHeader(unit);
         const uint8_t kind = FrameKind(header.Type);
@@ -1149,8 +1198,16 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
     if (!m_open)
         return TRUE;
     bool ok;
+    bool playOn = false;
     {
         Hold hold(m_fileLock);
+        // The data has ended and the last pictures and voice play out: the play goes on from the
+        // new position instead of ending (the end is decided under this lock, PostEnd). A seek
+        // from a callback, on a thread that cannot be made anew, leaves the end as it is.
+        playOn = m_atEnd && !m_endPosted && !m_stopRequested &&
+                 (m_pacerRunning || m_audioRunning) && !OnOwnThread();
+        if (playOn)
+            m_playOn = true;
         ReleaseAudioList();
         DropPending();
         DropHeldVideo();
@@ -1173,7 +1230,31 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
     }
     if (!ok)
         Resume();
+    if (playOn)
+        PlayOn();
     return TRUE;
+}
+
+void CMultiChannelPlayer::PlayOn() {
+    std::lock_guard api(m_apiLock);
+    // A Stop, Close or Play since has ended the play or made it anew.
+    if (!m_playOn || m_stopRequested || !m_pacer)
+        return;
+    // The threads that were ending are made anew, as by Play, in the state the controls left:
+    // paused or not, at the speed set, with the sound off or on.
+    const bool paused = m_paused;
+    RequestStop();
+    JoinThreads();
+    if (m_fileHasAudio) {
+        Hold file(m_fileLock);
+        std::lock_guard output(m_outputLock);
+        m_startGate.Hold();
+        if (m_speedLevel == 0 && !paused && !m_soundOff)
+            m_startGate.Start(m_audio);
+        m_voiceTime.Restart();
+    }
+    if (!StartThreads(paused))
+        m_stopRequested = true;
 }
 
 void CMultiChannelPlayer::RestartSound() {

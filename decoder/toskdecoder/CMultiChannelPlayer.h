@@ -37,6 +37,10 @@
 //
 // When the data ends, each channel's last picture is shown (never left decode-only), and the end
 // message waits until the channels' queues are empty, so a close on the message loses nothing.
+// The pictures held after the last voice play out at the play's speed (another speed starts
+// their time afresh), a pause holds them, the voice left and the end message, and a seek made
+// before the end message plays on from its position (the ending threads are made anew); the end
+// is decided under the file lock, so a seek comes either before it or after it.
 //
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
@@ -175,7 +179,11 @@ public:
 
 private:
     void ResetState();
-    bool StartThreads();
+    // paused: the threads start paused (a play made anew by a seek in its last moments).
+    bool StartThreads(bool paused);
+    // After a seek made as the last pictures and voice played out: the ending threads are joined
+    // and made anew, so that the play goes on from the new position.
+    void PlayOn();
     void JoinThreads();
     void WakeThreads();
     // Wakes a pacer that waits while the sound drives, to look at the mode again.
@@ -224,6 +232,11 @@ private:
     // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
     void WaitForPictures(HANDLE wake);
     void PostEnd();
+    // At the end of the data: waits until the voice written has been heard, a pause included.
+    void DrainVoice();
+    // At the end: a pause holds the end message until the resume (or a stop). `wake`: the
+    // calling thread's own event.
+    void WaitWhilePaused(HANDLE wake);
     bool SoundAhead();
     uint64_t SoundPlayed();
     bool VoiceQueued();
@@ -234,6 +247,8 @@ private:
     // Where the pictures stand once the voice has stopped: the moment the sound reached, and
     // the time since. File lock.
     uint64_t SoundMomentNow() const;
+    // The same for the play-out at the end of the data, at the play's speed. File lock.
+    uint64_t PlayOutMomentNow() const;
     // Waits until at most 20 ms of the sound written are left to play, handing over the pictures
     // of the moments played; false when the output consumed nothing for kSoundStallMs.
     bool WaitForSound(const SoundMoment& moment);
@@ -284,7 +299,8 @@ private:
     std::atomic<bool> m_pacerRunning{false};
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_atEnd{false};
-    std::atomic<bool> m_endPosted{false};
+    std::atomic<bool> m_endPosted{false}; // set under the file lock
+    bool m_playOn = false; // a seek after the end of the data plays on (PlayOn); file lock
     std::atomic<bool> m_soundDrives{false};   // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
     std::atomic<bool> m_soundOff{false};      // StopSound: no voice until PlaySound

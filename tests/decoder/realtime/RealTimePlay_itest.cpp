@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -961,6 +962,296 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoiceThroughPauseSeekAndSpeed) {
 // the voice read before still plays; the play still ends once the last voice is heard.
 TEST_F(RealTimePlay, PicturesKeepWithTheVoiceWhenTheActiveFileIsSetAgain) {
     ExpectLipSync({Library::Qel}, kActiveLayouts);
+}
+
+// ---- A recording's last moments ----------------------------------------------------------------
+
+// What the caller does as a recording's last pictures play out, or just after its end: Pause and
+// Resume, StopSound and PlaySound (TOSKDecoder), a seek back, another speed, another active
+// channel.
+enum class Late { Pause, SoundOff, SeekBack, Faster, Slower, Active };
+constexpr int kLateSeconds = 8;
+constexpr int kLateSeekTo = 6;       // the seek made at once after Play
+constexpr int kLateSeekBackTo = 4;   // where the seek back goes
+constexpr uint64_t kLateForMs = 100; // a pause or a silence lasts this long
+// When the control comes, in ms after Play: within the last 0.2 s of the two seconds from the
+// seek to the end (the voice that ends early ends 120 ms before the pictures), and 0: a step
+// after the end message.
+const uint64_t kLateMoments[] = {1840, 1900, 1960, 0};
+
+const char* LateName(Late c) {
+    switch (c) {
+    case Late::Pause:
+        return "pause";
+    case Late::SoundOff:
+        return "sound_off";
+    case Late::SeekBack:
+        return "seek_back";
+    case Late::Faster:
+        return "faster";
+    case Late::Slower:
+        return "slower";
+    case Late::Active:
+        return "active";
+    }
+    return "?";
+}
+
+// The exports a play in its last moments uses, of either library.
+struct LateExports {
+    std::function<void(int32_t)> seek;
+    std::function<int32_t()> position;
+    std::function<void(Late, bool)> control; // its start (true) and, kLateForMs later, its end
+};
+
+class LastMoments : public RealTimePlay {
+protected:
+    // Writes the row's recording once, for all the plays of a table; pane 1's pictures are
+    // watched.
+    void Prepare(Row& row, const std::filesystem::path& dir) {
+        row.seconds = kLateSeconds;
+        row.beeps = false;
+        files.clear();
+        if (row.library == Library::Tosk) {
+            FilePlan plan;
+            plan.path = dir / (std::string(row.name) + ".rec");
+            for (int c = 1; c <= row.channels; ++c)
+                plan.channels.push_back(c);
+            plan.voiceMask = row.voiceMask;
+            paneHashes = WriteFile(row, plan).at(1);
+            files.push_back(plan.path);
+            return;
+        }
+        for (int c = 1; c <= row.channels; ++c) {
+            FilePlan plan;
+            plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
+            plan.channels = {1};
+            plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+            const auto hashes = WriteFile(row, plan).at(1);
+            if (c == 1)
+                paneHashes = hashes;
+            files.push_back(plan.path);
+        }
+    }
+
+    // One play: Play, the seek to kLateSeekTo at once, then `control` at `at` ms (0: a step after
+    // the end message), stepped on the manual clock until a while after the last end message.
+    void PlayLate(const Row& row, Late control, uint64_t at) {
+        const std::string name = std::string(row.name) + "_" + LateName(control) + "_at_" +
+                                 (at ? std::to_string(at) : std::string("end"));
+        SCOPED_TRACE(name);
+        recorders.clear();
+        const VideoMargins margins{2, 15, 2, 2};
+        std::vector<HWND> panes;
+        for (int i = 0; i < 4; ++i)
+            panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
+        Watch(panes[0], paneHashes);
+        LateExports exports;
+        int32_t group = 0;
+        if (row.library == Library::Tosk) {
+            ASSERT_TRUE(QEL_InitDecoder(nullptr));
+            ASSERT_TRUE(QEL_OpenFile(Wide(files[0]).c_str(), &margins, panes[0], panes[1], panes[2],
+                                     panes[3]));
+            QEL_SetFileEndMsg(end.hwnd(), kFileEnd);
+            QEL_Play();
+            exports.seek = [](int32_t s) { QEL_SetPlayPos(s); };
+            exports.position = [] { return QEL_GetPlayPos(); };
+            exports.control = [](Late c, bool start) {
+                switch (c) {
+                case Late::Pause:
+                    start ? QEL_Pause() : QEL_Resume();
+                    break;
+                case Late::SoundOff:
+                    start ? QEL_StopSound() : QEL_PlaySound();
+                    break;
+                case Late::SeekBack:
+                    if (start)
+                        QEL_SetPlayPos(kLateSeekBackTo);
+                    break;
+                case Late::Faster:
+                case Late::Slower:
+                    if (start)
+                        QEL_SetPlaySpeed(c == Late::Faster ? 1 : -1);
+                    break;
+                case Late::Active:
+                    if (start)
+                        QEL_SetActivePort(2);
+                    break;
+                }
+            };
+        } else {
+            ASSERT_TRUE(QELNET_Decoder_Init());
+            group = QELNET_SyncGroup_Create();
+            for (size_t i = 0; i < files.size(); ++i)
+                ASSERT_EQ(QELNET_SyncGroup_AddFile(group, Wide(files[i]).c_str(), panes[i],
+                                                   &margins, nullptr),
+                          int32_t(i + 1));
+            QELNET_SyncGroup_SetFileEndMsg(group, end.hwnd(), kFileEnd);
+            QELNET_SyncGroup_Play(group);
+            exports.seek = [group](int32_t s) { QELNET_SyncGroup_SetPos(group, s); };
+            exports.position = [group] { return QELNET_SyncGroup_GetPos(group); };
+            exports.control = [group](Late c, bool start) {
+                switch (c) {
+                case Late::Pause:
+                    start ? QELNET_SyncGroup_Pause(group) : QELNET_SyncGroup_Resume(group);
+                    break;
+                case Late::SeekBack:
+                    if (start)
+                        QELNET_SyncGroup_SetPos(group, kLateSeekBackTo);
+                    break;
+                case Late::Faster:
+                case Late::Slower:
+                    if (start)
+                        QELNET_SyncGroup_SetSpeed(group, c == Late::Faster ? 1 : -1);
+                    break;
+                case Late::Active:
+                    if (start)
+                        QELNET_SyncGroup_SetActive(group, 2);
+                    break;
+                case Late::SoundOff:
+                    break;
+                }
+            };
+        }
+        exports.seek(kLateSeekTo);
+        realtimetest::Settle();
+
+        const int last = kLateSeconds * kFps - 1;
+        // A seek back made before the end message plays on from there: the end comes again.
+        bool playsAgain = false;
+        const uint64_t lasts =
+            uint64_t(kLateSeconds - kLateSeekTo) * 1000 +
+            (control == Late::SeekBack ? uint64_t(kLateSeconds - kLateSeekBackTo) * 1000 : 0) +
+            (control == Late::Pause ? kLateForMs : 0);
+        int ends = 0;
+        uint64_t played = 0;
+        uint64_t controlAt = at;   // 0 until known, for a control after the end
+        uint64_t endedAt = 0;      // the first end message
+        int shownAtEnd = -2;       // pane 1's picture then
+        size_t shownAtControl = 0; // pane 1's pictures before the control
+        bool controlled = false;
+        int loudAfterEnd = 0; // steps of sound after the end message
+        for (uint64_t limit = lasts + 3000; played < limit; played += kStepMs) {
+            realtimetest::Settle();
+            if (const int taken = end.Take(kFileEnd)) {
+                ends += taken;
+                if (!endedAt) {
+                    endedAt = played;
+                    shownAtEnd = recorders[0]->Last();
+                }
+                if (at == 0 && !controlAt)
+                    controlAt = played + kStepMs;
+            }
+            // Half a second of steps after the end and the control: nothing more comes.
+            if (endedAt && controlled && played >= std::max(endedAt, controlAt + kLateForMs) + 500)
+                break;
+            // The position counts the seconds from the recording's start, also for a seek made
+            // at once after Play.
+            if (!endedAt && !(controlled && control == Late::SeekBack)) {
+                const int32_t pos = exports.position();
+                EXPECT_GE(pos, kLateSeekTo + int32_t(played / 1000) - 1) << "at " << played;
+                EXPECT_LE(pos, kLateSeekTo + int32_t(played / 1000) + 1) << "at " << played;
+            }
+            if (controlAt && played == controlAt) {
+                shownAtControl = recorders[0]->Count();
+                playsAgain = control == Late::SeekBack && !endedAt;
+                exports.control(control, true);
+                controlled = true;
+                realtimetest::Settle();
+            } else if (controlAt && played == controlAt + kLateForMs) {
+                exports.control(control, false);
+                realtimetest::Settle();
+            }
+            clock.MoveQuietly(kStepMs * 1000);
+            const auto pcm = sink->Pull(kStepBytes);
+            // Once the end is reported nothing more is heard, whatever the control.
+            if (endedAt && std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; }))
+                ++loudAfterEnd;
+            clock.WakeWaiters();
+        }
+        const std::vector<int> shown = recorders[0]->Shown();
+        if (row.library == Library::Tosk) {
+            QEL_Stop();
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+        } else {
+            QELNET_SyncGroup_Stop(group);
+            QELNET_SyncGroup_Destroy(group);
+            QELNET_Decoder_Cleanup();
+        }
+        realtimetest::Settle();
+        ends += end.Take(kFileEnd);
+
+        EXPECT_EQ(ends, 1) << "end messages";
+        EXPECT_EQ(shownAtEnd, last) << "pane 1's picture at the end message";
+        EXPECT_EQ(loudAfterEnd, 0) << "steps of sound after the end message";
+        EXPECT_TRUE(std::find(shown.begin(), shown.end(), kLateSeekTo * kFps) != shown.end())
+            << "the picture of the seek";
+        // A pause holds the end too: it comes after the resume.
+        if (control == Late::Pause && at != 0 && endedAt > controlAt) {
+            EXPECT_GE(endedAt, controlAt + kLateForMs) << "the end while paused";
+        }
+        if (playsAgain) {
+            // From the new position to the end, in order.
+            const std::vector<int> after(shown.begin() + std::ptrdiff_t(shownAtControl),
+                                         shown.end());
+            const auto from = std::find(after.begin(), after.end(), kLateSeekBackTo * kFps);
+            EXPECT_TRUE(from != after.end()) << "the picture of the seek back";
+            EXPECT_TRUE(std::is_sorted(from, after.end())) << "the pictures after the seek back";
+            EXPECT_GE(endedAt + kStepMs,
+                      controlAt + uint64_t(kLateSeconds - kLateSeekBackTo) * 1000 - kControlSlackMs)
+                << "the end after the seek back";
+        }
+        std::printf("%-44s end %s at %5llu ms, %zu pictures in pane 1\n", name.c_str(),
+                    ends == 1 ? "once"
+                    : ends    ? "TWICE"
+                              : "NEVER",
+                    static_cast<unsigned long long>(endedAt), shown.size());
+    }
+
+    // Every control at every moment, on a recording whose voice ends 120 ms before its pictures
+    // and on one whose voice runs to their end.
+    void ExpectOneEndWhateverComesLate(Library library, const std::vector<Late>& controls) {
+        TempDir dir("realtime-late");
+        const bool tosk = library == Library::Tosk;
+        for (const int voiceUntilMs : {kLateSeconds * 1000 - 120, 0}) {
+            const std::string name = std::string(tosk ? "tosk" : "qel") +
+                                     (voiceUntilMs ? "_voice_ends_early" : "_voice_to_the_end");
+            Row row{name.c_str(), library,     tosk ? 0x200u : 0x300u,
+                    true,         IP::Trailer, tosk ? 4 : 2,
+                    0xF,          20,          false,
+                    true};
+            row.voiceUntilMs = voiceUntilMs;
+            Prepare(row, dir.path);
+            for (const Late control : controls)
+                for (const uint64_t at : kLateMoments)
+                    PlayLate(row, control, at);
+        }
+    }
+
+    std::vector<std::filesystem::path> files;
+    std::vector<uint64_t> paneHashes;
+};
+
+TEST_F(LastMoments, PauseOrSilenceInTOSKDecodersLastMomentsEndsOnce) {
+    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::Pause, Late::SoundOff});
+}
+
+TEST_F(LastMoments, SpeedOrActiveChannelInTOSKDecodersLastMomentsEndsOnce) {
+    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::Faster, Late::Slower, Late::Active});
+}
+
+TEST_F(LastMoments, SeekBackInTOSKDecodersLastMomentsPlaysOn) {
+    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::SeekBack});
+}
+
+TEST_F(LastMoments, ControlsInQelDecodersLastMomentsEndOnce) {
+    ExpectOneEndWhateverComesLate(Library::Qel,
+                                  {Late::Pause, Late::Faster, Late::Slower, Late::Active});
+}
+
+TEST_F(LastMoments, SeekBackInQelDecodersLastMomentsPlaysOn) {
+    ExpectOneEndWhateverComesLate(Library::Qel, {Late::SeekBack});
 }
 
 } // namespace
