@@ -303,12 +303,27 @@ public:
         WindowPeer* peer = Find(TopLevelOf(hwnd));
         if (!peer)
             return false;
+        auto edge = std::find_if(std::begin(kEdges), std::end(kEdges),
+                                 [hit](const EdgeCode& e) { return e.hit == hit; });
+        bool started = false;
         if (hit == HTCAPTION)
-            return peer->startSystemMove();
-        for (const auto& e : kEdges)
-            if (e.hit == hit)
-                return peer->startSystemResize(e.edges);
-        return false;
+            started = peer->startSystemMove();
+        else if (edge != std::end(kEdges))
+            started = peer->startSystemResize(edge->edges);
+        // The window manager's loop follows the held left button and ends at its release, which
+        // Qt still hands to the window: that release is the loop's, as in the system's modal
+        // move and size loop, and no window's button-up.
+        if (started && (GetKeyState(VK_LBUTTON) & 0x8000))
+            m_loopOwnsRelease = true;
+        return started;
+    }
+
+    // True once, for the left button's release that ends a move or size loop.
+    bool TakeLoopRelease(Qt::MouseButton button) {
+        if (button != Qt::LeftButton || !m_loopOwnsRelease)
+            return false;
+        m_loopOwnsRelease = false;
+        return true;
     }
 
     std::vector<DisplayScreen> Screens() override {
@@ -364,6 +379,7 @@ private:
     QPointer<WindowPeer> m_grabbing;
     QPoint m_lastMouse;
     bool m_seenMouse = false;
+    bool m_loopOwnsRelease = false;
     std::vector<DisplayScreen> m_lastScreens;
 };
 
@@ -400,6 +416,11 @@ WindowPeer* EnsurePeer(HWND hwnd) {
 void NoteMouse(WindowPeer* peer, const QPoint& global) {
     if (QtBackend* b = Backend())
         b->NoteMouse(peer, global);
+}
+
+bool TakeLoopRelease(Qt::MouseButton button) {
+    QtBackend* b = Backend();
+    return b && b->TakeLoopRelease(button);
 }
 
 HWND TopLevelOf(HWND hwnd) {

@@ -456,6 +456,8 @@ bool WindowPeer::IsPopup() const {
 void WindowPeer::mousePressEvent(QMouseEvent* e) {
     QPoint global = e->globalPosition().toPoint();
     NoteMouse(this, global);
+    // A loop whose release never reached us is over.
+    TakeLoopRelease(e->button());
     if (IsPopup() && !QRect(QPoint(0, 0), size()).contains(e->position().toPoint())) {
         // A press outside an open popup gives the focus back to its owner (which closes a
         // drop-down list); the press itself goes no further.
@@ -527,6 +529,10 @@ void WindowPeer::mouseReleaseEvent(QMouseEvent* e) {
     QPoint global = e->globalPosition().toPoint();
     NoteMouse(this, global);
     SetKeyDown(ButtonVirtualKey(e->button()), false);
+    // The release that ends the window manager's move or size belongs to that loop: a control
+    // under the pointer would take it for a click.
+    if (TakeLoopRelease(e->button()))
+        return;
     if (!EnabledChain(m_hwnd) && GetCapture() != m_hwnd)
         return;
     POINT client;
