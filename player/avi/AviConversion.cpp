@@ -180,8 +180,9 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
         return;
     const uint64_t samples = uint64_t(bytes) / 2;
     // Each block at its moment on the file's time line: silence goes first where the recording
-    // went on without voice (a pause, voice that starts after the pictures), and sound that runs
-    // behind its moments is squeezed back to them.
+    // went on without voice (a pause, voice that starts after the pictures), sound that runs
+    // behind its moments is squeezed back to them, and sound that runs short of them is stretched
+    // to them.
     // Blocks before the recording began (before any picture) go right after the voice before,
     // and still count for the moments of the blocks after them on the same stamp.
     CVoiceFit::Step step;
@@ -198,7 +199,10 @@ void CAviConversion::WriteAudio(const int16_t* pcm, int32_t bytes) {
         if (step.silence > 0 && !WriteSilence(step.silence))
             return;
     }
-    m_squeeze.Squeeze(step.squeeze, CVoiceFit::kSqueezeOverSamples, m_voiceOut);
+    if (step.stretch > 0)
+        m_squeeze.Stretch(step.stretch, CVoiceFit::kSqueezeOverSamples, m_voiceOut);
+    else
+        m_squeeze.Squeeze(step.squeeze, CVoiceFit::kSqueezeOverSamples, m_voiceOut);
     m_squeeze.Put(pcm + step.cut, size_t(samples - step.cut), m_voiceOut);
     WriteVoiceOut();
 }

@@ -11,14 +11,15 @@
 // frame n is written once the chosen channels' pictures reach n x 100 ms, each channel with its
 // newest picture at or before that moment, never a later one. Each voice block goes at its moment
 // (CVoiceFit): after silence where the recording went on without voice, squeezed back where the
-// sound runs longer than its stamps (CVoiceSqueeze); the track follows the pictures with silence
-// where no voice comes (CFrameClock). A machine that holds the process up or starves the decoder
-// slows the export but neither lengthens the file nor moves its frames; a stop ends pictures and
-// voice together. The conversion ends at the recording's end (the decoder's end message; the video
-// and the voice are filled to the recording's duration, 10 frames and 8000 samples a second, and
-// never go past it) or when stopped. The file is written beside the output under a temporary name
-// and takes the output's place when the conversion finished or was stopped with everything written;
-// a failed conversion (or one that never ends: a killed program) leaves the output as it was.
+// sound runs longer than its stamps and stretched where it runs shorter (CVoiceSqueeze); the
+// track follows the pictures with silence where no voice comes (CFrameClock). A machine that holds
+// the process up or starves the decoder slows the export but neither lengthens the file nor moves
+// its frames; a stop ends pictures and voice together. The conversion ends at the recording's end
+// (the decoder's end message; the video and the voice are filled to the recording's duration, 10
+// frames and 8000 samples a second, and never go past it) or when stopped. The file is written
+// beside the output under a temporary name and takes the output's place when the conversion
+// finished or was stopped with everything written; a failed conversion (or one that never ends: a
+// killed program) leaves the output as it was.
 //
 // The decoder's sound plays on a null sink of the conversion's own (paced by the clock, never
 // reaching the sound server). The decoder is left stopped, without a recording, without the

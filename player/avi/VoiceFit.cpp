@@ -10,14 +10,14 @@ CVoiceFit::Step CVoiceFit::Next(uint64_t stamp, int64_t atSamples, uint64_t samp
     m_samples = samples;
     Step step;
     if (atSamples < 0) {
-        m_squeezing = false; // right after the voice before
+        Restart(); // right after the voice before
         return step;
     }
     const int64_t at = atSamples + int64_t(m_batchBefore);
     int64_t late = int64_t(track) - at;
     if (late <= -kGapMs * kSamplesPerMs) {
         step.silence = uint64_t(-late);
-        m_squeezing = false;
+        Restart();
         return step;
     }
     if (late > kMostLateMs * kSamplesPerMs) {
@@ -27,9 +27,14 @@ CVoiceFit::Step CVoiceFit::Next(uint64_t stamp, int64_t atSamples, uint64_t samp
     m_squeezing = late >= kLateMs * kSamplesPerMs || (m_squeezing && late > 0);
     if (m_squeezing)
         step.squeeze = std::min(late, kMostSqueeze);
+    const int64_t early = -late;
+    m_stretching = early >= kEarlyMs * kSamplesPerMs || (m_stretching && early > 0);
+    if (m_stretching)
+        step.stretch = early; // less than kGapMs
     return step;
 }
 
 void CVoiceFit::Restart() {
     m_squeezing = false;
+    m_stretching = false;
 }

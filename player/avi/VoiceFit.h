@@ -7,9 +7,14 @@
 // each after the sound of those before it. Against the end of the track (with what is still on
 // its way into it):
 // - a moment kGapMs or more past the end: silence fills the track up to it (a pause, a gap in
-//   the voice, sound shorter than its stamps), so the block is at its moment;
-// - a moment less than that past the end, or up to kLateMs before it: the block goes right after
-//   the voice before it (jitter of the stamps);
+//   the voice), so the block is at its moment;
+// - a moment kEarlyMs or more past the end, but less than kGapMs (sound shorter than its stamps:
+//   a recorder's sample clock a few per cent slow): the missing samples are put into the next
+//   kSqueezeOverSamples (less than a tenth of them) by stretching the sound (CVoiceSqueeze), and
+//   go on being put in while the track is short, so the voice keeps within kEarlyMs or so of its
+//   moments without a hole (silence inside speech stutters);
+// - a moment less than kEarlyMs past the end, or less than kLateMs before it: the block goes
+//   right after the voice before it (jitter of the stamps);
 // - a track kLateMs or more behind the moment (sound longer than its stamps: a recorder's sample
 //   clock a few per cent fast): the late samples are taken out of the next kSqueezeOverSamples,
 //   at most a tenth of them, by squeezing the sound (CVoiceSqueeze), and go on being taken out
@@ -27,6 +32,7 @@ public:
     static constexpr int64_t kSamplesPerMs = 8;
     static constexpr int64_t kGapMs = 40;
     static constexpr int64_t kLateMs = 20;
+    static constexpr int64_t kEarlyMs = 20;
     static constexpr int64_t kMostLateMs = 100;
     static constexpr int64_t kSqueezeOverSamples = 4000;
     static constexpr int64_t kMostSqueeze = kSqueezeOverSamples / 10;
@@ -35,6 +41,7 @@ public:
         uint64_t silence = 0; // samples of silence before the block
         uint64_t cut = 0;     // samples of the block's start left out
         int64_t squeeze = 0;  // samples to take out of the next kSqueezeOverSamples (0: none)
+        int64_t stretch = 0;  // samples to put into the next kSqueezeOverSamples (0: none)
     };
 
     // A block of `samples` samples stamped `stamp` (the recorder's clock, ms), whose stamp lies at
@@ -51,4 +58,5 @@ private:
     uint64_t m_samples = 0;     // the block before's
     uint64_t m_batchBefore = 0; // the sound of the blocks before this one on its stamp
     bool m_squeezing = false;
+    bool m_stretching = false;
 };

@@ -13,7 +13,15 @@ CVoiceSqueeze::~CVoiceSqueeze() {
 }
 
 bool CVoiceSqueeze::Squeeze(int64_t samples, int64_t over, std::vector<int16_t>& out) {
-    if (samples <= 0 || over <= 0) {
+    return Compensate(-std::max<int64_t>(samples, 0), over, out);
+}
+
+bool CVoiceSqueeze::Stretch(int64_t samples, int64_t over, std::vector<int16_t>& out) {
+    return Compensate(std::max<int64_t>(samples, 0), over, out);
+}
+
+bool CVoiceSqueeze::Compensate(int64_t samples, int64_t over, std::vector<int16_t>& out) {
+    if (samples == 0 || over <= 0) {
         Drain(out);
         return true;
     }
@@ -23,14 +31,15 @@ bool CVoiceSqueeze::Squeeze(int64_t samples, int64_t over, std::vector<int16_t>&
             if (swr_alloc_set_opts2(&m_swr, &mono, AV_SAMPLE_FMT_S16, kRate, &mono,
                                     AV_SAMPLE_FMT_S16, kRate, 0, nullptr) < 0)
                 return false;
-            // The same rate in and out: resampled all the same, so that it can be squeezed.
+            // The same rate in and out: resampled all the same, so that it can be squeezed and
+            // stretched.
             av_opt_set_int(m_swr, "flags", SWR_FLAG_RESAMPLE, 0);
         }
         if (swr_init(m_swr) < 0)
             return false;
         m_squeezing = true;
     }
-    if (swr_set_compensation(m_swr, -int(samples), int(over)) < 0) {
+    if (swr_set_compensation(m_swr, int(samples), int(over)) < 0) {
         Drain(out);
         return false;
     }

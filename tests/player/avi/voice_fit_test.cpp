@@ -1,6 +1,6 @@
 // Where each voice block goes in the export's voice track: at its moment, after silence where the
-// voice left a gap, squeezed back where the sound runs behind its moments, and FFmpeg's resampler
-// taking the samples out.
+// voice left a gap, squeezed back where the sound runs behind its moments, stretched where it runs
+// short of them, and FFmpeg's resampler taking the samples out or putting them in.
 #include "player/avi/VoiceFit.h"
 #include "player/avi/VoiceSqueeze.h"
 
@@ -33,8 +33,8 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
         {"a moment not known: right after", {{kStamp, -1, 320, 800, {}}}},
         {"a gap of 40 ms or more: silence up to the moment",
          {{kStamp, 0, 320, 0, {}}, {kStamp + 90, 720, 320, 320, {.silence = 400}}}},
-        {"a gap shorter than 40 ms (jitter): right after",
-         {{kStamp, 0, 320, 0, {}}, {kStamp + 70, 560, 320, 320, {}}}},
+        {"a gap shorter than 40 ms (jitter): right after, no silence",
+         {{kStamp, 0, 320, 0, {}}, {kStamp + 70, 560, 320, 320, {.stretch = 240}}}},
         {"voice that starts a second after the pictures",
          {{kStamp + 1000, 8000, 320, 0, {.silence = 8000}}}},
         {"a batch on one stamp: each block after the sound of those before it",
@@ -58,6 +58,35 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
          {{kStamp, 0, 160, 200, {.squeeze = 200}},
           {kStamp + 100, 800, 160, 400, {.silence = 400}},
           {kStamp + 120, 960, 160, 960 + 10, {}}}},
+        {"less than 20 ms short: right after",
+         {{kStamp, 0, 160, 0, {}}, {kStamp + 39, 312, 160, 160, {}}}},
+        {"20 ms short: stretched, no silence",
+         {{kStamp, 0, 160, 0, {}}, {kStamp + 40, 320, 160, 160, {.stretch = 160}}}},
+        {"still short after a stretch: stretched on",
+         {{kStamp, 0, 160, 0, {}},
+          {kStamp + 40, 320, 160, 160, {.stretch = 160}},
+          {kStamp + 61, 488, 160, 480, {.stretch = 8}},
+          {kStamp + 100, 800, 160, 481, {.stretch = 319}},
+          {kStamp + 139, 1112, 160, 800, {.stretch = 312}},
+          {kStamp + 160, 1280, 160, 1280, {}}}},
+        {"sound 5% short of its stamps: stretched, never silence",
+         {{kStamp, 0, 160, 0, {}},
+          {kStamp + 21, 168, 160, 160, {}},
+          {kStamp + 42, 336, 160, 320, {}},
+          {kStamp + 420, 3360, 160, 3360 - 200, {.stretch = 200}},
+          {kStamp + 441, 3528, 160, 3528 - 200, {.stretch = 200}}}},
+        {"a stretch ends once the track is at the moments",
+         {{kStamp, 0, 160, 0, {}},
+          {kStamp + 40, 320, 160, 160, {.stretch = 160}},
+          {kStamp + 60, 480, 160, 480 + 5, {}},
+          {kStamp + 80, 640, 160, 640 - 8, {}}}},
+        {"short after a squeeze: stretched",
+         {{kStamp, 0, 160, 200, {.squeeze = 200}}, {kStamp + 50, 400, 160, 200, {.stretch = 200}}}},
+        {"a real gap still gets its silence, and ends a stretch",
+         {{kStamp, 0, 160, 0, {}},
+          {kStamp + 40, 320, 160, 160, {.stretch = 160}},
+          {kStamp + 100, 800, 160, 480, {.silence = 320}},
+          {kStamp + 120, 960, 160, 960 - 8, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +97,52 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
             EXPECT_EQ(step.silence, b.step.silence) << "block " << index;
             EXPECT_EQ(step.cut, b.step.cut) << "block " << index;
             EXPECT_EQ(step.squeeze, b.step.squeeze) << "block " << index;
+            EXPECT_EQ(step.stretch, b.step.stretch) << "block " << index;
             ++index;
         }
+    }
+}
+
+// 32 s of 20 ms blocks whose stamps run `scale` times their sound (a pause of `pauseMs` at 16 s),
+// each fitted to a track that grows by its silence and its sound as the resampler leaves it: no
+// silence inside the voice but the pause's, and every block near its moment.
+TEST(VoiceFit, SoundShortOfItsStampsKeepsToThemWithoutHoles) {
+    struct Case {
+        const char* name;
+        double scale;
+        int64_t pauseMs;
+        uint64_t pauseSilence; // the pause's samples
+    };
+    const Case cases[] = {
+        {"stamps 21 ms apart (sound 5% short)", 1.05, 0, 0},
+        {"stamps 20.4 ms apart (sound 2% short)", 1.02, 0, 0},
+        {"stamps 21.5 ms apart (sound 7% short)", 1.075, 0, 0},
+        {"stamps 21 ms apart and a pause of 200 ms", 1.05, 200, 1600},
+    };
+    constexpr int64_t kBlock = 160;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVoiceFit fit;
+        double track = 0;
+        uint64_t silence = 0;
+        int64_t farthest = 0;
+        for (int64_t k = 0; k < 1600; ++k) {
+            const int64_t ms = int64_t(double(k * 20) * c.scale) + (k >= 800 ? c.pauseMs : 0);
+            const int64_t at = ms * CVoiceFit::kSamplesPerMs;
+            const CVoiceFit::Step step =
+                fit.Next(kStamp + uint64_t(ms), at, kBlock, uint64_t(track));
+            if (k > 0)
+                silence += step.silence;
+            track += double(step.silence);
+            farthest = std::max(farthest, std::abs(int64_t(track) - at));
+            // The resampler puts in or takes out its share of the block.
+            track += double(kBlock) * (1 + double(step.stretch - step.squeeze) /
+                                               double(CVoiceFit::kSqueezeOverSamples));
+        }
+        // A pause is filled up to its moment, from where the track was.
+        EXPECT_GE(silence, c.pauseSilence);
+        EXPECT_LT(silence, c.pauseSilence + CVoiceFit::kGapMs * CVoiceFit::kSamplesPerMs);
+        EXPECT_LT(farthest, CVoiceFit::kGapMs * CVoiceFit::kSamplesPerMs);
     }
 }
 
@@ -80,29 +153,41 @@ std::vector<int16_t> Tone(size_t count, double hz) {
     return pcm;
 }
 
-// Unsqueezed, the samples pass as they are; squeezed, the resampler takes out what it is asked
-// to over the stretch it is given (within a tenth of it), and gives back all it holds at the end.
-TEST(VoiceSqueeze, TakesOutWhatItIsAskedTo) {
+// Unsqueezed, the samples pass as they are; squeezed or stretched, the resampler takes out or
+// puts in what it is asked to over the stretch it is given (within a tenth of it), and gives back
+// all it holds at the end.
+TEST(VoiceSqueeze, TakesOutOrPutsInWhatItIsAskedTo) {
     const std::vector<int16_t> tone = Tone(8000, 400);
-    CVoiceSqueeze squeeze;
-    std::vector<int16_t> out;
-    squeeze.Put(tone.data(), 4000, out);
-    EXPECT_EQ(out, std::vector<int16_t>(tone.begin(), tone.begin() + 4000));
-    EXPECT_EQ(squeeze.Waiting(), 0u);
+    struct Case {
+        const char* name;
+        int64_t samples; // negative: taken out
+    };
+    for (const Case c : {Case{"squeezed", -200}, Case{"stretched", 200}}) {
+        SCOPED_TRACE(c.name);
+        CVoiceSqueeze squeeze;
+        std::vector<int16_t> out;
+        squeeze.Put(tone.data(), 4000, out);
+        EXPECT_EQ(out, std::vector<int16_t>(tone.begin(), tone.begin() + 4000));
+        EXPECT_EQ(squeeze.Waiting(), 0u);
 
-    ASSERT_TRUE(squeeze.Squeeze(200, 4000, out));
-    for (size_t at = 4000; at < 8000; at += 160)
-        squeeze.Put(tone.data() + at, 160, out);
-    const uint64_t waiting = squeeze.Waiting();
-    EXPECT_GT(waiting, 0u);
-    // The resampler's filter holds a few samples of the stretch back from the squeeze.
-    EXPECT_NEAR(double(out.size() + waiting), 8000 - 200, 20);
-    squeeze.Drain(out);
-    EXPECT_NEAR(double(out.size()), 8000 - 200, 20);
-    EXPECT_EQ(squeeze.Waiting(), 0u);
-    out.clear();
-    squeeze.Put(tone.data(), 160, out);
-    EXPECT_EQ(out, std::vector<int16_t>(tone.begin(), tone.begin() + 160)) << "as they are again";
+        if (c.samples < 0)
+            ASSERT_TRUE(squeeze.Squeeze(-c.samples, 4000, out));
+        else
+            ASSERT_TRUE(squeeze.Stretch(c.samples, 4000, out));
+        for (size_t at = 4000; at < 8000; at += 160)
+            squeeze.Put(tone.data() + at, 160, out);
+        const uint64_t waiting = squeeze.Waiting();
+        EXPECT_GT(waiting, 0u);
+        // The resampler's filter holds a few samples of the stretch back from the change.
+        EXPECT_NEAR(double(out.size() + waiting), double(8000 + c.samples), 20);
+        squeeze.Drain(out);
+        EXPECT_NEAR(double(out.size()), double(8000 + c.samples), 20);
+        EXPECT_EQ(squeeze.Waiting(), 0u);
+        out.clear();
+        squeeze.Put(tone.data(), 160, out);
+        EXPECT_EQ(out, std::vector<int16_t>(tone.begin(), tone.begin() + 160))
+            << "as they are again";
+    }
 }
 
 } // namespace
