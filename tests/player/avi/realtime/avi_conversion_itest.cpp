@@ -443,12 +443,27 @@ std::vector<std::pair<double, double>> MarkLateness(const TimeVoice& voice, int 
     return marks;
 }
 
+// The longest run of digital silence in `pcm` between its first and its last sound, ms.
+double LongestSilenceInsideMs(const std::vector<int16_t>& pcm) {
+    const auto first = std::find_if(pcm.begin(), pcm.end(), [](int16_t v) { return v != 0; });
+    const auto last = std::find_if(pcm.rbegin(), pcm.rend(), [](int16_t v) { return v != 0; });
+    size_t longest = 0, run = 0;
+    for (auto it = first; it != pcm.end() && it < last.base(); ++it) {
+        run = *it == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return double(longest) / 8;
+}
+
 // A recording whose brightness is its time, converted: each frame shows its own moment, and the
 // voice's marks begin at theirs.
 // A picture is 40 ms, and the decoder shows up to three at once when it hands the pacing to
 // its clock (the voice stopped coming).
 constexpr double kTolerance = 0.15;
 constexpr double kMarkTolerance = 0.1;
+// Voice without a pause has no silence inside it longer than this, whatever its stamps do (the
+// player spreads a shortfall of the sound as 1 ms or so between its frames).
+constexpr double kMostSilenceInsideMs = 5;
 struct MomentCase {
     const char* name;
     TimeVoice voice;
@@ -492,6 +507,11 @@ void ConvertAndCheckMoments(const MomentCase& c, const std::filesystem::path& di
             voiced += std::any_of(pcm.begin() + long(at), pcm.begin() + long(at) + 80,
                                   [](int16_t v) { return v != 0; });
         EXPECT_GE(voiced, std::min(c.voice.SoundMs(kLength), kLength * 1000) / 10 - 2);
+        const double silence = LongestSilenceInsideMs(pcm);
+        std::printf("  the longest silence inside the voice: %.1f ms\n", silence);
+        const bool pauses = c.voice.gapMs > 0 || (c.voice.quietFromMs > 0 && c.voice.quietToMs > 0);
+        if (!pauses)
+            EXPECT_LE(silence, kMostSilenceInsideMs);
     }
     if (!(channelSpeaks && c.voice.Speaks(0))) { // nothing at the file's start either
         EXPECT_EQ(std::count(pcm.begin(), pcm.begin() + 800, 0), 800) << "in the first 100 ms";
@@ -581,11 +601,17 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
 
 // Each frame shows its own moment, and each mark of the voice begins within 0.1 s of its own,
 // whatever the recorder's stamps do against its sound: sound 5% longer than its stamps over 20 s
-// (squeezed back to them, whole), voice stamped in batches of 1 s, gaps in the voice every second.
+// (squeezed back to them, whole), sound 5% shorter than its stamps over 20 s (stretched to them,
+// without holes), voice stamped in batches of 1 s, gaps in the voice every second.
 TEST_F(AviConversionReal, EveryFrameAndEveryMarkKeepTheirMomentsWhateverTheStampsDo) {
     const MomentCase cases[] = {
         {"20 ms voice frames stamped 19 ms apart, 20 s",
          {.frameMs = 20, .stampScale = 0.95, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"20 ms voice frames stamped 21 ms apart, 20 s",
+         {.frameMs = 20, .stampScale = 1.05, .markEveryMs = 1000},
          1,
          0xF,
          20},
