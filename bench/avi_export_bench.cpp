@@ -7,12 +7,14 @@
 // Both sides start from the recording's own streams: ffmpeg decodes the four channels' H.264 and
 // the active channel's G.726 voice (the payloads the export's decoder plays, without their 4-byte
 // headers), stacks the pictures (352x288 each into 704x576, channel 1 top left, 2 top right, 3
-// bottom left, 4 bottom right, as the export's mosaic), takes 10 a second and encodes them with
+// bottom left, 4 bottom right, as the export's mosaic; D1 channels halved first, each pixel the
+// mean of a 2 x 2 block, as the export does), takes 10 a second and encodes them with
 // the sound as 16-bit PCM. ffmpeg's CPU is its own -benchmark figure (utime + stime of its work,
 // from opening the decoders and the encoder to the finished file; loading the program is not
 // counted); ours is this process's CPU from Start to the finished file (opening the recording, the
 // decoder's threads, the mosaic, the encoder and the sound path), with the same frames.
 //
+// Each benchmark runs for channels of 352 x 288 (CIF, argument 352) and of 704 x 576 (D1, 704).
 // Counters (decode_reference.h's RunPairs): cpu_ms_per_frame and ffmpeg_cpu_ms_per_frame (CPU per
 // video frame of the AVI file), vs_ffmpeg, their ratio pair by pair (median, quartiles, extremes;
 // goal: at most 1.5), vs_ffmpeg_quiet. BM_PlaybackOnly measures the decoder's own real-time
@@ -33,6 +35,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -60,15 +64,21 @@ struct Input {
     fs::path dir;
     fs::path recording;
     int seconds = 60;
+    int width = 352; // each channel's pictures: 352 x 288 (CIF) or 704 x 576 (D1)
     ~Input() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 };
 
-const Input& Prepared() {
-    static const Input in = [] {
-        Input i;
+// The recording with channels of `width` (352: CIF, 704: D1, halved by the export's mosaic).
+const Input& Prepared(int width) {
+    static std::map<int, std::unique_ptr<Input>> made;
+    std::unique_ptr<Input>& in = made[width];
+    if (!in) {
+        in = std::make_unique<Input>();
+        Input& i = *in;
+        i.width = width;
         if (const char* s = std::getenv("QEL_AVI_BENCH_SECONDS"))
             i.seconds = std::max(2, std::atoi(s));
         char pattern[] = "/tmp/qel-avi-bench-XXXXXX";
@@ -76,6 +86,8 @@ const Input& Prepared() {
         i.recording = i.dir / "four.rec";
         recwriter::RecordingSpec spec;
         spec.file.version = recwriter::kVersion200;
+        spec.file.width = uint16_t(width);
+        spec.file.height = uint16_t(width == 704 ? 576 : 288);
         spec.file.channelEnabled = {1, 1, 1, 1};
         spec.channels = 4;
         spec.seconds = i.seconds;
@@ -95,9 +107,8 @@ const Input& Prepared() {
                 frame.payload.size() > 4)
                 voice.write(reinterpret_cast<const char*>(frame.payload.data()) + 4,
                             std::streamsize(frame.payload.size() - 4));
-        return i;
-    }();
-    return in;
+    }
+    return *in;
 }
 
 constexpr UINT kProgress = 0x8402;
@@ -152,16 +163,21 @@ Sample FfmpegMosaic(const Input& in) {
         cmd += " -threads 1 -f h264 -framerate 25 -i '" +
                (in.dir / ("ch" + std::to_string(c) + ".h264")).string() + "'";
     cmd += " -f g726le -code_size 2 -sample_rate 8000 -i '" + (in.dir / "voice.g726").string() +
-           "' -filter_threads 1 -filter_complex_threads 1 -filter_complex "
-           "'[0:v][1:v]hstack[t];[2:v][3:v]hstack[b];[t][b]vstack,fps=10[v]'"
+           "' -filter_threads 1 -filter_complex_threads 1 -filter_complex '";
+    // D1 channels are halved to 352 x 288 first, each pixel the mean of a 2 x 2 block.
+    const std::string half = in.width == 352 ? "" : "scale=352:288:flags=area,";
+    for (int c = 0; c < 4; ++c)
+        cmd += "[" + std::to_string(c) + ":v]" + half + "null[c" + std::to_string(c) + "];";
+    cmd += "[c0][c1]hstack[t];[c2][c3]hstack[b];[t][b]vstack,fps=10[v]'"
            " -map '[v]' -map 4:a -c:v mpeg4 -vtag XVID -qscale:v 2 -threads 1"
            " -c:a pcm_s16le -f avi '" +
            (in.dir / "ffmpeg.avi").string() + "' 2>&1";
     return decode_reference::FfmpegFinish(popen(cmd.c_str(), "r"));
 }
 
+// Argument: the channels' picture width (352: CIF, 704: D1).
 void BM_ExportVsFfmpeg(benchmark::State& state) {
-    const Input& in = Prepared();
+    const Input& in = Prepared(int(state.range(0)));
     auto sink = std::make_shared<plat::NullSoundSink>();
     plat::SetDefaultSoundSink(sink);
     QEL_InitDecoder(nullptr);
@@ -174,7 +190,7 @@ void BM_ExportVsFfmpeg(benchmark::State& state) {
 // The share of the decoder: the same recording only played by TOSKDecoder in real time into four
 // windows, as the export plays it, without the mosaic and the encoder.
 void BM_PlaybackOnly(benchmark::State& state) {
-    const Input& in = Prepared();
+    const Input& in = Prepared(int(state.range(0)));
     auto sink = std::make_shared<plat::NullSoundSink>();
     plat::SetDefaultSoundSink(sink);
     QEL_InitDecoder(nullptr);
@@ -214,13 +230,20 @@ void BM_PlaybackOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlaybackOnly)
+    ->Arg(352)
+    ->Arg(704)
     ->Unit(benchmark::kSecond)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(2);
 
 // Three timed pairs after the warm-up pair.
-BENCHMARK(BM_ExportVsFfmpeg)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ExportVsFfmpeg)
+    ->Arg(352)
+    ->Arg(704)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 
