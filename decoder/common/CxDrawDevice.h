@@ -58,12 +58,11 @@ public:
     bool PresentsOnDemand() const { return m_target && m_target->PresentOnDemand(); }
     // A reader takes every picture of the window (plat::VideoTarget::SetPictureReader).
     bool ReadsEveryPicture() const { return m_target && m_target->HasPictureReader(); }
-    // Hands the reader the picture just shown, drawn or kept back, of moment `timestampMs`:
-    // Width x Height x 3 bytes, rows from the bottom up, blue-green-red.
-    void ReadPicture(uint64_t timestampMs, const void* bgrPixels) {
+    // Hands the reader the picture just shown, drawn or kept back, of moment `timestampMs`; the
+    // reader may keep it, so the caller never writes it again.
+    void ReadPicture(uint64_t timestampMs, const std::shared_ptr<const plat::BgrPicture>& picture) {
         if (m_target)
-            m_target->ReadPicture(timestampMs, static_cast<const uint8_t*>(bgrPixels), m_width,
-                                  m_height);
+            m_target->ReadPicture(timestampMs, picture);
     }
 
     // `window` with the margins taken off: left and top added, right and bottom subtracted.

@@ -63,7 +63,7 @@ BOOL CVideoChannel::Open(uint8_t framesPerSecond, int32_t width, int32_t height,
     }
     {
         Hold hold(m_pictureLock);
-        m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+        m_rgb = BlackPicture(width, height);
         m_rgbBehind = false;
         m_deviceBehind = false;
         m_hasPicture = false;
@@ -100,8 +100,7 @@ void CVideoChannel::Close() {
     m_flushDecoder = false;
     {
         Hold hold(m_pictureLock);
-        m_rgb.clear();
-        m_rgb.shrink_to_fit();
+        m_rgb.reset();
         m_kept.clear();
         m_kept.shrink_to_fit();
         m_rgbBehind = false;
@@ -226,10 +225,30 @@ bool CVideoChannel::AdoptPictureSize(int32_t width, int32_t height) {
         return true;
     if (m_device && !m_device->Create(m_window, &m_margins, width, height))
         return false;
-    m_rgb.assign(size_t(width) * size_t(height) * 3, 0);
+    m_rgb = BlackPicture(width, height);
     m_width = width;
     m_height = height;
     return true;
+}
+
+std::shared_ptr<plat::BgrPicture> CVideoChannel::BlackPicture(int32_t width, int32_t height) {
+    auto picture = std::make_shared<plat::BgrPicture>();
+    picture->Width = width;
+    picture->Height = height;
+    picture->Pixels.assign(size_t(width) * size_t(height) * 3, 0);
+    return picture;
+}
+
+uint8_t* CVideoChannel::RgbToWrite() {
+    if (!m_rgb || m_rgb.use_count() > 1 || m_rgb->Width != m_width || m_rgb->Height != m_height) {
+        // A picture a reader keeps stays as the reader got it: the next one goes elsewhere.
+        auto picture = std::make_shared<plat::BgrPicture>();
+        picture->Width = m_width;
+        picture->Height = m_height;
+        picture->Pixels.resize(size_t(m_width) * size_t(m_height) * 3);
+        m_rgb = std::move(picture);
+    }
+    return m_rgb->Pixels.data();
 }
 
 void CVideoChannel::Show(const Hi264DecPicture& picture, uint64_t timestampMs) {
@@ -242,23 +261,23 @@ void CVideoChannel::Show(const Hi264DecPicture& picture, uint64_t timestampMs) {
         // a reader of every picture.
         KeepPlanes(picture);
         m_hasPicture = true;
-        ++m_shown;
         if (m_device->ReadsEveryPicture()) {
             ConvertKept();
-            m_device->ReadPicture(timestampMs, m_rgb.data());
+            m_device->ReadPicture(timestampMs, m_rgb);
         }
+        ++m_shown; // counted once handled, as a shown window's
         return;
     }
     // Hidden windows are drawn too: the picture is always current for copying out.
     ConvertYuvToBgrBottomUp(picture.Y, picture.U, picture.V, int(picture.StrideY),
-                            int(picture.StrideUV), m_width, m_height, m_rgb.data());
+                            int(picture.StrideUV), m_width, m_height, RgbToWrite());
     ++m_conversions;
     m_rgbBehind = false;
     m_deviceBehind = false;
     m_hasPicture = true;
     if (m_device) {
-        m_device->DrawRgb(m_rgb.data());
-        m_device->ReadPicture(timestampMs, m_rgb.data());
+        m_device->DrawRgb(m_rgb->Pixels.data());
+        m_device->ReadPicture(timestampMs, m_rgb);
     }
     ++m_shown;
 }
@@ -293,7 +312,7 @@ void CVideoChannel::ConvertKept() {
     const size_t chroma = size_t(chromaWidth) * size_t((m_height + 1) / 2);
     const uint8_t* y = m_kept.data();
     ConvertYuvToBgrBottomUp(y, y + luma, y + luma + chroma, m_width, chromaWidth, m_width, m_height,
-                            m_rgb.data());
+                            RgbToWrite());
     ++m_conversions;
     m_rgbBehind = false;
 }
@@ -303,7 +322,7 @@ void CVideoChannel::PresentKept() {
         return;
     ConvertKept();
     if (m_device)
-        m_device->DrawRgb(m_rgb.data());
+        m_device->DrawRgb(m_rgb->Pixels.data());
     m_deviceBehind = false;
 }
 
@@ -348,12 +367,12 @@ BOOL CVideoChannel::CopyRgb(void* destination, int32_t* length) {
         return FALSE;
     Hold hold(m_pictureLock);
     ConvertKept();
-    const int32_t size = static_cast<int32_t>(m_rgb.size());
+    const int32_t size = m_rgb ? static_cast<int32_t>(m_rgb->Pixels.size()) : 0;
     const int32_t capacity = *length;
     *length = size;
     if (!m_hasPicture || capacity < size)
         return FALSE;
-    std::memcpy(destination, m_rgb.data(), size_t(size));
+    std::memcpy(destination, m_rgb->Pixels.data(), size_t(size));
     return TRUE;
 }
 
@@ -361,10 +380,10 @@ bool CVideoChannel::CopyScaledRgb(uint8_t* destination, int32_t width, int32_t h
     if (!destination || width <= 0 || height <= 0)
         return false;
     Hold hold(m_pictureLock);
-    if (!m_hasPicture || m_rgb.empty())
+    if (!m_hasPicture || !m_rgb || m_rgb->Pixels.empty())
         return false;
     ConvertKept();
-    plat::ScaleBgr(m_rgb.data(), m_width, m_height, destination, width, height);
+    plat::ScaleBgr(m_rgb->Pixels.data(), m_width, m_height, destination, width, height);
     return true;
 }
 

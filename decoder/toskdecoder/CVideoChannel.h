@@ -7,7 +7,9 @@
 // A window whose target no display shows (plat::VideoTarget::PresentOnDemand, an export's) gets
 // no picture as it is decoded: the channel keeps the picture's planes and converts them only when
 // the picture is asked for (copied out, drawn into a DC, saved, redrawn), once per picture, or
-// taken by a reader of every picture (plat::VideoTarget::SetPictureReader, the AVI export's).
+// taken by a reader of every picture (plat::VideoTarget::SetPictureReader, the AVI export's). The
+// reader is handed the converted picture itself, which it may keep: the next picture is converted
+// into another buffer, so a reader that keeps every picture copies none.
 //
 // A picture whose size differs from the size the channel was opened with is never copied into
 // buffers of the old size: the channel takes the decoded size (buffer and device are remade).
@@ -89,6 +91,11 @@ private:
     // Shows the picture of the unit of timestamp `timestampMs` (ms), and hands it with that
     // moment to a reader of the window's every picture.
     void Show(const Hi264DecPicture& picture, uint64_t timestampMs);
+    // A black picture of width x height.
+    static std::shared_ptr<plat::BgrPicture> BlackPicture(int32_t width, int32_t height);
+    // RgbBuffer, of the channel's size, to be written whole: one a reader still keeps is left to
+    // it and another is taken (from the picture memory). Under the picture lock.
+    uint8_t* RgbToWrite();
     // Keeps the picture's planes back for a later conversion. Under the picture lock.
     void KeepPlanes(const Hi264DecPicture& picture);
     // The kept picture into RgbBuffer, when it is still waiting. Under the picture lock.
@@ -110,7 +117,9 @@ private:
     HANDLE m_thread = nullptr;
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_flushDecoder{false};
-    std::vector<uint8_t> m_rgb; // RgbBuffer, Width x Height x 3
+    // RgbBuffer, Width x Height x 3; the picture a reader of every picture was handed is never
+    // written again (RgbToWrite).
+    std::shared_ptr<plat::BgrPicture> m_rgb;
     CxMutex m_pictureLock;
     std::atomic<bool> m_hasPicture{false};
     // The last picture's planes (Y, then U, then V, rows without padding) while it waits for its

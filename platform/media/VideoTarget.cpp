@@ -260,12 +260,24 @@ void VideoTarget::SetPictureReader(PictureReader reader) {
     m_hasReader.store(bool(m_reader));
 }
 
-void VideoTarget::ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
-    if (!m_hasReader.load() || !bgr || width <= 0 || height <= 0)
+void VideoTarget::ReadPicture(uint64_t timestampMs,
+                              const std::shared_ptr<const BgrPicture>& picture) {
+    if (!m_hasReader.load() || !picture || picture->Width <= 0 || picture->Height <= 0 ||
+        picture->Pixels.size() < size_t(picture->Width) * size_t(picture->Height) * 3)
         return;
     std::lock_guard hold(m_readerLock);
     if (m_reader)
-        m_reader(timestampMs, bgr, width, height);
+        m_reader(timestampMs, picture);
+}
+
+void VideoTarget::ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
+    if (!m_hasReader.load() || !bgr || width <= 0 || height <= 0)
+        return;
+    auto picture = std::make_shared<BgrPicture>();
+    picture->Width = width;
+    picture->Height = height;
+    picture->Pixels.assign(bgr, bgr + size_t(width) * size_t(height) * 3);
+    ReadPicture(timestampMs, picture);
 }
 
 void VideoTarget::Clear() {

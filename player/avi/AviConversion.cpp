@@ -4,7 +4,6 @@
 
 #include <platform/clock.h>
 #include <platform/fs_path.h>
-#include <platform/media/bgr_scale.h>
 #include <platform/media/sound.h>
 #include <platform/media/video_target.h>
 #include <platform/media/voice_moment.h>
@@ -82,7 +81,10 @@ unsigned RecordedPorts(const MediaFileInfoEx& info) {
 
 } // namespace
 
-CAviConversion::CAviConversion(AviDecoderCalls decoder) : m_decoder(decoder) {}
+CAviConversion::CAviConversion(AviDecoderCalls decoder) : m_decoder(decoder) {
+    for (CChannelPictures& channel : m_channels)
+        channel.SetFrameSize(kChannelWidth, kChannelHeight);
+}
 
 CAviConversion::~CAviConversion() {
     Stop();
@@ -232,21 +234,15 @@ void CAviConversion::SeePictures() {
         m_clock->SeeRecording(m_pictures.Ms());
 }
 
-void CAviConversion::ReadPicture(int pane, uint64_t timestampMs, const uint8_t* bgr, int width,
-                                 int height) {
+void CAviConversion::ReadPicture(int pane, uint64_t timestampMs,
+                                 const std::shared_ptr<const plat::BgrPicture>& picture) {
     const unsigned bit = 1u << pane;
-    const BYTE* picture = bgr;
-    if ((m_portMask & bit) && (width != kChannelWidth || height != kChannelHeight)) {
-        m_scaled[pane].resize(kChannelBytes);
-        plat::ScaleBgr(bgr, width, height, m_scaled[pane].data(), kChannelWidth, kChannelHeight);
-        picture = m_scaled[pane].data();
-    }
-    // The picture is kept before the recording's time moves on with it: a frame that the time
-    // lets through finds it.
+    // The picture is kept (as it was shown: a frame that takes it scales it) before the
+    // recording's time moves on with it: a frame that the time lets through finds it.
     CScopedSectionLock hold(&m_lock);
     const int64_t ms = m_pictures.MomentOf(pane, timestampMs);
     if (m_portMask & bit) {
-        m_channels[pane].Keep(ms, picture, kChannelBytes, m_framesWritten);
+        m_channels[pane].Keep(ms, picture, m_framesWritten);
         m_shownPanes |= bit;
     }
 }
@@ -328,8 +324,9 @@ void CAviConversion::Run() {
         if (windows[pane].hwnd())
             plat::VideoTargetFor(windows[pane].hwnd())
                 ->SetPictureReader(
-                    [this, pane](uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
-                        ReadPicture(pane, timestampMs, bgr, width, height);
+                    [this, pane](uint64_t timestampMs,
+                                 const std::shared_ptr<const plat::BgrPicture>& picture) {
+                        ReadPicture(pane, timestampMs, picture);
                     });
     bool opened = windows[3].hwnd() &&
                   m_decoder.OpenFile(m_recording.c_str(), nullptr, windows[0].hwnd(),

@@ -134,11 +134,11 @@ private:
     static void CALLBACK AudioDataCallBack(const int16_t* pcm, int32_t bytes, void* user);
     void Run();
     bool Capture(HWND endWindow, int durationSeconds, int& frames);
-    // On the decoder's thread of pane `pane`: the picture it shows (width x height, 24-bit,
-    // bottom-up rows), of timestamp `timestampMs`. It counts for the recording's time
-    // (m_pictures) and, for a chosen channel, is kept with its moment for the frames to come
-    // (m_channels), 352 x 288.
-    void ReadPicture(int pane, uint64_t timestampMs, const uint8_t* bgr, int width, int height);
+    // On the decoder's thread of pane `pane`: the picture it shows, of timestamp `timestampMs`.
+    // It counts for the recording's time (m_pictures) and, for a chosen channel, is kept as it
+    // is with its moment for the frames to come (m_channels), which take it at 352 x 288.
+    void ReadPicture(int pane, uint64_t timestampMs,
+                     const std::shared_ptr<const plat::BgrPicture>& picture);
     // Under m_lock: how far the decoder's pictures went (m_pictures), told to the frame clock.
     void SeePictures();
     // Under m_lock: the frames whose moment every chosen channel's pictures reached.
@@ -180,10 +180,9 @@ private:
     CVoiceFit m_voiceFit;                    // under m_lock
     CVoiceSqueeze m_squeeze;                 // under m_lock
     std::vector<int16_t> m_voiceOut;         // under m_lock: the voice on its way to the writer
-    // Each pane's pictures for the frames to come, kept on the pane's thread, taken on the
-    // worker's; and a pane's picture scaled to 352 x 288, on the pane's thread.
+    // Each pane's pictures for the frames to come, kept on the pane's thread, taken (and scaled
+    // to 352 x 288) on the worker's.
     CChannelPictures m_channels[CPictureTime::kPanes];
-    std::vector<BYTE> m_scaled[CPictureTime::kPanes];
     std::wstring m_recording;
     int m_audioChannel = 1;
     unsigned m_channelRows = 0xF;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <thread>
 
 using namespace tosktest;
@@ -255,7 +257,8 @@ TEST(ToskSyncObjects, MutexAndCriticalSectionLockAndUnlock) {
 // Pictures copied out 10 a second from channels that show 25: a window that no display shows
 // gets its pictures converted only when they are taken (once each, however often), with the
 // same bytes a shown window gets, unless a reader takes every picture (each converted once, in
-// order, with its moment); a shown window gets every picture converted and presented.
+// order, with its moment, and kept by the reader as it was handed over while the channel goes
+// on); a shown window gets every picture converted and presented.
 TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
     const Fixture f = MakeFixture(dir / "taken.rec", FixtureSpec{});
     constexpr int32_t kCopyBytes = tosk::CMultiChannelPlayer::kCopyBytes;
@@ -279,7 +282,7 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
         SCOPED_TRACE(!row.onDemand ? "shown" : row.reader ? "read" : "shown by no display");
         struct Read {
             uint64_t timestampMs;
-            std::vector<uint8_t> bgr;
+            std::shared_ptr<const plat::BgrPicture> picture;
         };
         std::vector<Read> read[4];
         for (uintptr_t n = 0; n < 4; ++n) {
@@ -287,8 +290,9 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
             target->SetPresentOnDemand(row.onDemand);
             if (row.reader)
                 target->SetPictureReader(
-                    [&, n](uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
-                        read[n].push_back({timestampMs, {bgr, bgr + size_t(width) * height * 3}});
+                    [&, n](uint64_t timestampMs,
+                           const std::shared_ptr<const plat::BgrPicture>& picture) {
+                        read[n].push_back({timestampMs, picture}); // kept, not copied
                     });
         }
         tosk::CMultiChannelPlayer player;
@@ -333,7 +337,9 @@ TEST_F(ToskEngine, PanesNoDisplayShowsConvertOnlyThePicturesTaken) {
             ASSERT_EQ(read[c - 1].size(), 12u) << "channel " << c;
             for (size_t k = 0; k < 12; ++k) {
                 EXPECT_EQ(read[c - 1][k].timestampMs, read[c - 1][0].timestampMs + 40 * k);
-                EXPECT_TRUE(read[c - 1][k].bgr == f.Picture(c, k))
+                const plat::BgrPicture& kept = *read[c - 1][k].picture;
+                EXPECT_TRUE(std::equal(kept.Pixels.begin(), kept.Pixels.end(),
+                                       f.Picture(c, k).begin(), f.Picture(c, k).end()))
                     << "channel " << c << ", picture " << k + 1;
             }
         }

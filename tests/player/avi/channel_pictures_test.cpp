@@ -3,8 +3,11 @@
 // channel's first picture for frame 0.
 #include "player/avi/ChannelPictures.h"
 
+#include <platform/media/bgr_scale.h>
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,44 @@ TEST(ChannelPictures, KeepsOnlyWhatAFrameMayStillTake) {
     for (int64_t ms = 440; ms <= 4000; ms += 100)
         pictures.Keep(ms, picture, 1, 1);
     EXPECT_EQ(pictures.Kept(), CChannelPictures::kMost);
+}
+
+// The decoder shows 25 pictures a second and a frame takes one in 2.5: each picture is kept as the
+// decoder handed it over (shared, not copied) and only the one a frame takes is scaled to the
+// frames' size, with the bytes the scaler gives that picture.
+TEST(ChannelPictures, KeepsShownPicturesAsTheyAreAndScalesOnlyThoseTaken) {
+    constexpr int kWidth = 8, kHeight = 6; // shown; the frames take them at half the size
+    CChannelPictures pictures;
+    pictures.SetFrameSize(kWidth / 2, kHeight / 2);
+    std::vector<std::shared_ptr<const plat::BgrPicture>> shown;
+    int next = 0;
+    for (int64_t ms = 0; ms <= 480; ms += 40) {
+        auto picture = std::make_shared<plat::BgrPicture>();
+        picture->Width = kWidth;
+        picture->Height = kHeight;
+        picture->Pixels.resize(size_t(kWidth) * kHeight * 3);
+        for (size_t i = 0; i < picture->Pixels.size(); ++i)
+            picture->Pixels[i] = uint8_t((i * 37 + size_t(ms)) & 0xFF);
+        shown.push_back(picture);
+        pictures.Keep(ms, picture, next);
+        EXPECT_EQ(picture.use_count(), 3) << "kept at " << ms << " ms, not copied";
+        // Frame n once the pictures reach its moment: the newest at or before it.
+        for (; int64_t(next) * CChannelPictures::kFrameMs <= ms; ++next) {
+            const std::vector<BYTE>* taken = pictures.ForFrame(next);
+            ASSERT_NE(taken, nullptr);
+            const plat::BgrPicture& chosen = *shown[size_t(next * 100 / 40)];
+            std::vector<BYTE> scaled(size_t(kWidth / 2) * (kHeight / 2) * 3);
+            plat::ScaleBgr(chosen.Pixels.data(), kWidth, kHeight, scaled.data(), kWidth / 2,
+                           kHeight / 2);
+            EXPECT_TRUE(*taken == scaled) << "frame " << next;
+        }
+    }
+    EXPECT_EQ(next, 5);
+    EXPECT_EQ(pictures.Taken(), 5u) << "frames 0 to 4 took 5 of the 13 pictures shown";
+    // Those let go or taken are the decoder's again alone; 480 waits for frame 5.
+    for (size_t k = 0; k < shown.size(); ++k)
+        EXPECT_EQ(shown[k].use_count(), k == 12 ? 2 : 1) << "picture " << k;
+    EXPECT_EQ(pictures.Kept(), 1u);
 }
 
 } // namespace

@@ -31,6 +31,14 @@ struct BgraPicture {
     std::vector<uint8_t> Pixels;
 };
 
+// A picture as 24-bit pixels (blue, green, red), rows from the bottom up, Width * 3 bytes per
+// row, in picture memory: what a presenter hands to the reader of its window's pictures.
+struct BgrPicture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint8_t, PictureAllocator<uint8_t>> Pixels;
+};
+
 // Three planes of a 4:2:0 picture with their row strides.
 struct YuvPlanes {
     const uint8_t* Y = nullptr;
@@ -65,14 +73,18 @@ public:
     // demand, as it comes: one that follows a recording picture by picture (the AVI export). A
     // look now and then would miss the pictures a decoder shows in a burst once it runs again
     // after the machine held it up. The reader is called on the presenting thread with the
-    // picture's moment on the recording (its timestamp in ms) and its pixels, width * height
-    // 24-bit pixels (blue, green, red) in rows from the bottom up; it must not call back into the
-    // target or the presenter. Setting another (or none) waits for a call in progress to end.
+    // picture's moment on the recording (its timestamp in ms) and the picture itself, shared: the
+    // reader may keep it as long as it likes, copying nothing, since the presenter never writes a
+    // picture again once it handed it over. It must not call back into the target or the
+    // presenter. Setting another (or none) waits for a call in progress to end.
     using PictureReader =
-        std::function<void(uint64_t timestampMs, const uint8_t* bgr, int width, int height)>;
+        std::function<void(uint64_t timestampMs, const std::shared_ptr<const BgrPicture>& picture)>;
     void SetPictureReader(PictureReader reader);
     bool HasPictureReader() const { return m_hasReader.load(); }
     // A presenter hands a picture to the reader, if there is one.
+    void ReadPicture(uint64_t timestampMs, const std::shared_ptr<const BgrPicture>& picture);
+    // The same for width * height pixels in a buffer the presenter writes again: copied into a
+    // picture of the reader's own, when there is a reader.
     void ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height);
 
     // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
