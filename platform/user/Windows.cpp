@@ -309,6 +309,21 @@ LRESULT DefaultProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_ERASEBKGND: {
+        // The class brush fills the area being painted (the DC is clipped to it); a class without
+        // one leaves it to the window: not erased.
+        HBRUSH brush = nullptr;
+        {
+            std::shared_lock lock(WindowLock());
+            if (const Window* w = FindWindowLocked(hwnd); w && w->cls)
+                brush = w->cls->background;
+        }
+        if (!brush || !wParam)
+            return 0;
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        return FillRect(reinterpret_cast<HDC>(wParam), &client, brush) ? 1 : 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

@@ -81,6 +81,51 @@ TEST_F(BackingStoreTest, PaintDrawsIntoTheStoreClippedToThePaintRect) {
     EXPECT_TRUE(EqualRect(&changes[0].rect, &part));
 }
 
+// A window left to DefWindowProc is erased with its class's brush, a system colour's (the colour
+// index plus one) or a brush object; without one it is not erased and BeginPaint says so.
+TEST_F(BackingStoreTest, DefaultProcedureErasesWithTheClassBrush) {
+    static BOOL erase = FALSE;
+    const WNDPROC proc = [](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (msg != WM_PAINT)
+            return DefWindowProcW(hwnd, msg, wp, lp);
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        erase = ps.fErase;
+        EndPaint(hwnd, &ps);
+        return 0;
+    };
+    const struct {
+        const wchar_t* cls;
+        HBRUSH brush;
+        uint32_t pixel;
+        BOOL erase;
+    } cases[] = {
+        {L"BackingStoreWindowColour", reinterpret_cast<HBRUSH>(uintptr_t(COLOR_WINDOW + 1)),
+         0x00FFFFFFu, FALSE},
+        {L"BackingStoreGreyBrush", static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)), 0x00808080u,
+         FALSE},
+        {L"BackingStoreNoBrush", nullptr, 0x00000000u, TRUE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cls);
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = proc;
+        wc.hbrBackground = c.brush;
+        wc.lpszClassName = c.cls;
+        RegisterClassW(&wc); // once a process
+        HWND hwnd = CreateWindowExW(0, c.cls, L"", 0, 0, 0, 20, 10, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(hwnd, nullptr);
+        RECT part{2, 2, 6, 6};
+        InvalidateRect(hwnd, &part, TRUE);
+        UpdateWindow(hwnd);
+        EXPECT_EQ(erase, c.erase);
+        EXPECT_EQ(Pixel(hwnd, 3, 3), c.pixel);
+        EXPECT_EQ(Pixel(hwnd, 8, 8), 0x00000000u); // outside the paint rectangle
+        DestroyWindow(hwnd);
+    }
+}
+
 TEST_F(BackingStoreTest, WindowDcReachesTheStoreAndReleaseReportsTheClient) {
     TestWindow w({}, nullptr, 0, RECT{0, 0, 30, 20});
     HDC dc = GetDC(w.hwnd());
