@@ -203,12 +203,17 @@ void WindowPeer::Sync(bool activate) {
             (placement.flags & WPF_RESTORETOMAXIMIZED))
             state |= Qt::WindowMaximized;
         // A top-level window about to come on the screen (shown, or back from minimised) shows
-        // its own picture from the map on.
+        // its own picture from the map on; so does a child window shown in a window that is on
+        // the screen (the screen kept what it showed in its place, such as another window's
+        // pictures, until the program drew it).
         const bool mapping = !(style & WS_CHILD) && !(state & Qt::WindowMinimized) &&
                              (!isVisible() || (windowStates() & Qt::WindowMinimized));
         if (mapping) {
             PrepareMap();
             m_mapping = true;
+        } else if ((style & WS_CHILD) && !isVisible() && ShownInTopLevel(m_hwnd) &&
+                   TopLevelOnScreen()) {
+            PrepareMap();
         }
         if (windowStates() != state)
             setWindowStates(state);
@@ -238,18 +243,21 @@ void WindowPeer::Sync(bool activate) {
 
 // Paints the window and its shown child windows now and gives each one's picture to the X server,
 // to be shown with the map (MapPicture.h). A child window that hosts a widget (a dialog's control,
-// the browser) is left to the widget, which draws itself.
+// the browser once its view is there) is left to the widget, which draws itself.
 void WindowPeer::PrepareMap() {
     if (!OnXServer() || (ExStyle(m_hwnd) & WS_EX_LAYERED))
         return;
-    std::vector<WindowPeer*> peers{this};
+    auto hostsWidget = [](const WindowPeer& peer) {
+        const QList<QWindow*> inner = peer.findChildren<QWindow*>(Qt::FindDirectChildrenOnly);
+        return !std::all_of(inner.begin(), inner.end(),
+                            [](QWindow* w) { return dynamic_cast<WindowPeer*>(w) != nullptr; });
+    };
+    std::vector<WindowPeer*> peers;
+    if (!(Style(m_hwnd) & WS_CHILD) || !hostsWidget(*this))
+        peers.push_back(this);
     for (QWindow* child : findChildren<QWindow*>()) {
         auto* peer = dynamic_cast<WindowPeer*>(child);
-        if (!peer || !ShownInTopLevel(peer->Hwnd()))
-            continue;
-        const QList<QWindow*> inner = peer->findChildren<QWindow*>(Qt::FindDirectChildrenOnly);
-        if (std::all_of(inner.begin(), inner.end(),
-                        [](QWindow* w) { return dynamic_cast<WindowPeer*>(w) != nullptr; }))
+        if (peer && ShownInTopLevel(peer->Hwnd()) && !hostsWidget(*peer))
             peers.push_back(peer);
     }
     for (WindowPeer* peer : peers) {
@@ -258,6 +266,14 @@ void WindowPeer::PrepareMap() {
         if (SetMapPicture(*peer, peer->Hwnd()))
             peer->m_mapPicture = true;
     }
+}
+
+// The top-level window this child window is in is shown and not minimised.
+bool WindowPeer::TopLevelOnScreen() const {
+    const QWindow* top = this;
+    while (top->parent())
+        top = top->parent();
+    return top->isVisible() && !(top->windowStates() & Qt::WindowMinimized);
 }
 
 void WindowPeer::Present(const RECT& area) {

@@ -51,6 +51,7 @@ protected:
 
 private:
     void PrepareMap();
+    bool TopLevelOnScreen() const;
     void Paint(QRect drawn, bool video);
     void CopyBackingStore(QImage& image, const QRect& area);
     static bool DrawVideo(const VideoTarget& target, QImage& image, const QRect& where,
