@@ -23,6 +23,9 @@ LPCWSTR CMapWnd::ClassName() {
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = &CMapWnd::WindowProc;
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        // The host class's background (the window colour), which a superclass keeps: it shows
+        // until the page has painted.
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
         wc.lpszClassName = L"QelMapWnd";
         return RegisterClassW(&wc) != 0;
     }();

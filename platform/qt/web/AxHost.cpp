@@ -1,12 +1,18 @@
 // The host window class "AtlAxWin90": a child window whose text names the page the browser opens
 // when the window is created. The browser's view lives in the window's Qt peer (a native child
-// window), sized to the client area and shown with the window.
+// window), sized to the client area and shown with the window. The window's own background is the
+// window colour (the class brush), which is what shows until the page has painted.
 //
 // The engine is loaded and started when the window is first shown (a hidden window, such as a
 // map pane hidden at start-up, costs no engine); until then the page waits, as while it loads.
+// Starting it holds the GUI thread for a long moment, so it starts only once the window's
+// background is on the screen: a window the screen has not shown yet would keep, through the
+// whole start, whatever the screen showed in its place (such as the pictures of the video panes
+// that had the place before).
 
 #include "WebBrowser.h"
 
+#include <platform/gdi.h>
 #include <platform/qt_display.h>
 #include <platform/user.h>
 #include <platform/user_display.h>
@@ -90,11 +96,30 @@ AxHost* HostOf(HWND hwnd) {
 
 void Place(HWND hwnd, AxHost& host);
 
-// Starts the host's engine, unless the window or its browser went meanwhile.
-void StartEngine(HWND hwnd) {
+// How often a window shown before its engine started is looked at until the screen shows it.
+constexpr int kExposePollMs = 10;
+
+// Starts the host's engine once the screen shows the window with its background, unless the
+// window or its browser went or the window was hidden again meanwhile (it then waits for its next
+// show).
+void StartEngineWhenShown(HWND hwnd) {
     AxHost* host = HostOf(hwnd);
-    if (!host || !host->browser || host->browser->Started())
+    if (!host || !host->browser || host->browser->Started() || !IsWindowVisible(hwnd)) {
+        if (host)
+            host->startQueued = false;
         return;
+    }
+    // The peer's expose draws what the window has painted: until then the screen keeps what it
+    // showed there before.
+    if (QWindow* peer = QtWindowOf(hwnd); peer && !peer->isExposed()) {
+        QTimer::singleShot(kExposePollMs, [hwnd] { StartEngineWhenShown(hwnd); });
+        return;
+    }
+    host->startQueued = false;
+    // The background painted and on its way to the screen before the engine holds the thread
+    // (whether the peer has drawn its expose yet or not).
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateWindow(hwnd);
     host->browser->Start();
     Place(hwnd, *host);
 }
@@ -104,33 +129,31 @@ void Place(HWND hwnd, AxHost& host) {
     if (!host.browser)
         return;
     if (!host.browser->Started()) {
-        // Shown before the engine started: start it once the showing code has run (a window
-        // shown and hidden again in one step waits).
+        // Shown before the engine started: start it once the showing code has run and the
+        // screen shows the window (a window shown and hidden again in one step waits).
         if (IsWindowVisible(hwnd) && !host.startQueued) {
             host.startQueued = true;
-            QTimer::singleShot(0, [hwnd] {
-                if (AxHost* h = HostOf(hwnd)) {
-                    h->startQueued = false;
-                    if (IsWindowVisible(hwnd))
-                        StartEngine(hwnd);
-                }
-            });
+            QTimer::singleShot(0, [hwnd] { StartEngineWhenShown(hwnd); });
         }
         return;
     }
     QWidget* view = host.browser->View();
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    const QRect area(0, 0, r.right - r.left, r.bottom - r.top);
     if (!host.hosted) {
         QWindow* peer = QtWindowOf(hwnd);
         if (!peer)
             return;
+        // Its native window is made at its place and size: one made at a widget's default size
+        // and grown afterwards showed a black band where it grew.
+        view->setGeometry(area);
         view->setAttribute(Qt::WA_NativeWindow);
         view->winId();
         view->windowHandle()->setParent(peer);
         host.hosted = true;
     }
-    RECT r{};
-    GetClientRect(hwnd, &r);
-    view->setGeometry(0, 0, r.right - r.left, r.bottom - r.top);
+    view->setGeometry(area);
     view->setVisible(IsWindowVisible(hwnd));
 }
 
@@ -165,6 +188,7 @@ BOOL AtlAxWinInit() {
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = &AtlAxWindowProc;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
     wc.lpszClassName = CAxWindowClassName;
     registered = RegisterClassW(&wc) != 0;
     return registered ? TRUE : FALSE;
