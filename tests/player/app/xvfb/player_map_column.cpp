@@ -160,9 +160,9 @@ TEST(PlayerMapColumn, ShowsItsBackgroundUntilThePageHasPainted) {
     ASSERT_TRUE(RunToEnd({"xdotool", "mousemove", std::to_string(kVideoMapX),
                           std::to_string(kVideoMapY), "click", "1"},
                          env));
-    // From the moment the page is on the screen until the map page has painted, each picture the
-    // column shows: read alike twice in a row, so that a read that caught the X server half way
-    // through drawing is not taken for one.
+    // From the moment the video and map page is on the screen (the split's bar shows) until the
+    // map page has painted, each picture the column shows: read alike twice in a row, so that a
+    // read that caught the X server half way through drawing is not taken for one.
     bool switched = false, first = true, page = false;
     uint64_t last = 0;
     std::optional<Colours> video;
