@@ -964,20 +964,20 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoiceWhenTheActiveFileIsSetAgain) {
     ExpectLipSync({Library::Qel}, kActiveLayouts);
 }
 
-// ---- A recording's last moments ----------------------------------------------------------------
+// ---- A play's start, a recording's last moments and just after its end ------------------------
 
-// What the caller does as a recording's last pictures play out, or just after its end: Pause and
-// Resume, StopSound and PlaySound (TOSKDecoder), a seek back, another speed, another active
-// channel.
+// What the caller does as a play starts, as a recording's last pictures play out, or just after
+// its end: Pause and Resume, StopSound and PlaySound (TOSKDecoder), a seek back, another speed,
+// another active channel.
 enum class Late { Pause, SoundOff, SeekBack, Faster, Slower, Active };
 constexpr int kLateSeconds = 8;
 constexpr int kLateSeekTo = 6;       // the seek made at once after Play
 constexpr int kLateSeekBackTo = 4;   // where the seek back goes
 constexpr uint64_t kLateForMs = 100; // a pause or a silence lasts this long
-// When the control comes, in ms after Play: within the last 0.2 s of the two seconds from the
-// seek to the end (the voice that ends early ends 120 ms before the pictures), and 0: a step
-// after the end message.
-const uint64_t kLateMoments[] = {1840, 1900, 1960, 0};
+// When the control comes, in ms after Play: as the first pictures and voice start, within the
+// last 0.2 s of the two seconds from the seek to the end (the voice that ends early ends 120 ms
+// before the pictures), and 0: a step after the end message.
+const uint64_t kLateMoments[] = {40, 1840, 1900, 1960, 0};
 
 const char* LateName(Late c) {
     switch (c) {
@@ -1004,7 +1004,7 @@ struct LateExports {
     std::function<void(Late, bool)> control; // its start (true) and, kLateForMs later, its end
 };
 
-class LastMoments : public RealTimePlay {
+class StartAndEnd : public RealTimePlay {
 protected:
     // Writes the row's recording once, for all the plays of a table; pane 1's pictures are
     // watched.
@@ -1147,7 +1147,9 @@ protected:
                 break;
             // The position counts the seconds from the recording's start, also for a seek made
             // at once after Play.
-            if (!endedAt && !(controlled && control == Late::SeekBack)) {
+            const bool movesTime =
+                control == Late::SeekBack || control == Late::Faster || control == Late::Slower;
+            if (!endedAt && !(controlled && movesTime)) {
                 const int32_t pos = exports.position();
                 EXPECT_GE(pos, kLateSeekTo + int32_t(played / 1000) - 1) << "at " << played;
                 EXPECT_LE(pos, kLateSeekTo + int32_t(played / 1000) + 1) << "at " << played;
@@ -1211,7 +1213,7 @@ protected:
 
     // Every control at every moment, on a recording whose voice ends 120 ms before its pictures
     // and on one whose voice runs to their end.
-    void ExpectOneEndWhateverComesLate(Library library, const std::vector<Late>& controls) {
+    void ExpectOneEndWhateverComes(Library library, const std::vector<Late>& controls) {
         TempDir dir("realtime-late");
         const bool tosk = library == Library::Tosk;
         for (const int voiceUntilMs : {kLateSeconds * 1000 - 120, 0}) {
@@ -1233,25 +1235,25 @@ protected:
     std::vector<uint64_t> paneHashes;
 };
 
-TEST_F(LastMoments, PauseOrSilenceInTOSKDecodersLastMomentsEndsOnce) {
-    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::Pause, Late::SoundOff});
+TEST_F(StartAndEnd, PauseOrSilenceInTOSKDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::Pause, Late::SoundOff});
 }
 
-TEST_F(LastMoments, SpeedOrActiveChannelInTOSKDecodersLastMomentsEndsOnce) {
-    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::Faster, Late::Slower, Late::Active});
+TEST_F(StartAndEnd, SpeedOrActiveChannelInTOSKDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::Faster, Late::Slower, Late::Active});
 }
 
-TEST_F(LastMoments, SeekBackInTOSKDecodersLastMomentsPlaysOn) {
-    ExpectOneEndWhateverComesLate(Library::Tosk, {Late::SeekBack});
+TEST_F(StartAndEnd, SeekBackInTOSKDecoderPlaysOnFromThere) {
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::SeekBack});
 }
 
-TEST_F(LastMoments, ControlsInQelDecodersLastMomentsEndOnce) {
-    ExpectOneEndWhateverComesLate(Library::Qel,
-                                  {Late::Pause, Late::Faster, Late::Slower, Late::Active});
+TEST_F(StartAndEnd, ControlsInQelDecoderEndOnce) {
+    ExpectOneEndWhateverComes(Library::Qel,
+                              {Late::Pause, Late::Faster, Late::Slower, Late::Active});
 }
 
-TEST_F(LastMoments, SeekBackInQelDecodersLastMomentsPlaysOn) {
-    ExpectOneEndWhateverComesLate(Library::Qel, {Late::SeekBack});
+TEST_F(StartAndEnd, SeekBackInQelDecoderPlaysOnFromThere) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::SeekBack});
 }
 
 } // namespace
