@@ -223,6 +223,26 @@ struct FilePlan {
     int deadChannel = 0; // enabled without frames, 0 for none
 };
 
+// TOSKDecoder's one file of the row's recorded channels.
+FilePlan ToskFilePlan(const Row& row, const std::filesystem::path& dir) {
+    FilePlan plan;
+    plan.path = dir / (std::string(row.name) + ".rec");
+    for (int c = 1; c <= row.channels; ++c)
+        plan.channels.push_back(c);
+    plan.voiceMask = row.voiceMask;
+    plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
+    return plan;
+}
+
+// A sync group's file of channel `c`, recorded as its one channel.
+FilePlan QelFilePlan(const Row& row, const std::filesystem::path& dir, int c) {
+    FilePlan plan;
+    plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
+    plan.channels = {1};
+    plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+    return plan;
+}
+
 // The timestamp of voice frame `i`, in ms from the recording's start: a stamp per frame, or the
 // batch's first frame's, moved by the drift and the jitter (never back).
 uint64_t VoiceStampMs(const Row& row, int i) {
@@ -503,12 +523,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
         if (row.library == Library::Tosk) {
-            FilePlan plan;
-            plan.path = dir / (std::string(row.name) + ".rec");
-            for (int c = 1; c <= row.channels; ++c)
-                plan.channels.push_back(c);
-            plan.voiceMask = row.voiceMask;
-            plan.deadChannel = row.deadChannel ? row.channels + 1 : 0;
+            const FilePlan plan = ToskFilePlan(row, dir);
             const auto hashes = WriteFile(row, plan);
             // Recorded channels draw, in channel order, into the first panes.
             for (int c : plan.channels)
@@ -540,10 +555,7 @@ protected:
             EXPECT_TRUE(QELNET_Decoder_Init());
             const int32_t group = QELNET_SyncGroup_Create();
             for (int c = 1; c <= row.channels; ++c) {
-                FilePlan plan;
-                plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
-                plan.channels = {1};
-                plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+                const FilePlan plan = QelFilePlan(row, dir, c);
                 const auto hashes = WriteFile(row, plan);
                 Watch(panes[size_t(c - 1)], hashes.at(1));
                 EXPECT_EQ(QELNET_SyncGroup_AddFile(group, Wide(plan.path).c_str(),
@@ -1013,20 +1025,13 @@ protected:
         row.beeps = false;
         files.clear();
         if (row.library == Library::Tosk) {
-            FilePlan plan;
-            plan.path = dir / (std::string(row.name) + ".rec");
-            for (int c = 1; c <= row.channels; ++c)
-                plan.channels.push_back(c);
-            plan.voiceMask = row.voiceMask;
+            const FilePlan plan = ToskFilePlan(row, dir);
             paneHashes = WriteFile(row, plan).at(1);
             files.push_back(plan.path);
             return;
         }
         for (int c = 1; c <= row.channels; ++c) {
-            FilePlan plan;
-            plan.path = dir / (std::string(row.name) + "_" + std::to_string(c) + ".rec");
-            plan.channels = {1};
-            plan.voiceMask = (row.voiceMask >> (c - 1)) & 1;
+            const FilePlan plan = QelFilePlan(row, dir, c);
             const auto hashes = WriteFile(row, plan).at(1);
             if (c == 1)
                 paneHashes = hashes;
