@@ -149,6 +149,12 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000) {
     }
 }
 
+// Runs our message loop for `ms` milliseconds of real time: what a real window's server and window
+// manager do meanwhile comes in.
+inline void Settle(DWORD ms = 300) {
+    PumpUntil([] { return false; }, ms);
+}
+
 // Handles what is already queued (and what Qt has pending).
 inline void PumpPending() {
     QCoreApplication::processEvents();

@@ -19,11 +19,8 @@
 namespace {
 
 using qttest::GuiWindow;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
-
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
-}
 
 // What the window manager says of a top-level window's state: its WM_STATE property.
 bool WindowManagerSaysIconic(const GuiWindow& w) {

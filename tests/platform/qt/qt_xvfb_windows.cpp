@@ -33,18 +33,12 @@
 namespace {
 
 using qttest::GuiWindow;
+using qttest::Settle;
 using qttest::WaitExposed;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
 
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
-}
-
 // Lets the X server, the window manager and our loop settle for `ms` milliseconds.
-void Settle(DWORD ms = 300) {
-    qttest::PumpUntil([] { return false; }, ms);
-}
-
 QImage Screenshot(const std::string& name) {
     std::string path = testsupport::ScreenPath(name);
     EXPECT_TRUE(XvfbDisplay::Run("import -window root " + path));

@@ -107,4 +107,10 @@ private:
     std::string m_display;
 };
 
+// Runs xdotool with `args` on the test's display (the real pointer and keyboard); true when it
+// exits 0.
+inline bool Xdo(const std::string& args) {
+    return XvfbDisplay::Run("xdotool " + args);
+}
+
 } // namespace qttest

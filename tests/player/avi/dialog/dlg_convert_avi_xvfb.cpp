@@ -35,14 +35,11 @@ using namespace qeltest;
 namespace {
 
 namespace fs = std::filesystem;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
 
 std::wstring Wide(const fs::path& path) {
     return plat::WideFromPath(path);
-}
-
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
 }
 
 void ClickAt(int x, int y) {

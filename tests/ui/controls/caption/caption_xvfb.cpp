@@ -21,6 +21,8 @@
 namespace {
 
 using namespace ZeDiruvu;
+using qttest::Settle;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
 
 std::string Output(const std::string& command) {
@@ -33,14 +35,6 @@ std::string Output(const std::string& command) {
     while (fgets(buffer.data(), buffer.size(), pipe.get()))
         out += buffer.data();
     return out;
-}
-
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
-}
-
-void Settle(DWORD ms = 300) {
-    qttest::PumpUntil([] { return false; }, ms);
 }
 
 void Screenshot(const std::string& name) {

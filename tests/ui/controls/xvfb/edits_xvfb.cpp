@@ -26,6 +26,8 @@ namespace {
 
 using namespace ZeDiruvu;
 using hosttest::RecordingHost;
+using qttest::Settle;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
 
 std::string Output(const std::string& command) {
@@ -38,14 +40,6 @@ std::string Output(const std::string& command) {
     while (fgets(buffer.data(), buffer.size(), pipe.get()))
         out += buffer.data();
     return out;
-}
-
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
-}
-
-void Settle(DWORD ms = 300) {
-    qttest::PumpUntil([] { return false; }, ms);
 }
 
 std::string ReadFile(const std::string& path) {

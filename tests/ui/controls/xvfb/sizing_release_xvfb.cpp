@@ -15,15 +15,9 @@
 namespace {
 
 using namespace ZeDiruvu;
+using qttest::Settle;
+using qttest::Xdo;
 using qttest::XvfbDisplay;
-
-bool Xdo(const std::string& args) {
-    return XvfbDisplay::Run("xdotool " + args);
-}
-
-void Settle(DWORD ms = 300) {
-    qttest::PumpUntil([] { return false; }, ms);
-}
 
 std::string At(int x, int y) {
     return std::to_string(x) + " " + std::to_string(y);
