@@ -584,8 +584,11 @@ void CSyncGroup::PlayOn() {
     std::shared_ptr<CSyncGroup> threadsHold; // dropped after the lock
     std::unique_lock control(m_controlLock);
     // A Stop or a stop asked for by a callback since has ended the play.
-    if (!m_playOn || !m_playing || m_stopRequested || m_stopPending)
-        return;
+    {
+        CScopedSectionLock files(&m_filesLock);
+        if (!m_playOn || !m_playing || m_stopRequested || m_stopPending)
+            return;
+    }
     // The threads that were ending are made anew, as by Play, in the state the controls left:
     // paused or not, at the speed set.
     const bool paused = m_paused;

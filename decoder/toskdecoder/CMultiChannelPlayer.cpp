@@ -1238,8 +1238,11 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
 void CMultiChannelPlayer::PlayOn() {
     std::lock_guard api(m_apiLock);
     // A Stop, Close or Play since has ended the play or made it anew.
-    if (!m_playOn || m_stopRequested || !m_pacer)
-        return;
+    {
+        Hold file(m_fileLock);
+        if (!m_playOn || m_stopRequested || !m_pacer)
+            return;
+    }
     // The threads that were ending are made anew, as by Play, in the state the controls left:
     // paused or not, at the speed set, with the sound off or on.
     const bool paused = m_paused;
