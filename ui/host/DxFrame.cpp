@@ -135,7 +135,9 @@ LRESULT CDxFrame::RouteMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     const BOOL press = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK;
     // The left release goes to the window the press landed on, whether that window's handler
     // took the capture or not: a window under the pointer that was not pressed never gets it.
-    const int held = press || message == WM_LBUTTONUP ? std::exchange(m_pressed, 0) : 0;
+    const int held = message == WM_LBUTTONUP ? std::exchange(m_pressed, 0) : 0;
+    if (press)
+        m_pressed = 0;
     BOOL nonClient = m_nonClient;
     CDxWindow* target = DxWindowFromId(m_capture);
     if (!target && held) {

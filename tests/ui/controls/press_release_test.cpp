@@ -216,4 +216,22 @@ TEST_F(PressReleaseTest, APressOnAControlDraggedOffAndBackClicks) {
     EXPECT_FALSE(m_host.FindChildById(31)->GetState() & DXSTATE_PUSHED);
 }
 
+TEST_F(PressReleaseTest, APressAfterALostReleaseGoesWhereItLands) {
+    // The release of a press in the list went to another window (a modal loop took it), with or
+    // without a move of the button up since: the next press and release on a control click it.
+    const POINT list = kPresses[0].at;
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "a move with the button up between" : "no move between");
+        m_host.notes.clear();
+        Post(WM_MOUSEMOVE, 0, list);
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, list);
+        if (moved)
+            Post(WM_MOUSEMOVE, 0, kTargets[0].at);
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, kTargets[0].at);
+        Post(WM_LBUTTONUP, 0, kTargets[0].at);
+        EXPECT_EQ(Clicks(31), 1u);
+        EXPECT_EQ(m_host.GetCapture(), 0);
+    }
+}
+
 } // namespace
