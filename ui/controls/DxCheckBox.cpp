@@ -97,10 +97,11 @@ BOOL CDxCheckBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         OnLButtonDown(wParam, x, y);
         break;
     case WM_LBUTTONUP: {
-        // Only a release inside the box changes the mark, together with the click: a press
-        // dragged out and released elsewhere changes nothing.
+        // Only a release inside the box after a press on it changes the mark, together with
+        // the click: a press dragged out and released elsewhere changes nothing, nor does a
+        // release of a press made elsewhere.
         POINT pt{x, y};
-        if (PtInRect(&m_rect, pt))
+        if (HasCapture() && PtInRect(&m_rect, pt))
             Flip();
         OnLButtonUp(wParam, x, y);
         break;

@@ -475,6 +475,7 @@ BOOL CDxRichEdit::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         answer = 0;
         break;
     case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: // the text services' double click (a word), not a press of the window
     case WM_MOUSEMOVE:
         ForwardCurrent();
         answer = 0;

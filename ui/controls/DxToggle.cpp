@@ -40,9 +40,9 @@ BOOL CDxToggle::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         DxDrawSkinImage(m_skin, reinterpret_cast<HDC>(wParam), m_rect, GetImage());
         break;
     case WM_LBUTTONUP: {
-        // Only a release inside flips it, together with the click.
+        // Only a release inside after a press on it flips it, together with the click.
         POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (PtInRect(&m_rect, pt))
+        if (HasCapture() && PtInRect(&m_rect, pt))
             bToggled = !bToggled;
         OnLButtonUp(wParam, pt.x, pt.y);
         break;

@@ -530,6 +530,7 @@ BOOL CDxWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
             return TRUE;
         break;
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: // the second press of a double click presses as the first
         if (run(OnLButtonDown(wParam, x, y)))
             return TRUE;
         break;
@@ -626,6 +627,13 @@ LRESULT CDxWindow::OnLButtonDown(WPARAM, int, int) {
 }
 
 LRESULT CDxWindow::OnLButtonUp(WPARAM, int x, int y) {
+    // A click is a press and a release both on the window: it was pressed when it holds the
+    // capture that its press took. A release it gets without that clicks nothing.
+    if (!HasCapture()) {
+        if (m_state & DXSTATE_PUSHED)
+            ModifyState(0, DXSTATE_PUSHED, TRUE);
+        return 0;
+    }
     ReleaseCapture();
     POINT pt{x, y};
     if (!PtInRect(&m_rect, pt))

@@ -204,6 +204,9 @@ public:
     int GetCapture();
     int SetCapture();
     BOOL ReleaseCapture();
+    // The window holds the capture: the left button pressed on it is still down. Only such a
+    // window's release clicks.
+    BOOL HasCapture() { return GetCapture() == m_handle; }
     void SetFocus();
     BOOL SetTimer(UINT id, UINT elapse);
     BOOL KillTimer(UINT id);

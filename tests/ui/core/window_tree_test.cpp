@@ -32,6 +32,12 @@ protected:
     }
 };
 
+// A press and a release at (5, 5): a click when both are on the window.
+void Click(CDxWindow* window) {
+    window->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    window->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
 TEST_F(WindowTree, InsertChildPlacesByAfter) {
     RootScope root(Make());
     CDxWindow* a = Make(1);
@@ -174,7 +180,7 @@ TEST_F(WindowTree, TheClickCarriesTheIdAndTheData) {
         seen = *static_cast<DXNMCOMMON*>(n);
         return 0;
     };
-    w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(w);
     EXPECT_EQ(seen.hwndFrom, nullptr);
     EXPECT_EQ(seen.idFrom, 7u);
     EXPECT_EQ(seen.code, DXN_CLICK);
@@ -200,13 +206,13 @@ TEST_F(WindowTree, ASubscriberThatHandlesStopsTheRoad) {
     owner->Subscribe(DXN_CLICK, MakeMemberFunctionSlot(&Stopper::OnClick, &pass));
 
     w->Subscribe(DXN_CLICK, MakeMemberFunctionSlot(&Stopper::OnClick, &stop));
-    w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(w);
     EXPECT_EQ(stop.calls, 1);
     EXPECT_EQ(pass.calls, 0);
     EXPECT_TRUE(host.notifications.empty());
 
     w->Unsubscribe(DXN_CLICK, MakeMemberFunctionSlot(&Stopper::OnClick, &stop));
-    w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(w);
     EXPECT_EQ(pass.calls, 1); // the owner's event, then the host (the owner has no container)
     w->SetOwner(nullptr);
     owner->Release();
@@ -233,7 +239,7 @@ TEST_P(SelfDestruction, TheWindowSurvivesItsOwnDispatch) {
             target->GetParent()->DestroyChild(target);
         return 0;
     };
-    w->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    Click(w);
     EXPECT_EQ(host.notifications.size(), 1u);
     EXPECT_EQ(DxWindowFromId(handle), nullptr); // gone once the dispatch ended
     EXPECT_EQ(root->FindChildById(2), nullptr);
