@@ -270,16 +270,6 @@ void VideoTarget::ReadPicture(uint64_t timestampMs,
         m_reader(timestampMs, picture);
 }
 
-void VideoTarget::ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height) {
-    if (!m_hasReader.load() || !bgr || width <= 0 || height <= 0)
-        return;
-    auto picture = std::make_shared<BgrPicture>();
-    picture->Width = width;
-    picture->Height = height;
-    picture->Pixels.assign(bgr, bgr + size_t(width) * size_t(height) * 3);
-    ReadPicture(timestampMs, picture);
-}
-
 void VideoTarget::Clear() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_format = Format::None;

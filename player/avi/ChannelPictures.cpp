@@ -36,19 +36,6 @@ void CChannelPictures::Keep(int64_t ms, std::shared_ptr<const plat::BgrPicture> 
     m_kept.push_back({ms, std::move(picture)});
 }
 
-void CChannelPictures::Keep(int64_t ms, const BYTE* picture, size_t bytes, int next) {
-    if (!picture)
-        return;
-    auto copy = std::make_shared<plat::BgrPicture>();
-    {
-        std::lock_guard hold(m_lock);
-        copy->Width = m_width;
-        copy->Height = m_height;
-    }
-    copy->Pixels.assign(picture, picture + bytes);
-    Keep(ms, std::move(copy), next);
-}
-
 const std::vector<BYTE>* CChannelPictures::ForFrame(int frame) {
     const int64_t moment = int64_t(frame) * kFrameMs;
     std::shared_ptr<const plat::BgrPicture> chosen;

@@ -36,8 +36,6 @@ public:
     // Keeps `picture` as it was shown, of moment `ms`, for the frames from `next` on (the frames
     // before are written). A moment not after the newest kept replaces it.
     void Keep(int64_t ms, std::shared_ptr<const plat::BgrPicture> picture, int next);
-    // The same for a picture already of the frames' size, `bytes` long at `picture` (copied).
-    void Keep(int64_t ms, const BYTE* picture, size_t bytes, int next);
     // The picture of frame `frame` at the frames' size (frames are asked in order, each once, on
     // one thread); null while the channel has shown none. It stays as it is until the next call.
     const std::vector<BYTE>* ForFrame(int frame);

@@ -264,23 +264,25 @@ struct Script {
     }
     // Each port's picture of block `block`, from its first on, to the reader of its window.
     void ShowPictures(int block) {
-        std::vector<BYTE> picture(CAviConversion::kChannelBytes);
         for (size_t slot = 0; slot < panes.size() && slot < 4; ++slot) {
             if (firstPicture[slot] < 0 || block < std::max(firstPicture[slot], 1))
                 continue;
             const int port = int(slot) + 65;
             const int level = levelsByBlock ? LevelOf(port, block) : (port - 64) * 50;
-            std::memset(picture.data(), level, picture.size());
+            // A picture of its own for each showing, as a decoder hands them over.
+            auto picture = std::make_shared<plat::BgrPicture>();
+            picture->Width = CAviConversion::kChannelWidth;
+            picture->Height = CAviConversion::kChannelHeight;
+            picture->Pixels.assign(CAviConversion::kChannelBytes, BYTE(level));
             if (noise) {
                 uint32_t state = uint32_t(copies * 2654435761u + 1);
-                for (BYTE& byte : picture) {
+                for (BYTE& byte : picture->Pixels) {
                     state = state * 1664525u + 1013904223u;
                     byte = BYTE(state >> 24);
                 }
             }
             if (auto target = plat::FindVideoTarget(panes[slot]))
-                target->ReadPicture(kScriptStart + uint64_t(block - 1) * 100, picture.data(),
-                                    CAviConversion::kChannelWidth, CAviConversion::kChannelHeight);
+                target->ReadPicture(kScriptStart + uint64_t(block - 1) * 100, picture);
             ++copies;
         }
     }

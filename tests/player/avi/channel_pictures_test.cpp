@@ -13,14 +13,23 @@
 
 namespace {
 
-// One step: a picture copied (its moment, its mark, the first frame not yet written), or a frame
-// written and the mark of the picture it takes (0: none, black).
+// One step: a picture shown and kept (its moment, its mark, the first frame not yet written), or a
+// frame written and the mark of the picture it takes (0: none, black).
 struct Step {
     enum Kind { Copied, Frame } kind;
     int64_t ms = 0; // Copied: the picture's moment
     int mark = 0;   // Copied: the picture's mark; Frame: the mark taken
     int frame = 0;  // Copied: the next frame to be written; Frame: the frame
 };
+
+// A 1 x 1 picture as a decoder shows it, all of its bytes `mark`.
+std::shared_ptr<const plat::BgrPicture> Shown(int mark) {
+    auto picture = std::make_shared<plat::BgrPicture>();
+    picture->Width = 1;
+    picture->Height = 1;
+    picture->Pixels.assign(3, BYTE(mark));
+    return picture;
+}
 
 Step Copy(int64_t ms, int mark, int next) {
     return {Step::Copied, ms, mark, next};
@@ -50,7 +59,7 @@ TEST(ChannelPictures, EachFrameTakesTheNewestPictureAtOrBeforeItsMoment) {
         {"frame 0 takes the first picture, also one shown after the others' first",
          {Copy(120, 1, 0), Copy(160, 2, 0), Copy(240, 3, 0), Take(0, 1), Take(1, 1), Take(2, 2),
           Take(3, 3)}},
-        {"frame 0 takes the first picture, not a later one copied before it was written",
+        {"frame 0 takes the first picture, not a later one shown before it was written",
          {Copy(0, 1, 0), Copy(40, 2, 0), Copy(80, 3, 0), Copy(120, 4, 0), Take(0, 1), Take(1, 3),
           Take(2, 4)}},
         {"a channel that shows nothing stays black",
@@ -63,8 +72,7 @@ TEST(ChannelPictures, EachFrameTakesTheNewestPictureAtOrBeforeItsMoment) {
         CChannelPictures pictures;
         for (const Step& s : c.steps) {
             if (s.kind == Step::Copied) {
-                const BYTE picture[2] = {BYTE(s.mark), BYTE(s.mark)};
-                pictures.Keep(s.ms, picture, sizeof picture, s.frame);
+                pictures.Keep(s.ms, Shown(s.mark), s.frame);
                 continue;
             }
             const std::vector<BYTE>* taken = pictures.ForFrame(s.frame);
@@ -77,16 +85,15 @@ TEST(ChannelPictures, EachFrameTakesTheNewestPictureAtOrBeforeItsMoment) {
 // and never more than kMost.
 TEST(ChannelPictures, KeepsOnlyWhatAFrameMayStillTake) {
     CChannelPictures pictures;
-    const BYTE picture[1] = {1};
-    pictures.Keep(0, picture, 1, 0);
-    pictures.Keep(0, picture, 1, 0);
+    pictures.Keep(0, Shown(1), 0);
+    pictures.Keep(0, Shown(1), 0);
     EXPECT_EQ(pictures.Kept(), 2u) << "the first stays for frame 0";
     pictures.ForFrame(0);
     for (int64_t ms = 40; ms <= 400; ms += 40)
-        pictures.Keep(ms, picture, 1, 1);
+        pictures.Keep(ms, Shown(1), 1);
     EXPECT_EQ(pictures.Kept(), 4u) << "80, 200, 280 and 400, for frames 1 to 4";
     for (int64_t ms = 440; ms <= 4000; ms += 100)
-        pictures.Keep(ms, picture, 1, 1);
+        pictures.Keep(ms, Shown(1), 1);
     EXPECT_EQ(pictures.Kept(), CChannelPictures::kMost);
 }
 

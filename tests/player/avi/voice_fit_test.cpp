@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -46,14 +47,14 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
          {{kStamp, 0, 160, 0, {}}, {kStamp + 19, 152, 160, 160 + 150, {}}}},
         {"20 ms behind: squeezed",
          {{kStamp, 0, 160, 0, {}}, {kStamp + 19, 152, 160, 152 + 160, {.squeeze = 160}}}},
-        {"still behind after a squeeze: squeezed on, at most a tenth",
+        {"still behind after a squeeze: squeezed on, at most an eighth",
          {{kStamp, 0, 160, 160, {.squeeze = 160}},
           {kStamp + 19, 152, 160, 152 + 8, {.squeeze = 8}},
-          {kStamp + 38, 304, 160, 304 + 700, {.squeeze = 400}},
+          {kStamp + 38, 304, 160, 304 + 700, {.squeeze = 500}},
           {kStamp + 57, 456, 160, 456, {}}}},
         {"more than 100 ms behind: the start of the block left out",
          {{kStamp, 0, 160, 0, {}},
-          {kStamp + 20, 160, 160, 160 + 900, {.cut = 100, .squeeze = 400}}}},
+          {kStamp + 20, 160, 160, 160 + 900, {.cut = 100, .squeeze = 500}}}},
         {"silence ends a squeeze",
          {{kStamp, 0, 160, 200, {.squeeze = 200}},
           {kStamp + 100, 800, 160, 400, {.silence = 400}},
@@ -69,11 +70,12 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
           {kStamp + 100, 800, 160, 481, {.stretch = 319}},
           {kStamp + 139, 1112, 160, 800, {.stretch = 312}},
           {kStamp + 160, 1280, 160, 1280, {}}}},
-        {"sound 5% short of its stamps: stretched, never silence",
+        {"sound 5% short of its stamps, less than 20 ms short yet: right after",
          {{kStamp, 0, 160, 0, {}},
           {kStamp + 21, 168, 160, 160, {}},
-          {kStamp + 42, 336, 160, 320, {}},
-          {kStamp + 420, 3360, 160, 3360 - 200, {.stretch = 200}},
+          {kStamp + 42, 336, 160, 320, {}}}},
+        {"sound 5% short of its stamps, 25 ms short: stretched, never silence",
+         {{kStamp + 420, 3360, 160, 3360 - 200, {.stretch = 200}},
           {kStamp + 441, 3528, 160, 3528 - 200, {.stretch = 200}}}},
         {"a stretch ends once the track is at the moments",
          {{kStamp, 0, 160, 0, {}},
@@ -103,21 +105,79 @@ TEST(VoiceFit, EachBlockGoesAtItsMoment) {
     }
 }
 
-// 32 s of 20 ms blocks whose stamps run `scale` times their sound (a pause of `pauseMs` at 16 s),
-// each fitted to a track that grows by its silence and its sound as the resampler leaves it: no
-// silence inside the voice but the pause's, and every block near its moment.
-TEST(VoiceFit, SoundShortOfItsStampsKeepsToThemWithoutHoles) {
+// Blocks of 20 ms whose stamps lie `stepMs` apart (jittered by up to `jitterMs`), each on a track
+// that is at its moment: the drift of their sound against their stamps, once a quarter of a second
+// of it is measured, is taken out (or put in) of every stretch of the sound, in full once a
+// second is measured, whatever the track's distance; a silence (a pause in the voice) keeps it.
+TEST(VoiceFit, TheDriftIsTakenOutOrPutInOnceMeasured) {
+    struct Case {
+        const char* name;
+        double stepMs;
+        int jitterMs;
+        int64_t put; // per kSqueezeOverSamples once a second is measured (negative: taken out)
+    };
+    const Case cases[] = {
+        {"stamps 22 ms apart (sound 9% short)", 22, 0, 4000 * 16 / 176},
+        {"stamps 18 ms apart (sound 11% long)", 18, 0, -4000 * 16 / 144 - 1},
+        {"stamps 20 ms apart, jittered by 10 ms", 20, 10, 0},
+        {"stamps 17 ms apart (sound 18% long): at most an eighth", 17, 0, -CVoiceFit::kMostSqueeze},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVoiceFit fit;
+        auto put = [](const CVoiceFit::Step& step) { return step.stretch - step.squeeze; };
+        int k = 0;
+        int64_t pauseMs = 0; // the pauses before the block
+        // The next block, on a track `shortMs` short of its moment.
+        auto next = [&](int64_t shortMs = 0) {
+            const int64_t jitter = c.jitterMs ? k * 7919 % (2 * c.jitterMs + 1) - c.jitterMs : 0;
+            const int64_t ms = int64_t(c.stepMs * k) + jitter + pauseMs;
+            const int64_t at = ms * CVoiceFit::kSamplesPerMs;
+            ++k;
+            return fit.Next(kStamp + uint64_t(ms), at, 160,
+                            uint64_t(at - shortMs * CVoiceFit::kSamplesPerMs));
+        };
+        for (; c.stepMs * k < 240;)
+            EXPECT_EQ(put(next()), 0) << "block " << k << ": not measured yet";
+        for (; c.stepMs * k < 1100;)
+            next();
+        EXPECT_NEAR(double(put(next())), double(c.put), 2);
+        EXPECT_NEAR(double(fit.DriftSamples()), double(c.put), 2);
+        // A pause of 200 ms: silence up to the next block's moment, then the drift as before.
+        pauseMs = 200;
+        EXPECT_EQ(next(200).silence, 200u * CVoiceFit::kSamplesPerMs);
+        EXPECT_NEAR(double(put(next())), double(c.put), 2);
+    }
+}
+
+// 32 s of 20 ms blocks whose stamps run `scale` times their sound (a pause of `pauseMs` at 16 s;
+// stamps jittered by up to `jitterMs`), each fitted to a track that grows by its silence and its
+// sound as the resampler leaves it: no silence inside the voice but the pause's, and every block
+// near its moment, for a recorder's clock up to a tenth slow or fast (and a little beyond).
+TEST(VoiceFit, SoundOffItsStampsKeepsToThemWithoutHoles) {
     struct Case {
         const char* name;
         double scale;
         int64_t pauseMs;
         uint64_t pauseSilence; // the pause's samples
+        int jitterMs = 0;
     };
     const Case cases[] = {
         {"stamps 21 ms apart (sound 5% short)", 1.05, 0, 0},
         {"stamps 20.4 ms apart (sound 2% short)", 1.02, 0, 0},
         {"stamps 21.5 ms apart (sound 7% short)", 1.075, 0, 0},
+        {"stamps 21.6 ms apart (sound 8% short)", 1.08, 0, 0},
+        {"stamps 22 ms apart (sound 9% short)", 1.10, 0, 0},
         {"stamps 21 ms apart and a pause of 200 ms", 1.05, 200, 1600},
+        {"stamps 22 ms apart and a pause of 200 ms", 1.10, 200, 1600},
+        {"stamps 19.6 ms apart (sound 2% long)", 0.98, 0, 0},
+        {"stamps 19 ms apart (sound 5% long)", 0.95, 0, 0},
+        {"stamps 18.4 ms apart (sound 8% long)", 0.92, 0, 0},
+        {"stamps 18 ms apart (sound 11% long)", 0.90, 0, 0},
+        {"stamps 18 ms apart and a pause of 200 ms", 0.90, 200, 1600},
+        {"stamps 20 ms apart, jittered by 10 ms", 1.0, 0, 0, 10},
+        {"stamps 22 ms apart, jittered by 10 ms", 1.10, 0, 0, 10},
+        {"stamps 18 ms apart, jittered by 10 ms", 0.90, 0, 0, 10},
     };
     constexpr int64_t kBlock = 160;
     for (const Case& c : cases) {
@@ -125,24 +185,48 @@ TEST(VoiceFit, SoundShortOfItsStampsKeepsToThemWithoutHoles) {
         CVoiceFit fit;
         double track = 0;
         uint64_t silence = 0;
+        uint64_t cut = 0;
         int64_t farthest = 0;
+        int64_t settled = 0; // after the first 8 s
+        int64_t mostPut = 0; // the most put in or taken out
         for (int64_t k = 0; k < 1600; ++k) {
+            const int64_t jitter = c.jitterMs ? k * 7919 % (2 * c.jitterMs + 1) - c.jitterMs : 0;
+            const int64_t stampMs = std::max<int64_t>(
+                int64_t(double(k * 20) * c.scale) + (k >= 800 ? c.pauseMs : 0) + jitter, 0);
             const int64_t ms = int64_t(double(k * 20) * c.scale) + (k >= 800 ? c.pauseMs : 0);
-            const int64_t at = ms * CVoiceFit::kSamplesPerMs;
+            const int64_t at = stampMs * CVoiceFit::kSamplesPerMs;
             const CVoiceFit::Step step =
-                fit.Next(kStamp + uint64_t(ms), at, kBlock, uint64_t(track));
+                fit.Next(kStamp + uint64_t(stampMs), at, kBlock, uint64_t(track));
             if (k > 0)
                 silence += step.silence;
+            cut += step.cut;
             track += double(step.silence);
-            farthest = std::max(farthest, std::abs(int64_t(track) - at));
-            // The resampler puts in or takes out its share of the block.
-            track += double(kBlock) * (1 + double(step.stretch - step.squeeze) /
-                                               double(CVoiceFit::kSqueezeOverSamples));
+            // Measured against the block's own moment, not its jittered stamp.
+            const int64_t off = std::abs(int64_t(track) - ms * CVoiceFit::kSamplesPerMs);
+            farthest = std::max(farthest, off);
+            if (k >= 400)
+                settled = std::max(settled, off);
+            // The resampler puts in or takes out its share of what passes: `put` samples more
+            // for every kSqueezeOverSamples that come out.
+            const double put = double(step.stretch - step.squeeze);
+            mostPut = std::max(mostPut, std::abs(int64_t(put)));
+            track += double(kBlock - int64_t(step.cut)) /
+                     (1 - put / double(CVoiceFit::kSqueezeOverSamples));
         }
         // A pause is filled up to its moment, from where the track was.
-        EXPECT_GE(silence, c.pauseSilence);
+        EXPECT_GE(silence + CVoiceFit::kLateMs * CVoiceFit::kSamplesPerMs, c.pauseSilence);
         EXPECT_LT(silence, c.pauseSilence + CVoiceFit::kGapMs * CVoiceFit::kSamplesPerMs);
-        EXPECT_LT(farthest, CVoiceFit::kGapMs * CVoiceFit::kSamplesPerMs);
+        EXPECT_EQ(cut, 0u) << "the voice whole";
+        EXPECT_LT(farthest, (c.jitterMs + CVoiceFit::kGapMs) * CVoiceFit::kSamplesPerMs);
+        // Without jitter, the pitch changes by little more than the drift asks (a 400 Hz tone by
+        // 6 Hz more).
+        if (c.jitterMs == 0 && fit.DriftSamples() != 0)
+            EXPECT_LE(mostPut, std::abs(fit.DriftSamples()) + CVoiceFit::kSqueezeOverSamples / 64);
+        // Once the drift is measured, only the jitter moves the track off the moments.
+        EXPECT_LT(settled, (c.jitterMs + 5) * CVoiceFit::kSamplesPerMs);
+        std::printf("%s: the farthest %.1f ms from its moment, %.1f ms after 8 s\n", c.name,
+                    double(farthest) / CVoiceFit::kSamplesPerMs,
+                    double(settled) / CVoiceFit::kSamplesPerMs);
     }
 }
 

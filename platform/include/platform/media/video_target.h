@@ -83,9 +83,6 @@ public:
     bool HasPictureReader() const { return m_hasReader.load(); }
     // A presenter hands a picture to the reader, if there is one.
     void ReadPicture(uint64_t timestampMs, const std::shared_ptr<const BgrPicture>& picture);
-    // The same for width * height pixels in a buffer the presenter writes again: copied into a
-    // picture of the reader's own, when there is a reader.
-    void ReadPicture(uint64_t timestampMs, const uint8_t* bgr, int width, int height);
 
     // Presents a 4:2:0 picture of width x height pixels, shown in `destination` (client
     // coordinates). A null plane is taken as mid-grey (Y 128 / U,V 128). False for an empty

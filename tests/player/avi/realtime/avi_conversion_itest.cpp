@@ -544,6 +544,17 @@ void ConvertAndCheckMoments(const MomentCase& c, const std::filesystem::path& di
                     marks.front().second, marks.front().first, marks[marks.size() / 2].second,
                     marks[marks.size() / 2].first, marks.back().second, marks.back().first,
                     worstMark);
+        // How late the marks of each third of the recording begin, the earliest to the latest.
+        for (int third = 0; third < 3; ++third) {
+            double least = INFINITY, most = -INFINITY;
+            for (const auto& [moment, late] : marks)
+                if (int(moment * 3 / kLength) == third) {
+                    least = std::min(least, late);
+                    most = std::max(most, late);
+                }
+            static const char* const kThirds[] = {"first", "middle", "last"};
+            std::printf("  %s third: marks late by %+.3f..%+.3f s\n", kThirds[third], least, most);
+        }
     }
 
     const auto moments = FrameMoments(out, outDir / "moments.grey");
@@ -600,9 +611,9 @@ TEST_F(AviConversionReal, EveryFrameShowsItsOwnMomentWhateverTheVoiceDoes) {
 }
 
 // Each frame shows its own moment, and each mark of the voice begins within 0.1 s of its own,
-// whatever the recorder's stamps do against its sound: sound 5% longer than its stamps over 20 s
-// (squeezed back to them, whole), sound 5% shorter than its stamps over 20 s (stretched to them,
-// without holes), voice stamped in batches of 1 s, gaps in the voice every second.
+// whatever the recorder's stamps do against its sound: sound 5% to 10% longer than its stamps over
+// 20 s (squeezed back to them, whole), sound 5% to 10% shorter than its stamps over 20 s (stretched
+// to them, without holes), voice stamped in batches of 1 s, gaps in the voice every second.
 TEST_F(AviConversionReal, EveryFrameAndEveryMarkKeepTheirMomentsWhateverTheStampsDo) {
     const MomentCase cases[] = {
         {"20 ms voice frames stamped 19 ms apart, 20 s",
@@ -612,6 +623,26 @@ TEST_F(AviConversionReal, EveryFrameAndEveryMarkKeepTheirMomentsWhateverTheStamp
          20},
         {"20 ms voice frames stamped 21 ms apart, 20 s",
          {.frameMs = 20, .stampScale = 1.05, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"20 ms voice frames stamped 18.4 ms apart (sound 8.7% longer), 20 s",
+         {.frameMs = 20, .stampScale = 0.92, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"20 ms voice frames stamped 21.6 ms apart (sound 7.4% shorter), 20 s",
+         {.frameMs = 20, .stampScale = 1.08, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"20 ms voice frames stamped 18.2 ms apart (sound 10% longer), 20 s",
+         {.frameMs = 20, .stampScale = 1 / 1.1, .markEveryMs = 1000},
+         1,
+         0xF,
+         20},
+        {"20 ms voice frames stamped 22.2 ms apart (sound 10% shorter), 20 s",
+         {.frameMs = 20, .stampScale = 1 / 0.9, .markEveryMs = 1000},
          1,
          0xF,
          20},
