@@ -1465,15 +1465,21 @@ TEST_F(StartAndEnd, StopInQelDecoderPostsNoEndAfterIt) {
 TEST_F(StartAndEnd, PauseFasterAndResumeInQelDecoderEndsOnce) {
     ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeed}, Moments(kEndMoments),
                               Levels(kFasterLevels));
-    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeedActive, Late::StallPauseSpeed},
-                              Moments(kLastMoments), {1, 4});
 }
 
 TEST_F(StartAndEnd, PauseSlowerAndResumeInQelDecoderEndsOnce) {
     ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeed}, Moments(kEndMoments),
                               Levels(kSlowerLevels));
-    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeedActive, Late::StallPauseSpeed},
-                              Moments(kLastMoments), {-1, -2});
+}
+
+TEST_F(StartAndEnd, PauseSpeedActiveFileAndResumeInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeedActive}, Moments(kLastMoments),
+                              {1, 4, -1, -2});
+}
+
+TEST_F(StartAndEnd, PauseSpeedAndResumeWhileTheSoundServerStandsStillInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::StallPauseSpeed}, Moments(kLastMoments),
+                              {1, 4, -1, -2});
 }
 
 // A slower speed, with the active file set again, while the sound server stands still in the
