@@ -56,16 +56,11 @@ bool PlayEnd::PlaysOn() {
 
 void PlayEnd::Post() {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return m_stopped || m_playsOn || !m_paused; });
+    m_changed.wait(lock, [this] { return m_stopped || m_playsOn || m_posted || !m_paused; });
     if (m_stopped || m_playsOn || m_posted)
         return;
     m_posted = true;
     // Posted under the lock: a stop comes wholly before it or after it.
     if (m_window)
         PostMessageW(m_window, m_message, 0, 0);
-}
-
-bool PlayEnd::Posted() {
-    std::lock_guard lock(m_lock);
-    return m_posted;
 }

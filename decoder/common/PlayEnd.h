@@ -34,8 +34,6 @@ public:
     // The play has ended by itself: posts the end message, once, unless stopped or a seek plays
     // on. While paused, waits for the resume (a stop or a seek let it go without posting).
     void Post();
-    // The end message of this play has been posted.
-    bool Posted();
 
 private:
     std::mutex m_lock;
