@@ -1121,9 +1121,10 @@ protected:
         for (int i = 0; i < 4; ++i)
             panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
         Watch(panes[0], paneHashes);
-        // Where the sound server stands still, the output plays to a server's sink.
+        // Where the sound server stands still, and for the controls that set the active file
+        // while paused, the output plays to a server's sink.
         std::shared_ptr<ServerSoundSink> server;
-        if (StandsStill(control)) {
+        if (StandsStill(control) || control == Late::PauseSpeedActive) {
             server = std::make_shared<ServerSoundSink>();
             plat::SetDefaultSoundSink(server);
         }
