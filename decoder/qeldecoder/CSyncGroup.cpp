@@ -59,9 +59,6 @@ void CSyncGroup::ReleaseUnit(CxMemUnit* unit) {
 void CSyncGroup::Reset() {
     {
         std::lock_guard<std::mutex> lock(m_notifyLock);
-        m_endWindow = nullptr;
-        m_endMessage = 0;
-        m_endPosted = false;
         m_gpsCallback = nullptr;
         m_gpsUser = nullptr;
         m_lastGps = GpsRecord{};
@@ -70,6 +67,7 @@ void CSyncGroup::Reset() {
         m_gpsPending = false;
         m_stopRequested = true;
     }
+    m_end.SetMessage(nullptr, 0);
     {
         CScopedSectionLock lock(&m_filesLock);
         m_fileCount = 0;
@@ -201,14 +199,9 @@ void CSyncGroup::SetPos(int32_t second) {
         // The threads read the same files: a seek happens between two of their reads.
         CScopedSectionLock lock(&m_filesLock);
         // The data has ended and the last pictures and voice play out: the play goes on from the
-        // new position instead of ending (the end is decided under this lock, PostEndOnce). A
-        // seek from a callback, on a thread that cannot be made anew, leaves the end as it is.
-        {
-            std::lock_guard<std::mutex> notify(m_notifyLock);
-            playOn = m_atEnd && m_playing && !m_stopRequested && !m_endPosted && !OnOwnThread();
-        }
-        if (playOn)
-            m_playOn = true;
+        // new position instead of ending (unless its end message has been posted). A seek from a
+        // callback, on a thread that cannot be made anew, leaves the end as it is.
+        playOn = m_atEnd && m_playing && !m_stopRequested && !OnOwnThread() && m_end.SeekPlaysOn();
         // The new round of the sound begins with none of the voice read before.
         m_audioUnits.Clear();
         // Frames after a seek are measured against the clock file's new position, not the old.
@@ -258,7 +251,9 @@ void CSyncGroup::StartSound() {
     std::lock_guard<std::mutex> lock(m_outputLock);
     // A play or another file: the voice's time line starts with its first frame.
     m_voiceTime.Restart();
-    m_startGate.Start(m_audio);
+    // Sound plays only at normal speed, and a pause holds it.
+    if (m_speedLevel == 0 && !m_paused)
+        m_startGate.Start(m_audio);
 }
 
 void CSyncGroup::StopSound() {
@@ -346,7 +341,8 @@ void CSyncGroup::SetSpeed(int32_t level) {
         m_speedLevel = level;
         m_frameInterval = UsableInterval(
             FrameIntervalForSpeed(m_baseInterval.load(), level, m_frameInterval.load()));
-        if (level == 0)
+        // A pause holds the sound at normal speed too.
+        if (level == 0 && !m_paused)
             m_startGate.Start(m_audio);
         else
             m_startGate.Stop(m_audio);
@@ -360,6 +356,7 @@ void CSyncGroup::Pause() {
     if (!m_paused)
         m_pausedTick = GetTickCount();
     m_paused = true;
+    m_end.Pause();
     plat::ReachTestPoint(kPauseMarkedPoint);
     m_startGate.Stop(m_audio);
 }
@@ -376,8 +373,12 @@ void CSyncGroup::Resume() {
         std::lock_guard<std::mutex> lock(m_outputLock);
         m_paused = false;
         m_soundStalled = false;
-        m_startGate.Start(m_audio);
+        // Sound plays only at normal speed: at another, what the output still holds would be
+        // heard without its pictures.
+        if (m_speedLevel == 0)
+            m_startGate.Start(m_audio);
     }
+    m_end.Resume();
     Wake(m_audioWake);
 }
 
@@ -390,9 +391,7 @@ void CSyncGroup::SetGpsCallback(GpsDataCallback callback, void* user) {
 }
 
 void CSyncGroup::SetEndMessage(HWND window, UINT message) {
-    std::lock_guard<std::mutex> lock(m_notifyLock);
-    m_endWindow = window;
-    m_endMessage = message;
+    m_end.SetMessage(window, message);
 }
 
 bool CSyncGroup::IsLate(uint64_t timestamp) const {
@@ -471,21 +470,10 @@ void CSyncGroup::DrainVoice() {
     }
 }
 
-void CSyncGroup::WaitWhilePaused(HANDLE wake) {
-    // A pause holds the end too: the caller's Resume lets it come.
-    while (!m_stopRequested && m_paused)
-        WaitForSingleObject(wake, m_baseInterval.load());
-}
-
-void CSyncGroup::PostEndOnce() {
-    // A seek since the data ended plays on from its position: the end comes again.
-    CScopedSectionLock files(&m_filesLock);
-    std::lock_guard<std::mutex> lock(m_notifyLock);
-    if (m_stopRequested || m_endPosted || m_playOn)
-        return;
-    m_endPosted = true;
-    if (m_endWindow)
-        PostMessageW(m_endWindow, m_endMessage, 0, 0);
+void CSyncGroup::HoldSound() {
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    m_startGate.Stop(m_audio);
+    m_startGate.Hold();
 }
 
 // ---- Play and stop ----------------------------------------------------------------------------
@@ -534,8 +522,9 @@ bool CSyncGroup::StartThreads(bool paused) {
     {
         std::lock_guard<std::mutex> lock(m_notifyLock);
         m_stopRequested = false;
-        m_endPosted = false;
     }
+    m_end.Begin(paused);
+    m_pacerEnded = false;
     m_audioRunning = true;
     m_pacerRunning = true;
     m_paused = paused;
@@ -547,7 +536,6 @@ bool CSyncGroup::StartThreads(bool paused) {
         CScopedSectionLock lock(&m_filesLock);
         m_soundReached = 0;
         m_atEnd = false;
-        m_playOn = false;
     }
     DWORD pacerId = 0, audioId = 0;
     m_pacerThread =
@@ -586,7 +574,7 @@ void CSyncGroup::PlayOn() {
     // A Stop or a stop asked for by a callback since has ended the play.
     {
         CScopedSectionLock files(&m_filesLock);
-        if (!m_playOn || !m_playing || m_stopRequested || m_stopPending)
+        if (!m_end.PlaysOn() || !m_playing || m_stopRequested || m_stopPending)
             return;
     }
     // The threads that were ending are made anew, as by Play, in the state the controls left:
@@ -628,6 +616,8 @@ void CSyncGroup::RequestStop() {
         std::lock_guard<std::mutex> lock(m_notifyLock);
         m_stopRequested = true;
     }
+    // Once the stop has been asked for, no end message of the play is posted.
+    m_end.Stop();
     m_audioRunning = false;
     m_pacerRunning = false;
     m_paused = false;
@@ -798,18 +788,22 @@ void CSyncGroup::PacerLoop() {
     }
     DeliverGps();
     // The loop ends early only at the end of the data: whichever thread drove then posts, once.
-    // Voice handed over on the way, or written and not yet heard, is still heard: the audio
-    // thread plays it and posts the end.
-    if (!m_stopRequested && m_audioRunning && (QueuedAudioUnits() > 0 || VoiceToHear())) {
+    // Voice handed over on the way, being played, or written and not yet heard, is still heard:
+    // the audio thread plays it (at normal speed) and posts the end. Otherwise the audio thread
+    // ends too.
+    m_pacerEnded = true;
+    if (!m_stopRequested && m_audioRunning &&
+        (QueuedAudioUnits() > 0 || m_voiceSounding || VoiceToHear())) {
         m_soundDrives = true;
         Wake(m_audioWake);
         m_pacerRunning = false;
         return;
     }
+    Wake(m_audioWake);
     if (!m_stopRequested) {
         WaitForPictures();
-        WaitWhilePaused(m_pacerEvent);
-        PostEndOnce();
+        HoldSound();
+        m_end.Post();
     }
     m_pacerRunning = false;
 }
@@ -1051,8 +1045,13 @@ void CSyncGroup::TakeSoundBack() {
 void CSyncGroup::AudioLoop() {
     while (!m_stopRequested) {
         // The voice queued when the pacer took over is still played, at its moments.
-        if (m_speedLevel != 0 || m_paused || !m_activeHasAudio ||
-            (!m_soundDrives && QueuedAudioUnits() == 0)) {
+        const bool idle = m_speedLevel != 0 || m_paused || !m_activeHasAudio ||
+                          (!m_soundDrives && QueuedAudioUnits() == 0);
+        // Once the pacer has met the end of the data, nothing waits for another speed: the voice
+        // it handed over plays at normal speed (a pause holds it), else the play ends.
+        if (idle && m_pacerEnded && !m_paused)
+            break;
+        if (idle) {
             WaitForSingleObject(m_audioWake, INFINITE);
             continue;
         }
@@ -1075,11 +1074,10 @@ void CSyncGroup::AudioLoop() {
     }
     DeliverGps();
     DrainVoice();
-    StopSound();
+    HoldSound();
     if (!m_stopRequested) {
         WaitForPictures();
-        WaitWhilePaused(m_audioWake);
-        PostEndOnce();
+        m_end.Post();
     }
     m_audioRunning = false;
 }

@@ -11,8 +11,11 @@
 // up with the latest moment read, so that every pane ends on the same moment. The pictures held
 // after the last voice play out at the play's speed, a pause holds them, the voice left and the
 // end message, and a seek made before the end message plays on from its position (the ending
-// threads are made anew); the end is decided under the file lock, so a seek comes either before
-// it or after it.
+// threads are made anew). When the end message may be posted is PlayEnd's to decide
+// (decoder/common/PlayEnd.h): not after a stop, once per play, held by a pause, none while a seek
+// plays on. Once the pacer has met the end of the data, the audio thread plays the voice handed
+// over only at normal speed and otherwise ends too; at the end the sound output is held, so that
+// no control plays what it still holds after the end message.
 //
 // At level 0 with an audible active file the pacer plays until it meets a voice frame of that
 // file; from then on the sound drives, until the voice stops coming (a header that claims sound
@@ -36,8 +39,8 @@
 //
 // Locks: the file lock guards the file list and every read of the files (the threads' reads,
 // seeks and clock changes from the caller); the audio frame list is a locked queue; the
-// output lock guards the sound output; the notify lock guards the callback, the end message and
-// the stop flag's transition. Flags read across threads are atomics. Pacing and the GPS throttle
+// output lock guards the sound output; the notify lock guards the callback and the stop flag's
+// transition. Flags read across threads are atomics. Pacing and the GPS throttle
 // run on the platform clock.
 #pragma once
 
@@ -45,6 +48,7 @@
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/common/PicturesOnScreen.h"
+#include "decoder/common/PlayEnd.h"
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/UnitQueue.h"
 #include "decoder/common/VoiceDecoder.h"
@@ -174,7 +178,9 @@ private:
     // At the end of the data: waits until every channel has shown what was read (or a stop
     // comes), so that a stop on the end message loses no picture.
     void WaitForPictures();
-    void PostEndOnce();
+    // The play's sound is over: the output stops, and no control starts it again (what its ring
+    // still holds is never heard after the end); a Play or a seek starts the sound afresh.
+    void HoldSound();
     void StartSound();
     void StopSound();
     bool SoundAhead();
@@ -227,9 +233,6 @@ private:
     void PlayOn();
     // At the end of the data: waits until the voice written has been heard, a pause included.
     void DrainVoice();
-    // At the end: a pause holds the end message until the resume (or a stop). `wake`: the
-    // calling thread's own event.
-    void WaitWhilePaused(HANDLE wake);
     // The whole stop, under the control lock; never waits for the calling thread. Returns the
     // threads' hold on the group, to be dropped after the lock.
     std::shared_ptr<CSyncGroup> StopLocked();
@@ -261,7 +264,9 @@ private:
     std::atomic<bool> m_pacerRunning{false};
     std::atomic<bool> m_stopRequested{true};
     std::atomic<bool> m_atEnd{false}; // the play's reads met the end of the data; file lock
-    bool m_playOn = false;            // a seek after the end of the data plays on; file lock
+    // The pacer met the end of the data: the audio thread plays what voice it was handed, at
+    // normal speed, and ends too.
+    std::atomic<bool> m_pacerEnded{false};
     std::atomic<int32_t> m_speedLevel{0};
     std::atomic<uint32_t> m_frameInterval{40};
     std::atomic<uint32_t> m_baseInterval{40};
@@ -292,10 +297,9 @@ private:
     // voice decoder's state.
     VoiceTimeLine m_voiceTime;
 
+    PlayEnd m_end; // whether and when the end message is posted
+
     std::mutex m_notifyLock;
-    HWND m_endWindow = nullptr;
-    UINT m_endMessage = 0;
-    bool m_endPosted = false;
     GpsDataCallback m_gpsCallback = nullptr;
     void* m_gpsUser = nullptr;
     GpsRecord m_lastGps{};

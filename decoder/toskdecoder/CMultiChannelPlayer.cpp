@@ -183,8 +183,7 @@ void CMultiChannelPlayer::Close() {
 
 void CMultiChannelPlayer::ResetState() {
     m_open = false;
-    m_endWindow = nullptr;
-    m_endMessage = 0;
+    m_end.SetMessage(nullptr, 0);
     {
         std::lock_guard lock(m_callbackLock);
         m_audioCallback = nullptr;
@@ -199,7 +198,6 @@ void CMultiChannelPlayer::ResetState() {
     m_pacerRunning = false;
     m_audioRunning = false;
     m_atEnd = false;
-    m_endPosted = false;
     m_soundDrives = false;
     m_soundStalled = false;
     m_soundOff = false;
@@ -226,7 +224,7 @@ bool CMultiChannelPlayer::StartThreads(bool paused) {
     m_paused = paused;
     m_stopRequested = false;
     m_atEnd = false;
-    m_endPosted = false;
+    m_end.Begin(paused);
     // The pacer plays until it meets a voice frame of the active channel; pictures a stopped
     // audio thread held go to their channels.
     m_soundDrives = false;
@@ -235,7 +233,6 @@ bool CMultiChannelPlayer::StartThreads(bool paused) {
     m_priming = false;
     {
         Hold hold(m_fileLock);
-        m_playOn = false;
         m_videoSinceVoice = 0;
         m_soundReached = 0;
         ReleaseHeldVideo(0, true);
@@ -316,6 +313,7 @@ BOOL CMultiChannelPlayer::Play() {
     // Threads that ended at the end of the data, or by a stop from a callback, are joined and
     // made anew.
     m_stopRequested = true;
+    m_end.Stop();
     JoinThreads();
     if (m_fileHasAudio) {
         Hold file(m_fileLock);
@@ -336,6 +334,8 @@ void CMultiChannelPlayer::RequestStop() {
     // the output goes).
     m_stopRequested = true;
     m_paused = false;
+    // Once the stop has been asked for, no end message of the play is posted.
+    m_end.Stop();
     if (m_pacerEvent)
         SetEvent(m_pacerEvent);
     WakePacerIdle();
@@ -408,8 +408,7 @@ DWORD CMultiChannelPlayer::PacerMain() {
     // has been heard.
     if (!m_stopRequested && readFailed && !m_audioRunning) {
         WaitForPictures(m_pacerEvent);
-        WaitWhilePaused(m_pacerEvent);
-        PostEnd();
+        m_end.Post();
     }
     m_pacerRunning = false;
     return 0;
@@ -542,11 +541,16 @@ DWORD CMultiChannelPlayer::AudioMain() {
     {
         std::lock_guard output(m_outputLock);
         m_audio.Stop();
+        // The play's sound is over: what the ring still holds is never heard (a Resume after the
+        // end message played it). A Play or a seek starts the sound afresh.
+        if (ended) {
+            m_startGate.Stop(m_audio);
+            m_startGate.Hold();
+        }
     }
     if (ended) {
         WaitForPictures(m_audioWake);
-        WaitWhilePaused(m_audioWake);
-        PostEnd();
+        m_end.Post();
     }
     m_audioRunning = false;
     return 0;
@@ -745,23 +749,6 @@ void CMultiChannelPlayer::DrainVoice() {
         if (!m_paused)
             return;
     }
-}
-
-void CMultiChannelPlayer::WaitWhilePaused(HANDLE wake) {
-    // A pause holds the end too: the caller's Resume lets it come.
-    while (!m_stopRequested && m_paused)
-        WaitForSingleObject(wake, std::max<uint32_t>(m_baseInterval, 1));
-}
-
-void CMultiChannelPlayer::PostEnd() {
-    const HWND window = m_endWindow;
-    {
-        // A seek since the data ended plays on from its position: the end comes again.
-        Hold hold(m_fileLock);
-        if (!window || m_playOn || m_endPosted.exchange(true))
-            return;
-    }
-    PostMessageW(window, m_endMessage, 0, 0);
 }
 
 // ---- Reading ------------------------------------------------------------------------------------
@@ -1115,6 +1102,7 @@ void CMultiChannelPlayer::Pause() {
         if (!m_paused)
             m_pausedTick = GetTickCount();
         m_paused = true;
+        m_end.Pause();
         plat::ReachTestPoint(kPauseMarkedPoint);
         m_startGate.Stop(m_audio);
     }
@@ -1135,6 +1123,7 @@ void CMultiChannelPlayer::Resume() {
         m_soundStalled = false;
     }
     StartSound();
+    m_end.Resume();
 }
 
 void CMultiChannelPlayer::SetSpeed(int32_t level) {
@@ -1202,12 +1191,10 @@ BOOL CMultiChannelPlayer::SetPos(int32_t second) {
     {
         Hold hold(m_fileLock);
         // The data has ended and the last pictures and voice play out: the play goes on from the
-        // new position instead of ending (the end is decided under this lock, PostEnd). A seek
-        // from a callback, on a thread that cannot be made anew, leaves the end as it is.
-        playOn = m_atEnd && !m_endPosted && !m_stopRequested &&
-                 (m_pacerRunning || m_audioRunning) && !OnOwnThread();
-        if (playOn)
-            m_playOn = true;
+        // new position instead of ending (unless its end message has been posted). A seek from a
+        // callback, on a thread that cannot be made anew, leaves the end as it is.
+        playOn = m_atEnd && !m_stopRequested && (m_pacerRunning || m_audioRunning) &&
+                 !OnOwnThread() && m_end.SeekPlaysOn();
         ReleaseAudioList();
         DropPending();
         DropHeldVideo();
@@ -1240,7 +1227,7 @@ void CMultiChannelPlayer::PlayOn() {
     // A Stop, Close or Play since has ended the play or made it anew.
     {
         Hold file(m_fileLock);
-        if (!m_playOn || m_stopRequested || !m_pacer)
+        if (!m_end.PlaysOn() || m_stopRequested || !m_pacer)
             return;
     }
     // The threads that were ending are made anew, as by Play, in the state the controls left:
@@ -1282,8 +1269,7 @@ int32_t CMultiChannelPlayer::GetPos() const {
 }
 
 void CMultiChannelPlayer::SetFileEndMsg(HWND window, UINT message) {
-    m_endMessage = message;
-    m_endWindow = window;
+    m_end.SetMessage(window, message);
 }
 
 void CMultiChannelPlayer::SetVolume(int32_t level) {

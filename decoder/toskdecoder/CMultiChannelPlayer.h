@@ -39,8 +39,10 @@
 // message waits until the channels' queues are empty, so a close on the message loses nothing.
 // The pictures held after the last voice play out at the play's speed (another speed starts
 // their time afresh), a pause holds them, the voice left and the end message, and a seek made
-// before the end message plays on from its position (the ending threads are made anew); the end
-// is decided under the file lock, so a seek comes either before it or after it.
+// before the end message plays on from its position (the ending threads are made anew). When the
+// end message may be posted is PlayEnd's to decide (decoder/common/PlayEnd.h): not after a stop,
+// once per play, held by a pause, none while a seek plays on. At the end the sound output is
+// held, so that no control plays what it still holds after the end message.
 //
 // A read for n frames per channel ends when every channel got its n frames or when a channel
 // that already got them has another frame: that frame is kept for the next read, so a channel
@@ -68,6 +70,7 @@
 #include "decoder/common/MediaFormat.h"
 #include "decoder/common/MemUnit.h"
 #include "decoder/common/PicturesOnScreen.h"
+#include "decoder/common/PlayEnd.h"
 #include "decoder/common/SoundMoment.h"
 #include "decoder/common/VoiceDecoder.h"
 #include "decoder/common/VoiceTimeLine.h"
@@ -231,12 +234,8 @@ private:
     // At the end of the data: waits until the channels have taken what was read (or a stop comes),
     // so that a stop on the end message loses no picture. `wake`: the calling thread's own event.
     void WaitForPictures(HANDLE wake);
-    void PostEnd();
     // At the end of the data: waits until the voice written has been heard, a pause included.
     void DrainVoice();
-    // At the end: a pause holds the end message until the resume (or a stop). `wake`: the
-    // calling thread's own event.
-    void WaitWhilePaused(HANDLE wake);
     bool SoundAhead();
     uint64_t SoundPlayed();
     bool VoiceQueued();
@@ -288,8 +287,6 @@ private:
     std::atomic<bool> m_open{false};
     std::atomic<uint64_t> m_generation{0};
 
-    std::atomic<HWND> m_endWindow{nullptr};
-    std::atomic<UINT> m_endMessage{0};
     std::unique_ptr<plat::Thread> m_pacer;
     std::unique_ptr<plat::Thread> m_audioThread;
     std::atomic<bool> m_fileHasAudio{false};
@@ -299,8 +296,7 @@ private:
     std::atomic<bool> m_pacerRunning{false};
     std::atomic<bool> m_audioRunning{false};
     std::atomic<bool> m_atEnd{false};
-    std::atomic<bool> m_endPosted{false}; // set under the file lock
-    bool m_playOn = false; // a seek after the end of the data plays on (PlayOn); file lock
+    PlayEnd m_end;                            // whether and when the end message is posted
     std::atomic<bool> m_soundDrives{false};   // the audio thread paces playback
     std::atomic<bool> m_soundStalled{false};  // the output stopped consuming: the clock paces
     std::atomic<bool> m_soundOff{false};      // StopSound: no voice until PlaySound

@@ -980,8 +980,30 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoiceWhenTheActiveFileIsSetAgain) {
 
 // What the caller does as a play starts, as a recording's last pictures play out, or just after
 // its end: Pause and Resume, StopSound and PlaySound (TOSKDecoder), a seek back, another speed,
-// another active channel.
-enum class Late { Pause, SoundOff, SeekBack, Faster, Slower, Active };
+// another active channel; Stop; Pause, another speed and Resume (with the active file set again
+// and its pane refreshed before the Resume: PauseSpeedActive; while the sound server stands
+// still for kLateStallMs: StallPauseSpeed); the sound server standing still and, kLateForMs into
+// it, another speed with the active file set again (StallSpeed); the sound server standing still
+// and, a step after the end message, Pause and Resume (StallPause).
+enum class Late {
+    Pause,
+    SoundOff,
+    SeekBack,
+    Faster,
+    Slower,
+    Active,
+    Stop,
+    PauseSpeed,
+    PauseSpeedActive,
+    StallSpeed,
+    StallPauseSpeed,
+    StallPause
+};
+
+// The sound server stands still from the control's moment on.
+bool StandsStill(Late c) {
+    return c == Late::StallSpeed || c == Late::StallPauseSpeed || c == Late::StallPause;
+}
 constexpr int kLateSeconds = 8;
 constexpr int kLateSeekTo = 6;       // the seek made at once after Play
 constexpr int kLateSeekBackTo = 4;   // where the seek back goes
@@ -990,6 +1012,23 @@ constexpr uint64_t kLateForMs = 100; // a pause or a silence lasts this long
 // last 0.2 s of the two seconds from the seek to the end (the voice that ends early ends 120 ms
 // before the pictures), and 0: a step after the end message.
 const uint64_t kLateMoments[] = {40, 1840, 1900, 1960, 0};
+// Moments of the last 0.3 s, and 0: a step after the end message.
+const uint64_t kEndMoments[] = {1720, 1840, 1900, 1960, 0};
+// A Stop also comes just after the data has ended, as the last picture and voice play out.
+const uint64_t kStopMoments[] = {1720, 1840, 1900, 1960, 1980, 0};
+// The moments of the last 0.3 s alone.
+const uint64_t kLastMoments[] = {1720, 1840, 1900, 1960};
+constexpr uint64_t kLateStallMs = 1500; // the sound server stands still this long
+const int kFasterLevels[] = {1, 2, 3, 4};
+const int kSlowerLevels[] = {-1, -2, -3, -4};
+const int kNoLevel[] = {0};
+
+template <size_t N> std::vector<uint64_t> Moments(const uint64_t (&moments)[N]) {
+    return std::vector<uint64_t>(moments, moments + N);
+}
+template <size_t N> std::vector<int> Levels(const int (&levels)[N]) {
+    return std::vector<int>(levels, levels + N);
+}
 
 const char* LateName(Late c) {
     switch (c) {
@@ -1005,15 +1044,44 @@ const char* LateName(Late c) {
         return "slower";
     case Late::Active:
         return "active";
+    case Late::Stop:
+        return "stop";
+    case Late::PauseSpeed:
+        return "pause_speed";
+    case Late::PauseSpeedActive:
+        return "pause_speed_active";
+    case Late::StallSpeed:
+        return "stall_speed";
+    case Late::StallPauseSpeed:
+        return "stall_pause_speed";
+    case Late::StallPause:
+        return "stall_pause";
     }
     return "?";
 }
+
+// A sound server's sink, taking sound only when Pull is called as the manual sink does: its
+// write cursor runs kServerLeadBytes ahead of its play cursor, the sound it queues ahead.
+class ServerSoundSink final : public plat::SoundSink {
+public:
+    static constexpr DWORD kServerLeadBytes = 2 * kStepBytes;
+    void Attach(plat::SoundBuffer* buffer) override {
+        SoundSink::Attach(buffer);
+        buffer->SetWriteLead(kServerLeadBytes);
+    }
+    std::vector<uint8_t> Pull(DWORD bytes) {
+        std::vector<uint8_t> out;
+        RenderAll(bytes, &out);
+        return out;
+    }
+};
 
 // The exports a play in its last moments uses, of either library.
 struct LateExports {
     std::function<void(int32_t)> seek;
     std::function<int32_t()> position;
-    std::function<void(Late, bool)> control; // its start (true) and, kLateForMs later, its end
+    // Its start (true) and, kLateForMs later, its end; `level`: the speed level it sets.
+    std::function<void(Late, bool, int)> control;
 };
 
 class StartAndEnd : public RealTimePlay {
@@ -1041,8 +1109,10 @@ protected:
 
     // One play: Play, the seek to kLateSeekTo at once, then `control` at `at` ms (0: a step after
     // the end message), stepped on the manual clock until a while after the last end message.
-    void PlayLate(const Row& row, Late control, uint64_t at) {
-        const std::string name = std::string(row.name) + "_" + LateName(control) + "_at_" +
+    // `level`: the speed level a control sets.
+    void PlayLate(const Row& row, Late control, uint64_t at, int level) {
+        const std::string name = std::string(row.name) + "_" + LateName(control) +
+                                 (level ? "_" + std::to_string(level) : std::string()) + "_at_" +
                                  (at ? std::to_string(at) : std::string("end"));
         SCOPED_TRACE(name);
         recorders.clear();
@@ -1051,6 +1121,13 @@ protected:
         for (int i = 0; i < 4; ++i)
             panes.push_back(qeltest::FakePane(uintptr_t(100 + i)));
         Watch(panes[0], paneHashes);
+        // Where the sound server stands still, and for the controls that set the active file
+        // while paused, the output plays to a server's sink.
+        std::shared_ptr<ServerSoundSink> server;
+        if (StandsStill(control) || control == Late::PauseSpeedActive) {
+            server = std::make_shared<ServerSoundSink>();
+            plat::SetDefaultSoundSink(server);
+        }
         LateExports exports;
         int32_t group = 0;
         if (row.library == Library::Tosk) {
@@ -1061,10 +1138,38 @@ protected:
             QEL_Play();
             exports.seek = [](int32_t s) { QEL_SetPlayPos(s); };
             exports.position = [] { return QEL_GetPlayPos(); };
-            exports.control = [](Late c, bool start) {
+            exports.control = [](Late c, bool start, int level) {
                 switch (c) {
                 case Late::Pause:
                     start ? QEL_Pause() : QEL_Resume();
+                    break;
+                case Late::PauseSpeed:
+                case Late::PauseSpeedActive:
+                case Late::StallPauseSpeed:
+                    if (start) {
+                        QEL_Pause();
+                        realtimetest::Settle();
+                        QEL_SetPlaySpeed(level);
+                        if (c == Late::PauseSpeedActive) {
+                            QEL_SetActivePort(1);
+                            QEL_RefreshPlay(1);
+                        }
+                    } else {
+                        QEL_Resume();
+                    }
+                    break;
+                case Late::StallSpeed:
+                    if (!start) {
+                        QEL_SetPlaySpeed(level);
+                        QEL_SetActivePort(1);
+                    }
+                    break;
+                case Late::StallPause:
+                    start ? QEL_Pause() : QEL_Resume();
+                    break;
+                case Late::Stop:
+                    if (start)
+                        QEL_Stop();
                     break;
                 case Late::SoundOff:
                     start ? QEL_StopSound() : QEL_PlaySound();
@@ -1095,10 +1200,38 @@ protected:
             QELNET_SyncGroup_Play(group);
             exports.seek = [group](int32_t s) { QELNET_SyncGroup_SetPos(group, s); };
             exports.position = [group] { return QELNET_SyncGroup_GetPos(group); };
-            exports.control = [group](Late c, bool start) {
+            exports.control = [group](Late c, bool start, int level) {
                 switch (c) {
                 case Late::Pause:
                     start ? QELNET_SyncGroup_Pause(group) : QELNET_SyncGroup_Resume(group);
+                    break;
+                case Late::PauseSpeed:
+                case Late::PauseSpeedActive:
+                case Late::StallPauseSpeed:
+                    if (start) {
+                        QELNET_SyncGroup_Pause(group);
+                        realtimetest::Settle();
+                        QELNET_SyncGroup_SetSpeed(group, level);
+                        if (c == Late::PauseSpeedActive) {
+                            QELNET_SyncGroup_SetActive(group, 1);
+                            QELNET_SyncGroup_RefreshPlay(group, 1);
+                        }
+                    } else {
+                        QELNET_SyncGroup_Resume(group);
+                    }
+                    break;
+                case Late::StallSpeed:
+                    if (!start) {
+                        QELNET_SyncGroup_SetSpeed(group, level);
+                        QELNET_SyncGroup_SetActive(group, 1);
+                    }
+                    break;
+                case Late::StallPause:
+                    start ? QELNET_SyncGroup_Pause(group) : QELNET_SyncGroup_Resume(group);
+                    break;
+                case Late::Stop:
+                    if (start)
+                        QELNET_SyncGroup_Stop(group);
                     break;
                 case Late::SeekBack:
                     if (start)
@@ -1122,38 +1255,58 @@ protected:
         realtimetest::Settle();
 
         const int last = kLateSeconds * kFps - 1;
+        const bool pauses = control == Late::Pause || control == Late::PauseSpeed ||
+                            control == Late::PauseSpeedActive || control == Late::StallPauseSpeed;
         // A seek back made before the end message plays on from there: the end comes again.
         bool playsAgain = false;
+        // At a slow speed from `at` on, the rest of the recording lasts that many times longer.
+        const uint64_t slowedBy =
+            level < 0 && at
+                ? (uint64_t(kLateSeconds - kLateSeekTo) * 1000 - std::min<uint64_t>(at, 2000)) *
+                      ((uint64_t(1) << -level) - 1)
+                : 0;
         const uint64_t lasts =
             uint64_t(kLateSeconds - kLateSeekTo) * 1000 +
             (control == Late::SeekBack ? uint64_t(kLateSeconds - kLateSeekBackTo) * 1000 : 0) +
-            (control == Late::Pause ? kLateForMs : 0);
+            (pauses ? kLateForMs : 0) + (StandsStill(control) ? kLateStallMs : 0) + slowedBy;
         int ends = 0;
+        int endsAfterStop = 0; // end messages that came after the Stop returned
         uint64_t played = 0;
-        uint64_t controlAt = at;   // 0 until known, for a control after the end
+        // 0 until known, for a control after the end (StallPause: the stall comes at `at`).
+        uint64_t controlAt = control == Late::StallPause ? 0 : at;
+        const uint64_t stallAt = StandsStill(control) ? at : 0;
         uint64_t endedAt = 0;      // the first end message
+        uint64_t stoppedAt = 0;    // the Stop
         int shownAtEnd = -2;       // pane 1's picture then
         size_t shownAtControl = 0; // pane 1's pictures before the control
         bool controlled = false;
-        int loudAfterEnd = 0; // steps of sound after the end message
+        int loudAfterEnd = 0; // steps of sound after the end message or the Stop
         for (uint64_t limit = lasts + 3000; played < limit; played += kStepMs) {
             realtimetest::Settle();
             if (const int taken = end.Take(kFileEnd)) {
                 ends += taken;
+                if (stoppedAt)
+                    endsAfterStop += taken;
                 if (!endedAt) {
                     endedAt = played;
                     shownAtEnd = recorders[0]->Last();
                 }
-                if (at == 0 && !controlAt)
+                if ((at == 0 || control == Late::StallPause) && !controlAt)
                     controlAt = played + kStepMs;
             }
-            // Half a second of steps after the end and the control: nothing more comes.
-            if (endedAt && controlled && played >= std::max(endedAt, controlAt + kLateForMs) + 500)
+            // Half a second of steps after the end (or the Stop) and the control: nothing more
+            // comes.
+            if ((endedAt || stoppedAt) && controlled &&
+                played >= std::max({endedAt, controlAt + kLateForMs,
+                                    stallAt ? stallAt + kLateStallMs : 0}) +
+                              500)
                 break;
             // The position counts the seconds from the recording's start, also for a seek made
             // at once after Play.
-            const bool movesTime =
-                control == Late::SeekBack || control == Late::Faster || control == Late::Slower;
+            const bool movesTime = control == Late::SeekBack || control == Late::Faster ||
+                                   control == Late::Slower || control == Late::Stop ||
+                                   control == Late::PauseSpeed ||
+                                   control == Late::PauseSpeedActive || StandsStill(control);
             if (!endedAt && !(controlled && movesTime)) {
                 const int32_t pos = exports.position();
                 EXPECT_GE(pos, kLateSeekTo + int32_t(played / 1000) - 1) << "at " << played;
@@ -1162,18 +1315,34 @@ protected:
             if (controlAt && played == controlAt) {
                 shownAtControl = recorders[0]->Count();
                 playsAgain = control == Late::SeekBack && !endedAt;
-                exports.control(control, true);
+                // What came before the Stop returned is not after it.
+                if (control == Late::Stop)
+                    ends += end.Take(kFileEnd);
+                exports.control(control, true, level);
+                if (control == Late::Stop) {
+                    stoppedAt = played;
+                    if (!endedAt && ends) {
+                        endedAt = played;
+                        shownAtEnd = recorders[0]->Last();
+                    }
+                }
                 controlled = true;
                 realtimetest::Settle();
             } else if (controlAt && played == controlAt + kLateForMs) {
-                exports.control(control, false);
+                exports.control(control, false, level);
                 realtimetest::Settle();
             }
             clock.MoveQuietly(kStepMs * 1000);
-            const auto pcm = sink->Pull(kStepBytes);
-            // Once the end is reported nothing more is heard, whatever the control.
-            if (endedAt && std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; }))
-                ++loudAfterEnd;
+            // The sound server stands still: the output consumes nothing.
+            const bool stalled = stallAt && played >= stallAt && played < stallAt + kLateStallMs;
+            if (!stalled) {
+                const auto pcm = server ? server->Pull(kStepBytes) : sink->Pull(kStepBytes);
+                // Once the end is reported, or the play stopped, nothing more is heard, whatever
+                // the control.
+                if ((endedAt || stoppedAt) &&
+                    std::any_of(pcm.begin(), pcm.end(), [](uint8_t b) { return b != 0; }))
+                    ++loudAfterEnd;
+            }
             clock.WakeWaiters();
         }
         const std::vector<int> shown = recorders[0]->Shown();
@@ -1186,16 +1355,31 @@ protected:
             QELNET_SyncGroup_Destroy(group);
             QELNET_Decoder_Cleanup();
         }
+        plat::SetDefaultSoundSink(sink);
         realtimetest::Settle();
-        ends += end.Take(kFileEnd);
+        const int late = end.Take(kFileEnd);
+        ends += late;
+        if (stoppedAt)
+            endsAfterStop += late;
 
-        EXPECT_EQ(ends, 1) << "end messages";
-        EXPECT_EQ(shownAtEnd, last) << "pane 1's picture at the end message";
-        EXPECT_EQ(loudAfterEnd, 0) << "steps of sound after the end message";
+        if (control == Late::Stop) {
+            // The end comes only where the play ended before the Stop, and none after it.
+            EXPECT_EQ(endsAfterStop, 0) << "end messages after the Stop returned";
+            EXPECT_LE(ends, 1) << "end messages";
+            if (at == 0) {
+                EXPECT_EQ(ends, 1) << "end messages";
+            }
+        } else {
+            EXPECT_EQ(ends, 1) << "end messages";
+        }
+        if (endedAt) {
+            EXPECT_EQ(shownAtEnd, last) << "pane 1's picture at the end message";
+        }
+        EXPECT_EQ(loudAfterEnd, 0) << "steps of sound after the end message or the Stop";
         EXPECT_TRUE(std::find(shown.begin(), shown.end(), kLateSeekTo * kFps) != shown.end())
             << "the picture of the seek";
         // A pause holds the end too: it comes after the resume.
-        if (control == Late::Pause && at != 0 && endedAt > controlAt) {
+        if (pauses && at != 0 && endedAt > controlAt) {
             EXPECT_GE(endedAt, controlAt + kLateForMs) << "the end while paused";
         }
         if (playsAgain) {
@@ -1218,7 +1402,11 @@ protected:
 
     // Every control at every moment, on a recording whose voice ends 120 ms before its pictures
     // and on one whose voice runs to their end.
-    void ExpectOneEndWhateverComes(Library library, const std::vector<Late>& controls) {
+    // `moments`: when the controls come; `levels`: the speed levels of the controls that set
+    // one.
+    void ExpectOneEndWhateverComes(Library library, const std::vector<Late>& controls,
+                                   const std::vector<uint64_t>& moments = Moments(kLateMoments),
+                                   const std::vector<int>& levels = Levels(kNoLevel)) {
         TempDir dir("realtime-late");
         const bool tosk = library == Library::Tosk;
         for (const int voiceUntilMs : {kLateSeconds * 1000 - 120, 0}) {
@@ -1231,8 +1419,9 @@ protected:
             row.voiceUntilMs = voiceUntilMs;
             Prepare(row, dir.path);
             for (const Late control : controls)
-                for (const uint64_t at : kLateMoments)
-                    PlayLate(row, control, at);
+                for (const uint64_t at : moments)
+                    for (const int level : levels)
+                        PlayLate(row, control, at, level);
         }
     }
 
@@ -1259,6 +1448,57 @@ TEST_F(StartAndEnd, ControlsInQelDecoderEndOnce) {
 
 TEST_F(StartAndEnd, SeekBackInQelDecoderPlaysOnFromThere) {
     ExpectOneEndWhateverComes(Library::Qel, {Late::SeekBack});
+}
+
+// A Stop in the last moments, just after the data ended or after the end message: no end
+// message comes after it has returned (the player would take one for the play it starts next).
+TEST_F(StartAndEnd, StopInTOSKDecoderPostsNoEndAfterIt) {
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::Stop}, Moments(kStopMoments));
+}
+
+TEST_F(StartAndEnd, StopInQelDecoderPostsNoEndAfterIt) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::Stop}, Moments(kStopMoments));
+}
+
+// Pause, another speed and Resume in the last moments (also with the active file set again and
+// its pane refreshed before the Resume, and while the sound server stands still), and after the
+// end message: one end message, and nothing heard after it.
+TEST_F(StartAndEnd, PauseFasterAndResumeInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeed}, Moments(kEndMoments),
+                              Levels(kFasterLevels));
+}
+
+TEST_F(StartAndEnd, PauseSlowerAndResumeInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeed}, Moments(kEndMoments),
+                              Levels(kSlowerLevels));
+}
+
+TEST_F(StartAndEnd, PauseSpeedActiveFileAndResumeInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::PauseSpeedActive}, Moments(kLastMoments),
+                              {1, 4, -1, -2});
+}
+
+TEST_F(StartAndEnd, PauseSpeedAndResumeWhileTheSoundServerStandsStillInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::StallPauseSpeed}, Moments(kLastMoments),
+                              {1, 4, -1, -2});
+}
+
+// A slower speed, with the active file set again, while the sound server stands still in the
+// last moments: one end message.
+TEST_F(StartAndEnd, SlowerWhileTheSoundServerStandsStillInQelDecoderEndsOnce) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::StallSpeed}, Moments(kLastMoments),
+                              Levels(kSlowerLevels));
+}
+
+// Pause and Resume after the end message, after another speed or with voice left unheard by a
+// sound server that stood still: nothing is heard after the end message.
+TEST_F(StartAndEnd, ResumeAfterTheEndInTOSKDecoderIsSilent) {
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::PauseSpeed}, {0}, {-2, 2});
+    ExpectOneEndWhateverComes(Library::Tosk, {Late::StallPause}, Moments(kLastMoments));
+}
+
+TEST_F(StartAndEnd, ResumeAfterTheEndInQelDecoderIsSilent) {
+    ExpectOneEndWhateverComes(Library::Qel, {Late::StallPause}, Moments(kLastMoments));
 }
 
 } // namespace
