@@ -57,8 +57,11 @@ constexpr char kMapWndNode[] = "PLAYBACK_WEBMAPWND";
 
 constexpr UINT_PTR IDT_PLAY_POS = 4096; // 500 ms
 constexpr UINT_PTR IDT_MAP_LOAD = 4097; // 1000 ms
+// Looks whether the user has let go of the mouse button that holds a recording's end back.
+constexpr UINT_PTR IDT_END_HELD = 4098; // 50 ms
 constexpr UINT kPlayPosPeriod = 500;
 constexpr UINT kMapLoadPeriod = 1000;
+constexpr UINT kEndHeldPeriod = 50;
 
 // Posted by the group-information thread: wParam the group.
 constexpr UINT WM_GROUP_INFO_READY = 0x1600;

@@ -109,6 +109,10 @@ public:
     void OnStopClicked();
     void SelectPrevious();
     void SelectNext();
+    // The end of the playing recording (WM_PLAY_FILE_END): the next row plays, unless the user
+    // stopped. While the user holds the mouse button down in the window (a click, a double click
+    // or a drag of the position bar under way) the end waits for the release: what the user began
+    // on the playing recording comes first.
     void OnPlayFileEnd();
     void OnListDblClk();
     void OnTabChanged(int index);
@@ -185,6 +189,16 @@ private:
     void StartPosTimer();
     void StopPosTimer();
     void OnPosTimer();
+    // Every end of the play the panes had until now goes unheeded: those the decoder posted
+    // before its play was stopped, replaced or moved (its Stop or SetPos has returned) are taken
+    // out of the queue, and one held back for the user's release is forgotten. True when there
+    // was one.
+    bool DropEndsOfPlay();
+    // The playing recording once more, from `position`: a seek after the decoder's play ended.
+    void PlayAgainFrom(int position);
+    // The user holds the left mouse button down (as far as the window system has told).
+    static bool UserHoldsButton();
+    void OnEndHeldTimer();
     void OnSliderNotify(UINT subCode, int position, UINT senderId);
     void OnVolumeNotify(UINT senderId);
     int GetVolumeOf(UINT id) const;
@@ -236,6 +250,9 @@ private:
 
     BOOL m_posTimerRunning = FALSE;
     BOOL m_userStop = FALSE;
+    // An end of the playing recording came while the user held the mouse button down: it is
+    // acted on after the release, unless what the user did meanwhile stopped or moved the play.
+    BOOL m_endHeld = FALSE;
     BOOL m_fullScreen = FALSE;
     BOOL m_mapCentred = FALSE;
 };
