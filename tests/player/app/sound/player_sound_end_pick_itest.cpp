@@ -259,14 +259,16 @@ struct Case {
 
 const Case kCases[] = {
     {"Down 0.4 s before the end", Input::Down, 0.4, 1},
-    {"Down 0.15 s before the end", Input::Down, 0.15, 1},
+    {"Down 0.1 s before the end", Input::Down, 0.1, 1},
     {"Next 0.45 s before the end", Input::NextButton, 0.45, 1},
-    {"Next 0.1 s before the end", Input::NextButton, 0.1, 1},
+    {"Next 0.15 s before the end", Input::NextButton, 0.15, 1},
     {"double click on row 2 0.3 s before the end", Input::DoubleClickRow2, 0.3, 2},
     {"double click on row 2 0.1 s before the end", Input::DoubleClickRow2, 0.1, 2},
     {"Stop 0.25 s before the end", Input::Stop, 0.25, -1},
-    {"Stop 0.1 s before the end", Input::Stop, 0.1, -1},
-    {"thumb pressed 0.2 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.2,
+    {"Stop 0.05 s before the end", Input::Stop, 0.05, -1},
+    {"thumb pressed 0.45 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.45,
+     0},
+    {"thumb pressed 0.15 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.15,
      0},
 };
 
@@ -310,8 +312,10 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
                     "1", "mousedown", "1", "mouseup", "1"});
     };
+    // A button clicked as a hand clicks it: held down for a tenth of a second.
     const auto click = [&](int x, int y) {
-        return xdo({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep",
+                    "0.1", "mouseup", "1"});
     };
     const auto wait = [](auto d) { std::this_thread::sleep_for(d); };
     using std::chrono::milliseconds;
@@ -339,12 +343,14 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         const uint64_t before = screen.Hash(kPanes[0]);
         doubleClick(kRowX, RowY(0));
         const auto asked = Clock::now();
-        while (!(screen.Hash(kPanes[0]) != before && screen.Shows(kPanes[0]) &&
-                 pattern() == PatternOf(0)) &&
+        // The first pane's first picture (its clearing shows black): the moment the recording's
+        // time starts, or a little after.
+        while (!(screen.Hash(kPanes[0]) != before && screen.Shows(kPanes[0])) &&
                Clock::now() - asked < std::chrono::seconds(30))
-            wait(milliseconds(2));
-        ASSERT_EQ(pattern(), PatternOf(0)) << "the first row does not play";
+            wait(milliseconds(1));
         d.firstPicture = Clock::now();
+        ASSERT_TRUE(PollUntil([&] { return pattern() == PatternOf(0); }, 2000))
+            << "the first row does not play";
         d.soundFrom = SamplesIn(monitor.Path());
         const auto end = d.firstPicture + std::chrono::seconds(kSeconds);
         std::this_thread::sleep_until(end - milliseconds(int(c.beforeEndS * 1000)));
