@@ -110,9 +110,10 @@ public:
     void SelectPrevious();
     void SelectNext();
     // The end of the playing recording (WM_PLAY_FILE_END): the next row plays, unless the user
-    // stopped. While the user holds the mouse button down in the window (a click, a double click
-    // or a drag of the position bar under way) the end waits for the release: what the user began
-    // on the playing recording comes first.
+    // stopped. Not at once: input the window system holds comes first, and while the user holds
+    // the mouse button down in the window (a click, a double click or a drag of the position bar
+    // under way) the end waits for the release: what the user did on the playing recording
+    // decides.
     void OnPlayFileEnd();
     void OnListDblClk();
     void OnTabChanged(int index);
@@ -250,8 +251,8 @@ private:
 
     BOOL m_posTimerRunning = FALSE;
     BOOL m_userStop = FALSE;
-    // An end of the playing recording came while the user held the mouse button down: it is
-    // acted on after the release, unless what the user did meanwhile stopped or moved the play.
+    // An end of the playing recording waits (for a look at the input, or for the release of the
+    // mouse button): it is acted on unless what the user did meanwhile stopped or moved the play.
     BOOL m_endHeld = FALSE;
     BOOL m_fullScreen = FALSE;
     BOOL m_mapCentred = FALSE;

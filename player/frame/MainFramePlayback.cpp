@@ -189,13 +189,11 @@ void CMainFrame::OnPlayFileEnd() {
     // in it.
     if (m_userStop || m_exportOpen)
         return;
-    if (UserHoldsButton()) {
-        m_endHeld = TRUE;
-        ::SetTimer(m_hWnd, IDT_END_HELD, kEndHeldPeriod, nullptr);
-        return;
-    }
-    StopPlayback();
-    PlaySelected(TRUE);
+    // Not at once: the loop reads the window system's input only while its queue is empty, so
+    // a key or a press the user made before the end may still wait there. The end is held for
+    // a look, and longer while the user holds the button; what the user did meanwhile decides.
+    m_endHeld = TRUE;
+    ::SetTimer(m_hWnd, IDT_END_HELD, kEndHeldPeriod, nullptr);
 }
 
 void CMainFrame::OnEndHeldTimer() {
@@ -205,7 +203,10 @@ void CMainFrame::OnEndHeldTimer() {
     if (!m_endHeld)
         return;
     m_endHeld = FALSE;
-    OnPlayFileEnd();
+    if (m_userStop || m_exportOpen)
+        return;
+    StopPlayback();
+    PlaySelected(TRUE);
 }
 
 bool CMainFrame::UserHoldsButton() {
