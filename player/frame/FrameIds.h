@@ -57,8 +57,11 @@ constexpr char kMapWndNode[] = "PLAYBACK_WEBMAPWND";
 
 constexpr UINT_PTR IDT_PLAY_POS = 4096; // 500 ms
 constexpr UINT_PTR IDT_MAP_LOAD = 4097; // 1000 ms
+// Acts on a recording's end once the input before it has come and the user holds no button.
+constexpr UINT_PTR IDT_END_HELD = 4098; // 20 ms
 constexpr UINT kPlayPosPeriod = 500;
 constexpr UINT kMapLoadPeriod = 1000;
+constexpr UINT kEndHeldPeriod = 20;
 
 // Posted by the group-information thread: wParam the group.
 constexpr UINT WM_GROUP_INFO_READY = 0x1600;

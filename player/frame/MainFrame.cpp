@@ -269,6 +269,8 @@ void CMainFrame::OnDestroy() {
 void CMainFrame::OnTimer(UINT_PTR id) {
     if (id == IDT_PLAY_POS) {
         OnPosTimer();
+    } else if (id == IDT_END_HELD) {
+        OnEndHeldTimer();
     } else if (id == IDT_MAP_LOAD) {
         ::KillTimer(m_hWnd, IDT_MAP_LOAD);
         if (m_mapWnd && m_mapWnd->IsMapLoaded()) {

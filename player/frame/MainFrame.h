@@ -109,6 +109,11 @@ public:
     void OnStopClicked();
     void SelectPrevious();
     void SelectNext();
+    // The end of the playing recording (WM_PLAY_FILE_END): the next row plays, unless the user
+    // stopped. Not at once: input the window system holds comes first, and while the user holds
+    // the mouse button down in the window (a click, a double click or a drag of the position bar
+    // under way) the end waits for the release: what the user did on the playing recording
+    // decides.
     void OnPlayFileEnd();
     void OnListDblClk();
     void OnTabChanged(int index);
@@ -185,6 +190,16 @@ private:
     void StartPosTimer();
     void StopPosTimer();
     void OnPosTimer();
+    // Every end of the play the panes had until now goes unheeded: those the decoder posted
+    // before its play was stopped, replaced or moved (its Stop or SetPos has returned) are taken
+    // out of the queue, and one held back for the user's release is forgotten. True when there
+    // was one.
+    bool DropEndsOfPlay();
+    // The playing recording once more, from `position`: a seek after the decoder's play ended.
+    void PlayAgainFrom(int position);
+    // The user holds the left mouse button down (as far as the window system has told).
+    static bool UserHoldsButton();
+    void OnEndHeldTimer();
     void OnSliderNotify(UINT subCode, int position, UINT senderId);
     void OnVolumeNotify(UINT senderId);
     int GetVolumeOf(UINT id) const;
@@ -236,6 +251,9 @@ private:
 
     BOOL m_posTimerRunning = FALSE;
     BOOL m_userStop = FALSE;
+    // An end of the playing recording waits (for a look at the input, or for the release of the
+    // mouse button): it is acted on unless what the user did meanwhile stopped or moved the play.
+    BOOL m_endHeld = FALSE;
     BOOL m_fullScreen = FALSE;
     BOOL m_mapCentred = FALSE;
 };

@@ -12,6 +12,8 @@
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxSliderBar.h>
 
+#include <platform/user_display.h>
+
 using namespace ZeDiruvu;
 using namespace frame_ids;
 
@@ -65,6 +67,8 @@ BOOL CMainFrame::StartRecordGroup(CRecordGroup* group) {
     OnGroupInfoReady(group);
     SetDuration(group->GetDuration());
     m_videoWnd->SetLayoutMode(1);
+    // The play of this recording has not begun: an end message still queued is of one before.
+    DropEndsOfPlay();
     m_videoWnd->Play();
     m_videoWnd->SetVolume(GetVolumeOf(kVolume));
     ShowPlaying(TRUE);
@@ -104,6 +108,8 @@ void CMainFrame::StopPlayback() {
     StopPosTimer();
     if (m_videoWnd)
         m_videoWnd->Stop();
+    // The decoder's threads have ended with its Stop: an end message they posted is queued by now.
+    DropEndsOfPlay();
     ShowPlaying(FALSE);
     ResetPosition();
     if (m_mapWnd)
@@ -183,8 +189,41 @@ void CMainFrame::OnPlayFileEnd() {
     // in it.
     if (m_userStop || m_exportOpen)
         return;
+    // Not at once: the loop reads the window system's input only while its queue is empty, so
+    // a key or a press the user made before the end may still wait there. The end is held for
+    // a look, and longer while the user holds the button; what the user did meanwhile decides.
+    m_endHeld = TRUE;
+    ::SetTimer(m_hWnd, IDT_END_HELD, kEndHeldPeriod, nullptr);
+}
+
+void CMainFrame::OnEndHeldTimer() {
+    if (UserHoldsButton())
+        return;
+    ::KillTimer(m_hWnd, IDT_END_HELD);
+    if (!m_endHeld)
+        return;
+    m_endHeld = FALSE;
+    if (m_userStop || m_exportOpen)
+        return;
     StopPlayback();
     PlaySelected(TRUE);
+}
+
+bool CMainFrame::UserHoldsButton() {
+    return (::GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+bool CMainFrame::DropEndsOfPlay() {
+    bool dropped = m_endHeld != FALSE;
+    // As a Win32 caller drops them: PeekMessage with the message as its range, for this window.
+    if (m_hWnd) {
+        MSG msg;
+        while (::PeekMessageW(&msg, m_hWnd, WM_PLAY_FILE_END, WM_PLAY_FILE_END, PM_REMOVE))
+            dropped = true;
+        ::KillTimer(m_hWnd, IDT_END_HELD);
+    }
+    m_endHeld = FALSE;
+    return dropped;
 }
 
 void CMainFrame::OnListDblClk() {
@@ -292,8 +331,31 @@ void CMainFrame::OnSliderNotify(UINT subCode, int position, UINT senderId) {
     StopPosTimer();
     m_videoWnd->Pause();
     m_videoWnd->SetPos(position);
-    m_videoWnd->Resume();
+    // The user moved the play: an end it reached before (queued, or held for the release) is
+    // not acted on. Paused, the decoder posts none for the new position yet.
+    if (DropEndsOfPlay())
+        PlayAgainFrom(position);
+    else
+        m_videoWnd->Resume();
     StartPosTimer();
+}
+
+void CMainFrame::PlayAgainFrom(int position) {
+    // The decoder posted the end of its play, which it does only once the play is over: the
+    // new position shows, but nothing plays on from it. The recording is opened and played
+    // again from there, the sliders left as they are (a drag held on them goes on).
+    CRecordGroup* group = m_videoWnd->GetCurrentGroup();
+    m_videoWnd->Stop();
+    DropEndsOfPlay();
+    if (!group || !m_videoWnd->Open(group)) {
+        StopPlayback();
+        return;
+    }
+    m_videoWnd->Play();
+    m_videoWnd->SetVolume(GetVolumeOf(kVolume));
+    m_videoWnd->Pause();
+    m_videoWnd->SetPos(position);
+    m_videoWnd->Resume();
 }
 
 // ---- Volume

@@ -121,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                   {{'T', U + 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One message of one window taken out of the queue (as a caller drops the notices of something it
+// ended): those posted before the loop last looked (which it has taken over from the shared
+// queue) and those posted since; everything else stays, in its order.
+TEST_F(UserQueue, AWindowAndARangeTogetherTakeOnlyThoseAndLeaveTheRestInOrder) {
+    TestWindow a, b;
+    const UINT U = WM_USER;
+    ASSERT_TRUE(PostMessageW(a.hwnd(), U + 1, 1, 0));
+    ASSERT_TRUE(PostMessageW(b.hwnd(), U + 1, 2, 0));
+    ASSERT_TRUE(PostMessageW(a.hwnd(), U + 2, 3, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)); // the loop looks
+    ASSERT_TRUE(PostMessageW(a.hwnd(), U + 1, 4, 0));
+    ASSERT_TRUE(PostMessageW(b.hwnd(), U + 3, 5, 0));
+    std::vector<WPARAM> taken, rest;
+    while (PeekMessageW(&msg, a.hwnd(), U + 1, U + 1, PM_REMOVE))
+        taken.push_back(msg.wParam);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        rest.push_back(msg.wParam);
+    EXPECT_EQ(taken, (std::vector<WPARAM>{1, 4}));
+    EXPECT_EQ(rest, (std::vector<WPARAM>{2, 3, 5}));
+}
+
 TEST_F(UserQueue, QuitCanBePeekedAndLeftForAnOuterLoop) {
     PostQuitMessage(7);
     MSG msg;

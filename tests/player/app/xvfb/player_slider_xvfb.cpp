@@ -2,8 +2,9 @@
 // window and in full screen: pressed where the screen shows it, moved 15 pixels at a time and held,
 // the thumb stays under the pointer (read from the screen) however long it is held, and after the
 // release the playback goes on from where it was let go. Screenshots: player-slider-held-*.png.
-// A drag past the bar's end ends the recording; the next one in the list plays from its start,
-// and neither the moves of the button still held nor its release move it on.
+// A drag past the bar's end ends the recording; the next one in the list plays from its start once
+// the button is let go (the end waits while the user holds the button), and neither the moves of
+// the button still held nor its release move it on.
 #include "player_session.h"
 
 #include "RecordingWriter.h"
@@ -139,9 +140,10 @@ private:
 };
 
 // Three 20 s recordings in a folder, the first playing. The thumb is pressed and dragged past the
-// bar's right end: the first recording ends and the second starts. A drag held there (moved a
-// pixel at a time, as a hand does) and a drag that goes on past the end and is let go at once:
-// either way the second recording plays on from its start, the third is not reached.
+// bar's right end: the first recording ends, and the second starts when the button is let go. A
+// drag held there (moved a pixel at a time, as a hand does: the first recording stays until the
+// release) and a drag that goes on past the end and is let go at once: either way the second
+// recording plays on from its start, the third is not reached.
 TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
     ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
     const fs::path folder = g_work / "drag-end";
@@ -194,15 +196,13 @@ TEST(PlayerXvfb, ADragPastTheEndLetsTheNextRecordingPlayFromItsStart) {
         }
         const auto pastTheEnd = Clock::now();
         if (c.held) {
-            ASSERT_TRUE(Until(secondPlays, 15000)) << "the second recording does not play";
             for (int i = 0; i < 5; ++i) { // a hand holding still: a pixel this way or that
                 Xdo("mousemove_relative --sync -- " + std::string(i % 2 ? "-1" : "1") + " 0");
                 Wait(300);
             }
-            Wait(1000);
+            Wait(3000);
             const QImage held = Shot("player-slider-held-past-the-end.png");
-            EXPECT_TRUE(RowSelected(held, 1)) << "the second recording was left";
-            EXPECT_TRUE(nearStart(held, pastTheEnd)) << "thumb at " << ThumbCentre(held, bar);
+            EXPECT_TRUE(RowSelected(held, 0)) << "the end did not wait for the release";
         } else {
             for (int i = 0; i < 40; ++i) { // on past the end for a while, then let go
                 Xdo("mousemove_relative --sync -- " + std::string(i % 2 ? "-1" : "2") + " 0");

@@ -1,0 +1,441 @@
+// TOSKPlayer when the user picks, stops or moves in a recording's last half second, as a user does
+// it: on a private X screen (Xvfb with openbox, the screen read straight from its file), real keys
+// and pointer through xdotool, and a private sound server whose sink's monitor is recorded. Five
+// 4 s recordings of four channels in one file, each with its own voice (a tone of its own in
+// channel 1) and its own channels besides channel 1, so that the panes that show pictures tell
+// which recording plays: Down, the Next button, a double click on another row, Stop, and a press
+// on the position bar's thumb held over the end and then dragged back, each at a moment of the
+// first row's last half second. Afterwards the recording picked plays (the row after the first
+// for Down and Next, the row double-clicked, the first row on from where the thumb was let go) or
+// the stop holds, and from the moment of the input on no picture and no sound of any other
+// recording comes: neither the row after the first (the end of the first played on) nor the one
+// after the picked one (the first row's end acted on after the pick).
+#include "player_screen.h"
+#include "player_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+using namespace qeltest;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSeconds = 4; // each recording
+constexpr int kRecordings = 5;
+// Each recording's voice, and the one channel besides channel 1 it has pictures in: the second
+// pane shows that channel's pattern. The rows after the first, after the second and after the
+// picked rows have a pattern other than the first row's and the picked row's.
+constexpr double kToneHz[kRecordings] = {400, 650, 900, 1150, 1400};
+constexpr int kMarkChannel[kRecordings] = {2, 3, 4, 3, 2};
+// A sanitised program beside busy loops starts slowly.
+constexpr auto kStartLimit = std::chrono::seconds(90);
+// After the input, until what it chose is looked at.
+constexpr auto kSettle = std::chrono::milliseconds(1500);
+
+// Places on the maximised main window (1280 x 800): inside the four panes (below their title
+// bars), a row of the file list, the transport buttons, the position bar.
+constexpr xvfb_screen::Rect kPanes[4] = {
+    {390, 50, 800, 330}, {840, 50, 1260, 330}, {390, 400, 800, 690}, {840, 400, 1260, 690}};
+int RowY(int row) {
+    return 188 + 22 * row;
+}
+constexpr int kRowX = 100;
+constexpr int kStopX = 458, kNextX = 494, kTransportY = 771;
+constexpr int kBarY = 725, kBarLeft = 441, kBarRight = 1110;
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+bool Near(uint32_t pixel, uint32_t rgb, int within = 12) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) >= within)
+            return false;
+    return true;
+}
+
+bool RowSelected(const xvfb_screen::Screen& screen, int row) {
+    return Near(screen.Pixel(330, RowY(row)), 0x3D5A80);
+}
+
+// The thumb's centre on the position bar: the first run of pixels that are neither the groove's
+// nor the filled part's colour; -1 while the row shows no bar.
+int ThumbCentre(const xvfb_screen::Screen& screen) {
+    int fill = 0, first = -1, last = -1;
+    bool closed = false;
+    for (int x = kBarLeft + 9; x < kBarRight - 9; ++x) {
+        const uint32_t p = screen.Pixel(x, kBarY);
+        if (p == 0x0095FF || p == 0xE47100) {
+            ++fill;
+            closed = first >= 0;
+        } else if (first < 0) {
+            first = last = x;
+        } else if (!closed) {
+            last = x;
+        }
+    }
+    return fill > 100 && first >= 0 ? (first + last) / 2 : -1;
+}
+
+// The panes 3 and 4 show nothing: the recordings have pictures in two channels, which the
+// decoder draws into the first two panes.
+bool LowerPanesBlack(const xvfb_screen::Screen& screen) {
+    return !screen.Shows(kPanes[2]) && !screen.Shows(kPanes[3]);
+}
+
+// The phase of a pane's red-difference colour down its rows, and its strength. The recordings'
+// moving test pattern varies that colour with the picture's row alone, shifted by the pattern's
+// number (the channel's), 30/16 radians a number; the moving parts (the brightness and the
+// other colour) vary along the row too, and the mean over a row leaves them out.
+std::pair<double, double> RowColourPhase(const xvfb_screen::Screen& screen,
+                                         const xvfb_screen::Rect& r) {
+    // A picture of 288 rows drawn into a pane 352 pixels high less its title bar and frame.
+    constexpr double kPerRow = 288.0 / (352 - 17) / 16;
+    std::vector<double> rows;
+    double mean = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = r.left; x < r.right; x += 6, ++n) {
+            const uint32_t p = screen.Pixel(x, y);
+            sum += 0.5 * double((p >> 16) & 0xFF) - 0.4187 * double((p >> 8) & 0xFF) -
+                   0.0813 * double(p & 0xFF);
+        }
+        rows.push_back(sum / n);
+        mean += sum / n;
+    }
+    mean /= double(rows.size());
+    double c = 0, s = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const double a = kPerRow * double(r.top + int(i));
+        c += (rows[i] - mean) * std::cos(a);
+        s += (rows[i] - mean) * std::sin(a);
+    }
+    return {std::atan2(-s, c), std::hypot(c, s) / double(rows.size())};
+}
+
+// Where the phases are measured: the first two panes below their title bars.
+constexpr xvfb_screen::Rect kPhaseArea[2] = {{370, 20, 810, 345}, {830, 20, 1270, 345}};
+constexpr double kLeastStrength = 1.5;
+
+// The number of the pattern the second pane shows (the recording's second channel less one), -1
+// when it shows no picture or none of the patterns. `reference`: the phase of pattern 0 there
+// (the first pane's, which always shows channel 1).
+int SecondPanePattern(const xvfb_screen::Screen& screen, double reference) {
+    if (!screen.Shows(kPanes[1]))
+        return -1;
+    const auto [phase, strength] = RowColourPhase(screen, kPhaseArea[1]);
+    if (strength < kLeastStrength)
+        return -1;
+    const double shift = std::fmod(phase - reference + 4 * M_PI, 2 * M_PI);
+    for (int p = 1; p <= 3; ++p) {
+        const double d = std::abs(shift - std::fmod(30.0 / 16 * p, 2 * M_PI));
+        if (std::min(d, 2 * M_PI - d) < 0.9)
+            return p;
+    }
+    return -1;
+}
+
+int PatternOf(int recording) {
+    return kMarkChannel[recording] - 1;
+}
+
+// The pattern in the second pane every few milliseconds, from construction on.
+class PaneLog {
+public:
+    PaneLog(const xvfb_screen::Screen& screen, double reference)
+        : m_screen(screen), m_reference(reference), m_thread([this] { Run(); }) {}
+    ~PaneLog() {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The first moment within [from, to) at which the second pane showed a pattern outside
+    // `allowed`, and that pattern.
+    std::optional<std::pair<double, int>>
+    Outside(const std::vector<int>& allowed, Clock::time_point from, Clock::time_point to) const {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [t, pattern] : m_log)
+            if (t >= from && t < to && pattern >= 0 &&
+                std::find(allowed.begin(), allowed.end(), pattern) == allowed.end())
+                return std::make_pair(Seconds(t - from), pattern);
+        return std::nullopt;
+    }
+
+private:
+    void Run() {
+        while (!m_stop) {
+            const int pattern = SecondPanePattern(m_screen, m_reference);
+            {
+                std::lock_guard lock(m_mutex);
+                m_log.emplace_back(Clock::now(), pattern);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+
+    const xvfb_screen::Screen& m_screen;
+    const double m_reference;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<Clock::time_point, int>> m_log;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The power of `hz` in pcm[from, from + n) (Goertzel), as a share of the block's power.
+double ToneShare(const std::vector<int16_t>& pcm, size_t from, size_t n, double hz) {
+    const double w = 2 * M_PI * hz / kPlayerRate;
+    double s1 = 0, s2 = 0, energy = 0;
+    for (size_t i = from; i < from + n; ++i) {
+        const double x = pcm[i];
+        energy += x * x;
+        const double s = x + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return energy > 0 ? 2 * power / (double(n) * energy) : 0;
+}
+
+// The recordings whose voice is heard in pcm[from, to): blocks of 20 ms (every 10 ms) that are
+// loud and whose power lies mostly in one recording's tone; for each, the first such block's
+// start in seconds after `from`.
+std::vector<std::pair<int, double>> VoicesHeard(const std::vector<int16_t>& pcm, size_t from,
+                                                size_t to) {
+    constexpr size_t kBlock = kPlayerRate / 50, kHop = kPlayerRate / 100;
+    std::vector<std::pair<int, double>> heard;
+    to = std::min(to, pcm.size());
+    for (size_t at = from; at + kBlock <= to; at += kHop) {
+        int loud = 0;
+        for (size_t i = at; i < at + kBlock; ++i)
+            loud += std::abs(int(pcm[i])) > kPlayerLoud;
+        if (loud < int(kBlock) / 4)
+            continue;
+        for (int r = 0; r < kRecordings; ++r) {
+            if (ToneShare(pcm, at, kBlock, kToneHz[r]) < 0.6)
+                continue;
+            if (std::none_of(heard.begin(), heard.end(),
+                             [&](const auto& h) { return h.first == r; }))
+                heard.emplace_back(r, double(at - from) / kPlayerRate);
+        }
+    }
+    return heard;
+}
+
+// Runs xdotool with `args` on `screen` to its end; returns the moment it ended. Started with
+// posix_spawn: a fork of this process (sanitised, with threads) took up to 0.3 s beside busy
+// loops, and the input's moment in the recording's last half second would be lost in it.
+Clock::time_point Xdo(const xvfb_screen::Screen& screen, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = xvfb_screen::Spawn(argv, screen.Environment());
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return Clock::now();
+}
+
+size_t SamplesIn(const std::filesystem::path& raw) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(raw, ec);
+    return ec ? 0 : size_t(size / 2);
+}
+
+enum class Input { Down, NextButton, DoubleClickRow2, Stop, ThumbHeldOverTheEnd };
+
+struct Case {
+    const char* name;
+    Input input;
+    double beforeEndS; // the input's moment, before the first row's end
+    int picked;        // the row that plays afterwards; -1: none (stopped)
+};
+
+const Case kCases[] = {
+    {"Down 0.4 s before the end", Input::Down, 0.4, 1},
+    {"Down 0.1 s before the end", Input::Down, 0.1, 1},
+    {"Next 0.45 s before the end", Input::NextButton, 0.45, 1},
+    {"Next 0.15 s before the end", Input::NextButton, 0.15, 1},
+    {"double click on row 2 0.3 s before the end", Input::DoubleClickRow2, 0.3, 2},
+    {"double click on row 2 0.1 s before the end", Input::DoubleClickRow2, 0.1, 2},
+    {"Stop 0.25 s before the end", Input::Stop, 0.25, -1},
+    {"Stop 0.05 s before the end", Input::Stop, 0.05, -1},
+    {"thumb pressed 0.45 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.45,
+     0},
+    {"thumb pressed 0.15 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.15,
+     0},
+};
+
+struct Done {
+    const Case* c = nullptr;
+    size_t soundFrom = 0, soundTo = 0; // the monitor's samples from the first row's start on
+    Clock::time_point firstPicture{};
+    // xdotool started on the input, and it ended: the X server took the input in between.
+    Clock::time_point sent{}, input{};
+};
+
+TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingElse) {
+    std::optional<xvfb_screen::Screen> started;
+    xvfb_screen::Screen& screen = xvfb_screen::StartScreen(started);
+    ASSERT_TRUE(screen.Ready()) << "Xvfb did not start";
+    SoundServer server("player-end-pick");
+    ASSERT_TRUE(server.Start()) << "the sound server did not start";
+    const auto folder = server.Folder() / "recordings";
+    std::filesystem::create_directories(folder);
+    for (int r = 0; r < kRecordings; ++r) {
+        recwriter::RecordingSpec spec;
+        spec.file.version = recwriter::kVersion300;
+        spec.seconds = kSeconds;
+        spec.channels = 4;
+        spec.channelMask = uint8_t(1 | 1 << (kMarkChannel[r] - 1));
+        spec.audio = true;
+        spec.voiceMask = 1;
+        spec.voiceMarkEvery = 1; // every voice frame: the recording's own tone
+        spec.voiceMarkHz = kToneHz[r];
+        recwriter::WriteRecording(
+            (folder / ("QEL_20240102_08" + std::to_string(30 + r) + "00_N0_01.h264")).string(),
+            spec);
+    }
+    MonitorRecorder monitor(server, "monitor.raw");
+    ASSERT_TRUE(monitor.WaitStarted());
+    const std::vector<std::string> env =
+        PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
+    const auto xdo = [&](std::vector<std::string> args) { return Xdo(screen, args); };
+    // Both clicks with nothing between them (see DoubleClick).
+    const auto doubleClick = [&](int x, int y) {
+        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
+                    "1", "mousedown", "1", "mouseup", "1"});
+    };
+    // A button clicked as a hand clicks it: held down for a tenth of a second.
+    const auto click = [&](int x, int y) {
+        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep",
+                    "0.1", "mouseup", "1"});
+    };
+    const auto wait = [](auto d) { std::this_thread::sleep_for(d); };
+    using std::chrono::milliseconds;
+
+    pid_t player = Spawn({QEL_PLAYER, (folder / "QEL_20240102_083000_N0_01.h264").string()}, env);
+    ASSERT_GT(player, 0);
+    const auto t0 = Clock::now();
+    while (!(screen.Shows(kPanes[0]) && screen.Shows(kPanes[1])) && Clock::now() - t0 < kStartLimit)
+        wait(milliseconds(20));
+    ASSERT_TRUE(screen.Shows(kPanes[0])) << "the first row never played";
+    wait(milliseconds(300));
+    const double reference = RowColourPhase(screen, kPhaseArea[0]).first;
+    const auto pattern = [&] { return SecondPanePattern(screen, reference); };
+    ASSERT_EQ(pattern(), PatternOf(0)) << "the second pane shows another pattern";
+    PaneLog panes(screen, reference);
+
+    std::vector<Done> done;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Done d;
+        d.c = &c;
+        // From a stop, the first row afresh; its first picture starts its 4 s.
+        click(kStopX, kTransportY);
+        wait(milliseconds(700));
+        const uint64_t before = screen.Hash(kPanes[0]);
+        doubleClick(kRowX, RowY(0));
+        const auto asked = Clock::now();
+        // The first pane's first picture (its clearing shows black): the moment the recording's
+        // time starts, or a little after.
+        while (!(screen.Hash(kPanes[0]) != before && screen.Shows(kPanes[0])) &&
+               Clock::now() - asked < std::chrono::seconds(30))
+            wait(milliseconds(1));
+        d.firstPicture = Clock::now();
+        ASSERT_TRUE(PollUntil([&] { return pattern() == PatternOf(0); }, 2000))
+            << "the first row does not play";
+        d.soundFrom = SamplesIn(monitor.Path());
+        const auto end = d.firstPicture + std::chrono::seconds(kSeconds);
+        std::this_thread::sleep_until(end - milliseconds(int(c.beforeEndS * 1000)));
+        d.sent = Clock::now();
+        switch (c.input) {
+        case Input::Down:
+            d.input = xdo({"key", "Down"});
+            break;
+        case Input::NextButton:
+            d.input = click(kNextX, kTransportY);
+            break;
+        case Input::DoubleClickRow2:
+            d.input = doubleClick(kRowX, RowY(2));
+            break;
+        case Input::Stop:
+            d.input = click(kStopX, kTransportY);
+            break;
+        case Input::ThumbHeldOverTheEnd: {
+            // Pressed where the screen shows the thumb, held still past the end, then dragged
+            // back to the bar's start and let go.
+            const int thumb = ThumbCentre(screen);
+            ASSERT_GT(thumb, 0) << "no thumb on the position bar";
+            d.input =
+                xdo({"mousemove", std::to_string(thumb), std::to_string(kBarY), "mousedown", "1"});
+            wait(milliseconds(int(c.beforeEndS * 1000) + 500));
+            for (int i = 0; i < 25; ++i) {
+                xdo({"mousemove_relative", "--sync", "--", "-30", "0"});
+                wait(milliseconds(20));
+            }
+            xdo({"mouseup", "1"});
+            break;
+        }
+        }
+        wait(kSettle);
+        // The screen as it is now, beside the test's working folder.
+        std::string shot = std::string("player-end-pick-") + c.name + ".png";
+        std::replace(shot.begin(), shot.end(), ' ', '-');
+        Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", shot}, {});
+        // What plays now: the picked row, highlighted, its pattern in the second pane, its
+        // pictures moving; after Stop, the first row highlighted and its pictures standing still.
+        const int row = c.picked < 0 ? 0 : c.picked;
+        EXPECT_TRUE(RowSelected(screen, row)) << "row " << row << " is not the highlighted one";
+        const uint64_t a = screen.Hash(kPanes[0]);
+        wait(milliseconds(400));
+        const bool moving = screen.Hash(kPanes[0]) != a;
+        EXPECT_NE(moving, c.picked < 0)
+            << (moving ? "something plays after Stop" : "nothing plays");
+        EXPECT_TRUE(LowerPanesBlack(screen));
+        const int shown = pattern();
+        EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0))
+            << "the second pane shows pattern " << shown << ", row " << row << "'s is "
+            << PatternOf(row);
+        // From the input on, only the first row's and the picked row's pictures.
+        const auto outside =
+            panes.Outside({PatternOf(0), PatternOf(row)}, d.input - milliseconds(20), Clock::now());
+        EXPECT_FALSE(outside) << "another recording's pictures (pattern " << outside->second << ") "
+                              << outside->first << " s after the input";
+        click(kStopX, kTransportY);
+        wait(milliseconds(700));
+        d.soundTo = SamplesIn(monitor.Path());
+        done.push_back(d);
+    }
+    EndChild(player, SIGTERM);
+    const auto pcm = monitor.Finish();
+
+    // The voices heard from the first row's start until the case's stop: the first row's, the
+    // picked row's and nothing else.
+    for (const Done& d : done) {
+        const Case& c = *d.c;
+        const auto heard = VoicesHeard(pcm, d.soundFrom, d.soundTo);
+        std::ostringstream said;
+        for (const auto& [r, at] : heard)
+            said << " row " << r << " from " << at << " s;";
+        std::cout << "[ figures  ] " << c.name << ": input " << Seconds(d.sent - d.firstPicture)
+                  << "-" << Seconds(d.input - d.firstPicture)
+                  << " s after the first picture; voices:" << said.str() << "\n";
+        bool first = false, picked = c.picked <= 0;
+        for (const auto& [r, at] : heard) {
+            first = first || r == 0;
+            picked = picked || r == c.picked;
+            EXPECT_TRUE(r == 0 || r == c.picked)
+                << c.name << ": the voice of row " << r << " is heard";
+        }
+        EXPECT_TRUE(first && picked) << c.name << ": voices heard:" << said.str();
+    }
+}
+
+} // namespace
