@@ -142,6 +142,7 @@ CSyncFilePlayer* CSyncGroup::File(int32_t index) {
 
 void CSyncGroup::SetActive(int32_t index) {
     bool hasAudio = false;
+    bool sameVoice = false;
     {
         CScopedSectionLock lock(&m_filesLock);
         if (index < 1 || index > m_fileCount)
@@ -156,17 +157,28 @@ void CSyncGroup::SetActive(int32_t index) {
             return;
         m_clock = active->CurrentTs();
         hasAudio = active->HasAudio() != FALSE;
+        // The file whose voice already sets the pace stays the sound source: its voice plays on
+        // where it is. Taken up afresh, the rest of a batch of voice frames on one stamp went
+        // back to that stamp, and the pictures with it (a player sets its first pane active as
+        // Play starts, which on a busy machine comes after the first voice was written).
+        sameVoice = hasAudio && m_activeHasAudio && m_activeIndex == index && !m_soundStalled;
         m_activeHasAudio = hasAudio;
         m_activeIndex = hasAudio ? index : 0;
-        // The pacer plays until it meets the new file's voice.
-        m_soundDrives = false;
-        m_soundStalled = false;
-        ++m_soundRound;
+        if (!sameVoice) {
+            // The pacer plays until it meets the new file's voice.
+            m_soundDrives = false;
+            m_soundStalled = false;
+            ++m_soundRound;
+        }
     }
-    if (hasAudio)
+    if (sameVoice) {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_startGate.Start(m_audio);
+    } else if (hasAudio) {
         StartSound();
-    else
+    } else {
         StopSound();
+    }
     Wake(m_modeEvent);
     Wake(m_audioWake);
 }
