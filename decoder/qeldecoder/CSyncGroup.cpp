@@ -584,11 +584,15 @@ bool CSyncGroup::StartThreads(bool paused) {
     m_audioId = audioId;
     // Null for a group that is not shared (tests of the engine).
     m_keepAlive = weak_from_this().lock();
-    ResumeThread(m_pacerThread);
-    ResumeThread(m_audioThread);
-    // A paused play's sound starts with its Resume.
+    // A paused play's sound starts with its Resume. Before the threads run: the voice's time line
+    // starts afresh ahead of their first voice frame, and the start is wanted before the audio
+    // thread opens the start gate. After them, on a busy machine, the time line started afresh
+    // in the middle of the first frames (a batch's rest went back to its stamp, the pictures
+    // with it) and the primed output stayed stopped until this start came.
     if (m_activeHasAudio && m_speedLevel == 0 && !paused)
         StartSound();
+    ResumeThread(m_pacerThread);
+    ResumeThread(m_audioThread);
     return true;
 }
 
