@@ -140,6 +140,7 @@ CSyncFilePlayer* CSyncGroup::File(int32_t index) {
 
 void CSyncGroup::SetActive(int32_t index) {
     bool hasAudio = false;
+    bool sameVoice = false;
     {
         CScopedSectionLock lock(&m_filesLock);
         if (index < 1 || index > m_fileCount)
@@ -154,17 +155,28 @@ void CSyncGroup::SetActive(int32_t index) {
             return;
         m_clock = active->CurrentTs();
         hasAudio = active->HasAudio() != FALSE;
+        // The file whose voice already sets the pace stays the sound source: its voice plays on
+        // where it is. Taken up afresh, the rest of a batch of voice frames on one stamp went
+        // back to that stamp, and the pictures with it (a player sets its first pane active as
+        // Play starts, which on a busy machine comes after the first voice was written).
+        sameVoice = hasAudio && m_activeHasAudio && m_activeIndex == index && !m_soundStalled;
         m_activeHasAudio = hasAudio;
         m_activeIndex = hasAudio ? index : 0;
-        // The pacer plays until it meets the new file's voice.
-        m_soundDrives = false;
-        m_soundStalled = false;
-        ++m_soundRound;
+        if (!sameVoice) {
+            // The pacer plays until it meets the new file's voice.
+            m_soundDrives = false;
+            m_soundStalled = false;
+            ++m_soundRound;
+        }
     }
-    if (hasAudio)
+    if (sameVoice) {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_startGate.Start(m_audio);
+    } else if (hasAudio) {
         StartSound();
-    else
+    } else {
         StopSound();
+    }
     Wake(m_modeEvent);
     Wake(m_audioWake);
 }
@@ -560,11 +572,15 @@ bool CSyncGroup::StartThreads(bool paused) {
     m_audioId = audioId;
     // Null for a group that is not shared (tests of the engine).
     m_keepAlive = weak_from_this().lock();
-    ResumeThread(m_pacerThread);
-    ResumeThread(m_audioThread);
-    // A paused play's sound starts with its Resume.
+    // A paused play's sound starts with its Resume. Before the threads run: the voice's time line
+    // starts afresh ahead of their first voice frame, and the start is wanted before the audio
+    // thread opens the start gate. After them, on a busy machine, the time line started afresh
+    // in the middle of the first frames (a batch's rest went back to its stamp, the pictures
+    // with it) and the primed output stayed stopped until this start came.
     if (m_activeHasAudio && m_speedLevel == 0 && !paused)
         StartSound();
+    ResumeThread(m_pacerThread);
+    ResumeThread(m_audioThread);
     return true;
 }
 

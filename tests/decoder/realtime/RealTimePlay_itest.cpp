@@ -56,7 +56,8 @@ enum class Library { Tosk, Qel };
 // What the caller does during a play, from kControlAtMs on: nothing; Pause, and Resume after
 // kControlForMs; a seek to kSeekToSecond; 2x speed for kControlForMs, then normal speed again.
 // Active: the group's active file is set again, to the file whose voice plays (a player does so as
-// it starts): the pacer takes the pacing over until it meets that voice, with no pause in it.
+// it starts, which on a busy machine comes after the first voice was written): the voice plays
+// on where it is, with no pause in it.
 enum class Control { None, Pause, Seek, Speed, Active };
 constexpr uint64_t kControlAtMs = 1500;
 constexpr uint64_t kControlForMs = 500;
@@ -509,8 +510,12 @@ const std::vector<LipSyncLayout> kControlLayouts = {
     {"gaps_100ms_speed_2x", 4, 20, 16, 1, 1000, 0, 100, 0, 0, Control::Speed},
 };
 
+// Also in the middle of a batch of voice frames on one stamp, and with voice that decodes to more
+// sound than its time (the frames dropped to keep it to the recording's pace).
 const std::vector<LipSyncLayout> kActiveLayouts = {
     {"active_set_again", 4, 20, 16, 1, 1000, 0, 0, 0, 0, Control::Active},
+    {"batch_50_active_set_again", 4, 20, 16, 50, 1000, 0, 0, 0, 0, Control::Active},
+    {"40kbps_active_set_again", 4, 40, 40, 1, 1000, 0, 0, 0, 0, Control::Active},
 };
 
 class RealTimePlay : public realtimetest::ManualTimeTest {
@@ -970,8 +975,8 @@ TEST_F(RealTimePlay, PicturesKeepWithTheVoiceThroughPauseSeekAndSpeed) {
     ExpectLipSync({Library::Tosk, Library::Qel}, kControlLayouts);
 }
 
-// The active file set again while its voice plays: the pacer reads until it meets the voice, and
-// the voice read before still plays; the play still ends once the last voice is heard.
+// The active file set again while its voice plays: the voice plays on where it is, the pictures
+// with it, and the play still ends once the last voice is heard.
 TEST_F(RealTimePlay, PicturesKeepWithTheVoiceWhenTheActiveFileIsSetAgain) {
     ExpectLipSync({Library::Qel}, kActiveLayouts);
 }
