@@ -5,6 +5,7 @@
 // the loop with 1.
 
 #include "../client_session.h"
+#include "frame_points.h"
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
@@ -23,6 +24,8 @@ namespace {
 
 using namespace ZeDiruvu;
 using clienttest::ClientSession;
+using frametest::Centre;
+using frametest::Row;
 using qttest::XvfbDisplay;
 
 void Settle(DWORD ms = 400) {
@@ -39,19 +42,6 @@ bool ClickClient(HWND hwnd, POINT at, int button = 1) {
     ClientToScreen(hwnd, &at);
     return XvfbDisplay::Run("xdotool mousemove " + std::to_string(at.x) + " " +
                             std::to_string(at.y) + " click " + std::to_string(button));
-}
-
-POINT Centre(CDxWindow* window) {
-    RECT rc;
-    window->GetWindowRect(&rc);
-    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-}
-
-POINT Row(CDxTreeCtrl* tree, HTREEITEM item) {
-    RECT rc;
-    tree->GetWindowRect(&rc);
-    return POINT{rc.left + 60, rc.top + tree->GetVisibleIndex(item) * tree->GetItemHeight() +
-                                   tree->GetItemHeight() / 2};
 }
 
 TEST(MainFrameXvfb, LoggedInWindowStepByStep) {

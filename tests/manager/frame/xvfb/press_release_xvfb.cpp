@@ -5,6 +5,7 @@
 // seen the button go up and handled what it posted. A screenshot: mainframe-press-release.png.
 
 #include "../client_session.h"
+#include "frame_points.h"
 
 #include "platform/qt/qt_test_support.h"
 #include "platform/qt/xvfb_session.h"
@@ -22,6 +23,8 @@ namespace {
 
 using namespace ZeDiruvu;
 using clienttest::ClientSession;
+using frametest::Centre;
+using frametest::Row;
 using qttest::XvfbDisplay;
 
 void Settle(DWORD ms = 400) {
@@ -37,19 +40,6 @@ void ReleaseHandled() {
 std::string Xy(HWND hwnd, POINT p) {
     ClientToScreen(hwnd, &p);
     return std::to_string(p.x) + " " + std::to_string(p.y);
-}
-
-POINT Centre(CDxWindow* window) {
-    RECT rc;
-    window->GetWindowRect(&rc);
-    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-}
-
-POINT Row(CDxTreeCtrl* tree, HTREEITEM item) {
-    RECT rc;
-    tree->GetWindowRect(&rc);
-    return POINT{rc.left + 60, rc.top + tree->GetVisibleIndex(item) * tree->GetItemHeight() +
-                                   tree->GetItemHeight() / 2};
 }
 
 POINT BelowTheItems(CDxTreeCtrl* tree) {
