@@ -9,10 +9,15 @@
 // for Down and Next, the row double-clicked, the first row on from where the thumb was let go) or
 // the stop holds, and from the moment of the input on no picture and no sound of any other
 // recording comes: neither the row after the first (the end of the first played on) nor the one
-// after the picked one (the first row's end acted on after the pick).
+// after the picked one (the first row's end acted on after the pick). Beside busy loops xdotool
+// may deliver the input late, after the first row's end: a row whose input provably reached the X
+// server only after the player had moved on to the second row by itself (the screen showed it
+// before the pointer reached the input's place) is judged as the user acting on the second row:
+// the command acts on it, and its pictures and voice may come too.
 #include "player_screen.h"
 #include "player_sound.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -157,12 +162,21 @@ public:
         m_stop = true;
         m_thread.join();
     }
+    // Whether within [from, to) the screen showed `row` played: highlighted, or its pattern in the
+    // second pane.
+    bool Showed(int row, Clock::time_point from, Clock::time_point to) const {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [t, pattern, selected] : m_log)
+            if (t >= from && t < to && (selected == row || pattern == PatternOf(row)))
+                return true;
+        return false;
+    }
     // The first moment within [from, to) at which the second pane showed a pattern outside
     // `allowed`, and that pattern.
     std::optional<std::pair<double, int>>
     Outside(const std::vector<int>& allowed, Clock::time_point from, Clock::time_point to) const {
         std::lock_guard lock(m_mutex);
-        for (const auto& [t, pattern] : m_log)
+        for (const auto& [t, pattern, selected] : m_log)
             if (t >= from && t < to && pattern >= 0 &&
                 std::find(allowed.begin(), allowed.end(), pattern) == allowed.end())
                 return std::make_pair(Seconds(t - from), pattern);
@@ -173,9 +187,12 @@ private:
     void Run() {
         while (!m_stop) {
             const int pattern = SecondPanePattern(m_screen, m_reference);
+            int selected = -1;
+            for (int row = 0; row < kRecordings && selected < 0; ++row)
+                selected = RowSelected(m_screen, row) ? row : -1;
             {
                 std::lock_guard lock(m_mutex);
-                m_log.emplace_back(Clock::now(), pattern);
+                m_log.emplace_back(Clock::now(), pattern, selected);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
@@ -184,7 +201,74 @@ private:
     const xvfb_screen::Screen& m_screen;
     const double m_reference;
     mutable std::mutex m_mutex;
-    std::vector<std::pair<Clock::time_point, int>> m_log;
+    std::vector<std::tuple<Clock::time_point, int, int>> m_log; // pattern, highlighted row
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Where the X server has the pointer, asked every millisecond from construction on: the input's
+// first step (the pointer moved to where it acts) reached the X server after the last moment the
+// pointer was seen elsewhere.
+class PointerLog {
+public:
+    explicit PointerLog(const xvfb_screen::Screen& screen)
+        : m_display(XOpenDisplay(screen.Display().c_str())), m_thread([this] { Run(); }) {}
+    ~PointerLog() {
+        m_stop = true;
+        m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool Ready() const { return m_display != nullptr; }
+    // The last moment the pointer was seen elsewhere than at (x, y) before it was first seen there
+    // at or after `from`; nullopt if it was not seen there.
+    std::optional<Clock::time_point> LastElsewhere(int x, int y, Clock::time_point from) const {
+        std::lock_guard lock(m_mutex);
+        std::optional<Clock::time_point> elsewhere;
+        for (const auto& [t, px, py] : m_log) {
+            if (px == x && py == y) {
+                if (t >= from)
+                    return elsewhere;
+            } else {
+                elsewhere = t;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The last moment the pointer was seen right of `x` before it was first seen at or left of
+    // it at or after `from`; nullopt if it was not seen there.
+    std::optional<Clock::time_point> LastRightOf(int x, Clock::time_point from) const {
+        std::lock_guard lock(m_mutex);
+        std::optional<Clock::time_point> right;
+        for (const auto& [t, px, py] : m_log) {
+            if (px > x)
+                right = t;
+            else if (t >= from)
+                return right;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void Run() {
+        while (!m_stop && m_display) {
+            Window root = 0, child = 0;
+            int x = 0, y = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &x, &y, &wx, &wy,
+                          &mask);
+            {
+                std::lock_guard lock(m_mutex);
+                m_log.emplace_back(Clock::now(), x, y);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    Display* const m_display;
+    mutable std::mutex m_mutex;
+    std::vector<std::tuple<Clock::time_point, int, int>> m_log;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -276,8 +360,21 @@ struct Done {
     const Case* c = nullptr;
     size_t soundFrom = 0, soundTo = 0; // the monitor's samples from the first row's start on
     Clock::time_point firstPicture{};
+    Clock::time_point firstRowShown{}; // the second pane showed the first row's pattern
     // xdotool started on the input, and it ended: the X server took the input in between.
     Clock::time_point sent{}, input{};
+    // The last moment the pointer was seen elsewhere before it reached the input's place.
+    std::optional<Clock::time_point> notYet;
+    // The player had moved on to the second row by itself before the input came; then the input
+    // acts on that row.
+    bool movedOn = false;
+    // The thumb was dragged back to the bar's start after this moment; the first row may have
+    // played on from there to its end a recording's length later, before the screen or the
+    // sound was looked at.
+    std::optional<Clock::time_point> atStart;
+    bool playedToEndAgain = false;
+    int row = 0;                // the row that plays (or stands stopped) afterwards
+    std::vector<int> allowed{}; // the rows whose pictures and voices may come
 };
 
 TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingElse) {
@@ -331,6 +428,8 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
     const auto pattern = [&] { return SecondPanePattern(screen, reference); };
     ASSERT_EQ(pattern(), PatternOf(0)) << "the second pane shows another pattern";
     PaneLog panes(screen, reference);
+    PointerLog pointer(screen);
+    ASSERT_TRUE(pointer.Ready()) << "no connection to the X server";
 
     std::vector<Done> done;
     for (const Case& c : kCases) {
@@ -351,21 +450,28 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         d.firstPicture = Clock::now();
         ASSERT_TRUE(PollUntil([&] { return pattern() == PatternOf(0); }, 2000))
             << "the first row does not play";
+        d.firstRowShown = Clock::now();
         d.soundFrom = SamplesIn(monitor.Path());
         const auto end = d.firstPicture + std::chrono::seconds(kSeconds);
         std::this_thread::sleep_until(end - milliseconds(int(c.beforeEndS * 1000)));
         d.sent = Clock::now();
+        // Where the input's first step puts the pointer (for Down: over the empty third pane).
+        int atX = kRowX, atY = RowY(2);
+        Clock::time_point dragged{}; // the thumb's drag back started after this
         switch (c.input) {
         case Input::Down:
-            d.input = xdo({"key", "Down"});
+            atX = 600, atY = 550;
+            d.input = xdo({"mousemove", "600", "550", "key", "Down"});
             break;
         case Input::NextButton:
+            atX = kNextX, atY = kTransportY;
             d.input = click(kNextX, kTransportY);
             break;
         case Input::DoubleClickRow2:
             d.input = doubleClick(kRowX, RowY(2));
             break;
         case Input::Stop:
+            atX = kStopX, atY = kTransportY;
             d.input = click(kStopX, kTransportY);
             break;
         case Input::ThumbHeldOverTheEnd: {
@@ -373,9 +479,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             // back to the bar's start and let go.
             const int thumb = ThumbCentre(screen);
             ASSERT_GT(thumb, 0) << "no thumb on the position bar";
+            atX = thumb, atY = kBarY;
             d.input =
                 xdo({"mousemove", std::to_string(thumb), std::to_string(kBarY), "mousedown", "1"});
             wait(milliseconds(int(c.beforeEndS * 1000) + 500));
+            dragged = Clock::now();
             for (int i = 0; i < 25; ++i) {
                 xdo({"mousemove_relative", "--sync", "--", "-30", "0"});
                 wait(milliseconds(20));
@@ -385,30 +493,58 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         }
         }
         wait(kSettle);
+        d.notYet = pointer.LastElsewhere(atX, atY, d.sent);
+        d.movedOn = d.notYet && panes.Showed(1, d.firstRowShown, *d.notYet);
+        d.row = c.picked < 0 ? 0 : c.picked;
+        d.allowed = {0, d.row};
+        if (d.movedOn) {
+            // Down, Next and the double click go on to the third row, a stop stops the second,
+            // the thumb moves in it.
+            d.row = c.input == Input::Stop || c.input == Input::ThumbHeldOverTheEnd ? 1 : 2;
+            d.allowed = {0, 1, d.row};
+        }
+        if (c.input == Input::ThumbHeldOverTheEnd && !d.movedOn) {
+            d.atStart = pointer.LastRightOf(kBarLeft + 9, dragged);
+            // The looks below take up to about a second and a half.
+            d.playedToEndAgain = d.atStart && Clock::now() + milliseconds(1500) >
+                                                  *d.atStart + std::chrono::seconds(kSeconds);
+            if (d.playedToEndAgain)
+                d.allowed = {0, 1};
+        }
+        const int row = d.row;
         // The screen as it is now, beside the test's working folder.
         std::string shot = std::string("player-end-pick-") + c.name + ".png";
         std::replace(shot.begin(), shot.end(), ' ', '-');
         Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", shot}, {});
         // What plays now: the picked row, highlighted, its pattern in the second pane, its
         // pictures moving; after Stop, the first row highlighted and its pictures standing still.
-        const int row = c.picked < 0 ? 0 : c.picked;
-        EXPECT_TRUE(RowSelected(screen, row)) << "row " << row << " is not the highlighted one";
+        EXPECT_TRUE(RowSelected(screen, row) || (d.playedToEndAgain && RowSelected(screen, 1)))
+            << "row " << row << " is not the highlighted one";
+        // Moving: a new picture within a second (beside busy loops the pictures of a playing row
+        // can stand for a few tenths of a second).
         const uint64_t a = screen.Hash(kPanes[0]);
-        wait(milliseconds(400));
-        const bool moving = screen.Hash(kPanes[0]) != a;
+        const bool moving = PollUntil([&] { return screen.Hash(kPanes[0]) != a; }, 1000);
         EXPECT_NE(moving, c.picked < 0)
             << (moving ? "something plays after Stop" : "nothing plays");
         EXPECT_TRUE(LowerPanesBlack(screen));
         const int shown = pattern();
-        EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0))
+        EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0) ||
+                    (d.playedToEndAgain && shown == PatternOf(1)))
             << "the second pane shows pattern " << shown << ", row " << row << "'s is "
             << PatternOf(row);
-        // From the input on, only the first row's and the picked row's pictures.
-        const auto outside =
-            panes.Outside({PatternOf(0), PatternOf(row)}, d.input - milliseconds(20), Clock::now());
+        // From the input on, only the first row's and the picked row's pictures (and the second
+        // row's when the player had moved on to it).
+        std::vector<int> patterns;
+        for (int r : d.allowed)
+            patterns.push_back(PatternOf(r));
+        const auto outside = panes.Outside(patterns, d.input - milliseconds(20), Clock::now());
         EXPECT_FALSE(outside) << "another recording's pictures (pattern " << outside->second << ") "
                               << outside->first << " s after the input";
-        click(kStopX, kTransportY);
+        const auto stopped = click(kStopX, kTransportY);
+        d.playedToEndAgain = d.playedToEndAgain ||
+                             (d.atStart && stopped > *d.atStart + std::chrono::seconds(kSeconds));
+        if (d.playedToEndAgain)
+            d.allowed = {0, 1};
         wait(milliseconds(700));
         d.soundTo = SamplesIn(monitor.Path());
         done.push_back(d);
@@ -426,12 +562,17 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             said << " row " << r << " from " << at << " s;";
         std::cout << "[ figures  ] " << c.name << ": input " << Seconds(d.sent - d.firstPicture)
                   << "-" << Seconds(d.input - d.firstPicture)
-                  << " s after the first picture; voices:" << said.str() << "\n";
-        bool first = false, picked = c.picked <= 0;
+                  << " s after the first picture, reached the X server after "
+                  << (d.notYet ? Seconds(*d.notYet - d.firstPicture) : -1.0) << " s"
+                  << (d.movedOn ? ", after the player had moved on to the second row" : "")
+                  << (d.playedToEndAgain ? ", looked at after the first row could end again" : "")
+                  << "; voices:" << said.str() << "\n";
+        const int wanted = c.picked < 0 ? -1 : d.row;
+        bool first = false, picked = wanted <= 0;
         for (const auto& [r, at] : heard) {
             first = first || r == 0;
-            picked = picked || r == c.picked;
-            EXPECT_TRUE(r == 0 || r == c.picked)
+            picked = picked || r == wanted;
+            EXPECT_TRUE(std::find(d.allowed.begin(), d.allowed.end(), r) != d.allowed.end())
                 << c.name << ": the voice of row " << r << " is heard";
         }
         EXPECT_TRUE(first && picked) << c.name << ": voices heard:" << said.str();
