@@ -37,15 +37,6 @@ bool FileListShown(const QImage& shot) {
     return false;
 }
 
-// The windows the window manager has taken on (_NET_CLIENT_LIST).
-std::vector<unsigned long> ManagedWindows() {
-    const std::string list = Output("xprop -root _NET_CLIENT_LIST");
-    std::vector<unsigned long> ids;
-    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
-        ids.push_back(std::stoul(list.substr(at), nullptr, 16));
-    return ids;
-}
-
 std::string Xy(QPoint p) {
     return std::to_string(p.x()) + " " + std::to_string(p.y());
 }

@@ -50,17 +50,6 @@ unsigned long FocusWindow() {
     return id.empty() ? 0 : std::stoul(id);
 }
 
-// The windows the window manager has taken on, from the root window's list of them
-// (_NET_CLIENT_LIST): one property read, not a walk over the window tree, which a window going away
-// meanwhile breaks off.
-std::vector<unsigned long> ManagedWindows() {
-    const std::string list = Output("xprop -root _NET_CLIENT_LIST");
-    std::vector<unsigned long> ids;
-    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
-        ids.push_back(std::stoul(list.substr(at), nullptr, 16));
-    return ids;
-}
-
 // The parts of the focused date field, each selected and copied in turn from the first, are
 // `want` (each copy waited for: no two parts in a row read the same).
 void ExpectParts(const std::vector<std::string>& want, const char* when) {

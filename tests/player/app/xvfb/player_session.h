@@ -149,6 +149,17 @@ inline std::string Output(const std::string& command) {
     return text;
 }
 
+// The windows the window manager has taken on, from the root window's list of them
+// (_NET_CLIENT_LIST): one property read, not a walk over the window tree, which a window going away
+// meanwhile breaks off.
+inline std::vector<unsigned long> ManagedWindows() {
+    const std::string list = Output("xprop -root _NET_CLIENT_LIST");
+    std::vector<unsigned long> ids;
+    for (size_t at = list.find("0x"); at != std::string::npos; at = list.find("0x", at + 2))
+        ids.push_back(std::stoul(list.substr(at), nullptr, 16));
+    return ids;
+}
+
 inline unsigned long ActiveWindow() {
     const std::string id = Output("xdotool getactivewindow");
     return id.empty() ? 0 : std::stoul(id);
