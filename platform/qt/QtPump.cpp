@@ -1,5 +1,8 @@
 #include "QtPump.h"
 
+#include "InputFence.h"
+#include "XServer.h"
+
 #include <platform/clock.h>
 #include <platform/user.h>
 
@@ -20,6 +23,9 @@ thread_local int t_ourWaits = 0;
 
 // Messages handled per dispatcher round while draining, so that Qt's own events keep flowing.
 constexpr int kDrainBatch = 64;
+
+// The longest FetchInput waits for the X server's answer.
+constexpr int kFetchLimitMs = 200;
 
 int MillisUntil(uint64_t deadlineMicros) {
     IClock& clock = Clock();
@@ -63,6 +69,18 @@ public:
     }
 
     void Wake() override { m_dispatcher->wakeUp(); }
+
+    void FetchInput() override {
+        xcb_connection_t* connection = XConnection();
+        if (!connection)
+            return; // the offscreen platform hands input over as it is made
+        // A window of its own each time: none outlives the application's connection.
+        InputFence fence(connection);
+        // Counts as one of our waits: the awake hook must not run our queue meanwhile.
+        ++t_ourWaits;
+        fence.Pass(kFetchLimitMs);
+        --t_ourWaits;
+    }
 
     bool WatchFd(int fd, uint32_t events, FdCallback callback) override {
         if (fd < 0 || !callback || m_watches.count(fd))

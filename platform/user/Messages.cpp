@@ -159,6 +159,17 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     return Peek(msg, hwnd, filterMin, filterMax, removeMsg);
 }
 
+BOOL GetInputState() {
+    ThreadQueue& queue = CurrentQueue();
+    queue.Pump().FetchInput();
+    MSG msg;
+    for (const auto& range : {MessageFilter{nullptr, WM_KEYFIRST, WM_KEYLAST},
+                              MessageFilter{nullptr, WM_LBUTTONDOWN, WM_MOUSELAST}})
+        if (queue.Retrieve(&msg, range, false, false))
+            return TRUE;
+    return FALSE;
+}
+
 BOOL WaitMessage() {
     CurrentQueue().WaitForInput(plat::kNoDeadline);
     return TRUE;

@@ -197,7 +197,9 @@ void CMainFrame::OnPlayFileEnd() {
 }
 
 void CMainFrame::OnEndHeldTimer() {
-    if (UserHoldsButton())
+    // A key or a press that reached the window system before this moment goes first, however
+    // late the loop gets to it: the end waits for the next tick.
+    if (UserHoldsButton() || ::GetInputState())
         return;
     ::KillTimer(m_hWnd, IDT_END_HELD);
     if (!m_endHeld)

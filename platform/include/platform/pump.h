@@ -43,6 +43,12 @@ public:
     virtual bool WatchFd(int fd, uint32_t events, FdCallback callback) = 0;
     virtual bool ModifyFd(int fd, uint32_t events) = 0;
     virtual bool UnwatchFd(int fd) = 0;
+
+    // On the owning thread: the window system's key and mouse input that reached it before the
+    // call is in the thread's queue on return (as the windows' messages), ahead of anything the
+    // window system takes later. Runs none of the queue's messages. A pump with no window
+    // system has no input to bring.
+    virtual void FetchInput() {}
 };
 
 // A pump over epoll: an eventfd for Wake, the epoll timeout for the deadline.

@@ -296,6 +296,9 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 // Returns when the queue has something to retrieve (at once if it already has).
 BOOL WaitMessage();
+// Whether the calling thread's queue holds key or mouse button messages, counting the input the
+// window system had taken before the call.
+BOOL GetInputState();
 
 #define QS_KEY 0x0001u
 #define QS_MOUSEMOVE 0x0002u

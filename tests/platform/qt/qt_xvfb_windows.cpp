@@ -26,6 +26,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,6 +184,72 @@ TEST_F(XvfbTest, MouseLeaveAndCaptureAcrossWindows) {
     }));
     EXPECT_EQ(GET_Y_LPARAM(a.Only(WM_MOUSEMOVE, WM_MOUSEMOVE).back().lParam), 70);
     ReleaseCapture();
+}
+
+// What the X server holds down now, asked on a connection of the test's own: the pointer's
+// buttons, and whether any key is down.
+struct ServerInput {
+    bool button1 = false;
+    bool anyKey = false;
+};
+ServerInput AskServer() {
+    ServerInput held;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return held;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (auto* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
+        held.button1 = (p->mask & XCB_BUTTON_MASK_1) != 0;
+        std::free(p);
+    }
+    if (auto* k = xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr)) {
+        held.anyKey =
+            std::any_of(std::begin(k->keys), std::end(k->keys), [](uint8_t b) { return b; });
+        std::free(k);
+    }
+    xcb_disconnect(c);
+    return held;
+}
+
+// A press and a key the X server took while the thread ran no loop (as while a procedure works):
+// GetInputState finds them, their messages queued for the window, and runs none of them.
+TEST_F(XvfbTest, GetInputStateCountsInputTheServerTookWhileTheLoopWasBusy) {
+    GuiWindow w(WS_POPUP | WS_VISIBLE, 0, RECT{300, 600, 500, 700}, RGB(40, 40, 40));
+    WaitExposed(w);
+    SetActiveWindow(w.hwnd());
+    ASSERT_TRUE(qttest::PumpUntil([&] { return QGuiApplication::focusWindow() == w.qt(); }));
+    Xdo("mousemove 400 650");
+    Settle(200);
+    const struct {
+        const char* name;
+        const char* down;
+        const char* up;
+        UINT message;
+        bool ServerInput::*held;
+    } kInputs[] = {
+        {"a press", "mousedown 1", "mouseup 1", WM_LBUTTONDOWN, &ServerInput::button1},
+        {"a key", "keydown a", "keyup a", WM_KEYDOWN, &ServerInput::anyKey},
+    };
+    for (const auto& input : kInputs) {
+        SCOPED_TRACE(input.name);
+        Settle(100);
+        EXPECT_FALSE(GetInputState());
+        w.ClearLog();
+        Xdo(input.down);
+        // The server has it: from here on this thread runs no loop until GetInputState.
+        for (int i = 0; i < 500 && !(AskServer().*input.held); ++i)
+            usleep(2000);
+        ASSERT_TRUE(AskServer().*input.held) << "the X server never took the input";
+        EXPECT_TRUE(GetInputState());
+        MSG msg;
+        EXPECT_TRUE(PeekMessageW(&msg, w.hwnd(), input.message, input.message, PM_NOREMOVE));
+        EXPECT_TRUE(w.Only(input.message, input.message).empty()) << "a message already ran";
+        Xdo(input.up);
+        Settle(200);
+        EXPECT_EQ(w.Only(input.message, input.message).size(), 1u);
+    }
 }
 
 // The window's WM_TRANSIENT_FOR as the window manager reads it (xprop), 0 without one.
