@@ -1,19 +1,22 @@
 // TOSKPlayer when the user picks, stops or moves in a recording's last half second, as a user does
 // it: on a private X screen (Xvfb with openbox, the screen read straight from its file), real keys
 // and pointer through xdotool, and a private sound server whose sink's monitor is recorded. Five
-// 4 s recordings of four channels in one file, each with its own voice (a tone of its own in
-// channel 1) and its own channels besides channel 1, so that the panes that show pictures tell
-// which recording plays: Down, the Next button, a double click on another row, Stop, and a press
-// on the position bar's thumb held over the end and then dragged back, each at a moment of the
-// first row's last half second. Afterwards the recording picked plays (the row after the first
-// for Down and Next, the row double-clicked, the first row on from where the thumb was let go) or
-// the stop holds, and from the moment of the input on no picture and no sound of any other
-// recording comes: neither the row after the first (the end of the first played on) nor the one
-// after the picked one (the first row's end acted on after the pick). Beside busy loops xdotool
-// may deliver the input late, after the first row's end: a row whose input provably reached the X
-// server only after the player had moved on to the second row by itself (the screen showed it
-// before the pointer reached the input's place) is judged as the user acting on the second row:
-// the command acts on it, and its pictures and voice may come too.
+// recordings (the first 4 s long, the others longer) of four channels in one file, each with its
+// own voice (a tone of its own in channel 1) and its own channels besides channel 1, so that the
+// panes that show pictures tell which recording plays: Down, the Next button, a double click on
+// another row, Stop, and a press on the position bar's thumb held over the end and then dragged
+// back, each at a moment of the first row's last half second. Afterwards the recording picked plays
+// (the row after the first for Down and Next, the row double-clicked, the first row on from where
+// the thumb was let go) or the stop holds, and from the moment of the input on no picture and no
+// sound of any other recording comes: neither the row after the first (the end of the first played
+// on) nor the one after the picked one (the first row's end acted on after the pick). Beside busy
+// loops xdotool may deliver the input late, after the first row's end: a row whose input provably
+// reached the X server only after the player had moved on to the second row by itself (the screen
+// showed it before the pointer reached the input's place) is judged as the user acting on the
+// second row: the command acts on it, and its pictures and voice may come too. A row whose input
+// reached the X server only after the first row's time was over may go either way (the player
+// may have acted on the end before the input came): what plays afterwards tells which, and the
+// rest must follow from that order. On a quiet machine every input comes in time.
 #include "player_screen.h"
 #include "player_sound.h"
 
@@ -33,7 +36,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSeconds = 4; // each recording
+// The first recording's length; the others play on through the checks after the input, however
+// slowly a loaded machine runs them, so that a picked row never reaches its own end meanwhile.
+constexpr int kSeconds = 4;
+constexpr int kLaterSeconds = 12;
 constexpr int kRecordings = 5;
 // Each recording's voice, and the one channel besides channel 1 it has pictures in: the second
 // pane shows that channel's pattern. The rows after the first, after the second and after the
@@ -42,8 +48,12 @@ constexpr double kToneHz[kRecordings] = {400, 650, 900, 1150, 1400};
 constexpr int kMarkChannel[kRecordings] = {2, 3, 4, 3, 2};
 // A sanitised program beside busy loops starts slowly.
 constexpr auto kStartLimit = std::chrono::seconds(90);
-// After the input, until what it chose is looked at.
+// After the input, until what it chose is looked at: at least kSettle, and then until the screen
+// shows it, at most kSettleLimit more. The screen may show a moment of the second row
+// from kEndSeen before the first row's end as the test sees it (its first picture came up late).
 constexpr auto kSettle = std::chrono::milliseconds(1500);
+constexpr auto kEndSeen = std::chrono::milliseconds(500);
+constexpr auto kSettleLimit = std::chrono::seconds(8);
 
 // Places on the maximised main window (1280 x 800): inside the four panes (below their title
 // bars), a row of the file list, the transport buttons, the position bar.
@@ -162,14 +172,15 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    // Whether within [from, to) the screen showed `row` played: highlighted, or its pattern in the
-    // second pane.
-    bool Showed(int row, Clock::time_point from, Clock::time_point to) const {
+    // The first moment within [from, to) at which the screen showed `row` played: highlighted
+    // (true), or its pattern in the second pane (false).
+    std::optional<std::pair<Clock::time_point, bool>> Showed(int row, Clock::time_point from,
+                                                             Clock::time_point to) const {
         std::lock_guard lock(m_mutex);
         for (const auto& [t, pattern, selected] : m_log)
             if (t >= from && t < to && (selected == row || pattern == PatternOf(row)))
-                return true;
-        return false;
+                return std::make_pair(t, selected == row);
+        return std::nullopt;
     }
     // The first moment within [from, to) at which the second pane showed a pattern outside
     // `allowed`, and that pattern.
@@ -359,6 +370,7 @@ const Case kCases[] = {
 struct Done {
     const Case* c = nullptr;
     size_t soundFrom = 0, soundTo = 0; // the monitor's samples from the first row's start on
+    Clock::time_point asked{};         // the double click on the first row had reached the X server
     Clock::time_point firstPicture{};
     Clock::time_point firstRowShown{}; // the second pane showed the first row's pattern
     // xdotool started on the input, and it ended: the X server took the input in between.
@@ -368,6 +380,9 @@ struct Done {
     // The player had moved on to the second row by itself before the input came; then the input
     // acts on that row.
     bool movedOn = false;
+    bool afterEnd = false; // the input came after the first row's time: either order may hold
+    // When and how the screen showed the second row before the input came (highlighted: true).
+    std::optional<std::pair<Clock::time_point, bool>> secondShown;
     // The thumb was dragged back to the bar's start after this moment; the first row may have
     // played on from there to its end a recording's length later, before the screen or the
     // sound was looked at.
@@ -388,7 +403,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
     for (int r = 0; r < kRecordings; ++r) {
         recwriter::RecordingSpec spec;
         spec.file.version = recwriter::kVersion300;
-        spec.seconds = kSeconds;
+        spec.seconds = r == 0 ? kSeconds : kLaterSeconds;
         spec.channels = 4;
         spec.channelMask = uint8_t(1 | 1 << (kMarkChannel[r] - 1));
         spec.audio = true;
@@ -442,6 +457,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         const uint64_t before = screen.Hash(kPanes[0]);
         doubleClick(kRowX, RowY(0));
         const auto asked = Clock::now();
+        d.asked = asked;
         // The first pane's first picture (its clearing shows black): the moment the recording's
         // time starts, or a little after.
         while (!(screen.Hash(kPanes[0]) != before && screen.Shows(kPanes[0])) &&
@@ -494,13 +510,45 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         }
         wait(kSettle);
         d.notYet = pointer.LastElsewhere(atX, atY, d.sent);
-        d.movedOn = d.notYet && panes.Showed(1, d.firstRowShown, *d.notYet);
-        d.row = c.picked < 0 ? 0 : c.picked;
+        // The player cannot move on before the end: what the screen showed of the second row
+        // earlier was another picture read in passing.
+        if (d.notYet)
+            d.secondShown = panes.Showed(1, std::max(d.firstRowShown, end - kEndSeen), *d.notYet);
+        d.movedOn = d.secondShown.has_value();
+        // Down, Next and the double click go on to the third row from the second, a stop stops
+        // the second, the thumb moves in it.
+        const int fromSecond =
+            c.input == Input::Stop || c.input == Input::ThumbHeldOverTheEnd ? 1 : 2;
+        const int fromFirst = c.picked < 0 ? 0 : c.picked;
+        // The input reached the X server only after the first row's time was over (xdotool came
+        // late): the player may have acted on the end before it, or not yet.
+        d.afterEnd = !d.movedOn && d.notYet && *d.notYet >= end;
+        // What the input leads to, once the player has done it (a loaded machine may take
+        // seconds): the row highlighted, and its pattern shown, or after Stop its pictures
+        // standing still.
+        const auto shows = [&](int row) {
+            if (!RowSelected(screen, row))
+                return false;
+            if (c.picked >= 0)
+                return pattern() == PatternOf(row);
+            const uint64_t h = screen.Hash(kPanes[0]);
+            wait(milliseconds(300));
+            return screen.Hash(kPanes[0]) == h && RowSelected(screen, row);
+        };
+        PollUntil(
+            [&] {
+                return (!d.movedOn && shows(fromFirst)) ||
+                       ((d.movedOn || d.afterEnd) && shows(fromSecond));
+            },
+            int(std::chrono::duration_cast<milliseconds>(kSettleLimit).count()));
+        // Which came first, told by what plays now; the rest must follow from it. (A double
+        // click on the third row ends there either way: the second may have shown.)
+        if (d.afterEnd)
+            d.movedOn = fromSecond == c.picked || RowSelected(screen, fromSecond);
+        d.row = fromFirst;
         d.allowed = {0, d.row};
         if (d.movedOn) {
-            // Down, Next and the double click go on to the third row, a stop stops the second,
-            // the thumb moves in it.
-            d.row = c.input == Input::Stop || c.input == Input::ThumbHeldOverTheEnd ? 1 : 2;
+            d.row = fromSecond;
             d.allowed = {0, 1, d.row};
         }
         if (c.input == Input::ThumbHeldOverTheEnd && !d.movedOn) {
@@ -528,8 +576,9 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             << (moving ? "something plays after Stop" : "nothing plays");
         EXPECT_TRUE(LowerPanesBlack(screen));
         const int shown = pattern();
+        // (A row played to its end again may be between the two rows now.)
         EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0) ||
-                    (d.playedToEndAgain && shown == PatternOf(1)))
+                    (d.playedToEndAgain && (shown == PatternOf(1) || shown < 0)))
             << "the second pane shows pattern " << shown << ", row " << row << "'s is "
             << PatternOf(row);
         // From the input on, only the first row's and the picked row's pictures (and the second
@@ -560,12 +609,19 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         std::ostringstream said;
         for (const auto& [r, at] : heard)
             said << " row " << r << " from " << at << " s;";
-        std::cout << "[ figures  ] " << c.name << ": input " << Seconds(d.sent - d.firstPicture)
-                  << "-" << Seconds(d.input - d.firstPicture)
+        std::cout << "[ figures  ] " << c.name << ": first picture "
+                  << Seconds(d.firstPicture - d.asked) << " s after the double click; input "
+                  << Seconds(d.sent - d.firstPicture) << "-" << Seconds(d.input - d.firstPicture)
                   << " s after the first picture, reached the X server after "
                   << (d.notYet ? Seconds(*d.notYet - d.firstPicture) : -1.0) << " s"
-                  << (d.movedOn ? ", after the player had moved on to the second row" : "")
-                  << (d.playedToEndAgain ? ", looked at after the first row could end again" : "")
+                  << (d.movedOn ? ", after the player had moved on to the second row" : "");
+        if (d.afterEnd)
+            std::cout << ", after the first row's time was over ("
+                      << (d.movedOn ? "the end acted on first" : "the input first") << ")";
+        if (d.secondShown)
+            std::cout << " (shown " << (d.secondShown->second ? "highlighted" : "in the pane")
+                      << " at " << Seconds(d.secondShown->first - d.firstPicture) << " s)";
+        std::cout << (d.playedToEndAgain ? ", looked at after the first row could end again" : "")
                   << "; voices:" << said.str() << "\n";
         const int wanted = c.picked < 0 ? -1 : d.row;
         bool first = false, picked = wanted <= 0;
