@@ -614,7 +614,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                   << Seconds(d.sent - d.firstPicture) << "-" << Seconds(d.input - d.firstPicture)
                   << " s after the first picture, reached the X server after "
                   << (d.notYet ? Seconds(*d.notYet - d.firstPicture) : -1.0) << " s"
-                  << (d.movedOn ? ", after the player had moved on to the second row" : "");
+                  << (d.secondShown ? ", after the player had moved on to the second row" : "");
         if (d.afterEnd)
             std::cout << ", after the first row's time was over ("
                       << (d.movedOn ? "the end acted on first" : "the input first") << ")";
