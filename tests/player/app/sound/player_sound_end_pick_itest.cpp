@@ -535,10 +535,13 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             wait(milliseconds(300));
             return screen.Hash(kPanes[0]) == h && RowSelected(screen, row);
         };
+        // (The first row played again from where the thumb was let go may have reached its end
+        // again: the second row plays then.)
+        const bool again = c.input == Input::ThumbHeldOverTheEnd;
         PollUntil(
             [&] {
                 return (!d.movedOn && shows(fromFirst)) ||
-                       ((d.movedOn || d.afterEnd) && shows(fromSecond));
+                       ((d.movedOn || d.afterEnd || again) && shows(fromSecond));
             },
             int(std::chrono::duration_cast<milliseconds>(kSettleLimit).count()));
         // Which came first, told by what plays now; the rest must follow from it. (A double
