@@ -554,14 +554,18 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             d.row = fromSecond;
             d.allowed = {0, 1, d.row};
         }
-        if (c.input == Input::ThumbHeldOverTheEnd && !d.movedOn) {
+        if (c.input == Input::ThumbHeldOverTheEnd && !d.movedOn)
             d.atStart = pointer.LastRightOf(kBarLeft + 9, dragged);
-            // The looks below take up to about a second and a half.
-            d.playedToEndAgain = d.atStart && Clock::now() + milliseconds(1500) >
-                                                  *d.atStart + std::chrono::seconds(kSeconds);
+        // Whether the first row, played again from the bar's start, may have reached its end
+        // again by now (then the second row plays); asked after each look at the screen.
+        const auto endedAgain = [&] {
+            d.playedToEndAgain =
+                d.playedToEndAgain ||
+                (d.atStart && Clock::now() > *d.atStart + std::chrono::seconds(kSeconds));
             if (d.playedToEndAgain)
                 d.allowed = {0, 1};
-        }
+            return d.playedToEndAgain;
+        };
         const int row = d.row;
         // The screen as it is now, beside the test's working folder.
         std::string shot = std::string("player-end-pick-") + c.name + ".png";
@@ -569,34 +573,34 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", shot}, {});
         // What plays now: the picked row, highlighted, its pattern in the second pane, its
         // pictures moving; after Stop, the first row highlighted and its pictures standing still.
-        EXPECT_TRUE(RowSelected(screen, row) || (d.playedToEndAgain && RowSelected(screen, 1)))
+        const bool selected = RowSelected(screen, row), second = RowSelected(screen, 1);
+        EXPECT_TRUE(selected || (endedAgain() && second))
             << "row " << row << " is not the highlighted one";
         // Moving: a new picture within a second (beside busy loops the pictures of a playing row
         // can stand for a few tenths of a second).
         const uint64_t a = screen.Hash(kPanes[0]);
         const bool moving = PollUntil([&] { return screen.Hash(kPanes[0]) != a; }, 1000);
-        EXPECT_NE(moving, c.picked < 0)
+        // (Between the two rows after the first row's end again, nothing may move for a while.)
+        EXPECT_TRUE(moving != (c.picked < 0) || (!moving && endedAgain()))
             << (moving ? "something plays after Stop" : "nothing plays");
         EXPECT_TRUE(LowerPanesBlack(screen));
         const int shown = pattern();
         // (A row played to its end again may be between the two rows now.)
         EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0) ||
-                    (d.playedToEndAgain && (shown == PatternOf(1) || shown < 0)))
+                    (endedAgain() && (shown == PatternOf(1) || shown < 0)))
             << "the second pane shows pattern " << shown << ", row " << row << "'s is "
             << PatternOf(row);
         // From the input on, only the first row's and the picked row's pictures (and the second
         // row's when the player had moved on to it).
+        endedAgain();
         std::vector<int> patterns;
         for (int r : d.allowed)
             patterns.push_back(PatternOf(r));
         const auto outside = panes.Outside(patterns, d.input - milliseconds(20), Clock::now());
         EXPECT_FALSE(outside) << "another recording's pictures (pattern " << outside->second << ") "
                               << outside->first << " s after the input";
-        const auto stopped = click(kStopX, kTransportY);
-        d.playedToEndAgain = d.playedToEndAgain ||
-                             (d.atStart && stopped > *d.atStart + std::chrono::seconds(kSeconds));
-        if (d.playedToEndAgain)
-            d.allowed = {0, 1};
+        click(kStopX, kTransportY);
+        endedAgain();
         wait(milliseconds(700));
         d.soundTo = SamplesIn(monitor.Path());
         done.push_back(d);
