@@ -49,11 +49,13 @@ constexpr int kMarkChannel[kRecordings] = {2, 3, 4, 3, 2};
 // A sanitised program beside busy loops starts slowly.
 constexpr auto kStartLimit = std::chrono::seconds(90);
 // After the input, until what it chose is looked at: at least kSettle, and then until the screen
-// shows it, at most kSettleLimit more. The screen may show a moment of the second row
-// from kEndSeen before the first row's end as the test sees it (its first picture came up late).
+// shows it, at most kSettleLimit more (when either order may hold, the first order's outcome
+// must stand for kStood). The screen may show a moment of the second row from kEndSeen before
+// the first row's end as the test sees it (its first picture came up late).
 constexpr auto kSettle = std::chrono::milliseconds(1500);
 constexpr auto kEndSeen = std::chrono::milliseconds(500);
 constexpr auto kSettleLimit = std::chrono::seconds(8);
+constexpr auto kStood = std::chrono::seconds(3);
 
 // Places on the maximised main window (1280 x 800): inside the four panes (below their title
 // bars), a row of the file list, the transport buttons, the position bar.
@@ -538,12 +540,21 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         // (The first row played again from where the thumb was let go may have reached its end
         // again: the second row plays then.)
         const bool again = c.input == Input::ThumbHeldOverTheEnd;
-        PollUntil(
-            [&] {
-                return (!d.movedOn && shows(fromFirst)) ||
-                       ((d.movedOn || d.afterEnd || again) && shows(fromSecond));
-            },
-            int(std::chrono::duration_cast<milliseconds>(kSettleLimit).count()));
+        std::optional<Clock::time_point> firstSince;
+        for (const auto start = Clock::now(); Clock::now() - start < kSettleLimit;
+             wait(milliseconds(20))) {
+            if ((d.movedOn || d.afterEnd || again) && shows(fromSecond))
+                break;
+            if (d.movedOn || !shows(fromFirst)) {
+                firstSince.reset();
+                continue;
+            }
+            // After the end, what the user's input leads to first is on the other order's way:
+            // it counts once it has stood for kStood.
+            firstSince = firstSince.value_or(Clock::now());
+            if (!d.afterEnd || Clock::now() - *firstSince >= kStood)
+                break;
+        }
         // Which came first, told by what plays now; the rest must follow from it. (A double
         // click on the third row ends there either way: the second may have shown.)
         if (d.afterEnd)
