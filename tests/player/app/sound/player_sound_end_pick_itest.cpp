@@ -526,16 +526,16 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         // late): the player may have acted on the end before it, or not yet.
         d.afterEnd = !d.movedOn && d.notYet && *d.notYet >= end;
         // What the input leads to, once the player has done it (a loaded machine may take
-        // seconds): the row highlighted, and its pattern shown, or after Stop its pictures
-        // standing still.
+        // seconds): the row highlighted, its pattern shown and its pictures moving, or after Stop
+        // its pictures standing still.
         const auto shows = [&](int row) {
-            if (!RowSelected(screen, row))
+            if (!RowSelected(screen, row) || (c.picked >= 0 && pattern() != PatternOf(row)))
                 return false;
-            if (c.picked >= 0)
-                return pattern() == PatternOf(row);
+            // Playing, its pictures move (a picture held at the end does not count); stopped,
+            // they stand still.
             const uint64_t h = screen.Hash(kPanes[0]);
             wait(milliseconds(300));
-            return screen.Hash(kPanes[0]) == h && RowSelected(screen, row);
+            return (screen.Hash(kPanes[0]) != h) == (c.picked >= 0) && RowSelected(screen, row);
         };
         // (The first row played again from where the thumb was let go may have reached its end
         // again: the second row plays then.)
