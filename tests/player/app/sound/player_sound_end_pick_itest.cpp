@@ -453,9 +453,18 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         SCOPED_TRACE(c.name);
         Done d;
         d.c = &c;
-        // From a stop, the first row afresh; its first picture starts its 4 s.
+        // From a stop, the first row afresh; its first picture starts its 4 s. (A loaded machine
+        // may take a while over the Stop: the first pane's picture stands still once it has.)
         click(kStopX, kTransportY);
         wait(milliseconds(700));
+        ASSERT_TRUE(PollUntil(
+            [&] {
+                const uint64_t h = screen.Hash(kPanes[0]);
+                wait(milliseconds(300));
+                return screen.Hash(kPanes[0]) == h;
+            },
+            8000))
+            << "the player does not stop";
         const uint64_t before = screen.Hash(kPanes[0]);
         doubleClick(kRowX, RowY(0));
         const auto asked = Clock::now();
@@ -466,8 +475,17 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                Clock::now() - asked < std::chrono::seconds(30))
             wait(milliseconds(1));
         d.firstPicture = Clock::now();
-        ASSERT_TRUE(PollUntil([&] { return pattern() == PatternOf(0); }, 2000))
-            << "the first row does not play";
+        // (The second pane's first picture may come a while after the first's.)
+        if (!PollUntil([&] { return pattern() == PatternOf(0); }, 8000)) {
+            Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0",
+                   std::string("player-end-pick-setup-") + std::to_string(done.size()) + ".png"},
+                  {});
+            int highlighted = -1;
+            for (int r = 0; r < kRecordings && highlighted < 0; ++r)
+                highlighted = RowSelected(screen, r) ? r : -1;
+            FAIL() << "the first row does not play: the second pane shows pattern " << pattern()
+                   << ", row " << highlighted << " is highlighted";
+        }
         d.firstRowShown = Clock::now();
         d.soundFrom = SamplesIn(monitor.Path());
         const auto end = d.firstPicture + std::chrono::seconds(kSeconds);
