@@ -27,7 +27,7 @@ bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
     if (s.size() < n)
         return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::towlower(s[i]) != prefix[i])
+        if (std::towlower(s[i]) != static_cast<wint_t>(prefix[i]))
             return false;
     return true;
 }
