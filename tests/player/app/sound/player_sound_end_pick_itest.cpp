@@ -185,14 +185,15 @@ public:
         return std::nullopt;
     }
     // The first moment within [from, to) at which the second pane showed a pattern outside
-    // `allowed`, and that pattern.
-    std::optional<std::pair<double, int>>
+    // `allowed`: its seconds after `from`, the pattern, and the row highlighted then (two rows
+    // share a pattern).
+    std::optional<std::tuple<double, int, int>>
     Outside(const std::vector<int>& allowed, Clock::time_point from, Clock::time_point to) const {
         std::lock_guard lock(m_mutex);
         for (const auto& [t, pattern, selected] : m_log)
             if (t >= from && t < to && pattern >= 0 &&
                 std::find(allowed.begin(), allowed.end(), pattern) == allowed.end())
-                return std::make_pair(Seconds(t - from), pattern);
+                return std::make_tuple(Seconds(t - from), pattern, selected);
         return std::nullopt;
     }
 
@@ -626,8 +627,9 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         for (int r : d.allowed)
             patterns.push_back(PatternOf(r));
         const auto outside = panes.Outside(patterns, d.input - milliseconds(20), Clock::now());
-        EXPECT_FALSE(outside) << "another recording's pictures (pattern " << outside->second << ") "
-                              << outside->first << " s after the input";
+        EXPECT_FALSE(outside) << "another recording's pictures (pattern " << std::get<1>(*outside)
+                              << ", row " << std::get<2>(*outside) << " highlighted) "
+                              << std::get<0>(*outside) << " s after the input";
         click(kStopX, kTransportY);
         endedAgain();
         wait(milliseconds(700));
