@@ -83,6 +83,27 @@ bool RowSelected(const xvfb_screen::Screen& screen, int row) {
     return Near(screen.Pixel(330, RowY(row)), 0x3D5A80);
 }
 
+// The row highlighted, -1 for none.
+int HighlightedRow(const xvfb_screen::Screen& screen) {
+    for (int row = 0; row < kRecordings; ++row)
+        if (RowSelected(screen, row))
+            return row;
+    return -1;
+}
+
+// Whether the first pane shows a new picture within 300 ms.
+bool PicturesMove(const xvfb_screen::Screen& screen) {
+    const uint64_t h = screen.Hash(kPanes[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return screen.Hash(kPanes[0]) != h;
+}
+
+// The screen as it is now, saved as `name` (a PNG) in the working folder.
+void SaveScreen(const xvfb_screen::Screen& screen, std::string name) {
+    std::replace(name.begin(), name.end(), ' ', '-');
+    Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", name}, {});
+}
+
 // The thumb's centre on the position bar: the first run of pixels that are neither the groove's
 // nor the filled part's colour; -1 while the row shows no bar.
 int ThumbCentre(const xvfb_screen::Screen& screen) {
@@ -201,9 +222,7 @@ private:
     void Run() {
         while (!m_stop) {
             const int pattern = SecondPanePattern(m_screen, m_reference);
-            int selected = -1;
-            for (int row = 0; row < kRecordings && selected < 0; ++row)
-                selected = RowSelected(m_screen, row) ? row : -1;
+            const int selected = HighlightedRow(m_screen);
             {
                 std::lock_guard lock(m_mutex);
                 m_log.emplace_back(Clock::now(), pattern, selected);
@@ -458,13 +477,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         // may take a while over the Stop: the first pane's picture stands still once it has.)
         click(kStopX, kTransportY);
         wait(milliseconds(700));
-        ASSERT_TRUE(PollUntil(
-            [&] {
-                const uint64_t h = screen.Hash(kPanes[0]);
-                wait(milliseconds(300));
-                return screen.Hash(kPanes[0]) == h;
-            },
-            8000))
+        ASSERT_TRUE(PollUntil([&] { return !PicturesMove(screen); }, 8000))
             << "the player does not stop";
         const uint64_t before = screen.Hash(kPanes[0]);
         doubleClick(kRowX, RowY(0));
@@ -478,14 +491,9 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         d.firstPicture = Clock::now();
         // (The second pane's first picture may come a while after the first's.)
         if (!PollUntil([&] { return pattern() == PatternOf(0); }, 8000)) {
-            Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0",
-                   std::string("player-end-pick-setup-") + std::to_string(done.size()) + ".png"},
-                  {});
-            int highlighted = -1;
-            for (int r = 0; r < kRecordings && highlighted < 0; ++r)
-                highlighted = RowSelected(screen, r) ? r : -1;
+            SaveScreen(screen, "player-end-pick-setup-" + std::to_string(done.size()) + ".png");
             FAIL() << "the first row does not play: the second pane shows pattern " << pattern()
-                   << ", row " << highlighted << " is highlighted";
+                   << ", row " << HighlightedRow(screen) << " is highlighted";
         }
         d.firstRowShown = Clock::now();
         d.soundFrom = SamplesIn(monitor.Path());
@@ -552,9 +560,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                 return false;
             // Playing, its pictures move (a picture held at the end does not count); stopped,
             // they stand still.
-            const uint64_t h = screen.Hash(kPanes[0]);
-            wait(milliseconds(300));
-            return (screen.Hash(kPanes[0]) != h) == (c.picked >= 0) && RowSelected(screen, row);
+            return PicturesMove(screen) == (c.picked >= 0) && RowSelected(screen, row);
         };
         // (The first row played again from where the thumb was let go may have reached its end
         // again: the second row plays then.)
@@ -597,10 +603,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             return d.playedToEndAgain;
         };
         const int row = d.row;
-        // The screen as it is now, beside the test's working folder.
-        std::string shot = std::string("player-end-pick-") + c.name + ".png";
-        std::replace(shot.begin(), shot.end(), ' ', '-');
-        Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", shot}, {});
+        SaveScreen(screen, std::string("player-end-pick-") + c.name + ".png");
         // What plays now: the picked row, highlighted, its pattern in the second pane, its
         // pictures moving; after Stop, the first row highlighted and its pictures standing still.
         const bool selected = RowSelected(screen, row), second = RowSelected(screen, 1);
