@@ -365,7 +365,14 @@ size_t SamplesIn(const std::filesystem::path& raw) {
     return ec ? 0 : size_t(size / 2);
 }
 
-enum class Input { Down, NextButton, DoubleClickRow2, Stop, ThumbHeldOverTheEnd };
+enum class Input {
+    Down,
+    NextButton,
+    DoubleClickRow2,
+    HandDoubleClickRow2,
+    Stop,
+    ThumbHeldOverTheEnd
+};
 
 struct Case {
     const char* name;
@@ -381,6 +388,10 @@ const Case kCases[] = {
     {"Next 0.15 s before the end", Input::NextButton, 0.15, 1},
     {"double click on row 2 0.3 s before the end", Input::DoubleClickRow2, 0.3, 2},
     {"double click on row 2 0.1 s before the end", Input::DoubleClickRow2, 0.1, 2},
+    // The end comes between the two clicks: the first has highlighted row 2, the second is yet
+    // to come.
+    {"double click on row 2 at a hand's pace, its first click 0.1 s before the end",
+     Input::HandDoubleClickRow2, 0.1, 2},
     {"Stop 0.25 s before the end", Input::Stop, 0.25, -1},
     {"Stop 0.05 s before the end", Input::Stop, 0.05, -1},
     {"thumb pressed 0.45 s before the end, held and dragged back", Input::ThumbHeldOverTheEnd, 0.45,
@@ -445,6 +456,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
     const auto doubleClick = [&](int x, int y) {
         return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
                     "1", "mousedown", "1", "mouseup", "1"});
+    };
+    // Clicks a quarter of a second apart, as a hand double-clicks (within the double-click time).
+    const auto handDoubleClick = [&](int x, int y) {
+        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
+                    "1", "sleep", "0.25", "mousedown", "1", "mouseup", "1"});
     };
     // A button clicked as a hand clicks it: held down for a tenth of a second.
     const auto click = [&](int x, int y) {
@@ -514,6 +530,9 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             break;
         case Input::DoubleClickRow2:
             d.input = doubleClick(kRowX, RowY(2));
+            break;
+        case Input::HandDoubleClickRow2:
+            d.input = handDoubleClick(kRowX, RowY(2));
             break;
         case Input::Stop:
             atX = kStopX, atY = kTransportY;
@@ -629,7 +648,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         std::vector<int> patterns;
         for (int r : d.allowed)
             patterns.push_back(PatternOf(r));
-        const auto outside = panes.Outside(patterns, d.input - milliseconds(20), Clock::now());
+        // (From the first click of a double click at a hand's pace on: the end may come between
+        // its clicks.)
+        const auto from =
+            c.input == Input::HandDoubleClickRow2 ? d.notYet.value_or(d.input) : d.input;
+        const auto outside = panes.Outside(patterns, from - milliseconds(20), Clock::now());
         EXPECT_FALSE(outside) << "another recording's pictures (pattern " << std::get<1>(*outside)
                               << ", row " << std::get<2>(*outside) << " highlighted) "
                               << std::get<0>(*outside) << " s after the input";
