@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 
 #include <algorithm>
@@ -471,6 +472,10 @@ bool StartQtDisplay(int& argc, char** argv) {
     });
     SetVideoTargetCreatedHook(&OnVideoTargetCreated);
     SetDisplayBackend(g_display->backend.get());
+    // The desktop's double-click time: what tells a double click from two clicks here, and what
+    // windows ask for.
+    SetDoubleClickTime(
+        static_cast<UINT>(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     RegisterStandardControls();
     g_display->shell = CreateQtShellUi();
     SetShellUi(g_display->shell.get());

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleHints>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -518,8 +517,7 @@ void WindowPeer::mousePressEvent(QMouseEvent* e) {
     ulong now = e->timestamp();
     int slop = GetSystemMetrics(SM_CXDOUBLECLK);
     if ((GetClassLongPtrW(target, GCL_STYLE) & CS_DBLCLKS) && e->button() == m_lastButton &&
-        now - m_lastPressTime <=
-            static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+        now - m_lastPressTime <= static_cast<ulong>(GetDoubleClickTime()) &&
         std::abs(global.x() - m_lastPress.x()) <= slop &&
         std::abs(global.y() - m_lastPress.y()) <= slop) {
         action = ButtonAction::DoubleClick;

@@ -45,6 +45,9 @@ const UINT kCursorIds[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
 
 std::atomic<HCURSOR> g_cursor{nullptr};
 
+constexpr UINT kDefaultDoubleClickTime = 500;
+std::atomic<UINT> g_doubleClickTime{kDefaultDoubleClickTime};
+
 // Texts of the last key presses, per thread: TranslateMessage finds the one of its message
 // (same window, message and parameters).
 struct KeyText {
@@ -147,6 +150,15 @@ SHORT GetKeyState(int vk) {
 
 SHORT GetAsyncKeyState(int vk) {
     return static_cast<SHORT>(GetKeyState(vk) & 0x8000);
+}
+
+UINT GetDoubleClickTime() {
+    return g_doubleClickTime.load();
+}
+
+BOOL SetDoubleClickTime(UINT ms) {
+    g_doubleClickTime.store(ms ? ms : kDefaultDoubleClickTime);
+    return TRUE;
 }
 
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {

@@ -24,6 +24,7 @@
 
 #include <foundations/LanguageMgr.h>
 
+#include <platform/clock.h>
 #include <platform/shell.h>
 #include <platform/user_display.h>
 
@@ -404,7 +405,14 @@ void CMainFrame::ToggleFullScreen() {
 // ---- Keys
 
 BOOL CMainFrame::PreTranslateMessage(MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN)
+    if (!msg)
+        return FALSE;
+    // Whichever window of the thread takes it: a press in a list is a double click's first half.
+    if (msg->message == WM_LBUTTONDOWN)
+        m_singlePressAt = ::GetTickCount();
+    else if (msg->message == WM_LBUTTONDBLCLK)
+        m_singlePressAt.reset();
+    if (msg->message != WM_KEYDOWN)
         return FALSE;
     switch (msg->wParam) {
     case VK_SPACE:

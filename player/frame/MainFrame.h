@@ -27,6 +27,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -199,6 +200,8 @@ private:
     void PlayAgainFrom(int position);
     // The user holds the left mouse button down (as far as the window system has told).
     static bool UserHoldsButton();
+    // The user's last left press may yet become a double click: its second press can still come.
+    bool DoubleClickMayFollow() const;
     void OnEndHeldTimer();
     void OnSliderNotify(UINT subCode, int position, UINT senderId);
     void OnVolumeNotify(UINT senderId);
@@ -254,6 +257,9 @@ private:
     // An end of the playing recording waits (for a look at the input, or for the release of the
     // mouse button): it is acted on unless what the user did meanwhile stopped or moved the play.
     BOOL m_endHeld = FALSE;
+    // When the last left press that a second one would make a double click was taken from the
+    // queue (GetTickCount); none after a double click.
+    std::optional<DWORD> m_singlePressAt;
     BOOL m_fullScreen = FALSE;
     BOOL m_mapCentred = FALSE;
 };

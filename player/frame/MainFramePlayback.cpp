@@ -12,6 +12,7 @@
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxSliderBar.h>
 
+#include <platform/clock.h>
 #include <platform/user_display.h>
 
 using namespace ZeDiruvu;
@@ -198,8 +199,9 @@ void CMainFrame::OnPlayFileEnd() {
 
 void CMainFrame::OnEndHeldTimer() {
     // A key or a press that reached the window system before this moment goes first, however
-    // late the loop gets to it: the end waits for the next tick.
-    if (UserHoldsButton() || ::GetInputState())
+    // late the loop gets to it, and so does a double click begun (its first click may have
+    // highlighted the row it plays): the end waits for the next tick.
+    if (UserHoldsButton() || DoubleClickMayFollow() || ::GetInputState())
         return;
     ::KillTimer(m_hWnd, IDT_END_HELD);
     if (!m_endHeld)
@@ -213,6 +215,10 @@ void CMainFrame::OnEndHeldTimer() {
 
 bool CMainFrame::UserHoldsButton() {
     return (::GetKeyState(VK_LBUTTON) & 0x8000) != 0;
+}
+
+bool CMainFrame::DoubleClickMayFollow() const {
+    return m_singlePressAt && ::GetTickCount() - *m_singlePressAt <= ::GetDoubleClickTime();
 }
 
 bool CMainFrame::DropEndsOfPlay() {

@@ -440,6 +440,10 @@ BOOL IsWindowEnabled(HWND hwnd);
 // Bit 15: down; bit 0: toggled. For VK_ codes and the mouse buttons.
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
+// The longest time between the two presses of a double click, in ms (500 until the display sets
+// the desktop's; 0 sets 500 again).
+UINT GetDoubleClickTime();
+BOOL SetDoubleClickTime(UINT ms);
 // MAPVK_VK_TO_CHAR gives the unshifted character of a key on a US layout (0 for none).
 UINT MapVirtualKeyW(UINT code, UINT mapType);
 UINT MapVirtualKeyA(UINT code, UINT mapType);

@@ -312,6 +312,43 @@ TEST_F(QtInputTest, MouseButtonsCarryKeyFlagsAndClientCoordinates) {
     }
 }
 
+TEST_F(QtInputTest, TheDesktopsDoubleClickTimeTellsADoubleClickFromTwoClicks) {
+    const UINT time = GetDoubleClickTime();
+    EXPECT_EQ(time, UINT(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    const struct {
+        int apart; // ms from the first release to the second press
+        UINT second;
+    } cases[] = {{int(time) / 2, WM_LBUTTONDBLCLK}, {int(time) + 100, WM_LBUTTONDOWN}};
+    // Stamped by hand: QTest's own clicks are stamped never to make a double click.
+    ulong stamp = 1000000;
+    const auto send = [&](QEvent::Type type, int after) {
+        stamp += ulong(after);
+        const QPointF at(30, 40);
+        QMouseEvent e(type, at, qt()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+        e.setTimestamp(stamp);
+        QCoreApplication::sendEvent(qt(), &e);
+    };
+    for (const auto& c : cases) {
+        m_window->ClearLog();
+        stamp += time + 100;
+        send(QEvent::MouseButtonPress, 0);
+        send(QEvent::MouseButtonRelease, 20);
+        send(QEvent::MouseButtonPress, c.apart);
+        send(QEvent::MouseButtonRelease, 20);
+        ExpectMessages(Mouse(),
+                       {{WM_LBUTTONDOWN, MK_LBUTTON, Pt(30, 40)},
+                        {WM_LBUTTONUP, 0, Pt(30, 40)},
+                        {c.second, MK_LBUTTON, Pt(30, 40)},
+                        {WM_LBUTTONUP, 0, Pt(30, 40)}},
+                       c.second == WM_LBUTTONDBLCLK ? "within the time" : "further apart");
+    }
+    // As Win32's: 0 sets the default again.
+    EXPECT_TRUE(SetDoubleClickTime(0));
+    EXPECT_EQ(GetDoubleClickTime(), 500u);
+    SetDoubleClickTime(time);
+}
+
 TEST_F(QtInputTest, CaptureTakesMovesOverAnotherWindowInItsOwnCoordinates) {
     GuiWindow other(WS_POPUP | WS_VISIBLE, 0, RECT{400, 100, 500, 200}, RGB(0, 0, 0));
     ASSERT_TRUE(other.qt());
