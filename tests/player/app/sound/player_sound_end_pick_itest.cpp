@@ -4,19 +4,20 @@
 // recordings (the first 4 s long, the others longer) of four channels in one file, each with its
 // own voice (a tone of its own in channel 1) and its own channels besides channel 1, so that the
 // panes that show pictures tell which recording plays: Down, the Next button, a double click on
-// another row, Stop, and a press on the position bar's thumb held over the end and then dragged
-// back, each at a moment of the first row's last half second. Afterwards the recording picked plays
-// (the row after the first for Down and Next, the row double-clicked, the first row on from where
-// the thumb was let go) or the stop holds, and from the moment of the input on no picture and no
-// sound of any other recording comes: neither the row after the first (the end of the first played
-// on) nor the one after the picked one (the first row's end acted on after the pick). Beside busy
-// loops xdotool may deliver the input late, after the first row's end: a row whose input provably
-// reached the X server only after the player had moved on to the second row by itself (the screen
-// showed it before the pointer reached the input's place) is judged as the user acting on the
-// second row: the command acts on it, and its pictures and voice may come too. A row whose input
-// reached the X server only after the first row's time was over may go either way (the player
-// may have acted on the end before the input came): what plays afterwards tells which, and the
-// rest must follow from that order. On a quiet machine every input comes in time.
+// another row (also at a hand's pace, the end coming between its clicks), Stop, and a press on the
+// position bar's thumb held over the end and then dragged back, each at a moment of the first row's
+// last half second. Afterwards the recording picked plays (the row after the first for Down and
+// Next, the row double-clicked, the first row on from where the thumb was let go) or the stop
+// holds, and from the moment of the input on no picture and no sound of any other recording comes:
+// neither the row after the first (the end of the first played on) nor the one after the picked one
+// (the first row's end acted on after the pick). Beside busy loops xdotool may deliver the input
+// late, after the first row's end: a row whose input provably reached the X server only after the
+// player had moved on to the second row by itself (the screen showed it before the pointer reached
+// the input's place) is judged as the user acting on the second row: the command acts on it, and
+// its pictures and voice may come too. A row whose input reached the X server only after the first
+// row's time was over may go either way (the player may have acted on the end before the input
+// came): what plays afterwards tells which, and the rest must follow from that order. On a quiet
+// machine every input comes in time.
 #include "player_screen.h"
 #include "player_sound.h"
 
