@@ -102,7 +102,10 @@ bool PicturesMove(const xvfb_screen::Screen& screen) {
 // The screen as it is now, saved as `name` (a PNG) in the working folder.
 void SaveScreen(const xvfb_screen::Screen& screen, std::string name) {
     std::replace(name.begin(), name.end(), ' ', '-');
-    Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", name}, {});
+    // Written before the test goes on (or ends, and its screen with it).
+    const pid_t convert = Spawn({"convert", "xwd:" + screen.Dir() + "/Xvfb_screen0", name}, {});
+    if (convert > 0)
+        waitpid(convert, nullptr, 0);
 }
 
 // The thumb's centre on the position bar: the first run of pixels that are neither the groove's
@@ -506,6 +509,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                Clock::now() - asked < std::chrono::seconds(30))
             wait(milliseconds(1));
         d.firstPicture = Clock::now();
+        if (screen.Hash(kPanes[0]) == before) {
+            SaveScreen(screen, "player-end-pick-setup-" + std::to_string(done.size()) + ".png");
+            FAIL() << "the double click on the first row plays nothing: row "
+                   << HighlightedRow(screen) << " is highlighted";
+        }
         // (The second pane's first picture may come a while after the first's.)
         if (!PollUntil([&] { return pattern() == PatternOf(0); }, 8000)) {
             SaveScreen(screen, "player-end-pick-setup-" + std::to_string(done.size()) + ".png");
