@@ -190,7 +190,8 @@ int PatternOf(int recording) {
     return kMarkChannel[recording] - 1;
 }
 
-// The pattern in the second pane every few milliseconds, from construction on.
+// The pattern in the second pane every few milliseconds, from construction on (-1: none, or the
+// pane changed while it was read).
 class PaneLog {
 public:
     PaneLog(const xvfb_screen::Screen& screen, double reference)
@@ -225,7 +226,12 @@ public:
 private:
     void Run() {
         while (!m_stop) {
-            const int pattern = SecondPanePattern(m_screen, m_reference);
+            // A pane drawn while it was read (a picture coming over the black of its clearing)
+            // tells no pattern.
+            const uint64_t before = m_screen.Hash(kPanes[1]);
+            int pattern = SecondPanePattern(m_screen, m_reference);
+            if (m_screen.Hash(kPanes[1]) != before)
+                pattern = -1;
             const int selected = HighlightedRow(m_screen);
             {
                 std::lock_guard lock(m_mutex);
