@@ -659,6 +659,70 @@ TEST_F(MainFrameTest, TheEndOfARecordingPlaysTheNextRowUnlessTheUserStopped) {
     EXPECT_EQ(Files()->GetCurSel(), 0);
 }
 
+TEST_F(MainFrameTest, AnEndWaitsWhileTheClickBeforeItMayStillBecomeADoubleClick) {
+    static constexpr LPARAM kMark = 0x7E57;
+    // Only the ends posted here (marked) reach the frame, not those of the decoders.
+    class OnlyMarkedEnds final : public CMessageFilter {
+    public:
+        explicit OnlyMarkedEnds(CMessageLoop& loop) : m_loop(loop) {
+            m_loop.AddMessageFilter(this);
+        }
+        ~OnlyMarkedEnds() { m_loop.RemoveMessageFilter(this); }
+        BOOL PreTranslateMessage(MSG* msg) override {
+            return msg->message == WM_PLAY_FILE_END && msg->lParam != kMark;
+        }
+
+    private:
+        CMessageLoop& m_loop;
+    };
+    const OnlyMarkedEnds onlyMarked(m_loop);
+    Import();
+    QWindow* window = plat::QtWindowOf(m_frame->m_hWnd);
+    ASSERT_TRUE(window);
+    const RECT area = Files()->GetRowsArea();
+    const QPointF onRow2(area.left + 20, area.top + 2.5 * Files()->GetRowHeight());
+    // Left clicks on row 2 through the window system, stamped by hand (QTest's own clicks are
+    // stamped never to make a double click).
+    ulong stamp = 1000000;
+    const auto click = [&](ulong after) {
+        stamp += after;
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, onRow2, window->mapToGlobal(onRow2), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+            e.setTimestamp(stamp);
+            QCoreApplication::sendEvent(window, &e);
+        }
+        PumpFor(m_loop, 30);
+    };
+    const DWORD doubleClickTime = GetDoubleClickTime();
+    for (const bool second : {true, false}) {
+        SCOPED_TRACE(second ? "the second click comes" : "no second click");
+        DoubleClickRow(0);
+        ASSERT_EQ(Playing(), RowGroup(0));
+        // The end of row 0 comes between a double click's two clicks on row 2: the first has
+        // highlighted row 2; what plays next is the user's.
+        click(doubleClickTime + 100);
+        ASSERT_EQ(Files()->GetCurSel(), 2);
+        PostMessageW(m_frame->m_hWnd, WM_PLAY_FILE_END, 0, kMark);
+        PumpFor(m_loop, doubleClickTime / 3);
+        EXPECT_EQ(Playing(), RowGroup(0)) << "the end was acted on before the second click";
+        if (second) {
+            click(doubleClickTime / 2);
+            EXPECT_EQ(Playing(), RowGroup(2));
+            PumpFor(m_loop, doubleClickTime);
+            EXPECT_EQ(Playing(), RowGroup(2));
+            EXPECT_EQ(Files()->GetCurSel(), 2);
+        } else {
+            // A single click: once no double click can come, the end goes on from the row
+            // highlighted.
+            EXPECT_TRUE(Pump(
+                m_loop, [&] { return Playing() == RowGroup(3); }, 5000));
+        }
+        EXPECT_TRUE(IsPlaying());
+        m_frame->OnStopClicked();
+    }
+}
+
 TEST_F(MainFrameTest, ARealEndOfPlaybackAdvancesToTheNextRow) {
     // The first end only: row 1's own end must not move on.
     const HoldPlaybackEnd holdEnd(m_loop, 1);
