@@ -319,15 +319,10 @@ TEST_F(QtInputTest, TheDesktopsDoubleClickTimeTellsADoubleClickFromTwoClicks) {
         int apart; // ms from the first release to the second press
         UINT second;
     } cases[] = {{int(time) / 2, WM_LBUTTONDBLCLK}, {int(time) + 100, WM_LBUTTONDOWN}};
-    // Stamped by hand: QTest's own clicks are stamped never to make a double click.
     ulong stamp = 1000000;
     const auto send = [&](QEvent::Type type, int after) {
         stamp += ulong(after);
-        const QPointF at(30, 40);
-        QMouseEvent e(type, at, qt()->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
-        e.setTimestamp(stamp);
-        QCoreApplication::sendEvent(qt(), &e);
+        qttest::SendStampedLeftButton(qt(), type, QPointF(30, 40), stamp);
     };
     for (const auto& c : cases) {
         m_window->ClearLog();

@@ -12,6 +12,7 @@
 #include <platform/user.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include <cstdlib>
@@ -163,6 +164,16 @@ inline void PumpPending() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// A left press or release at `at` in `window`, with the window system's time stamp `stamp` (ms).
+// QTest's own clicks are stamped never to make a double click; these make one when two presses
+// come within the double-click time.
+inline void SendStampedLeftButton(QWindow* window, QEvent::Type type, QPointF at, ulong stamp) {
+    QMouseEvent e(type, at, window->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+    e.setTimestamp(stamp);
+    QCoreApplication::sendEvent(window, &e);
 }
 
 } // namespace qttest

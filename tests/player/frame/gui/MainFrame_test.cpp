@@ -681,17 +681,12 @@ TEST_F(MainFrameTest, AnEndWaitsWhileTheClickBeforeItMayStillBecomeADoubleClick)
     ASSERT_TRUE(window);
     const RECT area = Files()->GetRowsArea();
     const QPointF onRow2(area.left + 20, area.top + 2.5 * Files()->GetRowHeight());
-    // Left clicks on row 2 through the window system, stamped by hand (QTest's own clicks are
-    // stamped never to make a double click).
+    // Left clicks on row 2 through the window system, stamped by hand.
     ulong stamp = 1000000;
     const auto click = [&](ulong after) {
         stamp += after;
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent e(type, onRow2, window->mapToGlobal(onRow2), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
-            e.setTimestamp(stamp);
-            QCoreApplication::sendEvent(window, &e);
-        }
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            qttest::SendStampedLeftButton(window, type, onRow2, stamp);
         PumpFor(m_loop, 30);
     };
     const DWORD doubleClickTime = GetDoubleClickTime();
