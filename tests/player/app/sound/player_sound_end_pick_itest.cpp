@@ -462,15 +462,15 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
     const std::vector<std::string> env =
         PlayerOnScreenEnv(server.Env(), screen, server.Folder().string());
     const auto xdo = [&](std::vector<std::string> args) { return Xdo(screen, args); };
-    // Both clicks with nothing between them (see DoubleClick).
-    const auto doubleClick = [&](int x, int y) {
-        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
-                    "1", "mousedown", "1", "mouseup", "1"});
-    };
-    // Clicks a quarter of a second apart, as a hand double-clicks (within the double-click time).
-    const auto handDoubleClick = [&](int x, int y) {
-        return xdo({"mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup",
-                    "1", "sleep", "0.25", "mousedown", "1", "mouseup", "1"});
+    // Both clicks with nothing between them (see DoubleClick), or `pause` seconds apart as a hand
+    // double-clicks (within the double-click time).
+    const auto doubleClick = [&](int x, int y, const char* pause = nullptr) {
+        std::vector<std::string> args{
+            "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "mouseup", "1"};
+        if (pause)
+            args.insert(args.end(), {"sleep", pause});
+        args.insert(args.end(), {"mousedown", "1", "mouseup", "1"});
+        return xdo(args);
     };
     // A button clicked as a hand clicks it: held down for a tenth of a second.
     const auto click = [&](int x, int y) {
@@ -547,7 +547,7 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             d.input = doubleClick(kRowX, RowY(2));
             break;
         case Input::HandDoubleClickRow2:
-            d.input = handDoubleClick(kRowX, RowY(2));
+            d.input = doubleClick(kRowX, RowY(2), "0.25");
             break;
         case Input::Stop:
             atX = kStopX, atY = kTransportY;
