@@ -269,7 +269,7 @@ LRESULT CDxListBox::OnMouse(UINT message, int x, int y) {
             ChangeSelection(m_curSel, row, WM_LBUTTONDOWN);
         break;
     case WM_LBUTTONUP:
-        if (m_hotTrack || row != m_curSel)
+        if (m_ownPress.Released() && (m_hotTrack || row != m_curSel))
             ChangeSelection(m_curSel, row, WM_LBUTTONUP);
         break;
     case WM_MOUSEMOVE:
@@ -404,6 +404,7 @@ void CDxListBox::RedrawItem(int index) {
 BOOL CDxListBox::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     m_msgHandled = TRUE;
     *result = 0;
+    m_ownPress.See(message, wParam);
     switch (message) {
     case WM_DESTROY:
         ResetContent();

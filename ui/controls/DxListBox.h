@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ui/controls/DxListNotify.h>
+#include <ui/controls/DxOwnPress.h>
 
 #include <ui/core/DxScrollView.h>
 
@@ -83,6 +84,7 @@ protected:
     int m_curSel = -1;
     int m_scrollLine = -1;
     BOOL m_hotTrack = FALSE;
+    CDxOwnPress m_ownPress;
     POINT m_iconOffset{-1, -1};
     POINT m_textOffset{-1, -1};
     COLORREF m_crEven = static_cast<COLORREF>(-1);

@@ -645,6 +645,7 @@ void CDxListCtrl::RepaintCell(int row, int column) {
 BOOL CDxListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     int x = GET_X_LPARAM(lParam);
     int y = GET_Y_LPARAM(lParam);
+    m_ownPress.See(message, wParam);
     switch (message) {
     case WM_PAINT:
         m_msgHandled = TRUE;
@@ -707,6 +708,8 @@ LRESULT CDxListCtrl::OnLButtonDown(int x, int y) {
 }
 
 LRESULT CDxListCtrl::OnLButtonUp(int x, int y) {
+    if (!m_ownPress.Released())
+        return 0;
     int row = HitTestRow(POINT{x, y});
     m_hotRow = row;
     if (m_hotTrack != 0 || row != m_selection)

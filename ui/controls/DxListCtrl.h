@@ -7,6 +7,7 @@
 #pragma once
 
 #include <ui/controls/DxListNotify.h>
+#include <ui/controls/DxOwnPress.h>
 
 #include <ui/core/DxPanelEx.h>
 
@@ -132,6 +133,7 @@ protected:
     int m_selection = -1;
     int m_hotRow = -1;
     int m_hotTrack = 0;
+    CDxOwnPress m_ownPress;
     POINT m_iconOffset{-1, -1};
     POINT m_textOffset{-1, -1};
     int m_textIndent = 4;

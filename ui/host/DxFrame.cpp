@@ -4,8 +4,6 @@
 
 #include <platform/user_display.h>
 
-#include <utility>
-
 #ifndef WM_NCMOUSEHOVER
 #define WM_NCMOUSEHOVER 0x02A0
 #endif
@@ -65,10 +63,6 @@ LRESULT CDxFrame::RouteMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CDxFrame::RouteMouseMove(WPARAM keys, int x, int y) {
     LPARAM point = PackPoint(x, y);
-    // The left button is up: a release that did not come here (a modal loop or another window
-    // took it) ends the press all the same.
-    if (!(keys & MK_LBUTTON))
-        m_pressed = 0;
     if (CDxWindow* captured = DxWindowFromId(m_capture)) {
         POINT pt{x, y};
         RECT rect = captured->GetRect();
@@ -132,32 +126,20 @@ BOOL CDxFrame::RouteSetCursor(POINT*) {
 }
 
 LRESULT CDxFrame::RouteMouseMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    const BOOL press = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK;
-    // The left release goes to the window the press landed on, whether that window's handler
-    // took the capture or not: a window under the pointer that was not pressed never gets it.
-    const int held = message == WM_LBUTTONUP ? std::exchange(m_pressed, 0) : 0;
-    if (press)
-        m_pressed = 0;
-    BOOL nonClient = m_nonClient;
+    // With the capture held, its window takes every button; otherwise the window under the
+    // point does. A release thus reaches a window its press did not land on: only a window that
+    // holds the capture its press took, or that saw the press itself, acts on it.
     CDxWindow* target = DxWindowFromId(m_capture);
-    if (!target && held) {
-        target = DxWindowFromId(held);
-        nonClient = m_pressedNonClient;
-    }
     if (!target) {
         int id = WindowFromPoint(PointX(lParam), PointY(lParam), 0);
         m_hover = id;
         target = DxWindowFromId(id);
         if (!target)
             return 0;
-        if (press) {
-            m_pressed = id;
-            m_pressedNonClient = m_nonClient;
-        }
+        if (target->IsDisabled(TRUE))
+            return 1;
     }
-    if (target->GetHandle() != m_capture && target->IsDisabled(TRUE))
-        return 1;
-    if (nonClient && message != WM_MOUSEWHEEL)
+    if (m_nonClient && message != WM_MOUSEWHEEL)
         message -= kNonClientShift;
     return target->SendMessage(message, wParam, lParam);
 }

@@ -43,10 +43,6 @@ protected:
     int m_capture = 0;
     int m_hover = 0;
     BOOL m_nonClient = FALSE;
-    // The window the left button was pressed on, held until its release (or a move with the
-    // button up), and whether the press was in its non-client part.
-    int m_pressed = 0;
-    BOOL m_pressedNonClient = FALSE;
     CDxFocusManager m_focusManager;
     CDxFrameDropTarget m_dropTarget;
 };

@@ -2,10 +2,12 @@
 // window as the window system posts them: a press on a list, a tree, a tab strip, a row of an
 // item list or a text, moved onto a clicking control and released there, clicks nothing and
 // changes no mark; a release with no press before it in the host clicks nothing either; a plain
-// click on the same control still clicks, and each press of a double click clicks once.
+// click on the same control still clicks, and each press of a double click clicks once. A list's
+// selection moves only with a press, or a press and a release, on its own rows.
 
 #include "controls_support.h"
 
+#include <ui/controls/DxListBox.h>
 #include <ui/controls/DxListCtrl.h>
 #include <ui/controls/DxToggle.h>
 
@@ -169,6 +171,52 @@ TEST_F(PressReleaseTest, APressElsewhereReleasedOnAControlClicksNothing) {
         Click(target.at);
         EXPECT_EQ(Clicks(kTargetIds[t]), 1u);
         EXPECT_EQ(AllClicks(), 1u);
+    }
+}
+
+// The two lists that take no capture: their first row, their second and the selection.
+struct ListUnderTest {
+    const char* name;
+    POINT first, second;
+};
+const ListUnderTest kLists[] = {
+    {"list control", {40, 34}, {40, 54}},
+    {"list box", {40, 120}, {40, 140}},
+};
+
+TEST_F(PressReleaseTest, AListsSelectionMovesOnlyWithItsOwnPressAndRelease) {
+    auto selection = [&](size_t list) {
+        return list == 0 ? Find<CDxListCtrl>(m_host, 11)->GetCurSel()
+                         : Find<CDxListBox>(m_host, 12)->GetCurSel();
+    };
+    for (size_t l = 0; l < std::size(kLists); ++l) {
+        const ListUnderTest& list = kLists[l];
+        SCOPED_TRACE(list.name);
+        Click(list.first);
+        ASSERT_EQ(selection(l), 0);
+        // The first row pressed and released off the list: beside it at the second row's height,
+        // below its rows, on a button. It stays selected.
+        const POINT releases[] = {{340, list.second.y}, {340, list.second.y + 40}, kTargets[0].at};
+        for (POINT at : releases) {
+            SCOPED_TRACE("released at " + std::to_string(at.x) + "," + std::to_string(at.y));
+            Drag(list.first, at);
+            EXPECT_EQ(selection(l), 0);
+            EXPECT_EQ(AllClicks(), 0u);
+        }
+        // A press elsewhere (on windows that take no capture, and on a button that does)
+        // released on the second row selects nothing.
+        for (const Place& press : {kPresses[7], kPresses[9], kPresses[11], kTargets[0]}) {
+            SCOPED_TRACE(std::string("pressed on ") + press.name);
+            Drag(press.at, list.second);
+            EXPECT_EQ(selection(l), 0);
+        }
+        // Nor does a release after a press on the list whose release went elsewhere.
+        Drag(list.first, POINT{340, 340});
+        Drag(kPresses[11].at, list.second);
+        EXPECT_EQ(selection(l), 0);
+        // A press and a release on the second row select it.
+        Click(list.second);
+        EXPECT_EQ(selection(l), 1);
     }
 }
 
