@@ -4,7 +4,7 @@
 // mouse message before it handles it.
 #pragma once
 
-#include <platform/types.h>
+#include <platform/user.h>
 #include <platform/user_display.h>
 
 #include <utility>
