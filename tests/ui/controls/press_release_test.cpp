@@ -23,9 +23,7 @@ const char kLayout[] = R"(<window width="520" height="360"><body crbg="202020">
   <listctrl id="11" pos="0,0,150,100" crtext="ffffff" itemheight="20">
     <header><items><item width="140">Name</item></items></header>
   </listctrl>
-  <listbox id="12" pos="0,110,150,170" itemheight="20" crtext="ffffff">
-    <item>Row 0</item><item>Row 1</item>
-  </listbox>
+  <listbox id="12" pos="0,110,150,170" itemheight="20" crtext="ffffff"/>
   <listboxex id="13" pos="0,180,150,240" itemheight="20">
     <template><div id="8" pos="100,2,140,18" crbg="00ff00"/></template>
     <items><item><div id="8" pos="100,2,140,18" crbg="00ff00"/></item><item/></items>
@@ -103,6 +101,10 @@ protected:
         ASSERT_TRUE(list);
         list->InsertItem(0, L"First", 0);
         list->InsertItem(1, L"Second", 0);
+        auto* box = Find<CDxListBox>(m_host, 12);
+        ASSERT_TRUE(box);
+        box->AddString(L"Row 0");
+        box->AddString(L"Row 1");
         Paint(m_host);
     }
     void TearDown() override {
