@@ -5,7 +5,7 @@
 #pragma once
 
 #include <platform/types.h>
-#include <platform/user_display.h>
+#include <platform/user.h>
 
 #include <utility>
 
