@@ -23,30 +23,13 @@ namespace {
 
 using namespace ZeDiruvu;
 using clienttest::ClientSession;
+using frametest::BelowTheItems;
 using frametest::Centre;
+using frametest::ReleaseHandled;
 using frametest::Row;
+using frametest::Settle;
+using frametest::Xy;
 using qttest::XvfbDisplay;
-
-void Settle(DWORD ms = 400) {
-    qttest::PumpUntil([] { return false; }, ms);
-}
-
-// The left button is up again for the program and what its release posted is handled.
-void ReleaseHandled() {
-    qttest::PumpUntil([] { return !(GetKeyState(VK_LBUTTON) & 0x8000); }, 10000);
-    Settle(300);
-}
-
-std::string Xy(HWND hwnd, POINT p) {
-    ClientToScreen(hwnd, &p);
-    return std::to_string(p.x) + " " + std::to_string(p.y);
-}
-
-POINT BelowTheItems(CDxTreeCtrl* tree) {
-    RECT rc;
-    tree->GetWindowRect(&rc);
-    return POINT{rc.left + 60, rc.bottom - 20};
-}
 
 // Counts the clicks a button reports, and lets each go on to the window.
 class ClickCounter {

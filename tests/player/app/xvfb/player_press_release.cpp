@@ -4,9 +4,19 @@
 // list tab, which the main window takes only while no modal dialog of a click holds it: the
 // page shown changes, and then no new window has come. A plain click on each button still opens
 // its dialog. Screenshots: player-press-release-*.png.
+// A press on the file list's first row, while it plays, released off the list (over a pane at the
+// second row's height, over a pane below the rows, on Stop) leaves that row selected, so that at
+// its end the second row plays; a press on Search released on the third row opens nothing and
+// selects nothing; a click on the second row selects it, and the third plays at the end. Which
+// recording plays the panes tell: the first has pictures in one channel, the second in two, the
+// third in three. Screenshots: player-list-release-*.png.
 #include "player_session.h"
 
+#include "RecordingWriter.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <algorithm>
 #include <iostream>
@@ -139,6 +149,152 @@ TEST(PlayerXvfb, APressInAListReleasedOnAButtonClicksNothing) {
     }
     std::cout << "[ figures  ] drags from a list released on a button: " << drags
               << ", of which clicked: " << clicked << "\n";
+    ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
+    Click(kCloseButton);
+    EXPECT_EQ(player.WaitExit(20000), 0);
+}
+
+// The file list's rows, the Stop button, and inside the four panes (below their title bars).
+int RowY(int row) {
+    return kFirstRowY + 22 * row;
+}
+constexpr int kRowX = 100;
+const QPoint kStopButton(458, 771);
+const QRect kPanes[4] = {QRect(390, 50, 410, 280), QRect(840, 50, 420, 280),
+                         QRect(390, 400, 410, 290), QRect(840, 400, 420, 290)};
+// The first recording's length: the cases' presses all end before it does.
+constexpr int kFirstSeconds = 8;
+
+// A pane shows a picture: 12 x 12 samples of it hold more than 8 colours (an empty pane is plain).
+bool PaneShows(const QImage& shot, const QRect& pane) {
+    std::set<QRgb> colours;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            colours.insert(shot.pixel(pane.left() + pane.width() * j / 12,
+                                      pane.top() + pane.height() * i / 12));
+    return colours.size() > 8;
+}
+
+bool SamePane(const QImage& a, const QImage& b, const QRect& pane) {
+    for (int y = pane.top(); y <= pane.bottom(); y += 4)
+        for (int x = pane.left(); x <= pane.right(); x += 4)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+// What the player shows: the file list's highlighted row and the recording that plays, told by
+// the panes whose pictures move (the first recording's pictures move in one pane, the second's in
+// two, the third's in three); -1 for none.
+struct Playback {
+    int row = -1;
+    int recording = -1;
+};
+
+Playback Look(const std::string& name = "") {
+    const QImage a = Shot();
+    Wait(400);
+    const QImage b = Shot(name);
+    Playback seen;
+    if (a.isNull() || b.isNull())
+        return seen;
+    for (int row = 0; row < 3 && seen.row < 0; ++row) {
+        const QRgb p = b.pixel(330, RowY(row));
+        if (std::abs(qRed(p) - 0x3D) < 12 && std::abs(qGreen(p) - 0x5A) < 12 &&
+            std::abs(qBlue(p) - 0x80) < 12)
+            seen.row = row;
+    }
+    int moving = 0;
+    while (moving < 4 && PaneShows(b, kPanes[moving]) && !SamePane(a, b, kPanes[moving]))
+        ++moving;
+    for (int pane = moving + 1; pane < 4; ++pane)
+        if (!SamePane(a, b, kPanes[pane]) && PaneShows(b, kPanes[pane]))
+            return seen; // pictures move in a pane after one that stands still: no recording's
+    seen.recording = moving - 1;
+    return seen;
+}
+
+std::ostream& operator<<(std::ostream& out, const Playback& p) {
+    return out << "row " << p.row << " highlighted, recording " << p.recording << " plays";
+}
+
+// Three recordings listed, the first playing (8 s long, the others longer). A press on its row
+// released off the list, a press elsewhere released on a row, a click on a row: what the list
+// keeps selected right after, and what plays once the first recording has ended (the row after
+// the selected one).
+TEST(PlayerXvfb, AReleaseOffTheFileListKeepsItsRowSelected) {
+    ASSERT_TRUE(g_started) << "Xvfb and openbox could not start";
+    const fs::path folder = g_work / "list-release";
+    fs::create_directories(folder);
+    const std::string titles[] = {"QEL_20240106_100000_N0_01", "QEL_20240106_101000_N0_01",
+                                  "QEL_20240106_102000_N0_01"};
+    for (int r = 0; r < 3; ++r) {
+        recwriter::RecordingSpec spec;
+        spec.file.version = recwriter::kVersion300;
+        spec.channels = 4;
+        spec.channelMask = uint8_t((2 << r) - 1); // pictures in channels 1 to r + 1
+        spec.seconds = r == 0 ? kFirstSeconds : 40;
+        recwriter::WriteRecording((folder / (titles[r] + ".h264")).string(), spec);
+    }
+    Process player({(folder / (titles[0] + ".h264")).string()});
+    ASSERT_TRUE(WindowShown()) << player.Stderr();
+    unsigned long main = 0;
+    ASSERT_TRUE(Until([&] { return (main = MainWindow()) != 0 && ActiveWindow() == main; }, 30000));
+    ASSERT_TRUE(Until([] { return FileListShown(Shot()); }, 30000)) << "no recording listed";
+    PressRelease screen(main);
+
+    struct Case {
+        const char* name;
+        QPoint press, release;
+        int selected; // the row highlighted after the release
+        int next;     // the row that plays after the first recording's end
+    };
+    const QPoint firstRow(kRowX, RowY(0));
+    const Case cases[] = {
+        {"row 1 released over a pane at row 2's height", firstRow, {600, RowY(1)}, 0, 1},
+        {"row 1 released over a pane below the rows", firstRow, {600, 550}, 0, 1},
+        {"row 1 released on Stop", firstRow, kStopButton, 0, 1},
+        {"Search released on row 3", kSearchButton, {kRowX, RowY(2)}, 0, 1},
+        {"a click on row 2", {kRowX, RowY(1)}, {kRowX, RowY(1)}, 1, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = "player-list-release-" + std::to_string(++n);
+        // The first row from its start.
+        Click(firstRow, 2);
+        ASSERT_TRUE(Until(
+            [] {
+                const Playback p = Look();
+                return p.row == 0 && p.recording == 0;
+            },
+            30000))
+            << "the first row does not play: " << Look(shot + "-start.png");
+        // Pressed, moved as a hand does and released.
+        std::string input = "xdotool mousemove " + Xy(c.press) + " mousedown 1 sleep 0.1";
+        if (c.release != c.press)
+            input += " mousemove " + Xy((c.press + c.release) / 2) + " sleep 0.2 mousemove " +
+                     Xy(c.release) + " sleep 0.2";
+        Shell(input + " mouseup 1");
+        Wait(300);
+        // The first recording plays on (the release came before its end), its row or the row
+        // clicked highlighted, no dialog.
+        const Playback released = Look(shot + "-released.png");
+        EXPECT_EQ(released.row, c.selected) << released;
+        EXPECT_EQ(released.recording, 0) << released;
+        EXPECT_EQ(screen.NewWindow(), 0u) << "a window came";
+        screen.CloseNewWindows();
+        // At its end, the row after the highlighted one plays.
+        Until(
+            [&] {
+                const Playback p = Look();
+                return p.row == c.next && p.recording == c.next;
+            },
+            (kFirstSeconds + 30) * 1000);
+        const Playback ended = Look(shot + "-end.png");
+        EXPECT_EQ(ended.row, c.next) << ended;
+        EXPECT_EQ(ended.recording, c.next) << ended;
+    }
     ASSERT_TRUE(Until([&] { return ActiveWindow() == main; }));
     Click(kCloseButton);
     EXPECT_EQ(player.WaitExit(20000), 0);

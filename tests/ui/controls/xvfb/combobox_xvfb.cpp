@@ -1,7 +1,8 @@
 // The combo box's drop-down list as a real popup under Xvfb with openbox, driven with xdotool:
 // it opens below the field, or above it when the field is near the bottom of the work area
 // (_NET_WORKAREA), where X shows it; a click on a row chooses it; a click outside closes it and
-// the combo box is told exactly once.
+// the combo box is told exactly once. A press on a row of the open list released outside the list
+// (beside it at another row's height, below it, on the field) chooses nothing.
 
 #include "platform/qt/xvfb_session.h"
 #include "support/ScreenPath.h"
@@ -198,6 +199,62 @@ TEST_F(ComboXvfbTest, ClickOutsideClosesAndTellsTheComboBoxOnce) {
     EXPECT_EQ(m_combo->GetCurSel(), -1);
     // The field opens again afterwards.
     EXPECT_TRUE(Drop());
+}
+
+// The list hot-tracks: a press on a row does nothing, its release there chooses the row the
+// pointer is on. A press on a row let go outside the list leaves the combo box's selection as it
+// was, whether the list stays open or not; a click on a row then chooses it.
+TEST_F(ComboXvfbTest, APressOnARowReleasedOutsideTheListChoosesNothing) {
+    ASSERT_NO_FATAL_FAILURE(OpenAt(100, 100));
+    m_combo->SetCurSel(1);
+    struct Release {
+        const char* name;
+        // Where the button is let go, from the list's (`shown`) and the field's place.
+        POINT (*at)(const RECT& shown, const RECT& field);
+    };
+    const Release releases[] = {
+        {"beside the list at row 4's height",
+         [](const RECT& shown, const RECT&) {
+             return POINT{shown.right + 40, shown.top + 90};
+         }},
+        {"below the list",
+         [](const RECT& shown, const RECT&) {
+             return POINT{shown.left + 30, shown.bottom + 30};
+         }},
+        {"on the field",
+         [](const RECT&, const RECT& field) {
+             return POINT{field.left + 30, (field.top + field.bottom) / 2};
+         }},
+    };
+    const auto xy = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    int n = 0;
+    for (const Release& release : releases) {
+        SCOPED_TRACE(release.name);
+        QWindow* popup =
+            m_combo->IsDropped() ? plat::QtWindowOf(m_combo->GetDropDown()->m_hWnd) : Drop();
+        ASSERT_TRUE(popup);
+        const RECT shown = XGeometry(popup);
+        const POINT row3{shown.left + 30, shown.top + 70};
+        const POINT at = release.at(shown, FieldOnScreen());
+        // Pressed on row 3, moved over row 2 and out of the list as a hand does, let go.
+        Xdo("mousemove " + xy(row3) + " mousedown 1 sleep 0.1 mousemove " +
+            xy(POINT{row3.x, row3.y - 20}) + " sleep 0.1 mousemove " + xy(at) +
+            " sleep 0.2 mouseup 1");
+        qttest::PumpUntil([] { return !(GetKeyState(VK_LBUTTON) & 0x8000); });
+        Settle(300);
+        if (++n == 1)
+            XvfbDisplay::Run("import -window root " +
+                             testsupport::ScreenPath("combo-xvfb-released-beside.png"));
+        EXPECT_EQ(m_combo->GetCurSel(), 1);
+    }
+    // A click on a row chooses it.
+    QWindow* popup =
+        m_combo->IsDropped() ? plat::QtWindowOf(m_combo->GetDropDown()->m_hWnd) : Drop();
+    ASSERT_TRUE(popup);
+    const RECT shown = XGeometry(popup);
+    ClickScreen(shown.left + 30, shown.top + 90); // row 4
+    EXPECT_TRUE(qttest::PumpUntil([&] { return !m_combo->IsDropped(); }));
+    EXPECT_EQ(m_combo->GetCurSel(), 4);
 }
 
 } // namespace
