@@ -107,9 +107,10 @@ TEST(MainFrameXvfb, AReleaseOffATreeKeepsThePressedItemSelected) {
             EXPECT_EQ(mainTab->GetCurSel(), t.page);
             EXPECT_TRUE(IsZoomed(hwnd));
         }
-        if (t.page == 1)
+        if (t.page == 1) {
             EXPECT_TRUE(XvfbDisplay::Run("import -window root " + std::string(SHOT_DIR) +
                                          "/mainframe-tree-release.png"));
+        }
     }
     DestroyWindow(hwnd);
     Settle(200);
