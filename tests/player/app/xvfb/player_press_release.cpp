@@ -4,6 +4,7 @@
 // list tab, which the main window takes only while no modal dialog of a click holds it: the
 // page shown changes, and then no new window has come. A plain click on each button still opens
 // its dialog. Screenshots: player-press-release-*.png.
+//
 // A press on the file list's first row, while it plays, released off the list (over a pane at the
 // second row's height, over a pane below the rows, on Stop) leaves that row selected, so that at
 // its end the second row plays; a press on Search released on the third row opens nothing and
@@ -16,10 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <algorithm>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
