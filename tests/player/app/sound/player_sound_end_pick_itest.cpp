@@ -10,14 +10,18 @@
 // Next, the row double-clicked, the first row on from where the thumb was let go) or the stop
 // holds, and from the moment of the input on no picture and no sound of any other recording comes:
 // neither the row after the first (the end of the first played on) nor the one after the picked one
-// (the first row's end acted on after the pick). Beside busy loops xdotool may deliver the input
-// late, after the first row's end: a row whose input provably reached the X server only after the
-// player had moved on to the second row by itself (the screen showed it before the pointer reached
-// the input's place) is judged as the user acting on the second row: the command acts on it, and
-// its pictures and voice may come too. A row whose input reached the X server only after the first
-// row's time was over may go either way (the player may have acted on the end before the input
-// came): what plays afterwards tells which, and the rest must follow from that order. On a quiet
-// machine every input comes in time.
+// (the first row's end acted on after the pick). The first row played again from the bar's start
+// may reach its end again before the look: the second row may follow it then, but shows nothing
+// while the thumb is held and is heard only once the first row's voice, heard again from the
+// thumb's return to the start, has gone on for half a recording at least. Beside busy loops xdotool
+// may deliver the input late, after the first row's end: a row whose input provably reached the X
+// server only after the player had moved on to the second row by itself (the screen showed it
+// before the pointer reached the input's place) is judged as the user acting on the second row: the
+// command acts on it, and its pictures and voice may come too. A row whose input reached the X
+// server only after the first row's time was over may go either way (the player may have acted on
+// the end before the input came): what plays afterwards (for the thumb, what showed while it was
+// held) tells which, and the rest must follow from that order. On a quiet machine every input comes
+// in time.
 #include "player_screen.h"
 #include "player_sound.h"
 
@@ -125,6 +129,13 @@ int ThumbCentre(const xvfb_screen::Screen& screen) {
         }
     }
     return fill > 100 && first >= 0 ? (first + last) / 2 : -1;
+}
+
+// The first row's thumb at the bar's start: the first row highlighted, the thumb where position 0
+// puts it (a second's step further on lies 160 pixels right).
+bool FirstRowThumbAtStart(const xvfb_screen::Screen& screen) {
+    const int thumb = ThumbCentre(screen);
+    return RowSelected(screen, 0) && thumb >= 0 && thumb < kBarLeft + 40;
 }
 
 // The panes 3 and 4 show nothing: the recordings have pictures in two channels, which the
@@ -279,20 +290,6 @@ public:
         return std::nullopt;
     }
 
-    // The last moment the pointer was seen right of `x` before it was first seen at or left of
-    // it at or after `from`; nullopt if it was not seen there.
-    std::optional<Clock::time_point> LastRightOf(int x, Clock::time_point from) const {
-        std::lock_guard lock(m_mutex);
-        std::optional<Clock::time_point> right;
-        for (const auto& [t, px, py] : m_log) {
-            if (px > x)
-                right = t;
-            else if (t >= from)
-                return right;
-        }
-        return std::nullopt;
-    }
-
 private:
     void Run() {
         while (!m_stop && m_display) {
@@ -354,6 +351,14 @@ std::vector<std::pair<int, double>> VoicesHeard(const std::vector<int16_t>& pcm,
         }
     }
     return heard;
+}
+
+// When `row`'s voice is first heard in `heard` (as VoicesHeard tells).
+std::optional<double> FirstHeard(const std::vector<std::pair<int, double>>& heard, int row) {
+    for (const auto& [r, at] : heard)
+        if (r == row)
+            return at;
+    return std::nullopt;
 }
 
 // Runs xdotool with `args` on `screen` to its end; returns the moment it ended. Started with
@@ -426,11 +431,14 @@ struct Done {
     bool afterEnd = false; // the input came after the first row's time: either order may hold
     // When and how the screen showed the second row before the input came (highlighted: true).
     std::optional<std::pair<Clock::time_point, bool>> secondShown;
-    // The thumb was dragged back to the bar's start after this moment; the first row may have
-    // played on from there to its end a recording's length later, before the screen or the
-    // sound was looked at.
+    // The thumb row: the release was sent at `letGo` (the button was held until then); the
+    // screen first showed the first row's thumb back at the bar's start at `atStart`, the
+    // monitor having `soundAtStart` samples then. The first row plays again from there, and may
+    // reach its end again before the look: then the second row plays.
+    Clock::time_point letGo{};
     std::optional<Clock::time_point> atStart;
-    bool playedToEndAgain = false;
+    size_t soundAtStart = 0;
+    bool again = false;         // judged as the first row played again
     int row = 0;                // the row that plays (or stands stopped) afterwards
     std::vector<int> allowed{}; // the rows whose pictures and voices may come
 };
@@ -533,7 +541,6 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         d.sent = Clock::now();
         // Where the input's first step puts the pointer (for Down: over the empty third pane).
         int atX = kRowX, atY = RowY(2);
-        Clock::time_point dragged{}; // the thumb's drag back started after this
         switch (c.input) {
         case Input::Down:
             atX = 600, atY = 550;
@@ -562,12 +569,24 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             d.input =
                 xdo({"mousemove", std::to_string(thumb), std::to_string(kBarY), "mousedown", "1"});
             wait(milliseconds(int(c.beforeEndS * 1000) + 500));
-            dragged = Clock::now();
+            // Each step of the drag may seek: the first row plays on from the bar's start (at the
+            // latest) once the screen shows its thumb there.
+            const auto seenAtStart = [&] {
+                if (!d.atStart && FirstRowThumbAtStart(screen)) {
+                    d.atStart = Clock::now();
+                    d.soundAtStart = SamplesIn(monitor.Path());
+                }
+                return d.atStart.has_value();
+            };
             for (int i = 0; i < 25; ++i) {
                 xdo({"mousemove_relative", "--sync", "--", "-30", "0"});
                 wait(milliseconds(20));
+                seenAtStart();
             }
+            d.letGo = Clock::now();
             xdo({"mouseup", "1"});
+            // (A loaded player may draw the drag's last steps late.)
+            PollUntil(seenAtStart, 1000);
             break;
         }
         }
@@ -598,11 +617,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         };
         // (The first row played again from where the thumb was let go may have reached its end
         // again: the second row plays then.)
-        const bool again = c.input == Input::ThumbHeldOverTheEnd;
+        const bool thumb = c.input == Input::ThumbHeldOverTheEnd;
         std::optional<Clock::time_point> firstSince;
         for (const auto start = Clock::now(); Clock::now() - start < kSettleLimit;
              wait(milliseconds(20))) {
-            if ((d.movedOn || d.afterEnd || again) && shows(fromSecond))
+            if ((d.movedOn || d.afterEnd || thumb) && shows(fromSecond))
                 break;
             if (d.movedOn || !shows(fromFirst)) {
                 firstSince.reset();
@@ -614,52 +633,65 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
             if (!d.afterEnd || Clock::now() - *firstSince >= kStood)
                 break;
         }
-        // Which came first, told by what plays now; the rest must follow from it. (A double
-        // click on the third row ends there either way: the second may have shown.)
+        // While the thumb is held the first row's end waits: the second row shows before the
+        // release only when the player had moved on to it before the press.
+        const auto secondWhileHeld =
+            thumb ? panes.Showed(1, std::max(d.firstRowShown, end - kEndSeen), d.letGo)
+                  : std::nullopt;
+        // Which came first, told by what plays now (for the thumb, by what showed while it was
+        // held); the rest must follow from it. (A double click on the third row ends there either
+        // way: the second may have shown.)
         if (d.afterEnd)
-            d.movedOn = fromSecond == c.picked || RowSelected(screen, fromSecond);
+            d.movedOn = thumb ? secondWhileHeld.has_value()
+                              : fromSecond == c.picked || RowSelected(screen, fromSecond);
         d.row = fromFirst;
         d.allowed = {0, d.row};
         if (d.movedOn) {
             d.row = fromSecond;
             d.allowed = {0, 1, d.row};
         }
-        if (c.input == Input::ThumbHeldOverTheEnd && !d.movedOn)
-            d.atStart = pointer.LastRightOf(kBarLeft + 9, dragged);
-        // Whether the first row, played again from the bar's start, may have reached its end
-        // again by now (then the second row plays); asked after each look at the screen.
-        const auto endedAgain = [&] {
-            d.playedToEndAgain =
-                d.playedToEndAgain ||
-                (d.atStart && Clock::now() > *d.atStart + std::chrono::seconds(kSeconds));
-            if (d.playedToEndAgain)
-                d.allowed = {0, 1};
-            return d.playedToEndAgain;
-        };
+        // The first row played again from the bar's start may have reached its end again by the
+        // look, and the second row play: whether it came only then, the pictures seen while the
+        // thumb was held and the voices heard from its return to the start tell.
+        d.again = thumb && !d.movedOn;
+        if (d.again)
+            d.allowed = {0, 1};
         const int row = d.row;
         SaveScreen(screen, std::string("player-end-pick-") + c.name + ".png");
-        // What plays now: the picked row, highlighted, its pattern in the second pane, its
-        // pictures moving; after Stop, the first row highlighted and its pictures standing still.
-        const bool selected = RowSelected(screen, row), second = RowSelected(screen, 1);
-        EXPECT_TRUE(selected || (endedAgain() && second))
-            << "row " << row << " is not the highlighted one";
-        // Moving: a new picture within a second (beside busy loops the pictures of a playing row
-        // can stand for a few tenths of a second).
-        const uint64_t a = screen.Hash(kPanes[0]);
-        const bool moving = PollUntil([&] { return screen.Hash(kPanes[0]) != a; }, 1000);
-        // (Between the two rows after the first row's end again, nothing may move for a while.)
-        EXPECT_TRUE(moving != (c.picked < 0) || (!moving && endedAgain()))
-            << (moving ? "something plays after Stop" : "nothing plays");
-        EXPECT_TRUE(LowerPanesBlack(screen));
-        const int shown = pattern();
-        // (A row played to its end again may be between the two rows now.)
-        EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0) ||
-                    (endedAgain() && (shown == PatternOf(1) || shown < 0)))
-            << "the second pane shows pattern " << shown << ", row " << row << "'s is "
-            << PatternOf(row);
+        if (d.again) {
+            EXPECT_FALSE(secondWhileHeld)
+                << "row 1 showed while the thumb was held ("
+                << (secondWhileHeld->second ? "highlighted" : "in the second pane") << " "
+                << Seconds(secondWhileHeld->first - d.input) << " s after the press)";
+            EXPECT_TRUE(d.atStart)
+                << "the screen never showed row 0's thumb back at the bar's start";
+            // The first row plays, or the second after it (between the two, nothing may move for
+            // a while).
+            bool plays = false;
+            for (const auto start = Clock::now(); !plays && Clock::now() - start < kSettleLimit;)
+                plays = shows(0) || shows(1);
+            EXPECT_TRUE(plays) << "neither row 0 nor row 1 plays: row " << HighlightedRow(screen)
+                               << " is highlighted";
+            EXPECT_TRUE(LowerPanesBlack(screen));
+        } else {
+            // What plays now: the picked row, highlighted, its pattern in the second pane, its
+            // pictures moving; after Stop, the first row highlighted and its pictures standing
+            // still.
+            EXPECT_TRUE(RowSelected(screen, row)) << "row " << row << " is not the highlighted one";
+            // Moving: a new picture within a second (beside busy loops the pictures of a playing
+            // row can stand for a few tenths of a second).
+            const uint64_t a = screen.Hash(kPanes[0]);
+            const bool moving = PollUntil([&] { return screen.Hash(kPanes[0]) != a; }, 1000);
+            EXPECT_TRUE(moving != (c.picked < 0))
+                << (moving ? "something plays after Stop" : "nothing plays");
+            EXPECT_TRUE(LowerPanesBlack(screen));
+            const int shown = pattern();
+            EXPECT_TRUE(shown == PatternOf(row) || (c.picked < 0 && shown < 0))
+                << "the second pane shows pattern " << shown << ", row " << row << "'s is "
+                << PatternOf(row);
+        }
         // From the input on, only the first row's and the picked row's pictures (and the second
-        // row's when the player had moved on to it).
-        endedAgain();
+        // row's when the player had moved on to it, or after the first row played again).
         std::vector<int> patterns;
         for (int r : d.allowed)
             patterns.push_back(PatternOf(r));
@@ -672,7 +704,6 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                               << ", row " << std::get<2>(*outside) << " highlighted) "
                               << std::get<0>(*outside) << " s after the input";
         click(kStopX, kTransportY);
-        endedAgain();
         wait(milliseconds(700));
         d.soundTo = SamplesIn(monitor.Path());
         done.push_back(d);
@@ -700,8 +731,11 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         if (d.secondShown)
             std::cout << " (shown " << (d.secondShown->second ? "highlighted" : "in the pane")
                       << " at " << Seconds(d.secondShown->first - d.firstPicture) << " s)";
-        std::cout << (d.playedToEndAgain ? ", looked at after the first row could end again" : "")
-                  << "; voices:" << said.str() << "\n";
+        if (d.atStart)
+            std::cout << ", the thumb back at the bar's start at "
+                      << Seconds(*d.atStart - d.firstPicture) << " s (let go at "
+                      << Seconds(d.letGo - d.firstPicture) << " s)";
+        std::cout << "; voices:" << said.str() << "\n";
         const int wanted = c.picked < 0 ? -1 : d.row;
         bool first = false, picked = wanted <= 0;
         for (const auto& [r, at] : heard) {
@@ -711,6 +745,18 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
                 << c.name << ": the voice of row " << r << " is heard";
         }
         EXPECT_TRUE(first && picked) << c.name << ": voices heard:" << said.str();
+        // After the thumb's return to the bar's start, the first row's voice again, and the second
+        // row's only once the first's had gone on for half a recording at least (the first row
+        // plays all of it from there).
+        if (d.again && d.atStart) {
+            const double atStart = double(d.soundAtStart - d.soundFrom) / kPlayerRate;
+            const auto again = FirstHeard(VoicesHeard(pcm, d.soundAtStart, d.soundTo), 0);
+            const auto second = FirstHeard(heard, 1);
+            EXPECT_TRUE(again) << c.name << ": row 0's voice is not heard again";
+            EXPECT_TRUE(!second || (again && *second >= atStart + *again + kSeconds / 2.0))
+                << c.name << ": row 1's voice from " << (second ? *second : -1.0)
+                << " s, row 0's again from " << atStart + again.value_or(-1.0) << " s";
+        }
     }
 }
 
