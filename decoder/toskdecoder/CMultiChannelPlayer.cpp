@@ -1286,10 +1286,15 @@ void CMultiChannelPlayer::StopSound() {
     if (!m_fileHasAudio)
         return;
     {
-        // The pacer takes the pacing over as for a recording without voice; what the audio
-        // thread read for the sound is dropped (the voice) or shown (the pictures). The flag and
-        // the output change in one step: a control that starts the sound from another thread
-        // comes wholly before or after.
+        // The pacer takes the pacing over as for a recording without voice; the voice the audio
+        // thread read for the sound is dropped. The pictures read with it go on by the clock from
+        // the moment the sound reached, as after a stall: those due now at once (none while
+        // paused: the resume takes the pause out of their time), the rest at their moments (the
+        // pacer, or at the end of the data the audio thread's play-out). All at once, up to a
+        // second of pictures read with voice stamped in batches was shown in a moment, and in a
+        // recording's last second the end came that much early. The flag and the output change
+        // in one step: a control that starts the sound from another thread comes wholly before
+        // or after.
         Hold hold(m_fileLock);
         std::lock_guard output(m_outputLock);
         m_soundOff = true;
@@ -1297,7 +1302,8 @@ void CMultiChannelPlayer::StopSound() {
         plat::ReachTestPoint(kSoundMarkedOffPoint);
         m_startGate.Stop(m_audio);
         ReleaseAudioList();
-        ReleaseHeldVideo(0, true);
+        if (m_soundReached && !m_paused)
+            ReleaseHeldVideo(SoundMomentNow() + 1, false);
     }
     WakePacerIdle();
     WakeThreads();

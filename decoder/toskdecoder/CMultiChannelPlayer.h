@@ -22,12 +22,13 @@
 // still goes to the audio callback, decoded but not written, so the callback gets every block of
 // what is played whatever the output does. StopSound silences the voice until a control starts
 // the sound again (Play, Resume, SetSpeed(0) and PlaySound): the recording plays on as one
-// without voice (the pacer by the clock, the voice frames dropped unheard and not handed to the
-// audio data callback), also across seeks, pauses and speeds other than 0; the sound then starts
-// afresh with the pictures of its moment, as after a seek. Each control changes its flags and
-// the output in one step under the output lock (StopSound and the end of a StopSound under the
-// file lock too), so that controls from two threads take effect one after the other, and wakes
-// the threads after. The first voice frame of a Play is
+// without voice (the pacer by the clock, the pictures read with the voice each at its moment from
+// the one the sound reached, also in the last second, the voice frames dropped unheard and not
+// handed to the audio data callback), also across seeks, pauses and speeds other than 0; the
+// sound then starts afresh with the pictures of its moment, as after a seek. Each control changes
+// its flags and the output in one step under the output lock (StopSound and the end of a
+// StopSound under the file lock too), so that controls from two threads take effect one after the
+// other, and wakes the threads after. The first voice frame of a Play is
 // written, and the sound output started, only once the pictures of its moment are on the screen
 // (decoder/common/PicturesOnScreen.h). Ticks wait on the platform clock, so
 // tests drive them with a manual clock; otherwise the threads sleep until something changes: a

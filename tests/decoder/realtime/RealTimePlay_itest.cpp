@@ -34,6 +34,7 @@
 #include <functional>
 #include <limits>
 #include <malloc.h>
+#include <map>
 #include <numeric>
 #include <unistd.h>
 
@@ -1504,6 +1505,145 @@ TEST_F(StartAndEnd, ResumeAfterTheEndInTOSKDecoderIsSilent) {
 
 TEST_F(StartAndEnd, ResumeAfterTheEndInQelDecoderIsSilent) {
     ExpectOneEndWhateverComes(Library::Qel, {Late::StallPause}, Moments(kLastMoments));
+}
+
+// StopSound in a recording's last second, after a seek to its start: four channels whose voice
+// runs to the end, stamped a frame at a time, ten and fifty frames to a stamp (a recorder that
+// stamps its sound in batches). The pictures read ahead with the voice dropped, and those after,
+// are each shown at its own moment, and the end message comes at the last picture's moment, as in
+// the same play without the StopSound. A StopSound during a pause shows nothing until the resume,
+// and the pictures then go on at their moments, the pause not counted.
+TEST_F(StartAndEnd, SilenceInTheLastSecondInTOSKDecoderShowsEachPictureAtItsMoment) {
+    constexpr int kSeekTo = kLateSeconds - 1;
+    constexpr int kFirst = kSeekTo * kFps;
+    constexpr int kLast = kLateSeconds * kFps - 1;
+    constexpr uint64_t kPauseMs = 200;
+    // In ms after the seek; 0: none. A StopSound during a pause comes half way through it.
+    struct Moments {
+        uint64_t soundOff;
+        uint64_t pause;
+    };
+    const Moments kMoments[] = {{0, 0},   {200, 0}, {400, 0},
+                                {700, 0}, {900, 0}, {300 + kPauseMs / 2, 300}};
+    TempDir dir("realtime-silenced");
+    for (const int batch : {1, 10, 50}) {
+        const std::string file = "tosk_voice_batch_" + std::to_string(batch);
+        Row row{file.c_str(), Library::Tosk, 0x200, true, IP::Trailer, 4, 0xF, 20, false, true};
+        row.seconds = kLateSeconds;
+        row.voiceBatch = batch;
+        const FilePlan plan = ToskFilePlan(row, dir.path);
+        const auto hashes = WriteFile(row, plan);
+        for (const Moments& m : kMoments) {
+            const uint64_t resume = m.pause ? m.pause + kPauseMs : 0;
+            const std::string name =
+                file + (m.pause ? "_paused_at_" + std::to_string(m.pause) : std::string()) +
+                (m.soundOff ? "_sound_off_at_" + std::to_string(m.soundOff)
+                            : std::string("_sound_on"));
+            SCOPED_TRACE(name);
+            recorders.clear();
+            const VideoMargins margins{2, 15, 2, 2};
+            HWND panes[4];
+            for (int c = 1; c <= 4; ++c) {
+                panes[c - 1] = qeltest::FakePane(uintptr_t(100 + c));
+                Watch(panes[c - 1], hashes.at(c));
+            }
+            ASSERT_TRUE(QEL_InitDecoder(nullptr));
+            ASSERT_TRUE(QEL_OpenFile(Wide(plan.path).c_str(), &margins, panes[0], panes[1],
+                                     panes[2], panes[3]));
+            QEL_SetFileEndMsg(end.hwnd(), kFileEnd);
+            QEL_Play();
+            QEL_SetPlayPos(kSeekTo);
+            realtimetest::Settle();
+
+            // Per pane: when each picture was first seen, in ms after the seek.
+            std::vector<std::map<int, uint64_t>> shownAt(recorders.size());
+            std::vector<size_t> seen(recorders.size(), 0);
+            int ends = 0;
+            uint64_t endedAt = 0;
+            for (uint64_t played = 0; played < 3000; played += kStepMs) {
+                realtimetest::Settle();
+                for (size_t i = 0; i < recorders.size(); ++i) {
+                    const std::vector<int> shown = recorders[i]->Shown();
+                    for (; seen[i] < shown.size(); ++seen[i])
+                        shownAt[i].emplace(shown[seen[i]], played);
+                }
+                if (const int taken = end.Take(kFileEnd)) {
+                    ends += taken;
+                    endedAt = endedAt ? endedAt : played;
+                }
+                if (endedAt && played >= endedAt + 500)
+                    break;
+                const std::pair<uint64_t, void (*)()> controls[] = {
+                    {m.pause, [] { QEL_Pause(); }},
+                    {m.soundOff, [] { QEL_StopSound(); }},
+                    {resume, [] { QEL_Resume(); }}};
+                for (const auto& [at, control] : controls) {
+                    if (at && played == at) {
+                        control();
+                        realtimetest::Settle();
+                    }
+                }
+                clock.MoveQuietly(kStepMs * 1000);
+                sink->Pull(kStepBytes);
+                clock.WakeWaiters();
+            }
+            std::vector<std::vector<int>> shown;
+            for (auto& r : recorders)
+                shown.push_back(r->Shown());
+            QEL_Stop();
+            QEL_CloseFile();
+            QEL_ReleaseDecoder();
+            realtimetest::Settle();
+            ends += end.Take(kFileEnd);
+
+            EXPECT_EQ(ends, 1) << "end messages";
+            // The last picture's time is over a second after the seek (and the pause): the end
+            // then, posted once the channels have taken it (a step or two later on a busy
+            // machine). The pause's start and end each take the pacing over afresh: what comes
+            // after it is judged kControlSlackMs wider, as in the other rows with a control.
+            const uint64_t length =
+                uint64_t(kLateSeconds - kSeekTo) * 1000 + (m.pause ? kPauseMs : 0);
+            const uint64_t controlSlack = m.pause ? kControlSlackMs : 0;
+            EXPECT_GE(endedAt + kStepMs + controlSlack, length) << "the end message";
+            EXPECT_LE(endedAt, length + 2 * kStepMs + controlSlack) << "the end message";
+            int64_t worst = 0; // the picture furthest from its moment, + late
+            for (size_t i = 0; i < recorders.size(); ++i) {
+                SCOPED_TRACE("pane " + std::to_string(i + 1));
+                // From the seek's picture to the last, in order, none left out, none twice.
+                const auto from = std::find(shown[i].begin(), shown[i].end(), kFirst);
+                std::vector<int> all(kLast - kFirst + 1);
+                std::iota(all.begin(), all.end(), kFirst);
+                EXPECT_EQ(std::vector<int>(from, shown[i].end()), all);
+                int offMoment = 0;
+                for (int k = kFirst; k <= kLast; ++k) {
+                    const auto it = shownAt[i].find(k);
+                    if (it == shownAt[i].end())
+                        continue;
+                    // A picture shown after the pause began comes that much later.
+                    const bool afterPause = m.pause && it->second > m.pause;
+                    EXPECT_FALSE(afterPause && it->second <= resume)
+                        << "picture " << k << " shown at " << it->second << " ms, while paused";
+                    const int64_t moment =
+                        int64_t(k - kFirst) * (1000 / kFps) + (afterPause ? int64_t(kPauseMs) : 0);
+                    const int64_t off = int64_t(it->second) - moment;
+                    const int64_t slack = kSlackMs + (afterPause ? int64_t(kControlSlackMs) : 0);
+                    if (std::abs(off) > slack && !offMoment++) {
+                        ADD_FAILURE() << "picture " << k << " shown at " << it->second
+                                      << " ms, its moment " << moment << " ms";
+                    }
+                    worst = std::abs(off) > std::abs(worst) ? off : worst;
+                    if (endedAt) {
+                        EXPECT_LE(it->second, endedAt)
+                            << "picture " << k << " after the end message";
+                    }
+                }
+                EXPECT_EQ(offMoment, 0) << "pictures shown off their moment";
+            }
+            std::printf("%-48s end at %5llu ms, picture furthest off its moment %+lld ms\n",
+                        name.c_str(), static_cast<unsigned long long>(endedAt),
+                        static_cast<long long>(worst));
+        }
+    }
 }
 
 } // namespace
