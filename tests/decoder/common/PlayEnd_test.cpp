@@ -1,5 +1,7 @@
 #include "decoder/common/PlayEnd.h"
 
+#include "support/MessageWindow.h"
+
 #include <platform/user.h>
 
 #include <gtest/gtest.h>
@@ -13,39 +15,15 @@ namespace {
 
 constexpr UINT kEndMessage = WM_APP + 0x41;
 
-// A message-only window of the test thread; the end messages are taken from the thread's queue,
-// so that one posted to no window (a thread message) is seen too.
-class EndWindow {
-public:
-    EndWindow() {
-        static const ATOM atom = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = L"PlayEndTestWindow";
-            return RegisterClassW(&wc);
-        }();
-        (void)atom;
-        m_hwnd = CreateWindowExW(0, L"PlayEndTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
-        Take();
-    }
-    ~EndWindow() { DestroyWindow(m_hwnd); }
-    EndWindow(const EndWindow&) = delete;
-    EndWindow& operator=(const EndWindow&) = delete;
-    HWND hwnd() const { return m_hwnd; }
-
-    // Removes the end messages waiting in the thread's queue: the windows they were posted to.
-    std::vector<HWND> Take() {
-        std::vector<HWND> to;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, kEndMessage, kEndMessage, PM_REMOVE))
-            to.push_back(msg.hwnd);
-        return to;
-    }
-
-private:
-    HWND m_hwnd = nullptr;
-};
+// The end messages waiting in the test thread's queue, removed: the windows they were posted to
+// (taken from the whole queue, so that one posted to no window, a thread message, is seen too).
+std::vector<HWND> TakeEnds() {
+    std::vector<HWND> to;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, kEndMessage, kEndMessage, PM_REMOVE))
+        to.push_back(msg.hwnd);
+    return to;
+}
 
 enum class Step {
     kBegin,
@@ -116,14 +94,14 @@ TEST(PlayEnd, PostsOnePerPlayUnlessStoppedOrASeekPlaysOn) {
         {"no window", false, {kBegin, kPost}, 0, false},
         {"no window, Begin anew", false, {kBegin, kPost, kBegin, kPost}, 0, false},
     };
-    EndWindow window;
+    testsupport::MessageWindow window;
     for (const Case& c : cases) {
         PlayEnd end;
         end.SetMessage(c.window ? window.hwnd() : nullptr, kEndMessage);
         for (Step step : c.steps)
             Apply(end, step);
         EXPECT_EQ(end.PlaysOn(), c.playsOn) << c.name;
-        const std::vector<HWND> to = window.Take();
+        const std::vector<HWND> to = TakeEnds();
         EXPECT_EQ(to.size(), c.posted) << c.name;
         for (HWND hwnd : to)
             EXPECT_EQ(hwnd, window.hwnd()) << c.name;
@@ -147,7 +125,7 @@ TEST(PlayEnd, APauseHoldsThePostUntilTheResumeAStopOrASeekThatPlaysOn) {
         {"paused, a seek plays on", false, Release::kSeek, 0},
         {"begun paused, a seek plays on", true, Release::kSeek, 0},
     };
-    EndWindow window;
+    testsupport::MessageWindow window;
     for (const Case& c : cases) {
         PlayEnd end;
         end.SetMessage(window.hwnd(), kEndMessage);
@@ -163,7 +141,7 @@ TEST(PlayEnd, APauseHoldsThePostUntilTheResumeAStopOrASeekThatPlaysOn) {
         });
         entered.get_future().wait();
         EXPECT_FALSE(returned) << c.name;
-        EXPECT_TRUE(window.Take().empty()) << c.name;
+        EXPECT_TRUE(TakeEnds().empty()) << c.name;
         switch (c.release) {
         case Release::kResume:
             end.Resume();
@@ -176,7 +154,7 @@ TEST(PlayEnd, APauseHoldsThePostUntilTheResumeAStopOrASeekThatPlaysOn) {
             break;
         }
         ending.join();
-        EXPECT_EQ(window.Take().size(), c.posted) << c.name;
+        EXPECT_EQ(TakeEnds().size(), c.posted) << c.name;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "decoder/common/YuvToRgb.h"
 
 #include "platform/media/media_tools.h"
+#include "support/MessageWindow.h"
 
 #include <RecordingWriter.h>
 #include <platform/clock.h>
@@ -54,40 +55,7 @@ inline void Settle(int ms = 60) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A message-only window of the calling thread.
-class MessageWindow {
-public:
-    MessageWindow() {
-        static const ATOM atom = [] {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = DefWindowProcW;
-            wc.lpszClassName = L"ToskTestWindow";
-            return RegisterClassW(&wc);
-        }();
-        (void)atom;
-        m_hwnd = CreateWindowExW(0, L"ToskTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
-    }
-    ~MessageWindow() {
-        if (IsWindow(m_hwnd))
-            DestroyWindow(m_hwnd);
-    }
-    MessageWindow(const MessageWindow&) = delete;
-    MessageWindow& operator=(const MessageWindow&) = delete;
-    HWND hwnd() const { return m_hwnd; }
-
-    // Removes and counts the queued messages `message`.
-    int Take(UINT message) {
-        int count = 0;
-        MSG msg;
-        while (PeekMessageW(&msg, m_hwnd, message, message, PM_REMOVE))
-            ++count;
-        return count;
-    }
-
-private:
-    HWND m_hwnd = nullptr;
-};
+using testsupport::MessageWindow;
 
 // Installs a manual clock for the life of the object, with a null sound sink of its own that is
 // stopped before the clock goes (the sink's thread reads the clock).
