@@ -514,7 +514,9 @@ TEST(PlayerEndPick, WhatTheUserPicksInARecordingsLastHalfSecondPlaysAndNothingEl
         ASSERT_TRUE(PollUntil([&] { return !PicturesMove(screen); }, 8000))
             << "the player does not stop";
         const uint64_t before = screen.Hash(kPanes[0]);
-        doubleClick(kRowX, RowY(0));
+        // (With a pause between the clicks: two clicks within a millisecond reached the player as
+        // one now and then on a loaded machine, the X server passing on one press.)
+        doubleClick(kRowX, RowY(0), "0.03");
         const auto asked = Clock::now();
         d.asked = asked;
         // The first pane's first picture (its clearing shows black): the moment the recording's

@@ -162,8 +162,9 @@ constexpr int kRowX = 100;
 const QPoint kStopButton(458, 771);
 const QRect kPanes[4] = {QRect(390, 50, 410, 280), QRect(840, 50, 420, 280),
                          QRect(390, 400, 410, 290), QRect(840, 400, 420, 290)};
-// The first recording's length: the cases' presses all end before it does.
-constexpr int kFirstSeconds = 8;
+// The first recording's length: the cases' presses all end before it does, also on a loaded
+// machine, where seeing it play may take several seconds.
+constexpr int kFirstSeconds = 16;
 
 // A pane shows a picture: 12 x 12 samples of it hold more than 8 colours (an empty pane is plain).
 bool PaneShows(const QImage& shot, const QRect& pane) {
@@ -218,7 +219,7 @@ std::ostream& operator<<(std::ostream& out, const Playback& p) {
     return out << "row " << p.row << " highlighted, recording " << p.recording << " plays";
 }
 
-// Three recordings listed, the first playing (8 s long, the others longer). A press on its row
+// Three recordings listed, the first playing (16 s long, the others longer). A press on its row
 // released off the list, a press elsewhere released on a row, a click on a row: what the list
 // keeps selected right after, and what plays once the first recording has ended (the row after
 // the selected one).
