@@ -111,19 +111,18 @@ TEST(PlayEnd, PostsOnePerPlayUnlessStoppedOrASeekPlaysOn) {
 // The play ends while paused: the thread that asks to post waits until the pause is over, and
 // posts at the resume; a stop, or a seek that plays on, lets it go without a post.
 TEST(PlayEnd, APauseHoldsThePostUntilTheResumeAStopOrASeekThatPlaysOn) {
-    enum class Release { kResume, kStop, kSeek };
     struct Case {
         const char* name;
         bool beginPaused;
-        Release release;
+        Step release; // kResume, kStop or kSeekPlaysOn
         size_t posted;
     } const cases[] = {
-        {"paused, resumed", false, Release::kResume, 1},
-        {"begun paused, resumed", true, Release::kResume, 1},
-        {"paused, stopped", false, Release::kStop, 0},
-        {"begun paused, stopped", true, Release::kStop, 0},
-        {"paused, a seek plays on", false, Release::kSeek, 0},
-        {"begun paused, a seek plays on", true, Release::kSeek, 0},
+        {"paused, resumed", false, Step::kResume, 1},
+        {"begun paused, resumed", true, Step::kResume, 1},
+        {"paused, stopped", false, Step::kStop, 0},
+        {"begun paused, stopped", true, Step::kStop, 0},
+        {"paused, a seek plays on", false, Step::kSeekPlaysOn, 0},
+        {"begun paused, a seek plays on", true, Step::kSeekPlaysOn, 0},
     };
     testsupport::MessageWindow window;
     for (const Case& c : cases) {
@@ -142,17 +141,7 @@ TEST(PlayEnd, APauseHoldsThePostUntilTheResumeAStopOrASeekThatPlaysOn) {
         entered.get_future().wait();
         EXPECT_FALSE(returned) << c.name;
         EXPECT_TRUE(TakeEnds().empty()) << c.name;
-        switch (c.release) {
-        case Release::kResume:
-            end.Resume();
-            break;
-        case Release::kStop:
-            end.Stop();
-            break;
-        case Release::kSeek:
-            EXPECT_TRUE(end.SeekPlaysOn()) << c.name;
-            break;
-        }
+        Apply(end, c.release);
         ending.join();
         EXPECT_EQ(TakeEnds().size(), c.posted) << c.name;
     }
